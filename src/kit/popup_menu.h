@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// The kit's skinned pop-up menu object. Entries are numbered from 1 in the order
+// they were added, a separator counting as an entry. The click callback gets the
+// chosen entry's number and three further integers that carry nothing here.
+class PopupMenu
+{
+public:
+    using ClickCallback = std::function<void(int entry, int, int, int)>;
+
+    struct Style
+    {
+        ClickCallback onClick;
+        quint32 firstColour = 0xFF000000;   // ARGB
+        quint32 secondColour = 0xFF606060;  // ARGB
+        int entryHeight = 25;
+    };
+
+    struct Entry
+    {
+        QString text;
+        bool separator = false;
+    };
+
+    PopupMenu();
+    ~PopupMenu();
+    PopupMenu(const PopupMenu &) = delete;
+    PopupMenu &operator=(const PopupMenu &) = delete;
+
+    void setStyle(const Style &style);
+    const Style &style() const { return m_style; }
+    void addItem(const QString &text, bool separator = false);
+    const QList<Entry> &entries() const { return m_entries; }
+
+    // Shows the menu at a screen point; returns at once. A choice calls the callback.
+    void popup(const QPoint &screenPoint);
+    // The menu's window while it is shown, for tests; null otherwise.
+    QWidget *window() const;
+    // Runs the callback as a choice of the given entry would.
+    void choose(int entry);
+
+private:
+    class Window;
+    Style m_style;
+    QList<Entry> m_entries;
+    std::unique_ptr<Window> m_window;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QPainter;
+class QRect;
+class QRectF;
+
+// A skin is a named look: a small palette that the kit's controls paint with.
+// It is a plain value, so copying one control's skin into another gives the
+// second the first's look.
+class Skin
+{
+public:
+    Skin();
+    // The skins the program's windows name; an unknown name gives the default skin.
+    static Skin named(const QString &name);
+
+    QString name() const { return m_name; }
+
+    QColor background;        // window body
+    QColor backgroundShade;   // lower end of the body gradient
+    QColor header;            // header band
+    QColor headerShade;
+    QColor border;
+    QColor panel;             // list and box faces
+    QColor panelBorder;
+    QColor text;
+    QColor mutedText;
+    QColor accent;            // hover and selection
+    QColor accentText;
+    QColor pressed;
+    int headerHeight = 0;     // 0: no header band
+    int radius = 6;
+
+    bool operator==(const Skin &other) const { return m_name == other.m_name; }
+
+    // Painting shared by the controls.
+    void paintWindow(QPainter &painter, const QRect &rect, const QString &title) const;
+    void paintPanel(QPainter &painter, const QRectF &rect) const;
+    void paintButtonFace(QPainter &painter, const QRectF &rect, bool hovered, bool pressed,
+                         bool onHeader) const;
+
+    // The program's UI font with a CJK face for the given family name (黑体, 宋体, ...).
+    static QFont uiFont(int pixelSize, const QString &family = QString(), bool bold = false);
+
+private:
+    QString m_name;
+};

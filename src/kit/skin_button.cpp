@@ -1,0 +1,124 @@
+#include "kit/skin_button.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+SkinButton::SkinButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void SkinButton::setGlyph(Glyph glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
+void SkinButton::setSkin(const Skin &skin)
+{
+    m_skin = skin;
+    update();
+}
+
+void SkinButton::setOnHeader(bool onHeader)
+{
+    m_onHeader = onHeader;
+    update();
+}
+
+QSize SkinButton::sizeHint() const
+{
+    return {80, 30};
+}
+
+void SkinButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SkinButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SkinButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = rect();
+    const bool down = isDown();
+    m_skin.paintButtonFace(painter, area, m_hovered, down, m_onHeader);
+
+    QColor ink = m_onHeader ? m_skin.accentText : (m_hovered || down ? m_skin.accentText : m_skin.text);
+    if (!isEnabled())
+        ink = m_skin.mutedText;
+
+    if (m_glyph != Glyph::None) {
+        const bool withCaption = !text().isEmpty() && height() >= 44;
+        QRectF glyphArea = area;
+        if (withCaption)
+            glyphArea.setBottom(area.bottom() - 16);
+        paintGlyph(painter, glyphArea, ink);
+        if (withCaption) {
+            painter.setPen(ink);
+            painter.setFont(Skin::uiFont(12));
+            painter.drawText(QRectF(area.left(), area.bottom() - 20, area.width(), 16),
+                             Qt::AlignCenter, text());
+        }
+        return;
+    }
+    painter.setPen(ink);
+    painter.setFont(Skin::uiFont(qBound(11, height() / 2 - 1, 15)));
+    painter.drawText(area, Qt::AlignCenter, text());
+}
+
+void SkinButton::paintGlyph(QPainter &painter, const QRectF &area, const QColor &colour) const
+{
+    const qreal side = qMin(area.width(), area.height());
+    const qreal s = side * (side > 30 ? 0.42 : 0.5);
+    const QPointF c = area.center();
+    painter.save();
+    QPen pen(colour, qMax<qreal>(1.6, s / 9.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    switch (m_glyph) {
+    case Glyph::Settings: {
+        // A gear: ring with eight teeth.
+        const qreal r = s * 0.5;
+        for (int i = 0; i < 8; ++i) {
+            const qreal a = qDegreesToRadians(45.0 * i);
+            const QPointF dir(qCos(a), qSin(a));
+            painter.drawLine(c + dir * (r * 0.95), c + dir * (r * 1.3));
+        }
+        painter.drawEllipse(c, r, r);
+        painter.drawEllipse(c, r * 0.38, r * 0.38);
+        break;
+    }
+    case Glyph::Minimise:
+        painter.drawLine(QPointF(c.x() - s / 2, c.y() + s / 6), QPointF(c.x() + s / 2, c.y() + s / 6));
+        break;
+    case Glyph::Close:
+        painter.drawLine(QPointF(c.x() - s / 2.4, c.y() - s / 2.4), QPointF(c.x() + s / 2.4, c.y() + s / 2.4));
+        painter.drawLine(QPointF(c.x() + s / 2.4, c.y() - s / 2.4), QPointF(c.x() - s / 2.4, c.y() + s / 2.4));
+        break;
+    case Glyph::Exit: {
+        // A power symbol.
+        const qreal r = s * 0.55;
+        const QRectF ring(c.x() - r, c.y() - r, 2 * r, 2 * r);
+        painter.drawArc(ring, 120 * 16, -240 * 16);
+        painter.drawLine(QPointF(c.x(), c.y() - r * 1.15), QPointF(c.x(), c.y() - r * 0.15));
+        break;
+    }
+    case Glyph::None:
+        break;
+    }
+    painter.restore();
+}

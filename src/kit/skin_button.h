@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kit/skin.h"
+
+#include <QAbstractButton>
+
+// A skinned push button: a caption, or one of the kit's glyphs, on a face that
+// shows hover and pressed states. Raises clicked().
+class SkinButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Glyph { None, Settings, Minimise, Exit, Close };
+
+    explicit SkinButton(QWidget *parent = nullptr);
+
+    void setGlyph(Glyph glyph);
+    Glyph glyph() const { return m_glyph; }
+    void setSkin(const Skin &skin);
+    Skin skin() const { return m_skin; }
+    // Header buttons sit on the coloured band: a light glyph and a translucent face.
+    void setOnHeader(bool onHeader);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void paintGlyph(QPainter &painter, const QRectF &area, const QColor &colour) const;
+
+    Glyph m_glyph = Glyph::None;
+    Skin m_skin;
+    bool m_onHeader = false;
+    bool m_hovered = false;
+};

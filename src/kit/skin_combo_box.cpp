@@ -1,0 +1,76 @@
+#include "kit/skin_combo_box.h"
+
+#include <QAbstractItemView>
+#include <QSignalBlocker>
+
+SkinComboBox::SkinComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFont(Skin::uiFont(14));
+    applySkin();
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const int before = m_shownIndex;
+        m_shownIndex = index;
+        if (index != before)
+            Q_EMIT selectionChanged(index + 1);
+    });
+}
+
+int SkinComboBox::addItemText(const QString &text)
+{
+    const QSignalBlocker block(this);
+    addItem(text);
+    m_shownIndex = currentIndex();
+    return count();
+}
+
+QString SkinComboBox::itemTextAt(int number) const
+{
+    if (number < 1 || number > count())
+        return {};
+    return itemText(number - 1);
+}
+
+QString SkinComboBox::text() const
+{
+    return currentText();
+}
+
+void SkinComboBox::setTextSilently(const QString &text)
+{
+    const QSignalBlocker block(this);
+    const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+        setCurrentIndex(index);
+        m_shownIndex = index;
+    } else {
+        setCurrentIndex(-1);
+        setPlaceholderText(text);
+        m_shownIndex = -1;
+    }
+}
+
+void SkinComboBox::setSkin(const Skin &skin)
+{
+    m_skin = skin;
+    applySkin();
+}
+
+void SkinComboBox::applySkin()
+{
+    const auto hex = [](const QColor &c) { return c.name(QColor::HexRgb); };
+    setStyleSheet(QStringLiteral(
+        "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+        " padding: 2px 10px; }"
+        "QComboBox:hover { border-color: %5; }"
+        "QComboBox::drop-down { border: none; width: 26px; }"
+        "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent;"
+        " border-right: 5px solid transparent; border-top: 6px solid %5; }"
+        "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
+        " selection-background-color: %5; selection-color: %6; outline: none; }")
+                      .arg(hex(m_skin.panel), hex(m_skin.text), hex(m_skin.panelBorder))
+                      .arg(m_skin.radius)
+                      .arg(hex(m_skin.accent), hex(m_skin.accentText)));
+}

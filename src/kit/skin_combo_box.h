@@ -1,0 +1,34 @@
+#pragma once
+
+#include "kit/skin.h"
+
+#include <QComboBox>
+
+// A skinned combo box. Items are numbered from 1. Writing the current text shows
+// it without raising selectionChanged, which only a choice of the user raises.
+class SkinComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit SkinComboBox(QWidget *parent = nullptr);
+
+    // Appends an item; returns its number.
+    int addItemText(const QString &text);
+    // Text of item number (1-based); empty when out of range.
+    QString itemTextAt(int number) const;
+    QString text() const;
+    void setTextSilently(const QString &text);
+
+    void setSkin(const Skin &skin);
+    Skin skin() const { return m_skin; }
+
+Q_SIGNALS:
+    // The user picked another item; its number (1-based).
+    void selectionChanged(int number);
+
+private:
+    void applySkin();
+
+    Skin m_skin;
+    int m_shownIndex = -1;
+};

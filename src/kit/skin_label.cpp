@@ -1,0 +1,75 @@
+#include "kit/skin_label.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+SkinLabel::SkinLabel(QWidget *parent)
+    : QWidget(parent)
+    , m_textColor(Skin().text)
+{
+    setFont(Skin::uiFont(13));
+}
+
+void SkinLabel::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void SkinLabel::setHighlightColor(quint32 argb)
+{
+    m_highlight = argb;
+    update();
+}
+
+void SkinLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void SkinLabel::setTextColor(const QColor &colour)
+{
+    m_textColor = colour;
+    update();
+}
+
+void SkinLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_highlight != 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = QColor::fromRgba(m_highlight);
+        fill.setAlpha(qMin(fill.alpha(), 90));
+        painter.setPen(QPen(QColor::fromRgba(m_highlight), 1.5));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+    }
+    if (!m_caption.isEmpty()) {
+        painter.setPen(m_textColor);
+        painter.setFont(font());
+        painter.drawText(rect(), static_cast<int>(m_alignment) | Qt::TextWordWrap, m_caption);
+    }
+}
+
+void SkinLabel::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    Q_EMIT pointerEntered();
+}
+
+void SkinLabel::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    Q_EMIT pointerLeft();
+}
+
+void SkinLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        Q_EMIT leftPressed();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kit/skin.h"
+
+#include <QWidget>
+
+// A skinned label: a caption, an optional highlight colour (32-bit ARGB, 0 for
+// none) and the pointer events enters, leaves and left button pressed.
+class SkinLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SkinLabel(QWidget *parent = nullptr);
+
+    void setCaption(const QString &caption);
+    QString caption() const { return m_caption; }
+    void setHighlightColor(quint32 argb);
+    quint32 highlightColor() const { return m_highlight; }
+    void setAlignment(Qt::Alignment alignment);
+    void setTextColor(const QColor &colour);
+
+Q_SIGNALS:
+    void pointerEntered();
+    void pointerLeft();
+    void leftPressed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QString m_caption;
+    quint32 m_highlight = 0;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QColor m_textColor;
+};

@@ -1,0 +1,78 @@
+#include "kit/skin_window.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+SkinWindow::SkinWindow(QWidget *parent, Qt::WindowFlags extraFlags)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | extraFlags)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void SkinWindow::setSkin(const Skin &skin)
+{
+    m_skin = skin;
+    update();
+}
+
+void SkinWindow::setTitle(const QString &title)
+{
+    m_title = title;
+    setWindowTitle(title);
+    update();
+}
+
+void SkinWindow::setTopmost(bool on)
+{
+    if (isTopmost() == on)
+        return;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (wasVisible) {
+        show();
+        if (on)
+            raise();
+    }
+}
+
+bool SkinWindow::isTopmost() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void SkinWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_skin.paintWindow(painter, rect(), m_title);
+}
+
+void SkinWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_grab = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SkinWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_grab);
+    QWidget::mouseMoveEvent(event);
+}
+
+void SkinWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = false;
+        Q_EMIT leftButtonReleased();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SkinWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    Q_EMIT positionChanged();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// INI ("private profile") files as the settings file uses them.
+//
+// Contract:
+//  - Characters with codes 0-32 are trimmed from the front of path, section and key;
+//    when any of them is then empty, read gives empty text and write does nothing.
+//  - Section and key names match case-insensitively; the first matching section
+//    and the first matching key in it win (duplicates further down are ignored).
+//  - Values are code page 936 text, read through a 10,240-byte buffer: at most
+//    10,239 bytes of a value come back. Surrounding blanks and one pair of matching
+//    quotes are removed from a value that is read.
+//  - Writing rewrites an existing key in its place, appends a new key after the
+//    last entry of its section and a new section at the end of the file. Every
+//    other line is kept byte for byte. New lines end in CR LF.
+//  - No folder is ever created and no failure is reported.
+class PrivateProfile
+{
+public:
+    static constexpr int kReadBufferSize = 10240;
+
+    static QString read(const QString &path, const QString &section, const QString &key);
+    static void write(const QString &path, const QString &section, const QString &key,
+                      const QString &value);
+    // True when the path names an existing file; a folder of that name counts too.
+    static bool exists(const QString &path);
+
+    // Codes 0-32 removed from the front.
+    static QString trimFront(const QString &text);
+};
