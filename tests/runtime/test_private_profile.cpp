@@ -1,0 +1,182 @@
+#include "runtime/private_profile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPrivateProfile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString fileWith(const QByteArray &content, const QString &name = QStringLiteral("config.ini"))
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write fixture");
+        file.write(content);
+        return path;
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray basic("[up]\r\nup=y\r\n[combo box]\r\nbody=have face\r\nface=\r\n");
+        QTest::newRow("plain") << basic << "up" << "up" << "y";
+        QTest::newRow("section with blank") << basic << "combo box" << "body" << "have face";
+        QTest::newRow("names ignore case") << basic << "COMBO Box" << "BODY" << "have face";
+        QTest::newRow("empty value") << basic << "combo box" << "face" << "";
+        QTest::newRow("missing key") << basic << "up" << "down" << "";
+        QTest::newRow("missing section") << basic << "view" << "view" << "";
+        QTest::newRow("key in another section is not found") << basic << "up" << "body" << "";
+        QTest::newRow("leading control characters trimmed")
+            << basic << QStringLiteral("\t\x01 up") << QStringLiteral("\n up") << "y";
+        QTest::newRow("section empty after trimming") << basic << " \t" << "up" << "";
+        QTest::newRow("key empty after trimming") << basic << "up" << "   " << "";
+        QTest::newRow("value blanks and quotes removed")
+            << QByteArray("[a]\nk =  \"quoted value\"  \n") << "a" << "k" << "quoted value";
+        QTest::newRow("LF line ends") << QByteArray("[a]\nk=v\n") << "a" << "k" << "v";
+        QTest::newRow("no final line break") << QByteArray("[a]\r\nk=v") << "a" << "k" << "v";
+        QTest::newRow("first duplicate section wins")
+            << QByteArray("[a]\r\nk=1\r\n[a]\r\nk=2\r\n") << "a" << "k" << "1";
+        QTest::newRow("first duplicate key wins")
+            << QByteArray("[a]\r\nk=1\r\nk=2\r\n") << "a" << "k" << "1";
+        QTest::newRow("garbage lines are skipped")
+            << QByteArray("garbage\r\n=\r\n[a]\r\nno equals sign\r\n\x01\x02\r\nk=v\r\n") << "a" << "k" << "v";
+        QTest::newRow("code page 936 value")
+            << QByteArray("[a]\r\nk=\xc4\xe3\xba\xc3\r\n") << "a" << "k" << QStringLiteral("你好");
+        QTest::newRow("code page 936 section and key")
+            << QByteArray("[\xc4\xe3]\r\n\xba\xc3=1\r\n") << QStringLiteral("你") << QStringLiteral("好") << "1";
+    }
+
+    void read()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const QString path = fileWith(content);
+        QCOMPARE(PrivateProfile::read(path, section, key), expected);
+    }
+
+    void readMissingFileOrEmptyPath()
+    {
+        QCOMPARE(PrivateProfile::read(m_dir.filePath(QStringLiteral("absent.ini")), QStringLiteral("a"),
+                                      QStringLiteral("k")),
+                 QString());
+        QCOMPARE(PrivateProfile::read(QStringLiteral(" \t"), QStringLiteral("a"), QStringLiteral("k")), QString());
+    }
+
+    void readClipsLongValuesToTheBuffer()
+    {
+        const QByteArray longValue(20000, 'x');
+        const QString path = fileWith("[a]\r\nk=" + longValue + "\r\nafter=1\r\n");
+        QCOMPARE(PrivateProfile::read(path, QStringLiteral("a"), QStringLiteral("k")).size(),
+                 PrivateProfile::kReadBufferSize - 1);
+        QCOMPARE(PrivateProfile::read(path, QStringLiteral("a"), QStringLiteral("after")), QStringLiteral("1"));
+    }
+
+    void readClipNeverSplitsADoubleByteCharacter()
+    {
+        // 10,238 ASCII bytes, then a two-byte character that would straddle the limit.
+        const QByteArray value = QByteArray(10238, 'a') + "\xc4\xe3";
+        const QString path = fileWith("[a]\r\nk=" + value + "\r\n");
+        const QString read = PrivateProfile::read(path, QStringLiteral("a"), QStringLiteral("k"));
+        QCOMPARE(read, QString(10238, u'a'));
+    }
+
+    void readNonGbkBytesDoesNotCrash()
+    {
+        const QString path = fileWith(QByteArray("[a]\r\nk=\xff\xfe\x80\x81\r\n", 14));
+        const QString value = PrivateProfile::read(path, QStringLiteral("a"), QStringLiteral("k"));
+        QVERIFY(!value.isEmpty());
+    }
+
+    void write_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("new file") << QByteArray() << "up" << "up" << "y" << QByteArray("[up]\r\nup=y\r\n");
+        QTest::newRow("new section at the end")
+            << QByteArray("[up]\r\nup=y\r\n") << "combo box" << "body" << "no face"
+            << QByteArray("[up]\r\nup=y\r\n[combo box]\r\nbody=no face\r\n");
+        QTest::newRow("new key at the end of its section")
+            << QByteArray("[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n") << "a" << "z" << "3"
+            << QByteArray("[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n");
+        QTest::newRow("existing key rewritten in place")
+            << QByteArray("[a]\r\nx=1\r\ny=2\r\n") << "A" << "X" << "9"
+            << QByteArray("[a]\r\nx=9\r\ny=2\r\n");
+        QTest::newRow("empty value")
+            << QByteArray("[combo box]\r\nbody=no face\r\n") << "combo box" << "face" << ""
+            << QByteArray("[combo box]\r\nbody=no face\r\nface=\r\n");
+        QTest::newRow("no final line break")
+            << QByteArray("[a]\r\nx=1") << "b" << "y" << "2" << QByteArray("[a]\r\nx=1\r\n[b]\r\ny=2\r\n");
+        QTest::newRow("untouched lines kept byte for byte")
+            << QByteArray("; comment\nrubbish\r\n[a]\nx=\xff\xfe\n[a]\r\nx=dup\r\n") << "a" << "y" << "1"
+            << QByteArray("; comment\nrubbish\r\n[a]\nx=\xff\xfe\ny=1\r\n[a]\r\nx=dup\r\n");
+        QTest::newRow("code page 936 written")
+            << QByteArray() << "a" << "k" << QStringLiteral("你好")
+            << QByteArray("[a]\r\nk=\xc4\xe3\xba\xc3\r\n");
+    }
+
+    void write()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        const QString path = m_dir.filePath(QStringLiteral("write.ini"));
+        QFile::remove(path);
+        if (!before.isNull())
+            fileWith(before, QStringLiteral("write.ini"));
+        PrivateProfile::write(path, section, key, value);
+        QCOMPARE(contents(path), after);
+        QCOMPARE(PrivateProfile::read(path, section, key), value);
+    }
+
+    void writeNeverCreatesFolders()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("config/config.ini"));
+        PrivateProfile::write(path, QStringLiteral("up"), QStringLiteral("up"), QStringLiteral("y"));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("config"))));
+    }
+
+    void writeWithEmptyNamesDoesNothing()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("untouched.ini"));
+        PrivateProfile::write(path, QStringLiteral(" "), QStringLiteral("k"), QStringLiteral("v"));
+        PrivateProfile::write(path, QStringLiteral("s"), QString(), QStringLiteral("v"));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void existsCountsFilesAndFolders()
+    {
+        QVERIFY(PrivateProfile::exists(fileWith("x")));
+        QVERIFY(PrivateProfile::exists(m_dir.path()));
+        QVERIFY(!PrivateProfile::exists(m_dir.filePath(QStringLiteral("nothing-here"))));
+        QVERIFY(!PrivateProfile::exists(QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrivateProfile)
+#include "test_private_profile.moc"
