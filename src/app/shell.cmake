@@ -1,5 +1,12 @@
 # MainWindow and the composition root sit on top of every other folder.
+add_library(pelmora_shell STATIC
+  app/application.cpp
+  app/main_window.cpp)
+target_include_directories(pelmora_shell PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(pelmora_shell PUBLIC pelmora_core pelmora_kit pelmora_runtime pelmora_resources)
+pelmora_warnings(pelmora_shell)
+
 add_executable(pelmora app/main.cpp)
-target_include_directories(pelmora PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(pelmora PRIVATE pelmora_core)
+target_link_libraries(pelmora PRIVATE pelmora_shell)
 pelmora_warnings(pelmora)
+set_target_properties(pelmora PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

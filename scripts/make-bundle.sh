@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Lays out a runnable bundle folder: the executable, the sample material under
+# cache/body and cache/face, an empty cache/My picture and a config folder.
+# Existing pictures and settings in the bundle are kept.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bundle=${1:-bundle}
+mkdir -p "$bundle/cache/body" "$bundle/cache/face" "$bundle/cache/My picture" "$bundle/config"
+cp -f build/pelmora "$bundle/pelmora"
+if [[ -d resources/sample/body ]]; then cp -rn resources/sample/body/. "$bundle/cache/body/"; fi
+if [[ -d resources/sample/face ]]; then cp -rn resources/sample/face/. "$bundle/cache/face/"; fi
+echo "$bundle"

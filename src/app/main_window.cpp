@@ -1,0 +1,181 @@
+#include "app/main_window.h"
+
+#include "app/settings_file.h"
+#include "kit/icon_list_box.h"
+#include "kit/skin_button.h"
+#include "kit/skin_combo_box.h"
+#include "kit/skin_label.h"
+#include "kit/window_skin.h"
+
+#include <QPainter>
+#include <utility>
+
+MainWindow::MainWindow(const SettingsFile &settings, Steps steps)
+    : SkinWindow(nullptr)
+    , m_settings(settings)
+    , m_steps(std::move(steps))
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setTitle(QStringLiteral("Pelmora"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kSize);
+    move(kDesignPlace);
+    buildControls();
+    connect(this, &SkinWindow::positionChanged, this, &MainWindow::followMainWindow);
+    connect(this, &SkinWindow::leftButtonReleased, this, [this] {
+        if (m_steps.hideHandles)
+            m_steps.hideHandles();
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    // The owned windows go with their owner.
+    delete m_canvasWindow.data();
+    delete m_captionWindow.data();
+}
+
+void MainWindow::buildControls()
+{
+    new WindowSkin(this, QStringLiteral("主窗口"), QRect(0, 1, 48, 48));
+
+    const auto headerButton = [this](const char *name, const QString &caption, SkinButton::Glyph glyph,
+                                     int left) {
+        auto *button = new SkinButton(this);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setGeometry(left, 10, 66, 55);
+        button->setGlyph(glyph);
+        button->setText(caption);
+        button->setToolTip(caption);
+        button->setSkin(skin());
+        button->setOnHeader(true);
+        return button;
+    };
+    m_settingsButton = headerButton("按钮EX2_设置", QStringLiteral("设置"), SkinButton::Glyph::Settings, 792);
+    m_minimiseButton = headerButton("按钮EX3_最小化", QStringLiteral("最小化"), SkinButton::Glyph::Minimise, 858);
+    m_exitButton = headerButton("按钮EX1_退出", QStringLiteral("退出"), SkinButton::Glyph::Exit, 924);
+
+    m_bodyCombo = new SkinComboBox(this);
+    m_bodyCombo->setObjectName(QStringLiteral("组合框EX1_身体"));
+    m_bodyCombo->setGeometry(81, 75, 203, 34);
+    m_faceCombo = new SkinComboBox(this);
+    m_faceCombo->setObjectName(QStringLiteral("组合框EX1_脸型"));
+    m_faceCombo->setGeometry(711, 76, 203, 34);
+
+    const auto list = [this](const char *name, const QRect &place, const Skin &look) {
+        auto *box = new IconListBox(this);
+        box->setObjectName(QString::fromUtf8(name));
+        box->setGeometry(place);
+        box->setSkin(look);
+        return box;
+    };
+    // The category lists share one look and the picture lists another; the created
+    // event hands each look on by copying the skin property from one list to its twin.
+    m_bodyCategories = list("图标列表框EX1_body类", QRect(22, 111, 56, 513), Skin::named(QStringLiteral("类别")));
+    m_bodyPictures = list("图标列表框EX1_身体", QRect(87, 117, 190, 500), Skin());
+    m_facePictures = list("图标列表框EX1_脸型", QRect(719, 117, 190, 500), Skin());
+    m_faceCategories = list("图标列表框EX1_face类", QRect(918, 113, 56, 513), Skin());
+
+    m_leftLink = new SkinLabel(this);
+    m_leftLink->setObjectName(QStringLiteral("标签EX1"));
+    m_leftLink->setGeometry(10, 632, 150, 25);
+    m_rightLink = new SkinLabel(this);
+    m_rightLink->setObjectName(QStringLiteral("标签EX2"));
+    m_rightLink->setGeometry(912, 632, 78, 25);
+    setUpLinkArea(m_leftLink);
+    setUpLinkArea(m_rightLink);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("时钟1"));
+    connect(m_timer, &QTimer::timeout, this, &MainWindow::timerTick);
+
+    connect(m_settingsButton, &SkinButton::clicked, this, [this] {
+        if (m_steps.openSettings)
+            m_steps.openSettings();
+    });
+    connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
+    connect(m_exitButton, &SkinButton::clicked, this, [this] {
+        if (m_steps.saveComboTexts)
+            m_steps.saveComboTexts();
+        Q_EMIT exitRequested();
+    });
+}
+
+void MainWindow::setUpLinkArea(SkinLabel *label)
+{
+    label->setCursor(Qt::PointingHandCursor);
+    connect(label, &SkinLabel::pointerEntered, label, [label] { label->setHighlightColor(kLinkHighlight); });
+    connect(label, &SkinLabel::pointerLeft, label, [label] { label->setHighlightColor(0); });
+    connect(label, &SkinLabel::leftPressed, this, [this] {
+        if (m_steps.openWebSite)
+            m_steps.openWebSite(m_settings.webAddress(SettingsFile::Web::Site));
+    });
+}
+
+void MainWindow::created()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    const auto run = [](const std::function<void()> &step) {
+        if (step)
+            step();
+    };
+    run(m_steps.initialiseImageList);
+    run(m_steps.setUpBodyPictureListAndVariant);
+    run(m_steps.setUpFacePictureList);
+    run(m_steps.setUpBodyCategories);
+    run(m_steps.setUpFaceCategories);
+    m_bodyPictures->setSkin(m_facePictures->skin());
+    m_faceCategories->setSkin(m_bodyCategories->skin());
+    if (m_steps.loadCanvasWindow)
+        m_canvasWindow = m_steps.loadCanvasWindow(this);
+    if (m_steps.loadCaptionWindow)
+        m_captionWindow = m_steps.loadCaptionWindow(this);
+    followMainWindow();
+    m_faceCombo->setSkin(m_bodyCombo->skin());
+    m_settings.createIfMissing();
+    m_timer->start(kStartupTimerPeriodMs);
+}
+
+void MainWindow::followMainWindow()
+{
+    const QPoint origin = pos();
+    if (m_canvasWindow)
+        m_canvasWindow->move(origin + kCanvasOffset);
+    if (m_captionWindow)
+        m_captionWindow->move(origin + kCaptionOffset);
+}
+
+void MainWindow::timerTick()
+{
+    if (m_steps.startupCheck)
+        m_steps.startupCheck();
+    m_timer->stop();
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    SkinWindow::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Skin look = skin();
+
+    // Captions over the two picker columns.
+    painter.setPen(look.mutedText);
+    painter.setFont(Skin::uiFont(12));
+    painter.drawText(QRect(22, 80, 56, 24), Qt::AlignCenter, QStringLiteral("身体"));
+    painter.drawText(QRect(918, 80, 56, 24), Qt::AlignCenter, QStringLiteral("表情"));
+
+    // Frame the docked canvas so it reads as the centre of one window.
+    painter.setPen(QPen(look.panelBorder, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(kCanvasOffset.x() - 5.5, kCanvasOffset.y() - 5.5, 411, 411), 6, 6);
+
+    // What the two link areas lead to.
+    painter.setFont(Skin::uiFont(12));
+    painter.setPen(look.mutedText);
+    painter.drawText(QRect(18, 632, 150, 25), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("♥ Pelmora 表情工坊"));
+    painter.drawText(QRect(912, 632, 70, 25), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("官网 ›"));
+}

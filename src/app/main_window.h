@@ -1,0 +1,95 @@
+#pragma once
+
+#include "kit/skin_window.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class IconListBox;
+class SettingsFile;
+class SkinButton;
+class SkinComboBox;
+class SkinLabel;
+
+// The start window: body pickers on the left, face pickers on the right, the
+// settings, minimise and exit buttons at the top right and two link areas at the
+// bottom. The canvas and caption windows are separate windows it owns and keeps
+// docked at fixed offsets. What its created event runs comes from the subsystems
+// through Steps, which the composition root fills in.
+class MainWindow : public SkinWindow
+{
+    Q_OBJECT
+public:
+    static constexpr QPoint kDesignPlace{50, 50};
+    static constexpr QSize kSize{1000, 667};
+    static constexpr QPoint kCanvasOffset{297, 112};
+    static constexpr QPoint kCaptionOffset{288, 520};
+    static constexpr int kStartupTimerPeriodMs = 5000;
+    static constexpr quint32 kLinkHighlight = 0xFF2EFE1A;
+
+    struct Steps
+    {
+        std::function<void()> initialiseImageList;             // 1
+        std::function<void()> setUpBodyPictureListAndVariant;  // 2
+        std::function<void()> setUpFacePictureList;            // 3
+        std::function<void()> setUpBodyCategories;             // 4
+        std::function<void()> setUpFaceCategories;             // 5
+        std::function<QWidget *(MainWindow *)> loadCanvasWindow;   // 8
+        std::function<QWidget *(MainWindow *)> loadCaptionWindow;  // 9
+        std::function<void()> startupCheck;   // the update check's part of the timer tick
+        std::function<void()> hideHandles;    // left release on the window
+        std::function<void()> openSettings;   // the settings button
+        std::function<void()> saveComboTexts; // the exit button, before the program ends
+        std::function<void(const QString &)> openWebSite;
+    };
+
+    MainWindow(const SettingsFile &settings, Steps steps);
+    ~MainWindow() override;
+
+    // Runs the created event (steps 1-13) once; called by the composition root before showing.
+    void created();
+    // Moves the two owned windows to their offsets from this window.
+    void followMainWindow();
+
+    IconListBox *bodyCategoryList() const { return m_bodyCategories; }
+    IconListBox *bodyPictureList() const { return m_bodyPictures; }
+    IconListBox *facePictureList() const { return m_facePictures; }
+    IconListBox *faceCategoryList() const { return m_faceCategories; }
+    SkinComboBox *bodyCombo() const { return m_bodyCombo; }
+    SkinComboBox *faceCombo() const { return m_faceCombo; }
+    QWidget *canvasWindow() const { return m_canvasWindow; }
+    QWidget *captionWindow() const { return m_captionWindow; }
+    QTimer *startupTimer() const { return m_timer; }
+
+Q_SIGNALS:
+    void exitRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildControls();
+    void timerTick();
+    void setUpLinkArea(SkinLabel *label);
+
+    const SettingsFile &m_settings;
+    Steps m_steps;
+    bool m_created = false;
+
+    SkinButton *m_settingsButton = nullptr;
+    SkinButton *m_minimiseButton = nullptr;
+    SkinButton *m_exitButton = nullptr;
+    SkinComboBox *m_bodyCombo = nullptr;
+    SkinComboBox *m_faceCombo = nullptr;
+    IconListBox *m_bodyCategories = nullptr;
+    IconListBox *m_bodyPictures = nullptr;
+    IconListBox *m_facePictures = nullptr;
+    IconListBox *m_faceCategories = nullptr;
+    SkinLabel *m_leftLink = nullptr;
+    SkinLabel *m_rightLink = nullptr;
+    QTimer *m_timer = nullptr;
+    QPointer<QWidget> m_canvasWindow;
+    QPointer<QWidget> m_captionWindow;
+};

@@ -1,0 +1,368 @@
+"""End-to-end harness: the real Pelmora program in a real X display.
+
+Each test class gets its own Xvfb (no window manager). Each test builds a
+temporary bundle folder (the executable, cache/..., config/) and starts the
+program in it. Windows are found by title with xdotool, input is sent with
+xdotool, the screen is read with ImageMagick's `import` and the clipboard with
+xclip. Pictures are handled as PPM (P6) so that no imaging module is needed.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+PELMORA = os.environ.get("PELMORA_EXE", "")
+SOURCE_DIR = os.environ.get("PELMORA_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+SAMPLE_DIR = os.path.join(SOURCE_DIR, "resources", "sample")
+FIXTURES_DIR = os.path.join(SOURCE_DIR, "tests", "fixtures")
+
+# Window titles of the program's windows.
+MAIN_TITLE = "Pelmora"
+CANVAS_TITLE = "Pelmora 画板"
+CAPTION_TITLE = "Pelmora 文字"
+SETTINGS_TITLE = "设置"
+TOAST_TITLE = "Pelmora 提示"
+NOTICE_TITLE = "更新内容"
+NOTES_TITLE = "更新日志"
+
+
+def run(args, timeout=20, check=True, env=None, input_bytes=None):
+    result = subprocess.run(args, capture_output=True, timeout=timeout, env=env, input=input_bytes)
+    if check and result.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr.decode(errors="replace")))
+    return result
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = predicate()
+        if last:
+            return last
+        time.sleep(interval)
+    raise AssertionError("timed out waiting for %s (last: %r)" % (message, last))
+
+
+class Image:
+    """An RGB picture read from PPM bytes."""
+
+    def __init__(self, width, height, data):
+        self.width = width
+        self.height = height
+        self.data = data
+
+    @staticmethod
+    def from_ppm(raw):
+        # P6 <w> <h> <max>\n<data>; header fields separated by whitespace, comments not produced by ImageMagick.
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while raw[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not raw[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(raw[start:pos])
+        pos += 1
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise ValueError("not an 8-bit P6 picture")
+        width, height = int(fields[1]), int(fields[2])
+        return Image(width, height, raw[pos:pos + width * height * 3])
+
+    @staticmethod
+    def from_file(path):
+        return Image.from_ppm(run(["convert", path, "-depth", "8", "ppm:-"]).stdout)
+
+    @staticmethod
+    def from_bytes(data, fmt=""):
+        source = (fmt + ":-") if fmt else "-"
+        return Image.from_ppm(run(["convert", source, "-depth", "8", "ppm:-"], input_bytes=data).stdout)
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, x, y, w, h):
+        rows = []
+        for row in range(y, y + h):
+            start = (row * self.width + x) * 3
+            rows.append(self.data[start:start + w * 3])
+        return Image(w, h, b"".join(rows))
+
+    def count(self, predicate, x=0, y=0, w=None, h=None):
+        w = self.width - x if w is None else w
+        h = self.height - y if h is None else h
+        n = 0
+        for row in range(y, y + h):
+            base = (row * self.width) * 3
+            for col in range(x, x + w):
+                i = base + col * 3
+                if predicate(self.data[i], self.data[i + 1], self.data[i + 2]):
+                    n += 1
+        return n
+
+    def mean_difference(self, other):
+        """Mean absolute channel difference against a picture of the same size."""
+        if (self.width, self.height) != (other.width, other.height):
+            raise ValueError("sizes differ")
+        total = sum(abs(a - b) for a, b in zip(self.data, other.data))
+        return total / max(1, len(self.data))
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (self.width, self.height) + self.data)
+
+
+class Display:
+    def __init__(self, width=1280, height=1024):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp", "-ac"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as reader:
+            while not number.endswith(b"\n"):
+                chunk = reader.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+    def x(self, *args, check=True, timeout=20, input_bytes=None):
+        return run(list(args), env=self.env, check=check, timeout=timeout, input_bytes=input_bytes)
+
+    def screenshot(self):
+        return Image.from_ppm(self.x("import", "-window", "root", "-depth", "8", "ppm:-").stdout)
+
+
+class Window:
+    def __init__(self, display, wid):
+        self.display = display
+        self.wid = wid
+
+    def geometry(self):
+        out = self.display.x("xwininfo", "-id", self.wid).stdout.decode()
+        values = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+    def is_viewable(self):
+        out = self.display.x("xwininfo", "-id", self.wid, check=False).stdout.decode()
+        return "IsViewable" in out
+
+
+class App:
+    """One running program in its own bundle folder."""
+
+    def __init__(self, display, bundle):
+        self.display = display
+        self.bundle = bundle
+        self.proc = None
+        self.log = os.path.join(bundle, "pelmora.log")
+
+    def path(self, *parts):
+        return os.path.join(self.bundle, *parts)
+
+    def start(self, extra_env=None, wait_for_main=True):
+        env = dict(self.display.env, QT_QPA_PLATFORM="xcb", PELMORA_CONNECTIVITY=os.environ.get("PELMORA_CONNECTIVITY", "offline"))
+        if extra_env:
+            env.update(extra_env)
+        self.log_file = open(self.log, "wb")
+        self.proc = subprocess.Popen([self.path("pelmora")], cwd=self.bundle, env=env,
+                                     stdout=self.log_file, stderr=subprocess.STDOUT)
+        if wait_for_main:
+            self.window(MAIN_TITLE, timeout=20)
+            self.window(CANVAS_TITLE)
+            self.window(CAPTION_TITLE)
+            self.settle()
+        return self
+
+    def settle(self, seconds=0.3):
+        time.sleep(seconds)
+
+    def find_windows(self, title):
+        result = self.display.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check=False)
+        return [Window(self.display, wid) for wid in result.stdout.decode().split()]
+
+    def window(self, title, timeout=10):
+        found = wait_until(lambda: self.find_windows(title), timeout=timeout, message="window %r" % title)
+        return found[0]
+
+    def wait_window_gone(self, title, timeout=10):
+        wait_until(lambda: not self.find_windows(title), timeout=timeout, message="window %r to close" % title)
+
+    # Input, in screen coordinates.
+    def move(self, x, y):
+        self.display.x("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.display.x("xdotool", "click", str(button))
+        self.settle(0.15)
+
+    def press(self, x, y, button=1):
+        self.move(x, y)
+        self.display.x("xdotool", "mousedown", str(button))
+
+    def release(self, x, y, button=1):
+        self.move(x, y)
+        self.display.x("xdotool", "mouseup", str(button))
+        self.settle(0.15)
+
+    def drag(self, x1, y1, x2, y2, steps=8):
+        self.press(x1, y1)
+        for i in range(1, steps + 1):
+            self.move(x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
+            time.sleep(0.02)
+        self.release(x2, y2)
+
+    def wheel(self, x, y, away=True, notches=1):
+        self.move(x, y)
+        for _ in range(notches):
+            self.display.x("xdotool", "click", "4" if away else "5")
+            time.sleep(0.08)
+        self.settle(0.15)
+
+    def key(self, *keys):
+        self.display.x("xdotool", "key", "--clearmodifiers", *keys)
+        self.settle(0.1)
+
+    def type(self, text):
+        self.display.x("xdotool", "type", "--delay", "30", text)
+        self.settle(0.2)
+
+    def screenshot(self, x=0, y=0, w=None, h=None):
+        shot = self.display.screenshot()
+        if w is None:
+            return shot
+        return shot.crop(x, y, w, h)
+
+    def window_shot(self, title):
+        x, y, w, h = self.window(title).geometry()
+        return self.screenshot(x, y, w, h)
+
+    def clipboard_targets(self):
+        result = self.display.x("xclip", "-selection", "clipboard", "-t", "TARGETS", "-o", check=False, timeout=10)
+        return result.stdout.decode(errors="replace").split()
+
+    def clipboard_image(self):
+        result = self.display.x("xclip", "-selection", "clipboard", "-t", "image/png", "-o", check=False, timeout=10)
+        if result.returncode != 0 or not result.stdout:
+            return None
+        return Image.from_bytes(result.stdout, "png")
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.proc.wait(timeout)
+        finally:
+            self.log_file.close()
+
+    def stop(self):
+        if self.running():
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+        if hasattr(self, "log_file") and not self.log_file.closed:
+            self.log_file.close()
+
+    def output(self):
+        with open(self.log, "rb") as f:
+            return f.read().decode(errors="replace")
+
+
+def make_bundle(root, material="sample", config=True, config_ini=None, picture_folder=True):
+    """Lays out a bundle folder: the executable, cache/body, cache/face, cache/My picture, config.
+
+    material: "sample" (the bundled library), None (no cache folder at all), or a path whose
+    body/ and face/ folders are copied.
+    """
+    os.makedirs(root, exist_ok=True)
+    if not PELMORA or not os.path.exists(PELMORA):
+        raise RuntimeError("PELMORA_EXE does not name the built program")
+    shutil.copy2(PELMORA, os.path.join(root, "pelmora"))
+    if material is not None:
+        source = SAMPLE_DIR if material == "sample" else material
+        for part in ("body", "face"):
+            src = os.path.join(source, part)
+            dst = os.path.join(root, "cache", part)
+            if os.path.isdir(src):
+                shutil.copytree(src, dst)
+            else:
+                os.makedirs(dst, exist_ok=True)
+        if picture_folder:
+            os.makedirs(os.path.join(root, "cache", "My picture"), exist_ok=True)
+    if config:
+        os.makedirs(os.path.join(root, "config"), exist_ok=True)
+        if config_ini is not None:
+            with open(os.path.join(root, "config", "config.ini"), "wb") as f:
+                f.write(config_ini if isinstance(config_ini, bytes) else config_ini.encode("gbk"))
+    return root
+
+
+def read_ini(bundle):
+    path = os.path.join(bundle, "config", "config.ini")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class PelmoraTestCase(unittest.TestCase):
+    """Gives each test class a display and each test a fresh temporary folder."""
+
+    display = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.display:
+            cls.display.stop()
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="pelmora-e2e-")
+        self.apps = []
+
+    def tearDown(self):
+        for app in self.apps:
+            app.stop()
+        keep = os.environ.get("PELMORA_KEEP_E2E")
+        if not keep:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def bundle(self, name="bundle", **kwargs):
+        return make_bundle(os.path.join(self.tmp, name), **kwargs)
+
+    def launch(self, bundle, **kwargs):
+        app = App(self.display, bundle)
+        self.apps.append(app)
+        return app.start(**kwargs)
