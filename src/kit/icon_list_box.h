@@ -1,0 +1,154 @@
+#pragma once
+
+#include "kit/skin.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+class ImageListObject;
+class QScrollBar;
+
+// A skinned icon list: a grid of equal cells that fills the list's width, each
+// cell showing the fields of one item (a picture or a text). Items and fields are
+// numbered from 1. Pictures are ImageListObject handles, resolved through the
+// image list given with setImageList() at paint time, so a released picture simply
+// shows nothing. itemClicked() is raised by a click of the user only; building,
+// clearing or changing the list never raises it.
+class IconListBox : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    enum class FieldKind { Text = 0, Picture = 1 };
+
+    // Text field format codes are bit flags in the manner of the system's text
+    // drawing: 1 centres the text horizontally, 2 aligns it right, otherwise it is
+    // left-aligned (so 4, the body categories' code, is left-aligned). The text is
+    // one line, vertically centred in its field; text that does not fit is elided
+    // at the end and shown whole as the item's tool tip.
+    static constexpr int kFormatCentre = 0x1;
+    static constexpr int kFormatRight = 0x2;
+
+    explicit IconListBox(QWidget *parent = nullptr);
+    ~IconListBox() override;
+
+    // The cell size in pixels; values below 1 are taken as 1.
+    void setItemWidth(int width);
+    int itemWidth() const { return m_itemWidth; }
+    void setItemHeight(int height);
+    int itemHeight() const { return m_itemHeight; }
+
+    // Defines field `field` (1-based) of every item: its kind and its place inside
+    // the cell. `extra` is the text format code of a text field, or the picture
+    // field's flag (non-zero: the picture is stretched to the field instead of
+    // scaled with its aspect kept). Items keep their values when a field is redefined.
+    void defineField(int field, FieldKind kind, int left, int top, int width, int height,
+                     int extra = 0);
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+
+    // The store whose handles setItemPicture() takes; not owned, may be null.
+    void setImageList(const ImageListObject *imageList);
+    const ImageListObject *imageList() const { return m_imageList; }
+
+    int count() const { return static_cast<int>(m_items.size()); }
+    void clear();
+    // Inserts an empty item before `position` (1-based), or at the end when the
+    // position is omitted or out of range; returns the new item's number.
+    int insertItem(int position = -1, bool redraw = true);
+
+    // Out-of-range items or fields are ignored (setters) or give ""/-1 (getters).
+    void setItemText(int item, int field, const QString &text);
+    QString itemText(int item, int field) const;
+    void setItemPicture(int item, int field, int handle, bool redraw = true);
+    int itemPicture(int item, int field) const;
+
+    // Repaints the whole list.
+    void refresh();
+
+    void setSkin(const Skin &skin);
+    Skin skin() const { return m_skin; }
+
+    // The cell rectangle of an item in viewport coordinates (scroll applied); empty
+    // when out of range. Also the item under a viewport point (0 for none).
+    QRect itemRect(int item) const;
+    int itemAt(const QPoint &viewportPoint) const;
+    // Scrolls so that the item is fully visible.
+    void scrollToItem(int item);
+    int columnCount() const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The user clicked item `item` (1-based).
+    void itemClicked(int item);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Field
+    {
+        FieldKind kind = FieldKind::Text;
+        QRect rect;
+        int extra = 0;
+        bool defined = false;
+    };
+    struct FieldValue
+    {
+        QString text;
+        int handle = -1;
+        // The picture scaled for its field, made when first painted.
+        QPixmap scaled;
+        qint64 scaledKey = 0;
+        qreal scaledRatio = 0;
+    };
+    struct Item
+    {
+        QList<FieldValue> values;
+    };
+
+    struct Layout
+    {
+        int columns = 1;
+        int left = 0;     // x of the first column
+        int spacingX = 0; // between columns
+        int spacingY = 0; // between rows, and above the first row
+    };
+    Layout layout() const;
+    int rowPitch() const;
+    int contentHeight() const;
+    void placeOverlayBar();
+    void updateHoverFromCursor();
+    void updateScrollRange();
+    void setHovered(int item);
+    void invalidateScaledPictures();
+    FieldValue *value(int item, int field);
+    const FieldValue *value(int item, int field) const;
+    void paintItem(QPainter &painter, int item, const QRect &cell);
+    void paintPictureField(QPainter &painter, const Field &field, FieldValue &value,
+                           const QRect &area);
+    void paintTextField(QPainter &painter, const Field &field, const FieldValue &value,
+                        const QRect &area, bool highlighted);
+
+    Skin m_skin;
+    QScrollBar *m_overlayBar = nullptr;  // thin bar over the right edge, mirrors the area's own
+    const ImageListObject *m_imageList = nullptr;
+    int m_itemWidth = 32;
+    int m_itemHeight = 32;
+    QList<Field> m_fields;
+    QList<Item> m_items;
+    int m_hovered = 0;
+    int m_pressed = 0;
+    int m_current = 0;  // the item last clicked, shown as chosen
+};
