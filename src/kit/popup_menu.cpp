@@ -2,13 +2,17 @@
 
 #include "kit/skin.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
+// The menu's window: a white sheet framed in the second style colour, entries
+// written in the first, the entry under the pointer (or chosen with the arrow
+// keys) filled with the skin's accent.
 class PopupMenu::Window : public QWidget
 {
 public:
@@ -19,6 +23,7 @@ public:
         setObjectName(QStringLiteral("LayerMenu"));
         setMouseTracking(true);
         setAttribute(Qt::WA_DeleteOnClose, false);
+        setFocusPolicy(Qt::StrongFocus);
         setFont(Skin::uiFont(13));
     }
 
@@ -26,19 +31,34 @@ public:
     {
         m_hovered = -1;
         int height = 2 * kPadding;
-        for (const Entry &entry : m_menu.m_entries)
+        int width = kMinWidth;
+        const QFontMetrics metrics(font());
+        for (const Entry &entry : m_menu.m_entries) {
             height += entry.separator ? kSeparatorHeight : m_menu.m_style.entryHeight;
-        resize(kWidth, height);
+            if (!entry.separator)
+                width = qMax(width, metrics.horizontalAdvance(entry.text) + kTextLeft + kTextRight + 2 * kPadding);
+        }
+        resize(width, height);
     }
 
-    int entryAt(QPoint pos) const
+    QRect entryRect(int index) const
     {
         int y = kPadding;
         for (int i = 0; i < m_menu.m_entries.size(); ++i) {
             const int h = m_menu.m_entries.at(i).separator ? kSeparatorHeight : m_menu.m_style.entryHeight;
-            if (pos.y() >= y && pos.y() < y + h && pos.x() >= 0 && pos.x() < width())
-                return i;
+            if (i == index)
+                return QRect(kPadding, y, width() - 2 * kPadding, h);
             y += h;
+        }
+        return QRect();
+    }
+
+    int entryAt(QPoint pos) const
+    {
+        for (int i = 0; i < m_menu.m_entries.size(); ++i) {
+            const QRect row = entryRect(i);
+            if (pos.y() >= row.top() && pos.y() <= row.bottom() && pos.x() >= 0 && pos.x() < width())
+                return i;
         }
         return -1;
     }
@@ -52,40 +72,38 @@ protected:
         const QColor second = QColor::fromRgba(m_menu.m_style.secondColour);
         const Skin skin;
         painter.fillRect(rect(), skin.panel);
-        painter.setPen(QPen(second, 1));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        int y = kPadding;
         for (int i = 0; i < m_menu.m_entries.size(); ++i) {
             const Entry &entry = m_menu.m_entries.at(i);
+            const QRect row = entryRect(i);
             if (entry.separator) {
-                painter.setPen(QPen(skin.panelBorder, 1));
-                painter.drawLine(QPointF(10, y + kSeparatorHeight / 2.0),
-                                 QPointF(width() - 10, y + kSeparatorHeight / 2.0));
-                y += kSeparatorHeight;
+                QColor line = second;
+                line.setAlpha(90);
+                painter.setPen(QPen(line, 1));
+                const qreal y = row.top() + kSeparatorHeight / 2.0 + 0.5;
+                painter.drawLine(QPointF(row.left() + 8, y), QPointF(row.right() - 8, y));
                 continue;
             }
-            const QRect row(kPadding, y, width() - 2 * kPadding, m_menu.m_style.entryHeight);
             if (i == m_hovered) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(skin.accent);
-                painter.drawRoundedRect(QRectF(row), 4, 4);
+                painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 4, 4);
                 painter.setPen(skin.accentText);
             } else {
                 painter.setPen(first);
             }
-            painter.drawText(row.adjusted(14, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, entry.text);
-            y += m_menu.m_style.entryHeight;
+            painter.drawText(row.adjusted(kTextLeft, 0, -kTextRight, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             entry.text);
         }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(second, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
     void mouseMoveEvent(QMouseEvent *event) override
     {
         const int entry = entryAt(event->position().toPoint());
-        const int hovered = (entry >= 0 && !m_menu.m_entries.at(entry).separator) ? entry : -1;
-        if (hovered != m_hovered) {
-            m_hovered = hovered;
-            update();
-        }
+        setHovered(entry >= 0 && !m_menu.m_entries.at(entry).separator ? entry : -1);
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -98,20 +116,66 @@ protected:
         const int entry = entryAt(pos);
         if (entry < 0)
             return;
+        // The separator is an entry too: choosing it closes the menu and reports
+        // its number, and the owner's routine gives it no command.
         hide();
         m_menu.choose(entry + 1);
     }
 
-    void leaveEvent(QEvent *) override
+    void keyPressEvent(QKeyEvent *event) override
     {
-        m_hovered = -1;
+        switch (event->key()) {
+        case Qt::Key_Down:
+            step(1);
+            break;
+        case Qt::Key_Up:
+            step(-1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_hovered >= 0) {
+                const int entry = m_hovered;
+                hide();
+                m_menu.choose(entry + 1);
+            }
+            break;
+        case Qt::Key_Escape:
+            hide();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+        }
+    }
+
+    void leaveEvent(QEvent *) override { setHovered(-1); }
+
+private:
+    static constexpr int kMinWidth = 150;
+    static constexpr int kPadding = 4;
+    static constexpr int kSeparatorHeight = 9;
+    static constexpr int kTextLeft = 16;
+    static constexpr int kTextRight = 16;
+
+    void setHovered(int entry)
+    {
+        if (entry == m_hovered)
+            return;
+        m_hovered = entry;
         update();
     }
 
-private:
-    static constexpr int kWidth = 150;
-    static constexpr int kPadding = 4;
-    static constexpr int kSeparatorHeight = 9;
+    void step(int direction)
+    {
+        const int count = static_cast<int>(m_menu.m_entries.size());
+        int entry = m_hovered;
+        for (int tries = 0; tries < count; ++tries) {
+            entry = entry < 0 ? (direction > 0 ? 0 : count - 1) : (entry + direction + count) % count;
+            if (!m_menu.m_entries.at(entry).separator) {
+                setHovered(entry);
+                return;
+            }
+        }
+    }
 
     PopupMenu &m_menu;
     int m_hovered = -1;
@@ -139,19 +203,28 @@ void PopupMenu::popup(const QPoint &screenPoint)
     m_window->prepare();
     QPoint at = screenPoint;
     if (const QScreen *screen = QGuiApplication::screenAt(screenPoint)) {
+        // Open toward the side that has room, so the whole menu is on screen.
         const QRect area = screen->availableGeometry();
-        if (at.x() + m_window->width() > area.right())
-            at.setX(at.x() - m_window->width());
-        if (at.y() + m_window->height() > area.bottom())
-            at.setY(at.y() - m_window->height());
+        if (at.x() + m_window->width() > area.right() + 1)
+            at.setX(qMax(area.left(), at.x() - m_window->width()));
+        if (at.y() + m_window->height() > area.bottom() + 1)
+            at.setY(qMax(area.top(), at.y() - m_window->height()));
     }
     m_window->move(at);
     m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    m_window->setFocus(Qt::PopupFocusReason);
 }
 
 QWidget *PopupMenu::window() const
 {
     return m_window && m_window->isVisible() ? m_window.get() : nullptr;
+}
+
+QRect PopupMenu::entryRect(int entry) const
+{
+    return window() ? m_window->entryRect(entry - 1) : QRect();
 }
 
 void PopupMenu::choose(int entry)

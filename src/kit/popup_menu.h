@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
     void popup(const QPoint &screenPoint);
     // The menu's window while it is shown, for tests; null otherwise.
     QWidget *window() const;
+    // Where entry number n lies in the shown menu's window; empty when not shown.
+    QRect entryRect(int entry) const;
     // Runs the callback as a choice of the given entry would.
     void choose(int entry);
 

@@ -1,0 +1,497 @@
+#include "kit/animation_scene.h"
+
+#include "kit/skin.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Sizes are clamped so that an absurd zoom cannot overflow the geometry.
+constexpr qint64 kMaxSide = 1 << 24;
+
+int zoomed(int side, int perMille)
+{
+    const qint64 scaled = (static_cast<qint64>(side) * perMille + 500) / 1000;
+    return static_cast<int>(std::clamp<qint64>(scaled, 0, kMaxSide));
+}
+
+QSize turnedBounds(QSize size, int angle)
+{
+    const double radians = angle * M_PI / 180.0;
+    const double c = std::abs(std::cos(radians));
+    const double s = std::abs(std::sin(radians));
+    const double w = size.width() * c + size.height() * s;
+    const double h = size.width() * s + size.height() * c;
+    return QSize(static_cast<int>(std::lround(std::min<double>(w, kMaxSide))),
+                 static_cast<int>(std::lround(std::min<double>(h, kMaxSide))));
+}
+
+QSize textSize(const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return QSize();
+    const QFontMetricsF metrics(font);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    qreal width = 0;
+    for (const QString &line : lines) {
+        qreal lineWidth = metrics.horizontalAdvance(line);
+        // An italic last glyph leans past its advance; keep it inside the box.
+        if (!line.isEmpty())
+            lineWidth += std::max<qreal>(0, -metrics.rightBearing(line.back()));
+        width = std::max(width, lineWidth);
+    }
+    const qreal height = metrics.height() + metrics.lineSpacing() * (lines.size() - 1);
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &colour)
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    const QFontMetricsF metrics(font);
+    qreal baseline = metrics.ascent();
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        painter.drawText(QPointF(0, baseline), line);
+        baseline += metrics.lineSpacing();
+    }
+}
+
+} // namespace
+
+AnimationScene::AnimationScene(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AnimationScene::~AnimationScene() = default;
+
+int AnimationScene::createObject(const Prototype &prototype, int x, int y, bool visible)
+{
+    Object object;
+    object.id = ++m_lastId;
+    object.left = x;
+    object.top = y;
+    object.visible = visible;
+    object.layer = prototype.layer;
+    object.zoomH = prototype.zoomH > 0 ? prototype.zoomH : 1000;
+    object.zoomV = prototype.zoomV > 0 ? prototype.zoomV : 1000;
+    object.angle = ((prototype.angle % 360) + 360) % 360;
+    object.rotateFollow = prototype.rotateFollow;
+    if (!prototype.picture.isNull())
+        object.picture = prototype.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    else
+        object.text = prototype.text;
+    object.font = prototype.font;
+    object.textColour = prototype.textColour & 0x00FFFFFFu;
+    refreshGeometry(object);
+    const int id = object.id;
+    m_objects.emplace(id, std::move(object));
+    enterByLayer(id, prototype.layer);
+    if (visible)
+        notify(objectRect(id));
+    return id;
+}
+
+void AnimationScene::destroyObject(int id)
+{
+    const Object *object = find(id);
+    if (!object)
+        return;
+    const QRect area = objectRect(id);
+    const bool wasVisible = object->visible;
+    m_order.removeOne(id);
+    m_objects.erase(id);
+    if (wasVisible)
+        notify(area);
+}
+
+void AnimationScene::setObjectText(int id, const QString &text, const std::optional<QFont> &font,
+                                   std::optional<quint32> colour)
+{
+    Object *object = find(id);
+    if (!object)
+        return;
+    const QRect before = objectRect(id);
+    object->picture = QImage();
+    object->text = text;
+    if (font)
+        object->font = *font;
+    if (colour && *colour != kKeepColour)
+        object->textColour = *colour & 0x00FFFFFFu;
+    refreshGeometry(*object);
+    if (object->visible)
+        notify(before | objectRect(id));
+}
+
+void AnimationScene::setObjectPicture(int id, const QByteArray &bytes)
+{
+    setObjectPicture(id, decodePicture(bytes));
+}
+
+void AnimationScene::setObjectPicture(int id, const QImage &picture)
+{
+    Object *object = find(id);
+    if (!object)
+        return;
+    const QRect before = objectRect(id);
+    object->text.clear();
+    object->picture = picture.isNull() ? QImage()
+                                       : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    refreshGeometry(*object);
+    if (object->visible)
+        notify(before | objectRect(id));
+}
+
+void AnimationScene::setObjectLayer(int id, int layer)
+{
+    Object *object = find(id);
+    if (!object || object->layer == layer)
+        return;
+    object->layer = layer;
+    m_order.removeOne(id);
+    enterByLayer(id, layer);
+    if (object->visible)
+        notify(objectRect(id));
+}
+
+int AnimationScene::objectLayer(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->layer : 0;
+}
+
+void AnimationScene::setObjectVisible(int id, bool visible)
+{
+    Object *object = find(id);
+    if (!object || object->visible == visible)
+        return;
+    object->visible = visible;
+    notify(objectRect(id));
+}
+
+bool AnimationScene::objectVisible(int id) const
+{
+    const Object *object = find(id);
+    return object && object->visible;
+}
+
+void AnimationScene::moveObject(int id, int x, int y)
+{
+    Object *object = find(id);
+    if (!object || (object->left == x && object->top == y))
+        return;
+    const QRect before = objectRect(id);
+    object->left = x;
+    object->top = y;
+    if (object->visible)
+        notify(before | objectRect(id));
+}
+
+int AnimationScene::objectLeft(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->left : 0;
+}
+
+int AnimationScene::objectTop(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->top : 0;
+}
+
+int AnimationScene::objectWidth(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->drawn.width() : 0;
+}
+
+int AnimationScene::objectHeight(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->drawn.height() : 0;
+}
+
+QRect AnimationScene::objectRect(int id) const
+{
+    const Object *object = find(id);
+    return object ? QRect(QPoint(object->left, object->top), object->drawn) : QRect();
+}
+
+void AnimationScene::setObjectAngle(int id, int angle)
+{
+    Object *object = find(id);
+    if (!object)
+        return;
+    const QRect before = objectRect(id);
+    object->angle = ((angle % 360) + 360) % 360;
+    refreshGeometry(*object);
+    object->left += before.width() / 2 - object->drawn.width() / 2;
+    object->top += before.height() / 2 - object->drawn.height() / 2;
+    if (object->visible)
+        notify(before | objectRect(id));
+}
+
+int AnimationScene::objectAngle(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->angle : 0;
+}
+
+void AnimationScene::setObjectZoom(int id, int h, int v)
+{
+    Object *object = find(id);
+    if (!object || (h <= 0 && v <= 0))
+        return;
+    const QRect before = objectRect(id);
+    if (h > 0)
+        object->zoomH = h;
+    if (v > 0)
+        object->zoomV = v;
+    refreshGeometry(*object);
+    if (object->visible)
+        notify(before | objectRect(id));
+}
+
+int AnimationScene::objectZoomH(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->zoomH : 0;
+}
+
+int AnimationScene::objectZoomV(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->zoomV : 0;
+}
+
+QString AnimationScene::objectText(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->text : QString();
+}
+
+QFont AnimationScene::objectFont(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->font : QFont();
+}
+
+quint32 AnimationScene::objectTextColour(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->textColour : 0;
+}
+
+bool AnimationScene::objectHasPicture(int id) const
+{
+    const Object *object = find(id);
+    return object && !object->picture.isNull();
+}
+
+int AnimationScene::objectAt(QPoint point) const
+{
+    for (auto it = m_order.crbegin(); it != m_order.crend(); ++it) {
+        const Object &object = m_objects.at(*it);
+        if (object.visible && hits(object, point))
+            return object.id;
+    }
+    return 0;
+}
+
+void AnimationScene::paint(QPainter &painter, const QRect &exposed) const
+{
+    for (const int id : m_order) {
+        const Object &object = m_objects.at(id);
+        if (!object.visible || object.drawn.isEmpty())
+            continue;
+        const QRect rect(QPoint(object.left, object.top), object.drawn);
+        if (!rect.intersects(exposed))
+            continue;
+        const QImage &cached = cachedPicture(object);
+        if (!cached.isNull()) {
+            painter.drawImage(rect.topLeft(), cached);
+        } else {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.translate(rect.topLeft());
+            drawObject(painter, object);
+            painter.restore();
+        }
+    }
+}
+
+QImage AnimationScene::decodePicture(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QByteArray data(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        return QImage();
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QColor AnimationScene::colourFromColorRef(quint32 colorRef)
+{
+    return QColor(static_cast<int>(colorRef & 0xFF), static_cast<int>((colorRef >> 8) & 0xFF),
+                  static_cast<int>((colorRef >> 16) & 0xFF));
+}
+
+QFont AnimationScene::defaultFont()
+{
+    return Skin::uiFont(12);
+}
+
+AnimationScene::Object *AnimationScene::find(int id)
+{
+    const auto it = m_objects.find(id);
+    return it == m_objects.end() ? nullptr : &it->second;
+}
+
+const AnimationScene::Object *AnimationScene::find(int id) const
+{
+    const auto it = m_objects.find(id);
+    return it == m_objects.end() ? nullptr : &it->second;
+}
+
+void AnimationScene::enterByLayer(int id, int layer)
+{
+    // The list stays sorted by layer, so the place is just past the last object
+    // whose layer is not greater.
+    const auto at = std::upper_bound(m_order.begin(), m_order.end(), layer,
+                                     [this](int value, int other) {
+                                         return value < m_objects.at(other).layer;
+                                     });
+    m_order.insert(at, id);
+}
+
+bool AnimationScene::turned(const Object &object) const
+{
+    return object.rotateFollow && object.angle != 0 && !object.picture.isNull();
+}
+
+void AnimationScene::refreshGeometry(Object &object)
+{
+    QSize source;
+    if (!object.picture.isNull())
+        source = object.picture.size();
+    else if (!object.text.isEmpty())
+        source = textSize(object.text, object.font);
+    object.unturned = QSize(zoomed(source.width(), object.zoomH), zoomed(source.height(), object.zoomV));
+    if (object.unturned.isEmpty())
+        object.unturned = QSize(0, 0);
+    object.drawn = turned(object) && !object.unturned.isEmpty()
+        ? turnedBounds(object.unturned, object.angle)
+        : object.unturned;
+    object.cache = QImage();
+    object.cacheValid = false;
+}
+
+bool AnimationScene::hits(const Object &object, QPoint point) const
+{
+    const QRect rect(QPoint(object.left, object.top), object.drawn);
+    if (object.drawn.isEmpty() || !rect.contains(point))
+        return false;
+    if (object.picture.isNull())
+        return true; // a text object is hit anywhere in its text box
+
+    // Map the pixel's centre back into the source picture and test its alpha.
+    QPointF local(point.x() - object.left + 0.5, point.y() - object.top + 0.5);
+    if (turned(object)) {
+        QTransform back;
+        back.translate(object.unturned.width() / 2.0, object.unturned.height() / 2.0);
+        back.rotate(-object.angle);
+        back.translate(-object.drawn.width() / 2.0, -object.drawn.height() / 2.0);
+        local = back.map(local);
+    }
+    const double sx = local.x() * object.picture.width() / object.unturned.width();
+    const double sy = local.y() * object.picture.height() / object.unturned.height();
+    if (sx < 0 || sy < 0 || sx >= object.picture.width() || sy >= object.picture.height())
+        return false;
+    return qAlpha(object.picture.pixel(static_cast<int>(sx), static_cast<int>(sy))) != 0;
+}
+
+void AnimationScene::drawObject(QPainter &painter, const Object &object) const
+{
+    if (object.picture.isNull()) {
+        const QSize natural = textSize(object.text, object.font);
+        if (natural.isEmpty())
+            return;
+        painter.scale(static_cast<qreal>(object.unturned.width()) / natural.width(),
+                      static_cast<qreal>(object.unturned.height()) / natural.height());
+        drawText(painter, object.text, object.font, colourFromColorRef(object.textColour));
+        return;
+    }
+    const QRectF target(0, 0, object.unturned.width(), object.unturned.height());
+    if (turned(object)) {
+        painter.translate(object.drawn.width() / 2.0, object.drawn.height() / 2.0);
+        painter.rotate(object.angle);
+        painter.translate(-object.unturned.width() / 2.0, -object.unturned.height() / 2.0);
+    }
+    painter.drawImage(target, object.picture);
+}
+
+const QImage &AnimationScene::cachedPicture(const Object &object) const
+{
+    if (object.cacheValid)
+        return object.cache;
+    object.cacheValid = true;
+    object.cache = QImage();
+    const qint64 pixels = static_cast<qint64>(object.drawn.width()) * object.drawn.height();
+    if (object.drawn.isEmpty() || pixels > kCachedPixelLimit)
+        return object.cache;
+
+    if (!object.picture.isNull()) {
+        // Scale first with area averaging (a plain bilinear lookup would alias a
+        // large picture drawn small), then turn the scaled picture.
+        QImage scaled = object.picture.size() == object.unturned
+            ? object.picture
+            : object.picture.scaled(object.unturned, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!turned(object)) {
+            object.cache = scaled;
+            return object.cache;
+        }
+        QImage image(object.drawn, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(object.drawn.width() / 2.0, object.drawn.height() / 2.0);
+        painter.rotate(object.angle);
+        painter.translate(-object.unturned.width() / 2.0, -object.unturned.height() / 2.0);
+        painter.drawImage(QPointF(0, 0), scaled);
+        painter.end();
+        object.cache = image;
+        return object.cache;
+    }
+
+    QImage image(object.drawn, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    drawObject(painter, object);
+    painter.end();
+    object.cache = image;
+    return object.cache;
+}
+
+void AnimationScene::notify(const QRect &area)
+{
+    if (!area.isEmpty())
+        Q_EMIT changed(area);
+}
