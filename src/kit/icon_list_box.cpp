@@ -93,8 +93,6 @@ void IconListBox::defineField(int field, FieldKind kind, int left, int top, int 
 void IconListBox::setImageList(const ImageListObject *imageList)
 {
     m_imageList = imageList;
-    invalidateScaledPictures();
-    viewport()->update();
 }
 
 void IconListBox::clear()
@@ -169,6 +167,7 @@ void IconListBox::setItemPicture(int item, int field, int handle, bool redraw)
     if (target == nullptr)
         return;
     target->handle = handle;
+    target->picture = m_imageList != nullptr && handle >= 0 ? m_imageList->picture(handle) : QImage();
     target->scaled = QPixmap();
     target->scaledKey = 0;
     if (redraw)
@@ -353,10 +352,14 @@ void IconListBox::paintItem(QPainter &painter, int item, const QRect &cell)
         edge = m_skin.panelBorder;
         if (current)
             edge = m_skin.accent;
-        if (hovered)
-            face = withAlpha(m_skin.accent, 40), edge = m_skin.accent;
-        if (pressed)
-            face = withAlpha(m_skin.pressed, 80), edge = m_skin.pressed;
+        if (hovered) {
+            face = withAlpha(m_skin.accent, 40);
+            edge = m_skin.accent;
+        }
+        if (pressed) {
+            face = withAlpha(m_skin.pressed, 80);
+            edge = m_skin.pressed;
+        }
     } else {
         if (current)
             face = m_skin.accent;
@@ -395,11 +398,9 @@ void IconListBox::paintPictureField(QPainter &painter, const Field &field, Field
     const QRect box = area.adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
     if (box.isEmpty())
         return;
-    QImage picture;
-    if (m_imageList != nullptr && v.handle >= 0)
-        picture = m_imageList->picture(v.handle);
+    const QImage &picture = v.picture;
     if (picture.isNull()) {
-        if (v.handle == -1 && field.kind == FieldKind::Picture) {
+        if (v.handle == -1) {
             // An item whose file is not a picture: a faint empty frame keeps it clickable and visible.
             painter.save();
             QPen pen(withAlpha(m_skin.mutedText, 110), 1, Qt::DashLine);

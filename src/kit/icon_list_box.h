@@ -3,6 +3,7 @@
 #include "kit/skin.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QRect>
@@ -14,9 +15,10 @@ class QScrollBar;
 // A skinned icon list: a grid of equal cells that fills the list's width, each
 // cell showing the fields of one item (a picture or a text). Items and fields are
 // numbered from 1. Pictures are ImageListObject handles, resolved through the
-// image list given with setImageList() at paint time, so a released picture simply
-// shows nothing. itemClicked() is raised by a click of the user only; building,
-// clearing or changing the list never raises it.
+// image list given with setImageList() when they are set: an item keeps showing its
+// picture (sharing its pixels with the store) until the item is changed or cleared,
+// even when the store releases it meanwhile. itemClicked() is raised by a click of
+// the user only; building, clearing or changing the list never raises it.
 class IconListBox : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -48,7 +50,8 @@ public:
                      int extra = 0);
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
 
-    // The store whose handles setItemPicture() takes; not owned, may be null.
+    // The store whose handles setItemPicture() takes; not owned, may be null. Only
+    // used inside setItemPicture().
     void setImageList(const ImageListObject *imageList);
     const ImageListObject *imageList() const { return m_imageList; }
 
@@ -108,6 +111,7 @@ private:
     {
         QString text;
         int handle = -1;
+        QImage picture;
         // The picture scaled for its field, made when first painted.
         QPixmap scaled;
         qint64 scaledKey = 0;
