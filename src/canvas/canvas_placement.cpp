@@ -1,0 +1,114 @@
+#include "canvas/canvas_placement.h"
+
+#include "app/app_state.h"
+#include "canvas/canvas_ids.h"
+
+AnimationScene::Prototype CanvasPlacement::handlePrototype()
+{
+    AnimationScene::Prototype prototype;
+    prototype.text = QStringLiteral("■");
+    prototype.font = AnimationScene::defaultFont();
+    prototype.textColour = kHandleColour;
+    return prototype;
+}
+
+AnimationScene::Prototype CanvasPlacement::picturePrototype()
+{
+    AnimationScene::Prototype prototype;
+    prototype.font = AnimationScene::defaultFont();
+    prototype.zoomH = kBodyZoom;
+    prototype.zoomV = kBodyZoom;
+    prototype.rotateFollow = true;
+    return prototype;
+}
+
+AnimationScene::Prototype CanvasPlacement::textPrototype()
+{
+    AnimationScene::Prototype prototype;
+    prototype.font = AnimationScene::defaultFont();
+    return prototype;
+}
+
+QString CanvasPlacement::captionPlaceholder()
+{
+    return QStringLiteral("请输入文字");
+}
+
+CanvasPlacement::CanvasPlacement(AppState &state, AnimationScene &scene, const CanvasPictures &pictures)
+    : m_state(state)
+    , m_scene(scene)
+    , m_pictures(pictures)
+{
+}
+
+void CanvasPlacement::setUp()
+{
+    const AnimationScene::Prototype handle = handlePrototype();
+    for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
+        m_scene.createObject(handle, 0, 0, false);
+    m_scene.setObjectPicture(CanvasIds::kRotateHandle, m_pictures.rotateHandle);
+
+    const AnimationScene::Prototype text = textPrototype();
+    m_state.captionObjectIds[0] = m_scene.createObject(text, 170, 350, true);
+    m_state.captionObjectIds[1] = m_scene.createObject(text, 80, 350, true);
+    for (const int id : std::as_const(m_state.captionObjectIds))
+        m_scene.setObjectText(id, captionPlaceholder(), std::nullopt, 0u);
+}
+
+void CanvasPlacement::bodyPick(int item)
+{
+    if (item < 1 || item > m_state.bodyPictureBytes.size())
+        return;
+    ++m_state.pickCount;
+    m_state.selectedBodyBytes = m_state.bodyPictureBytes.at(item - 1);
+    if (m_state.pickCount == 1)
+        m_state.selectedBodyBytes = m_pictures.noticeCard;
+    placePicture(QStringLiteral("body"));
+}
+
+void CanvasPlacement::facePick(int item)
+{
+    if (item < 1 || item > m_state.facePictureBytes.size())
+        return;
+    ++m_state.pickCount;
+    m_state.selectedFaceBytes = m_state.facePictureBytes.at(item - 1);
+    if (m_state.pickCount == 1)
+        m_state.selectedFaceBytes = m_pictures.noticeCard;
+    placePicture(QStringLiteral("face"));
+}
+
+void CanvasPlacement::placePicture(const QString &kind)
+{
+    ++m_state.placedCount;
+    // The table has a slot for each of the first 100 placements; later ones are
+    // placed all the same and simply not recorded.
+    const auto record = [this](int id) {
+        if (m_state.placedCount <= m_state.pictureObjectIds.size())
+            m_state.pictureObjectIds[m_state.placedCount - 1] = id;
+    };
+
+    if (isNoticeCard(m_state.selectedBodyBytes) || isNoticeCard(m_state.selectedFaceBytes)) {
+        const int id = m_scene.createObject(picturePrototype(), kCardLeft, kCardTop, true);
+        record(id);
+        m_scene.setObjectPicture(id, m_pictures.noticeCard);
+        m_scene.setObjectZoom(id, kCardZoom, kCardZoom);
+        m_state.selectedBodyBytes.clear();
+        m_state.selectedFaceBytes.clear();
+        return;
+    }
+
+    const int id = m_scene.createObject(picturePrototype(), kPictureLeft, kPictureTop, true);
+    record(id);
+    if (kind == QStringLiteral("body")) {
+        m_scene.setObjectPicture(id, m_state.selectedBodyBytes);
+    } else {
+        m_scene.setObjectPicture(id, m_state.selectedFaceBytes);
+        m_scene.setObjectZoom(id, kFaceZoom, kFaceZoom);
+    }
+}
+
+bool CanvasPlacement::isNoticeCard(const QByteArray &bytes) const
+{
+    // Without a stored card nothing is one; empty selections must not match it.
+    return !m_pictures.noticeCard.isEmpty() && bytes == m_pictures.noticeCard;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "canvas/canvas_pictures.h"
+#include "kit/animation_scene.h"
+
+#include <QString>
+
+struct AppState;
+
+// Sets the canvas up and places the pictures picked in the body and face
+// pickers. The very first pick of a run lays the notice card instead.
+class CanvasPlacement
+{
+public:
+    static constexpr int kCardLeft = 20;
+    static constexpr int kCardTop = 20;
+    static constexpr int kCardZoom = 900;
+    static constexpr int kPictureLeft = 150;
+    static constexpr int kPictureTop = 150;
+    static constexpr int kBodyZoom = 650;
+    static constexpr int kFaceZoom = 300;
+    static constexpr quint32 kHandleColour = 0x00FF0000; // COLORREF blue
+
+    // The canvas's three object prototypes.
+    static AnimationScene::Prototype handlePrototype();
+    static AnimationScene::Prototype picturePrototype();
+    static AnimationScene::Prototype textPrototype();
+    static QString captionPlaceholder();
+
+    CanvasPlacement(AppState &state, AnimationScene &scene, const CanvasPictures &pictures);
+
+    // Creates the eight hidden handles (ids 1-8, the rotate icon on 2) and the
+    // two captions (ids 9 and 10). Run once, on an empty scene.
+    void setUp();
+    // Item numbers count from 1; a number without an entry does nothing.
+    void bodyPick(int item);
+    void facePick(int item);
+    // kind "body" places the selected body picture; any other kind the face picture.
+    void placePicture(const QString &kind);
+
+    const CanvasPictures &pictures() const { return m_pictures; }
+
+private:
+    bool isNoticeCard(const QByteArray &bytes) const;
+
+    AppState &m_state;
+    AnimationScene &m_scene;
+    CanvasPictures m_pictures;
+};
