@@ -1,0 +1,214 @@
+#include "runtime/file_listing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write("x");
+}
+
+}  // namespace
+
+class TestFileListing : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_folder;  // the fixture category folder, no trailing separator
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_folder = m_root.path() + QStringLiteral("/cat");
+        QVERIFY(QDir().mkpath(m_folder));
+        // Created in an order unlike the listing order, so that the order is the
+        // listing's own and not the creation order.
+        for (const char *name : {"_u.png", "Zeta.png", "b.PNG", "notes.txt", "a.png", ".hidden.png",
+                                 "noext", "a.pngx", "大熊.png"})
+            touch(m_folder + QLatin1Char('/') + QString::fromUtf8(name));
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/c.png")));
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/.secret")));
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/Boots")));
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/apple")));
+    }
+
+    void listFiles_data()
+    {
+        QTest::addColumn<QString>("folderSuffix");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("withFullPath");
+        QTest::addColumn<QStringList>("expected");
+
+        // Enumeration order compares upper-cased code units: '.' < letters < '_' < CJK.
+        const QStringList pictures{QStringLiteral(".hidden.png"), QStringLiteral("a.png"),
+                                   QStringLiteral("b.PNG"), QStringLiteral("Zeta.png"),
+                                   QStringLiteral("_u.png"), QStringLiteral("大熊.png")};
+        QTest::newRow("bare names") << QString() << QStringLiteral("*.png") << false << pictures;
+        QTest::newRow("pattern case ignored") << QString() << QStringLiteral("*.PnG") << false << pictures;
+        QTest::newRow("full path, no separator") << QString() << QStringLiteral("*.png") << true << pictures;
+        QTest::newRow("full path, trailing slash") << QStringLiteral("/") << QStringLiteral("*.png") << true
+                                                   << pictures;
+        QTest::newRow("full path, trailing backslash") << QStringLiteral("\\") << QStringLiteral("*.png")
+                                                       << true << pictures;
+        QTest::newRow("question mark") << QString() << QStringLiteral("?.png") << false
+                                       << QStringList{QStringLiteral("a.png"), QStringLiteral("b.PNG")};
+        QTest::newRow("other extension") << QString() << QStringLiteral("*.txt") << false
+                                         << QStringList{QStringLiteral("notes.txt")};
+        QTest::newRow("every file, no folder")
+            << QString() << QStringLiteral("*.*") << false
+            << QStringList{QStringLiteral(".hidden.png"), QStringLiteral("a.png"), QStringLiteral("a.pngx"),
+                           QStringLiteral("b.PNG"), QStringLiteral("noext"), QStringLiteral("notes.txt"),
+                           QStringLiteral("Zeta.png"), QStringLiteral("_u.png"), QStringLiteral("大熊.png")};
+        QTest::newRow("dot-star finds a name without extension")
+            << QString() << QStringLiteral("noext.*") << false << QStringList{QStringLiteral("noext")};
+        QTest::newRow("a folder's name never matches") << QString() << QStringLiteral("c.png") << false
+                                                       << QStringList();
+        QTest::newRow("missing folder") << QStringLiteral("/nothing here") << QStringLiteral("*.png") << true
+                                        << QStringList();
+        QTest::newRow("a file given as the folder") << QStringLiteral("/a.png") << QStringLiteral("*.png")
+                                                    << true << QStringList();
+    }
+
+    void listFiles()
+    {
+        QFETCH(QString, folderSuffix);
+        QFETCH(QString, pattern);
+        QFETCH(bool, withFullPath);
+        QFETCH(QStringList, expected);
+
+        QList<QString> result;
+        const int count = FileListing::listFiles(m_folder + folderSuffix, pattern, result, withFullPath);
+        QStringList wanted;
+        for (const QString &name : std::as_const(expected))
+            wanted << (withFullPath ? m_folder + QLatin1Char('/') + name : name);
+        QCOMPARE(result, wanted);
+        QCOMPARE(count, wanted.size());
+        for (const QString &path : std::as_const(result))
+            QVERIFY2(!path.contains(QStringLiteral("//")), qPrintable(path));
+    }
+
+    void listFilesAppendsAndCountsTheWholeList()
+    {
+        QList<QString> result{QStringLiteral("already there")};
+        QCOMPARE(FileListing::listFiles(m_folder, QStringLiteral("?.png"), result, false), 3);
+        QCOMPARE(result.first(), QStringLiteral("already there"));
+        QCOMPARE(FileListing::listFiles(m_root.path() + QStringLiteral("/missing"), QStringLiteral("*.png"),
+                                        result, false),
+                 3);
+    }
+
+    void emptyFolderTextIsNotTheCurrentFolder()
+    {
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_folder));
+        QList<QString> files;
+        QList<QString> folders;
+        QCOMPARE(FileListing::listFiles(QString(), QStringLiteral("*.png"), files, false), 0);
+        FileListing::listSubfolders(QString(), folders);
+        QDir::setCurrent(before);
+        QVERIFY(files.isEmpty());
+        QVERIFY(folders.isEmpty());
+    }
+
+    void unreadableFolderListsNothing()
+    {
+        const QString locked = m_root.path() + QStringLiteral("/locked");
+        QVERIFY(QDir().mkpath(locked));
+        touch(locked + QStringLiteral("/x.png"));
+        QVERIFY(QDir().mkpath(locked + QStringLiteral("/inner")));
+        QFile::setPermissions(locked, QFileDevice::Permissions());
+        if (::access(QFile::encodeName(locked).constData(), R_OK) == 0) {
+            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("running with rights that read any folder");
+        }
+        QList<QString> files;
+        QList<QString> folders;
+        const int count = FileListing::listFiles(locked, QStringLiteral("*.png"), files, true);
+        FileListing::listSubfolders(locked, folders);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(count, 0);
+        QVERIFY(files.isEmpty());
+        QVERIFY(folders.isEmpty());
+    }
+
+    void listSubfolders_data()
+    {
+        QTest::addColumn<QString>("folderSuffix");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{QStringLiteral(".secret"), QStringLiteral("apple"), QStringLiteral("Boots"),
+                              QStringLiteral("c.png")};
+        QTest::newRow("no separator") << QString() << all;
+        QTest::newRow("trailing slash") << QStringLiteral("/") << all;
+        QTest::newRow("trailing backslash") << QStringLiteral("\\") << all;
+        QTest::newRow("missing folder") << QStringLiteral("/gone") << QStringList();
+    }
+
+    void listSubfolders()
+    {
+        QFETCH(QString, folderSuffix);
+        QFETCH(QStringList, expected);
+        QList<QString> result{QStringLiteral("kept")};
+        FileListing::listSubfolders(m_folder + folderSuffix, result);
+        QCOMPARE(result, QStringList{QStringLiteral("kept")} + expected);
+    }
+
+    void eventsArePumpedAfterEveryFile()
+    {
+        // A zero timer stands for a click that arrives while a category is listed:
+        // it must run inside the listing, after the first file and before the last.
+        QList<QString> result;
+        QList<qsizetype> seen;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] { seen.append(result.size()); });
+        tick.start();
+        FileListing::listFiles(m_folder, QStringLiteral("*.png"), result, false);
+        tick.stop();
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(seen.first() >= 1);
+        QVERIFY(seen.first() < result.size());
+        // Subfolder listing does not pump.
+        seen.clear();
+        tick.start();
+        QList<QString> folders;
+        FileListing::listSubfolders(m_folder, folders);
+        tick.stop();
+        QVERIFY(seen.isEmpty());
+    }
+
+    void orderComparesUpperCasedCodeUnits_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("case ignored") << QStringLiteral("apple") << QStringLiteral("Boots");
+        QTest::newRow("underscore after letters") << QStringLiteral("zebra") << QStringLiteral("_top");
+        QTest::newRow("bracket between Z and underscore") << QStringLiteral("Zz") << QStringLiteral("[x");
+        QTest::newRow("digits before letters") << QStringLiteral("9") << QStringLiteral("a");
+        QTest::newRow("prefix first") << QStringLiteral("ab") << QStringLiteral("AB c");
+        QTest::newRow("blank before letters") << QStringLiteral("a b") << QStringLiteral("ab");
+        QTest::newRow("Latin before CJK") << QStringLiteral("z") << QStringLiteral("猫");
+    }
+
+    void orderComparesUpperCasedCodeUnits()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QVERIFY(FileListing::comesBefore(first, second));
+        QVERIFY(!FileListing::comesBefore(second, first));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileListing)
+#include "test_file_listing.moc"
