@@ -42,18 +42,6 @@ void drawBullet(QPainter &painter, QPointF centre, qreal radius, const QColor &c
     painter.restore();
 }
 
-void drawHeart(QPainter &painter, QPointF centre, qreal size, const QColor &fill, qreal line)
-{
-    QPainterPath heart;
-    const qreal s = size / 2;
-    heart.moveTo(centre.x(), centre.y() + s);
-    heart.cubicTo(centre.x() - s * 1.6, centre.y() - s * 0.1, centre.x() - s * 0.8,
-                  centre.y() - s * 1.3, centre.x(), centre.y() - s * 0.45);
-    heart.cubicTo(centre.x() + s * 0.8, centre.y() - s * 1.3, centre.x() + s * 1.6,
-                  centre.y() - s * 0.1, centre.x(), centre.y() + s);
-    ArtStyle::fillOutlined(painter, heart, fill, line);
-}
-
 } // namespace
 
 void BrandArt::drawLogoMark(QPainter &painter, QPointF centre, qreal radius, bool rim)
@@ -188,7 +176,7 @@ QImage BrandArt::noticeCard()
     }
 
     // Footer: a small heart and a hint that the card can be dragged away or deleted.
-    drawHeart(painter, QPointF(200, 357), 14, ArtStyle::coral(), 2);
+    ArtStyle::fillOutlined(painter, ArtStyle::heartPath(QPointF(200, 357), 16), ArtStyle::coral(), 2);
     drawTextLine(painter, QRectF(44, 346, 140, 22), QStringLiteral("拖走或删除本卡片"),
                  ArtStyle::cjkFont(14, false), QColor(0x8a, 0x7a, 0x74));
     drawTextLine(painter, QRectF(216, 346, 140, 22), QStringLiteral("祝你斗图愉快"),
