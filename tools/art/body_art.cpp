@@ -138,8 +138,10 @@ void drawLegs(QPainter &p, const Look &look, BodyArt::Pose pose, QPointF leftHip
     if (pose == BodyArt::Pose::Sit) {
         // Legs stretched toward the viewer: short stubs ending in round soles.
         if (look.stick) {
-            limb(p, look, polyline({leftHip, leftHip + QPointF(-34, 26), leftHip + QPointF(-50, 22)}));
-            limb(p, look, polyline({rightHip, rightHip + QPointF(34, 26), rightHip + QPointF(50, 22)}));
+            limb(p, look,
+                 polyline({leftHip, leftHip + QPointF(-34, 26), leftHip + QPointF(-50, 22)}));
+            limb(p, look,
+                 polyline({rightHip, rightHip + QPointF(34, 26), rightHip + QPointF(50, 22)}));
             return;
         }
         limb(p, look, polyline({leftHip, leftHip + QPointF(-30, 18)}));

@@ -176,7 +176,8 @@ QImage BrandArt::noticeCard()
     }
 
     // Footer: a small heart and a hint that the card can be dragged away or deleted.
-    ArtStyle::fillOutlined(painter, ArtStyle::heartPath(QPointF(200, 357), 16), ArtStyle::coral(), 2);
+    ArtStyle::fillOutlined(painter, ArtStyle::heartPath(QPointF(200, 357), 16), ArtStyle::coral(),
+                           2);
     drawTextLine(painter, QRectF(44, 346, 140, 22), QStringLiteral("拖走或删除本卡片"),
                  ArtStyle::cjkFont(14, false), QColor(0x8a, 0x7a, 0x74));
     drawTextLine(painter, QRectF(216, 346, 140, 22), QStringLiteral("祝你斗图愉快"),

@@ -48,11 +48,14 @@ void MaterialSet::writeAll(ArtWriter &writer, const QString &folder)
     const QString faces = folder + QStringLiteral("/face/");
     const QList<E> cute = FaceArt::cuteExpressions();
     for (int i = 0; i < cute.size(); ++i)
-        writer.write(faces + QStringLiteral("表情/") + numbered(i), FaceArt::facePicture(cute.at(i)));
+        writer.write(faces + QStringLiteral("表情/") + numbered(i),
+                     FaceArt::facePicture(cute.at(i)));
     const QList<E> wild = FaceArt::wildExpressions();
     for (int i = 0; i < wild.size(); ++i)
-        writer.write(faces + QStringLiteral("暴走/") + numbered(i), FaceArt::facePicture(wild.at(i)));
+        writer.write(faces + QStringLiteral("暴走/") + numbered(i),
+                     FaceArt::facePicture(wild.at(i)));
     const QList<PropArt::Prop> props = PropArt::all();
     for (int i = 0; i < props.size(); ++i)
-        writer.write(faces + QStringLiteral("道具/") + numbered(i), PropArt::picture(props.at(i)));
+        writer.write(faces + QStringLiteral("道具/") + numbered(i),
+                     PropArt::picture(props.at(i)));
 }
