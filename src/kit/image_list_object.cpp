@@ -35,3 +35,9 @@ void ImageListObject::release(int handle)
 {
     m_pictures.remove(handle);
 }
+
+void ImageListObject::release(const QList<int> &handles)
+{
+    for (const int handle : handles)
+        m_pictures.remove(handle);
+}

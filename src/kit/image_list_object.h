@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QList>
 
 // The program-wide picture store that icon list items show pictures from.
 // A picture is added from file bytes and known by its number; an icon list item
@@ -22,8 +23,10 @@ public:
     int handle(int number) const;
     // The picture behind a handle; a null image for an unknown handle.
     QImage picture(int handle) const;
-    // Releases pictures that are no longer shown; their handles then show nothing.
+    // Releases pictures that are no longer shown (the pictures of an earlier load);
+    // their handles then resolve to nothing. Unknown handles are ignored.
     void release(int handle);
+    void release(const QList<int> &handles);
     int pictureCount() const { return static_cast<int>(m_pictures.size()); }
 
 private:
