@@ -1,5 +1,6 @@
 #include "kit/skin_button.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -76,7 +77,12 @@ void SkinButton::paintEvent(QPaintEvent *)
         return;
     }
     painter.setPen(ink);
-    painter.setFont(Skin::uiFont(qBound(11, height() / 2 - 1, 15)));
+    // A font set on the button wins over the size derived from its height.
+    QFont face = testAttribute(Qt::WA_SetFont) ? font() : Skin::uiFont(qBound(11, height() / 2 - 1, 15));
+    // A caption wider than its face is set smaller rather than cut off.
+    while (face.pixelSize() > 9 && QFontMetrics(face).horizontalAdvance(text()) > width() - 6)
+        face.setPixelSize(face.pixelSize() - 1);
+    painter.setFont(face);
     painter.drawText(area, Qt::AlignCenter, text());
 }
 

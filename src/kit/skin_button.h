@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 
 // A skinned push button: a caption, or one of the kit's glyphs, on a face that
-// shows hover and pressed states. Raises clicked().
+// shows hover and pressed states. Raises clicked(). The caption's size follows
+// the button's height unless a font is set on the button; a caption too wide
+// for its face is set smaller.
 class SkinButton : public QAbstractButton
 {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "kit/skin_window.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 SkinWindow::SkinWindow(QWidget *parent, Qt::WindowFlags extraFlags)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | extraFlags)
@@ -38,6 +40,16 @@ void SkinWindow::setTopmost(bool on)
 bool SkinWindow::isTopmost() const
 {
     return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void SkinWindow::centreOnScreen()
+{
+    const QScreen *where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (where == nullptr)
+        return;
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(where->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void SkinWindow::paintEvent(QPaintEvent *)

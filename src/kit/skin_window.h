@@ -21,6 +21,9 @@ public:
     void setTopmost(bool on);
     bool isTopmost() const;
 
+    // Places the window in the middle of its screen's available area.
+    void centreOnScreen();
+
 Q_SIGNALS:
     void positionChanged();
     void leftButtonReleased();
