@@ -135,6 +135,10 @@ int CanvasManipulation::bearing(int x, int y, int centreX, int centreY)
     // dy / dx is infinite for dx = 0: atan gives -90 straight above, 90 below.
     double degrees = std::atan(dy / dx) * 180 / 3.1415926535;
     degrees += dx >= 0 ? 90 : -90;
+    // The short value of pi puts an exact bearing a hair short of its whole
+    // degree (45 would come out 44.9999999986 and truncate to 44); such noise is
+    // taken off before the truncation.
+    degrees = std::round(degrees * 1e6) / 1e6;
     return static_cast<int>(degrees);
 }
 

@@ -38,8 +38,7 @@ public:
     // Where handle 1-8 goes for an object occupying the rectangle.
     static QPoint handlePosition(int handle, const QRect &object);
     // The clockwise bearing of (x, y) from the centre, measured from straight
-    // up, in whole degrees as stored before the box takes it modulo 360
-    // (-90 to 269).
+    // up, in whole degrees before the box takes it modulo 360 (-180 to 180).
     static int bearing(int x, int y, int centreX, int centreY);
     // The next wheel zoom from the present one.
     static int nextZoomSize(int zoomSize, int notches);

@@ -1,0 +1,346 @@
+#include "app/app_state.h"
+#include "canvas/canvas_ids.h"
+#include "canvas/canvas_manipulation.h"
+#include "canvas/canvas_placement.h"
+#include "kit/animation_scene.h"
+#include "kit/test_pictures.h"
+
+#include <QTest>
+
+using TestPictures::filledPng;
+
+namespace {
+
+// A set-up canvas with the notice card (11) and one 200 x 200 body picture (12),
+// drawn 130 x 130 at (150, 150).
+struct Canvas
+{
+    Canvas()
+        : placement(state, scene, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , manipulation(state, scene)
+    {
+        placement.setUp();
+        state.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
+        placement.bodyPick(1);
+        placement.bodyPick(1);
+    }
+
+    // One left click's events as the box raises them.
+    void pressAt(int x, int y)
+    {
+        const int under = scene.objectAt(x, y);
+        manipulation.press(x, y);
+        manipulation.objectPress(under);
+    }
+    void releaseAt(int x, int y) { manipulation.objectRelease(scene.objectAt(x, y)); }
+
+    QList<QPoint> handles() const
+    {
+        QList<QPoint> points;
+        for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
+            points << scene.objectRect(i).topLeft();
+        return points;
+    }
+    bool handlesShown() const
+    {
+        for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
+            if (!scene.objectVisible(i))
+                return false;
+        return true;
+    }
+    bool handlesHidden() const
+    {
+        for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
+            if (scene.objectVisible(i))
+                return false;
+        return true;
+    }
+
+    AppState state;
+    AnimationScene scene;
+    CanvasPlacement placement;
+    CanvasManipulation manipulation;
+};
+
+} // namespace
+
+class TestCanvasManipulation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void handleLayout_data()
+    {
+        QTest::addColumn<QRect>("object");
+        QTest::addColumn<QList<QPoint>>("handles");
+        QTest::newRow("130 x 130 at (150, 150)")
+            << QRect(150, 150, 130, 130)
+            << QList<QPoint>{{142, 142}, {215, 115}, {280, 142}, {142, 280},
+                             {215, 280}, {280, 280}, {142, 215}, {280, 215}};
+        QTest::newRow("odd sizes truncate after the exact half")
+            << QRect(150, 150, 105, 33)
+            << QList<QPoint>{{142, 142}, {202, 115}, {255, 142}, {142, 183},
+                             {202, 183}, {255, 183}, {142, 166}, {255, 166}};
+        QTest::newRow("negative place truncates toward zero")
+            << QRect(-20, -20, 5, 5)
+            << QList<QPoint>{{-28, -28}, {-17, -55}, {-15, -28}, {-28, -15},
+                             {-17, -15}, {-15, -15}, {-28, -17}, {-15, -17}};
+        QTest::newRow("empty object at the origin")
+            << QRect(0, 0, 0, 0)
+            << QList<QPoint>{{-8, -8}, {0, -35}, {0, -8}, {-8, 0}, {0, 0}, {0, 0}, {-8, 0}, {0, 0}};
+    }
+
+    void handleLayout()
+    {
+        QFETCH(QRect, object);
+        QFETCH(QList<QPoint>, handles);
+        QList<QPoint> actual;
+        for (int i = 1; i <= 8; ++i)
+            actual << CanvasManipulation::handlePosition(i, object);
+        QCOMPARE(actual, handles);
+    }
+
+    void pressingAPictureSelectsItAndShowsHandles()
+    {
+        Canvas canvas;
+        canvas.pressAt(200, 200);
+        QCOMPARE(canvas.state.selection.selectedId, 12);
+        QCOMPARE(canvas.state.selection.centreX, 215);
+        QCOMPARE(canvas.state.selection.centreY, 215);
+        QVERIFY(canvas.handlesShown());
+        QCOMPARE(canvas.handles(), (QList<QPoint>{{142, 142}, {215, 115}, {280, 142}, {142, 280},
+                                                  {215, 280}, {280, 280}, {142, 215}, {280, 215}}));
+        // The handles lie one layer above the selection, drawn over it.
+        for (int i = 1; i <= 8; ++i)
+            QCOMPARE(canvas.scene.objectLayer(i), 1);
+        QCOMPARE(canvas.scene.objectAt(145, 145), 1);
+        QCOMPARE(canvas.state.dragState.dragging, 1);
+        QCOMPARE(canvas.state.dragState.rotateMode, 2);
+    }
+
+    void pressingEmptyCanvasHidesHandlesAndKeepsTheSelection()
+    {
+        Canvas canvas;
+        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
+        canvas.pressAt(200, 200);
+        canvas.releaseAt(200, 200);
+        canvas.pressAt(5, 5);
+        QVERIFY(canvas.handlesHidden());
+        QCOMPARE(canvas.state.selection.selectedId, 12);
+        QCOMPARE(canvas.state.pressPoint.x, 5);
+        QCOMPARE(canvas.state.dragState.grabX, 5);
+        QCOMPARE(canvas.state.dragState.dragging, 1);
+    }
+
+    void dragMovesByTheGrabOffset()
+    {
+        Canvas canvas;
+        canvas.pressAt(200, 200);
+        QCOMPARE(canvas.state.dragState.grabX, 50);
+        QCOMPARE(canvas.state.dragState.grabY, 50);
+        canvas.manipulation.mouseMove(300, 260, 12);
+        QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(250, 210));
+        // Handles do not follow during the drag, and are re-laid at the release.
+        QCOMPARE(canvas.handles().first(), QPoint(142, 142));
+        canvas.releaseAt(300, 260);
+        QCOMPARE(canvas.state.dragState.dragging, 0);
+        QCOMPARE(canvas.handles().first(), QPoint(242, 202));
+        // After the release, moves no longer drag.
+        canvas.manipulation.mouseMove(10, 10, 0);
+        QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(250, 210));
+    }
+
+    void handlesAndEmptyCanvasAreNotDragged()
+    {
+        Canvas canvas;
+        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
+        canvas.pressAt(200, 200);
+        canvas.releaseAt(200, 200);
+        canvas.pressAt(145, 145); // handle 1 is on top there
+        QCOMPARE(canvas.state.selection.selectedId, 12);
+        QVERIFY(canvas.handlesHidden());
+        canvas.manipulation.mouseMove(100, 100, 1);
+        QCOMPARE(canvas.scene.objectRect(1).topLeft(), QPoint(142, 142));
+        canvas.manipulation.mouseMove(100, 100, -1);
+        QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(150, 150));
+    }
+
+    void bearing_data()
+    {
+        QTest::addColumn<QPoint>("mouse");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("right") << QPoint(300, 200) << 90 << 90;
+        QTest::newRow("straight above") << QPoint(200, 100) << 0 << 0;
+        QTest::newRow("up and right") << QPoint(250, 150) << 45 << 45;
+        QTest::newRow("straight below") << QPoint(200, 300) << 180 << 180;
+        QTest::newRow("left") << QPoint(100, 200) << -90 << 270;
+        QTest::newRow("down and left") << QPoint(150, 250) << -135 << 225;
+        QTest::newRow("up and left") << QPoint(150, 150) << -45 << 315;
+        QTest::newRow("the centre itself") << QPoint(200, 200) << 0 << 0;
+        QTest::newRow("truncated, not rounded") << QPoint(203, 100) << 1 << 1;
+        QTest::newRow("truncated toward zero") << QPoint(197, 100) << -1 << 359;
+    }
+
+    void bearing()
+    {
+        QFETCH(QPoint, mouse);
+        QFETCH(int, angle);
+        QFETCH(int, stored);
+        QCOMPARE(CanvasManipulation::bearing(mouse.x(), mouse.y(), 200, 200), angle);
+
+        // The same through rotate mode, about a recorded centre of (200, 200).
+        Canvas canvas;
+        canvas.state.selection = {12, 200, 200};
+        canvas.state.dragState.rotateMode = 1;
+        canvas.manipulation.mouseMove(mouse.x(), mouse.y(), 0);
+        QCOMPARE(canvas.scene.objectAngle(12), stored);
+    }
+
+    void rotateHandleStartsRotateModeUntilTheNextPress()
+    {
+        Canvas canvas;
+        canvas.pressAt(200, 200);
+        canvas.releaseAt(200, 200);
+        const QPoint rotate = canvas.scene.objectRect(CanvasIds::kRotateHandle).center();
+        canvas.pressAt(rotate.x(), rotate.y());
+        QCOMPARE(canvas.state.dragState.rotateMode, 1);
+        QCOMPARE(canvas.state.selection.selectedId, 12);
+        QVERIFY(canvas.handlesHidden());
+        canvas.releaseAt(rotate.x(), rotate.y());
+        const QList<QPoint> handles = canvas.handles();
+        // Moves without a button turn the picture toward the mouse.
+        canvas.manipulation.mouseMove(315, 215, 0);
+        QCOMPARE(canvas.scene.objectAngle(12), 90);
+        canvas.manipulation.mouseMove(300, 130, 0);
+        QCOMPARE(canvas.scene.objectAngle(12), 45);
+        QCOMPARE(canvas.scene.objectRect(12), QRect(123, 123, 184, 184));
+        // The handles stay where they were while turning.
+        QCOMPARE(canvas.handles(), handles);
+        canvas.pressAt(5, 5);
+        QCOMPARE(canvas.state.dragState.rotateMode, 2);
+        canvas.manipulation.mouseMove(215, 300, 0);
+        QCOMPARE(canvas.scene.objectAngle(12), 45);
+    }
+
+    void rotationAfterADragMeasuresFromTheRecordedCentre()
+    {
+        Canvas canvas;
+        canvas.pressAt(200, 200);           // centre recorded at (215, 215)
+        canvas.manipulation.mouseMove(300, 200, 12);
+        canvas.releaseAt(300, 200);         // picture now at (250, 150)
+        canvas.state.dragState.rotateMode = 1;
+        canvas.manipulation.mouseMove(215, 100, 0);
+        QCOMPARE(canvas.scene.objectAngle(12), 0);
+        canvas.manipulation.mouseMove(315, 215, 0);
+        QCOMPARE(canvas.scene.objectAngle(12), 90);
+    }
+
+    void wheelSteps_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<int>>("notches");
+        QTest::addColumn<QList<int>>("zoomSizes");
+        QTest::newRow("first notch away") << 0 << QList<int>{1} << QList<int>{50};
+        QTest::newRow("then three more") << 0 << QList<int>{1, 1, 1, 1} << QList<int>{50, 100, 150, 200};
+        QTest::newRow("first notch toward") << 0 << QList<int>{-1} << QList<int>{100};
+        QTest::newRow("toward from 150") << 150 << QList<int>{-1} << QList<int>{100};
+        QTest::newRow("toward from 100 stays") << 100 << QList<int>{-1, -3} << QList<int>{100, 100};
+        QTest::newRow("a partial notch is toward") << 300 << QList<int>{0} << QList<int>{200};
+        QTest::newRow("one step whatever the count") << 300 << QList<int>{5, -5} << QList<int>{350, 250};
+        QTest::newRow("upper limit") << 4950 << QList<int>{1, 1, -1} << QList<int>{5000, 5000, 4900};
+    }
+
+    void wheelSteps()
+    {
+        QFETCH(int, start);
+        QFETCH(QList<int>, notches);
+        QFETCH(QList<int>, zoomSizes);
+        Canvas canvas;
+        canvas.pressAt(200, 200);
+        canvas.state.zoomSize = start;
+        QList<int> seen;
+        for (const int n : std::as_const(notches)) {
+            canvas.manipulation.wheel(n);
+            QCOMPARE(canvas.scene.objectZoomH(12), canvas.state.zoomSize);
+            QCOMPARE(canvas.scene.objectZoomV(12), canvas.state.zoomSize);
+            seen << canvas.state.zoomSize;
+        }
+        QCOMPARE(seen, zoomSizes);
+    }
+
+    void zoomKeepsTheCentre_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QRect>("drawn");
+        QTest::newRow("to half of 130: left 150 + 65 - 32") << 325 << QRect(183, 183, 65, 65);
+        QTest::newRow("to the source size") << 1000 << QRect(115, 115, 200, 200);
+        QTest::newRow("to 100") << 100 << QRect(205, 205, 20, 20);
+    }
+
+    void zoomKeepsTheCentre()
+    {
+        QFETCH(int, zoom);
+        QFETCH(QRect, drawn);
+        Canvas canvas;
+        canvas.pressAt(200, 200);
+        canvas.manipulation.zoomSelection(zoom);
+        QCOMPARE(canvas.scene.objectRect(12), drawn);
+    }
+
+    void wheelReLaysTheHandles()
+    {
+        Canvas canvas;
+        canvas.pressAt(200, 200);
+        canvas.state.zoomSize = 1050;
+        canvas.manipulation.wheel(-1); // 950: 190 x 190 at (120, 120)
+        QCOMPARE(canvas.scene.objectRect(12), QRect(120, 120, 190, 190));
+        QCOMPARE(canvas.handles().first(), QPoint(112, 112));
+        QCOMPARE(canvas.handles().at(5), QPoint(310, 310));
+    }
+
+    void wheelWithoutASelection()
+    {
+        Canvas canvas;
+        canvas.manipulation.wheel(1);
+        QCOMPARE(canvas.state.zoomSize, 50);
+        QCOMPARE(canvas.scene.objectZoomH(12), 650);
+        QCOMPARE(canvas.handles(), (QList<QPoint>{{-8, -8}, {0, -35}, {0, -8}, {-8, 0},
+                                                  {0, 0}, {0, 0}, {-8, 0}, {0, 0}}));
+        QCOMPARE(canvas.scene.objectLayer(1), 1);
+        QVERIFY(canvas.handlesHidden());
+    }
+
+    void captionCanBeSelectedDraggedAndZoomed()
+    {
+        Canvas canvas;
+        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
+        const QRect caption = canvas.scene.objectRect(9);
+        canvas.pressAt(caption.left() + 2, caption.top() + 2);
+        QCOMPARE(canvas.state.selection.selectedId, 9);
+        canvas.manipulation.mouseMove(caption.left() + 12, caption.top() - 298, 9);
+        QCOMPARE(canvas.scene.objectRect(9).topLeft(), caption.topLeft() + QPoint(10, -300));
+        canvas.releaseAt(caption.left() + 12, caption.top() - 298);
+        QCOMPARE(canvas.handles().first(), caption.topLeft() + QPoint(2, -308));
+        canvas.manipulation.wheel(-1);
+        QCOMPARE(canvas.scene.objectZoomH(9), 100);
+        QVERIFY(canvas.scene.objectWidth(9) < caption.width());
+    }
+
+    void raisedObjectStaysAboveHandlesOnItsLayer()
+    {
+        Canvas canvas;
+        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
+        canvas.pressAt(200, 200);
+        canvas.releaseAt(200, 200);
+        // Raised to the handles' layer after them: drawn above them until re-laid.
+        canvas.scene.setObjectLayer(12, 1);
+        QVERIFY(canvas.scene.drawingOrder().indexOf(12) > canvas.scene.drawingOrder().indexOf(8));
+        canvas.manipulation.layOutHandles(12);
+        QCOMPARE(canvas.scene.objectLayer(1), 2);
+        QVERIFY(canvas.scene.drawingOrder().indexOf(12) < canvas.scene.drawingOrder().indexOf(1));
+    }
+};
+
+QTEST_MAIN(TestCanvasManipulation)
+#include "test_canvas_manipulation.moc"

@@ -1,0 +1,226 @@
+#include "app/app_state.h"
+#include "canvas/canvas_ids.h"
+#include "canvas/canvas_pictures.h"
+#include "canvas/canvas_placement.h"
+#include "kit/animation_scene.h"
+#include "kit/popup_menu.h"
+#include "kit/test_pictures.h"
+
+#include <QTest>
+
+using TestPictures::filled;
+using TestPictures::filledPng;
+
+namespace {
+
+CanvasPictures testPictures()
+{
+    return {filledPng(400, 400, QColor(250, 240, 200)), filledPng(25, 25, Qt::darkCyan)};
+}
+
+struct Canvas
+{
+    explicit Canvas(const CanvasPictures &pictures = testPictures())
+        : placement(state, scene, pictures)
+    {
+        placement.setUp();
+        state.bodyPictureBytes = {filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
+        state.facePictureBytes = {filledPng(200, 200, Qt::blue)};
+    }
+    AppState state;
+    AnimationScene scene;
+    CanvasPlacement placement;
+};
+
+} // namespace
+
+class TestCanvasPlacement : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void setUpMakesHandlesAndCaptions()
+    {
+        Canvas canvas;
+        const AnimationScene &scene = canvas.scene;
+        QCOMPARE(scene.objectCount(), 10);
+        for (int id = CanvasIds::kFirstHandle; id <= CanvasIds::kLastHandle; ++id) {
+            QVERIFY(!scene.objectVisible(id));
+            QCOMPARE(scene.objectRect(id).topLeft(), QPoint(0, 0));
+        }
+        QCOMPARE(scene.objectText(1), QStringLiteral("■"));
+        QCOMPARE(scene.objectTextColour(1), 0x00FF0000u);
+        QVERIFY(scene.objectWidth(1) > 0);
+        // The rotate handle shows the stored icon instead of the square.
+        QVERIFY(scene.objectHasPicture(CanvasIds::kRotateHandle));
+        QCOMPARE(scene.objectRect(CanvasIds::kRotateHandle).size(), QSize(25, 25));
+
+        QCOMPARE(canvas.state.captionObjectIds, QList<int>({9, 10}));
+        QCOMPARE(scene.objectRect(9).topLeft(), QPoint(170, 350));
+        QCOMPARE(scene.objectRect(10).topLeft(), QPoint(80, 350));
+        for (const int id : {9, 10}) {
+            QVERIFY(scene.objectVisible(id));
+            QCOMPARE(scene.objectText(id), QStringLiteral("请输入文字"));
+            QCOMPARE(scene.objectTextColour(id), 0u);
+            QCOMPARE(scene.objectZoomH(id), 1000);
+            QVERIFY(scene.objectWidth(id) > 0);
+        }
+        QCOMPARE(canvas.state.pickCount, 0);
+        QCOMPARE(canvas.state.placedCount, 0);
+    }
+
+    void storedPicturesAreCompiledIn()
+    {
+        const CanvasPictures stored = CanvasPictures::stored();
+        QCOMPARE(AnimationScene::decodePicture(stored.noticeCard).size(), QSize(400, 400));
+        QCOMPARE(AnimationScene::decodePicture(stored.rotateHandle).size(), QSize(25, 25));
+        QVERIFY(AnimationScene::decodePicture(stored.rotateHandle).hasAlphaChannel());
+    }
+
+    void firstPickLaysTheNoticeCard_data()
+    {
+        QTest::addColumn<bool>("body");
+        QTest::newRow("body picker") << true;
+        QTest::newRow("face picker") << false;
+    }
+
+    void firstPickLaysTheNoticeCard()
+    {
+        QFETCH(bool, body);
+        Canvas canvas;
+        body ? canvas.placement.bodyPick(1) : canvas.placement.facePick(1);
+        QCOMPARE(canvas.scene.objectCount(), 11);
+        QCOMPARE(canvas.scene.objectRect(CanvasIds::kNoticeCard), QRect(20, 20, 360, 360));
+        QCOMPARE(canvas.state.pictureObjectIds.at(0), CanvasIds::kNoticeCard);
+        QCOMPARE(canvas.state.pickCount, 1);
+        QCOMPARE(canvas.state.placedCount, 1);
+        QVERIFY(canvas.state.selectedBodyBytes.isEmpty());
+        QVERIFY(canvas.state.selectedFaceBytes.isEmpty());
+        // The card lies over both captions.
+        QCOMPARE(canvas.scene.objectAt(175, 355), CanvasIds::kNoticeCard);
+        QCOMPARE(canvas.scene.objectAt(85, 355), CanvasIds::kNoticeCard);
+
+        // Picking the same item again places it.
+        body ? canvas.placement.bodyPick(1) : canvas.placement.facePick(1);
+        QCOMPARE(canvas.scene.objectCount(), 12);
+        QVERIFY(canvas.scene.contains(CanvasIds::kFirstPicture));
+        QCOMPARE(canvas.state.pictureObjectIds.at(1), CanvasIds::kFirstPicture);
+        QCOMPARE(canvas.scene.objectAt(200, 200), CanvasIds::kFirstPicture);
+    }
+
+    void picturesArePlacedAtTheirZoom_data()
+    {
+        QTest::addColumn<bool>("body");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QRect>("drawn");
+        QTest::newRow("body 200 x 200") << true << 1 << QRect(150, 150, 130, 130);
+        QTest::newRow("body 100 x 60") << true << 2 << QRect(150, 150, 65, 39);
+        QTest::newRow("face 200 x 200") << false << 1 << QRect(150, 150, 60, 60);
+    }
+
+    void picturesArePlacedAtTheirZoom()
+    {
+        QFETCH(bool, body);
+        QFETCH(int, item);
+        QFETCH(QRect, drawn);
+        Canvas canvas;
+        canvas.placement.bodyPick(1); // the notice card
+        body ? canvas.placement.bodyPick(item) : canvas.placement.facePick(item);
+        QCOMPARE(canvas.scene.objectRect(12), drawn);
+        QCOMPARE(canvas.scene.objectAngle(12), 0);
+        // Placed pictures turn with their angle (the picture prototype).
+        canvas.scene.setObjectAngle(12, 90);
+        QCOMPARE(canvas.scene.objectWidth(12), drawn.height());
+    }
+
+    void newPictureGoesAboveLayerZeroAndBelowRaised()
+    {
+        Canvas canvas;
+        canvas.placement.bodyPick(1); // card, 11
+        canvas.placement.bodyPick(1); // 12
+        canvas.scene.setObjectLayer(12, 1);
+        canvas.placement.facePick(1); // 13
+        const QList<int> order = canvas.scene.drawingOrder();
+        QVERIFY(order.indexOf(13) > order.indexOf(11));
+        QVERIFY(order.indexOf(13) > order.indexOf(10));
+        QVERIFY(order.indexOf(13) < order.indexOf(12));
+    }
+
+    void itemWithoutAnEntryDoesNothing_data()
+    {
+        QTest::addColumn<bool>("body");
+        QTest::addColumn<int>("item");
+        QTest::newRow("body 0") << true << 0;
+        QTest::newRow("body past the end") << true << 3;
+        QTest::newRow("face past the end") << false << 2;
+        QTest::newRow("face negative") << false << -1;
+    }
+
+    void itemWithoutAnEntryDoesNothing()
+    {
+        QFETCH(bool, body);
+        QFETCH(int, item);
+        Canvas canvas;
+        body ? canvas.placement.bodyPick(item) : canvas.placement.facePick(item);
+        QCOMPARE(canvas.scene.objectCount(), 10);
+        QCOMPARE(canvas.state.pickCount, 0);
+        QCOMPARE(canvas.state.placedCount, 0);
+        // The first real pick still lays the card.
+        canvas.placement.bodyPick(1);
+        QVERIFY(canvas.scene.contains(CanvasIds::kNoticeCard));
+        QCOMPARE(canvas.scene.objectRect(CanvasIds::kNoticeCard).topLeft(), QPoint(20, 20));
+    }
+
+    void pictureIdenticalToTheCardIsLaidAsTheCard()
+    {
+        Canvas canvas;
+        canvas.state.facePictureBytes.append(testPictures().noticeCard);
+        canvas.placement.bodyPick(1); // the card
+        canvas.placement.bodyPick(1); // 12
+        canvas.placement.facePick(2);
+        QCOMPARE(canvas.scene.objectRect(13), QRect(20, 20, 360, 360));
+        QVERIFY(canvas.state.selectedBodyBytes.isEmpty());
+        QVERIFY(canvas.state.selectedFaceBytes.isEmpty());
+        // The next face pick is an ordinary face again.
+        canvas.placement.facePick(1);
+        QCOMPARE(canvas.scene.objectRect(14), QRect(150, 150, 60, 60));
+    }
+
+    void damagedPictureStillTakesAnId()
+    {
+        Canvas canvas;
+        canvas.state.bodyPictureBytes.append(QByteArray("broken"));
+        canvas.placement.bodyPick(1);
+        canvas.placement.bodyPick(3);
+        QVERIFY(canvas.scene.contains(12));
+        QCOMPARE(canvas.scene.objectWidth(12), 0);
+        QCOMPARE(canvas.state.placedCount, 2);
+        canvas.placement.bodyPick(1);
+        QCOMPARE(canvas.state.pictureObjectIds.at(2), 13);
+    }
+
+    void placementGoesOnPastTheTable()
+    {
+        Canvas canvas;
+        for (int i = 0; i < 105; ++i)
+            canvas.placement.facePick(1);
+        QCOMPARE(canvas.state.placedCount, 105);
+        QCOMPARE(canvas.state.pictureObjectIds.size(), AppState::kPictureSlots);
+        QCOMPARE(canvas.state.pictureObjectIds.at(99), 110);
+        QCOMPARE(canvas.scene.objectCount(), 115);
+        QVERIFY(canvas.scene.contains(115));
+    }
+
+    void withoutAStoredCardPicksArePlacedAsUsual()
+    {
+        Canvas canvas(CanvasPictures{QByteArray(), QByteArray()});
+        canvas.placement.bodyPick(1);
+        canvas.placement.facePick(1);
+        QCOMPARE(canvas.scene.objectCount(), 12);
+        QCOMPARE(canvas.scene.objectRect(12), QRect(150, 150, 60, 60));
+        QCOMPARE(canvas.scene.objectWidth(CanvasIds::kRotateHandle), 0);
+    }
+};
+
+QTEST_MAIN(TestCanvasPlacement)
+#include "test_canvas_placement.moc"

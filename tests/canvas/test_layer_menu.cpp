@@ -1,0 +1,277 @@
+#include "app/app_state.h"
+#include "canvas/canvas_ids.h"
+#include "canvas/canvas_manipulation.h"
+#include "canvas/canvas_placement.h"
+#include "canvas/layer_menu_commands.h"
+#include "kit/animation_scene.h"
+#include "kit/popup_menu.h"
+#include "kit/test_pictures.h"
+
+#include <QTest>
+
+using TestPictures::filledPng;
+
+namespace {
+
+// A set-up canvas with the notice card (11) and pictures 12 and 13 (both drawn
+// 130 x 130 at (150, 150), 13 on top).
+struct Canvas
+{
+    Canvas()
+        : placement(state, scene, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , manipulation(state, scene)
+        , commands(state, scene, manipulation)
+    {
+        placement.setUp();
+        commands.setUpMenu();
+        commands.setSaveAndCopy([this] { ++saves; });
+        state.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
+        for (int i = 0; i < 3; ++i)
+            placement.bodyPick(1);
+    }
+    void select(int id)
+    {
+        const QPoint at = scene.objectRect(id).center();
+        manipulation.press(at.x(), at.y());
+        manipulation.objectPress(id);
+        manipulation.objectRelease(id);
+    }
+    bool handlesHidden() const
+    {
+        for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
+            if (scene.objectVisible(i))
+                return false;
+        return true;
+    }
+    QList<int> ids() const
+    {
+        QList<int> ids = scene.drawingOrder();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    AppState state;
+    AnimationScene scene;
+    CanvasPlacement placement;
+    CanvasManipulation manipulation;
+    LayerMenuCommands commands;
+    int saves = 0;
+};
+
+} // namespace
+
+class TestLayerMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void menuIsStyledAndFilled()
+    {
+        Canvas canvas;
+        const PopupMenu &menu = *canvas.state.layerMenu;
+        QCOMPARE(menu.style().firstColour, 0xFF000000u);
+        QCOMPARE(menu.style().secondColour, 0xFF606060u);
+        QCOMPARE(menu.style().entryHeight, 25);
+        QStringList texts;
+        QList<bool> separators;
+        for (const PopupMenu::Entry &entry : menu.entries()) {
+            texts << entry.text;
+            separators << entry.separator;
+        }
+        QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制"}));
+        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false}));
+    }
+
+    void menuChoiceRunsTheCommand()
+    {
+        Canvas canvas;
+        canvas.state.layerMenu->choose(6);
+        QCOMPARE(canvas.saves, 1);
+        canvas.select(12);
+        canvas.state.layerMenu->choose(4);
+        QVERIFY(!canvas.scene.contains(12));
+    }
+
+    void raiseAndLower_data()
+    {
+        QTest::addColumn<QList<int>>("entries");
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<int>("topAtThePicture");
+        QTest::newRow("raise brings the lower picture in front") << QList<int>{1} << 1 << 12;
+        QTest::newRow("lower twice goes behind the captions") << QList<int>{2, 2} << -2 << 13;
+        QTest::newRow("raise then lower") << QList<int>{1, 2} << 0 << 12;
+    }
+
+    void raiseAndLower()
+    {
+        QFETCH(QList<int>, entries);
+        QFETCH(int, layer);
+        QFETCH(int, topAtThePicture);
+        Canvas canvas;
+        canvas.select(13);
+        canvas.manipulation.press(5, 5); // hides the handles
+        canvas.manipulation.objectPress(0);
+        canvas.state.selection.selectedId = 12;
+        for (const int entry : std::as_const(entries))
+            canvas.commands.run(entry);
+        QCOMPARE(canvas.scene.objectLayer(12), layer);
+        QCOMPARE(canvas.scene.objectAt(200, 200), topAtThePicture);
+        if (layer < 0) {
+            const QList<int> order = canvas.scene.drawingOrder();
+            QCOMPARE(order.first(), 12);
+        }
+    }
+
+    void deleteTheSelection_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("picture") << 12 << false;
+        QTest::newRow("notice card") << 11 << false;
+        QTest::newRow("caption 1") << 9 << true;
+        QTest::newRow("caption 2") << 10 << true;
+    }
+
+    void deleteTheSelection()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, kept);
+        Canvas canvas;
+        canvas.state.selection.selectedId = selected;
+        canvas.manipulation.showHandles();
+        canvas.commands.run(LayerMenuCommands::Delete);
+        QVERIFY(canvas.handlesHidden());
+        QCOMPARE(canvas.scene.contains(selected), kept);
+        QCOMPARE(canvas.scene.objectCount(), kept ? 13 : 12);
+    }
+
+    void deletingTheCardUncoversTheCaptions()
+    {
+        Canvas canvas;
+        const QPoint caption = canvas.scene.objectRect(9).center();
+        QCOMPARE(canvas.scene.objectAt(caption), CanvasIds::kNoticeCard);
+        canvas.select(CanvasIds::kNoticeCard);
+        canvas.commands.run(LayerMenuCommands::Delete);
+        QCOMPARE(canvas.scene.objectAt(caption), 9);
+    }
+
+    void deleteAllKeepsHandlesCaptionsAndCard()
+    {
+        Canvas canvas;
+        canvas.select(13);
+        canvas.commands.run(LayerMenuCommands::DeleteAll);
+        QVERIFY(canvas.handlesHidden());
+        QCOMPARE(canvas.ids(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        // Ids are never handed out again.
+        canvas.placement.bodyPick(1);
+        QCOMPARE(canvas.ids().last(), 14);
+        QCOMPARE(canvas.state.placedCount, 4);
+    }
+
+    void deleteAllReachesTheHighestIdAfterEarlierDeletes()
+    {
+        Canvas canvas;
+        for (int i = 0; i < 6; ++i)
+            canvas.placement.bodyPick(1); // 14 to 19
+        for (int id = 12; id <= 18; ++id) {
+            canvas.state.selection.selectedId = id;
+            canvas.commands.run(LayerMenuCommands::Delete);
+        }
+        QCOMPARE(canvas.scene.objectCount(), 12); // 1-11 and 19
+        canvas.commands.run(LayerMenuCommands::DeleteAll);
+        QVERIFY(!canvas.scene.contains(19));
+        QCOMPARE(canvas.scene.objectCount(), 11);
+    }
+
+    void beforeAnySelection()
+    {
+        Canvas canvas;
+        const QList<int> order = canvas.scene.drawingOrder();
+        canvas.commands.run(LayerMenuCommands::Raise);
+        canvas.commands.run(LayerMenuCommands::Lower);
+        canvas.manipulation.showHandles();
+        canvas.commands.run(LayerMenuCommands::Delete);
+        QVERIFY(canvas.handlesHidden());
+        QCOMPARE(canvas.scene.drawingOrder(), order);
+        canvas.commands.run(LayerMenuCommands::SaveAndCopy);
+        QCOMPARE(canvas.saves, 1);
+        canvas.commands.run(LayerMenuCommands::DeleteAll);
+        QCOMPARE(canvas.scene.objectCount(), 11);
+    }
+
+    void deletedSelectionMakesCommandsSilent()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        canvas.commands.run(LayerMenuCommands::Delete);
+        const QList<int> order = canvas.scene.drawingOrder();
+        canvas.commands.run(LayerMenuCommands::Raise);
+        canvas.commands.run(LayerMenuCommands::Delete);
+        QCOMPARE(canvas.scene.drawingOrder(), order);
+        QCOMPARE(canvas.state.selection.selectedId, 12);
+    }
+
+    void separatorAndUnknownEntriesDoNothing_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::newRow("separator") << 3;
+        QTest::newRow("zero") << 0;
+        QTest::newRow("past the end") << 7;
+    }
+
+    void separatorAndUnknownEntriesDoNothing()
+    {
+        QFETCH(int, entry);
+        Canvas canvas;
+        canvas.select(12);
+        const QList<int> order = canvas.scene.drawingOrder();
+        canvas.commands.run(entry);
+        QCOMPARE(canvas.scene.drawingOrder(), order);
+        QVERIFY(canvas.scene.objectVisible(1));
+        QCOMPARE(canvas.saves, 0);
+    }
+
+    void withoutSaveAndCopyWiredTheEntryIsSilent()
+    {
+        AppState state;
+        AnimationScene scene;
+        CanvasManipulation manipulation(state, scene);
+        LayerMenuCommands commands(state, scene, manipulation);
+        commands.setUpMenu();
+        commands.run(LayerMenuCommands::SaveAndCopy);
+        QCOMPARE(scene.objectCount(), 0);
+    }
+
+    void menuOutlivingTheCommandsCallsNothing()
+    {
+        AppState state;
+        AnimationScene scene;
+        CanvasManipulation manipulation(state, scene);
+        int saves = 0;
+        {
+            LayerMenuCommands commands(state, scene, manipulation);
+            commands.setUpMenu();
+            commands.setSaveAndCopy([&saves] { ++saves; });
+        }
+        state.layerMenu->choose(6);
+        QCOMPARE(saves, 0);
+        // The menu keeps its entries for the next set-up, which does not add them twice.
+        LayerMenuCommands again(state, scene, manipulation);
+        again.setUpMenu();
+        QCOMPARE(state.layerMenu->entries().size(), 6);
+    }
+
+    void releasedMenuIsLeftAlone()
+    {
+        AppState state;
+        AnimationScene scene;
+        CanvasManipulation manipulation(state, scene);
+        LayerMenuCommands commands(state, scene, manipulation);
+        commands.setUpMenu();
+        state.release(); // the exit routine destroys the menu first
+        commands.popUp(QPoint(10, 10));
+    }
+};
+
+QTEST_MAIN(TestLayerMenu)
+#include "test_layer_menu.moc"

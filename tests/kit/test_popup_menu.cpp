@@ -1,0 +1,113 @@
+#include "kit/popup_menu.h"
+
+#include <QTest>
+
+class TestPopupMenu : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        Fixture()
+        {
+            PopupMenu::Style style;
+            style.onClick = [this](int entry, int, int, int) { chosen << entry; };
+            menu.setStyle(style);
+            menu.addItem(QStringLiteral("上移一层"));
+            menu.addItem(QStringLiteral("下移一层"));
+            menu.addItem(QStringLiteral("分割线"), true);
+            menu.addItem(QStringLiteral("删除"));
+            menu.addItem(QStringLiteral("全部删除"));
+            menu.addItem(QStringLiteral("保存并复制"));
+        }
+        QWidget *open()
+        {
+            menu.popup(QPoint(100, 100));
+            QWidget *window = menu.window();
+            if (window && !QTest::qWaitForWindowExposed(window))
+                return nullptr;
+            return window;
+        }
+        PopupMenu menu;
+        QList<int> chosen;
+    };
+
+private Q_SLOTS:
+    void entriesAreLaidOutAtTheEntryHeight()
+    {
+        Fixture fixture;
+        QWidget *window = fixture.open();
+        QVERIFY(window);
+        QCOMPARE(window->objectName(), QStringLiteral("LayerMenu"));
+        for (int entry : {1, 2, 4, 5, 6})
+            QCOMPARE(fixture.menu.entryRect(entry).height(), 25);
+        QVERIFY(fixture.menu.entryRect(3).height() < 25);
+        QCOMPARE(fixture.menu.entryRect(2).bottom() + 1, fixture.menu.entryRect(3).top());
+        QVERIFY(window->height() > fixture.menu.entryRect(6).bottom());
+        QVERIFY(window->width() >= 150);
+    }
+
+    void clickingAnEntryReportsItsNumber_data()
+    {
+        QTest::addColumn<int>("entry");
+        for (int entry = 1; entry <= 6; ++entry)
+            QTest::addRow("entry %d", entry) << entry;
+    }
+
+    void clickingAnEntryReportsItsNumber()
+    {
+        QFETCH(int, entry);
+        Fixture fixture;
+        QWidget *window = fixture.open();
+        QVERIFY(window);
+        QTest::mouseClick(window, Qt::LeftButton, {}, fixture.menu.entryRect(entry).center());
+        QCOMPARE(fixture.chosen, QList<int>{entry});
+        QVERIFY(!fixture.menu.window());
+    }
+
+    void hoverHighlightsTheEntryUnderThePointer()
+    {
+        Fixture fixture;
+        QWidget *window = fixture.open();
+        QVERIFY(window);
+        const QPoint inside = fixture.menu.entryRect(4).center();
+        const QColor before = window->grab().toImage().pixelColor(inside.x(), fixture.menu.entryRect(4).top() + 3);
+        QTest::mouseMove(window, inside);
+        const QColor after = window->grab().toImage().pixelColor(inside.x(), fixture.menu.entryRect(4).top() + 3);
+        QVERIFY(before != after);
+        QCOMPARE(before, QColor(Qt::white));
+    }
+
+    void keyboardChoosesAndSkipsTheSeparator()
+    {
+        Fixture fixture;
+        QWidget *window = fixture.open();
+        QVERIFY(window);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(fixture.chosen, QList<int>{4});
+    }
+
+    void escapeClosesWithoutAChoice()
+    {
+        Fixture fixture;
+        QWidget *window = fixture.open();
+        QVERIFY(window);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!fixture.menu.window());
+        QVERIFY(fixture.chosen.isEmpty());
+    }
+
+    void chooseWithoutCallbackDoesNothing()
+    {
+        PopupMenu menu;
+        menu.addItem(QStringLiteral("删除"));
+        menu.choose(1); // no callback set: must not crash
+        QCOMPARE(menu.style().entryHeight, 25);
+    }
+};
+
+QTEST_MAIN(TestPopupMenu)
+#include "test_popup_menu.moc"
