@@ -445,7 +445,8 @@ void IconListBox::paintTextField(QPainter &painter, const Field &field, const Fi
     else
         alignment |= Qt::AlignLeft;
     // Keep centred or right-aligned text off the cell's edge.
-    const QRect box = (alignment & Qt::AlignLeft) ? area.adjusted(0, 0, -2, 0) : area.adjusted(2, 0, -2, 0);
+    // A little room inside the field so that text never touches the highlighted face's edge.
+    const QRect box = area.adjusted(2, 0, -2, 0);
     painter.setFont(font());
     painter.setPen(highlighted ? m_skin.accentText : m_skin.text);
     const QString shown = painter.fontMetrics().elidedText(v.text, Qt::ElideRight, box.width());
