@@ -1,0 +1,148 @@
+#include "online/local_test_server.h"
+#include "runtime/web_download.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QList<QByteArray> headerLines(const QByteArray &request)
+{
+    QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
+    lines.removeFirst();
+    for (QByteArray &line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+}  // namespace
+
+class TstWebDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void plainGetFromTheNetwork();
+    void redirectsFollowed();
+    void errorPagesKeepTheirBody();
+    void transportFailuresGiveNothing_data();
+    void transportFailuresGiveNothing();
+    void selfSignedCertificateRefused();
+    void eventsDispatchedWhileWaiting();
+
+private:
+    QTemporaryDir m_root;
+    LocalTestServer m_web;
+};
+
+void TstWebDownload::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY2(m_web.start({QStringLiteral("--root"), m_root.path()}), qPrintable(m_web.error()));
+}
+
+void TstWebDownload::plainGetFromTheNetwork()
+{
+    m_web.clearRequests();
+    int status = -1;
+    const QByteArray first = WebDownload::downloadBytes(m_web.url(QStringLiteral("/page?v=1")), &status);
+    const QByteArray second = WebDownload::downloadBytes(m_web.url(QStringLiteral("/page?v=1")));
+    QCOMPARE(status, 200);
+
+    // Both reads reached the server: nothing came from a cache.
+    const QList<QByteArray> requests = m_web.requests(2);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(first, requests.at(0));  // the echo page is the request itself
+    QCOMPARE(second, requests.at(1));
+    QVERIFY(first.startsWith("GET /page?v=1 HTTP/1.1\r\n"));
+    const QList<QByteArray> lines = headerLines(first);
+    QVERIFY(lines.contains("Cache-Control: no-cache"));
+    QVERIFY(lines.contains("Pragma: no-cache"));
+    QVERIFY(first.endsWith("\r\n\r\n"));  // no body went out
+}
+
+void TstWebDownload::redirectsFollowed()
+{
+    m_web.clearRequests();
+    int status = 0;
+    const QByteArray body = WebDownload::downloadBytes(
+        m_web.url(QStringLiteral("/redirect?code=301&to=/redirect%3Fto%3D/final")), &status);
+    QCOMPARE(status, 200);
+    QVERIFY(body.startsWith("GET /final HTTP/1.1\r\n"));
+    QCOMPARE(m_web.requests(3).size(), 3);
+}
+
+void TstWebDownload::errorPagesKeepTheirBody()
+{
+    int status = 0;
+    QCOMPARE(WebDownload::downloadBytes(m_web.url(QStringLiteral("/status?code=404")), &status),
+             QByteArray("status page 404"));
+    QCOMPARE(status, 404);
+    QCOMPARE(WebDownload::downloadBytes(m_web.url(QStringLiteral("/status?code=500")), &status),
+             QByteArray("status page 500"));
+    QCOMPARE(status, 500);
+}
+
+void TstWebDownload::transportFailuresGiveNothing_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("closed mid-body") << "/truncate";
+    QTest::newRow("closed without a word") << "/close";
+    QTest::newRow("not http") << "/garbage";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/";
+    QTest::newRow("no scheme") << "127.0.0.1/page";
+    QTest::newRow("empty") << "";
+    QTest::newRow("refused") << "refused";
+}
+
+void TstWebDownload::transportFailuresGiveNothing()
+{
+    QFETCH(QString, url);
+    if (url.startsWith(u'/')) {
+        url = m_web.url(url);
+    } else if (url == u"refused") {
+        LocalTestServer gone;
+        QVERIFY2(gone.start(), qPrintable(gone.error()));
+        url = gone.url(QStringLiteral("/x"));
+    }
+    int status = -1;
+    QCOMPARE(WebDownload::downloadBytes(url, &status), QByteArray());
+    QCOMPARE(status, 0);
+}
+
+void TstWebDownload::selfSignedCertificateRefused()
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        QSKIP("openssl is not available");
+    const QString cert = m_root.filePath(QStringLiteral("cert.pem"));
+    const QString key = m_root.filePath(QStringLiteral("key.pem"));
+    QProcess process;
+    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+
+    LocalTestServer tls;
+    QVERIFY2(tls.start({QStringLiteral("--tls"), cert, key}), qPrintable(tls.error()));
+    QCOMPARE(WebDownload::downloadBytes(tls.url(QStringLiteral("/"))), QByteArray());
+    QVERIFY(tls.requests(1, 300).isEmpty());
+}
+
+void TstWebDownload::eventsDispatchedWhileWaiting()
+{
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(50);
+    QCOMPARE(WebDownload::downloadBytes(m_web.url(QStringLiteral("/trickle?count=3&gap=0.3"))), QByteArray("xxx"));
+    QVERIFY2(ticks >= 8, QByteArray::number(ticks).constData());
+}
+
+QTEST_GUILESS_MAIN(TstWebDownload)
+#include "tst_web_download.moc"
