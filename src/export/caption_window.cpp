@@ -1,0 +1,190 @@
+#include "export/caption_window.h"
+
+#include "export/color_swatch_button.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+const QString kInitialCaption = QStringLiteral("输入文字");
+
+QString cssColour(const QColor &colour)
+{
+    return colour.name(QColor::HexRgb);
+}
+
+}  // namespace
+
+CaptionWindow::CaptionWindow(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("CaptionWindow"));
+    setWindowTitle(QStringLiteral("文字与输出"));
+    setFixedSize(kWidth, kHeight);
+
+    const QFont labelFont = Skin::uiFont(12);
+    const QFont buttonFont = Skin::uiFont(13);
+
+    auto makePicker = [this](const QString &name, const QRect &geometry, const QString &title) {
+        auto *picker = new ColorSwatchButton(this);
+        picker->setObjectName(name);
+        picker->setGeometry(geometry);
+        picker->setSkin(m_skin);
+        picker->setColor(Qt::black);
+        picker->setDialogTitle(title);
+        return picker;
+    };
+    auto makeCaptionEdit = [this](const QString &name, const QRect &geometry) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(name);
+        edit->setGeometry(geometry);
+        edit->setFont(captionFont());
+        edit->setText(kInitialCaption);
+        return edit;
+    };
+    auto makeSizeEdit = [this, labelFont](const QString &name, const QRect &geometry, const QString &tip) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(name);
+        edit->setGeometry(geometry);
+        edit->setFont(labelFont);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setToolTip(tip);
+        return edit;
+    };
+    auto makeLabel = [this, labelFont](const QString &name, const QRect &geometry, const QString &text) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->setGeometry(geometry);
+        label->setFont(labelFont);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return label;
+    };
+    auto makeButton = [this, buttonFont](const QString &name, const QRect &geometry, const QString &text) {
+        auto *button = new QPushButton(text, this);
+        button->setObjectName(name);
+        button->setGeometry(geometry);
+        button->setFont(buttonFont);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAutoDefault(false);
+        return button;
+    };
+
+    // Creation order is the tab order.
+    m_picker1 = makePicker(QStringLiteral("颜色选择器1_透明标签1"), QRect(8, 7, 55, 24),
+                           QStringLiteral("第一行文字的颜色"));
+    m_caption1 = makeCaptionEdit(QStringLiteral("编辑框1_透明标签1"), QRect(80, 7, 328, 25));
+    m_picker2 = makePicker(QStringLiteral("颜色选择器1_透明标签2"), QRect(8, 42, 55, 24),
+                           QStringLiteral("第二行文字的颜色"));
+    m_caption2 = makeCaptionEdit(QStringLiteral("编辑框1_透明标签2"), QRect(80, 38, 328, 25));
+    m_widthLabel = makeLabel(QStringLiteral("标签2"), QRect(10, 71, 104, 24), QStringLiteral("输出像素大小  宽："));
+    const QString sizeTip = QStringLiteral("留空：与画布同大；负数：百分比（如 -50 为一半）");
+    m_widthEdit = makeSizeEdit(QStringLiteral("编辑框1"), QRect(121, 71, 46, 24), sizeTip);
+    m_heightLabel = makeLabel(QStringLiteral("标签1"), QRect(176, 70, 24, 24), QStringLiteral("高："));
+    m_heightEdit = makeSizeEdit(QStringLiteral("编辑框2"), QRect(197, 70, 46, 24), sizeTip);
+    m_saveButton = makeButton(QStringLiteral("按钮2"), QRect(247, 70, 80, 24), QStringLiteral("保存并复制"));
+    m_openButton = makeButton(QStringLiteral("按钮1"), QRect(331, 70, 80, 24), QStringLiteral("打开文件夹"));
+
+    connect(m_caption1, &QLineEdit::textChanged, this, [this] { updateCaption(1); });
+    connect(m_caption2, &QLineEdit::textChanged, this, [this] { updateCaption(2); });
+    connect(m_picker1, &ColorSwatchButton::colorPicked, this, [this] { updateCaption(1); });
+    connect(m_picker2, &ColorSwatchButton::colorPicked, this, [this] { updateCaption(2); });
+    connect(m_saveButton, &QPushButton::clicked, this, &CaptionWindow::saveRequested);
+    connect(m_openButton, &QPushButton::clicked, this, &CaptionWindow::openFolderRequested);
+
+    applyStyle();
+}
+
+CaptionWindow::~CaptionWindow() = default;
+
+QFont CaptionWindow::captionFont()
+{
+    QFont font(QStringLiteral("黑体"));
+    font.setPixelSize(21);
+    font.setWeight(QFont::Bold);  // 700
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+void CaptionWindow::setCaptionSink(CaptionSink sink)
+{
+    m_sink = std::move(sink);
+    updateCaption(1);
+    updateCaption(2);
+}
+
+void CaptionWindow::updateCaption(int caption)
+{
+    QLineEdit *edit = captionEdit(caption);
+    ColorSwatchButton *picker = captionPicker(caption);
+    if (edit == nullptr || picker == nullptr || !m_sink)
+        return;
+    const int objectId = caption == 1 ? kCaption1ObjectId : kCaption2ObjectId;
+    m_sink(objectId, edit->text(), edit->font(), picker->colorref());
+}
+
+QString CaptionWindow::widthText() const
+{
+    return m_widthEdit->text();
+}
+
+QString CaptionWindow::heightText() const
+{
+    return m_heightEdit->text();
+}
+
+QString CaptionWindow::captionText(int caption) const
+{
+    const QLineEdit *edit = captionEdit(caption);
+    return edit != nullptr ? edit->text() : QString();
+}
+
+quint32 CaptionWindow::captionColorref(int caption) const
+{
+    const ColorSwatchButton *picker = captionPicker(caption);
+    return picker != nullptr ? picker->colorref() : 0;
+}
+
+QLineEdit *CaptionWindow::captionEdit(int caption) const
+{
+    return caption == 1 ? m_caption1 : caption == 2 ? m_caption2 : nullptr;
+}
+
+ColorSwatchButton *CaptionWindow::captionPicker(int caption) const
+{
+    return caption == 1 ? m_picker1 : caption == 2 ? m_picker2 : nullptr;
+}
+
+void CaptionWindow::applyStyle()
+{
+    const QString sheet = QStringLiteral(
+        "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+        "  padding: 0px 4px; selection-background-color: %4; selection-color: %5; }"
+        "QLineEdit:hover { border-color: %6; }"
+        "QLineEdit:focus { border-color: %4; }"
+        "QLabel { color: %2; background: transparent; }"
+        "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 0px; }"
+        "QPushButton:hover { border-color: %4; color: %4; }"
+        "QPushButton:pressed { background: %7; }"
+        "QPushButton#按钮2 { background: %4; color: %5; border-color: %4; }"
+        "QPushButton#按钮2:hover { background: %8; border-color: %8; color: %5; }"
+        "QPushButton#按钮2:pressed { background: %9; border-color: %9; }")
+                              .arg(cssColour(m_skin.panel), cssColour(m_skin.text), cssColour(m_skin.panelBorder),
+                                   cssColour(m_skin.accent), cssColour(m_skin.accentText),
+                                   cssColour(m_skin.border), cssColour(m_skin.backgroundShade),
+                                   cssColour(m_skin.accent.lighter(108)), cssColour(m_skin.pressed));
+    setStyleSheet(sheet);
+}
+
+void CaptionWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_skin.paintWindow(painter, rect(), QString());
+    // A hairline between the caption rows and the output row.
+    painter.setPen(QPen(m_skin.panelBorder, 1));
+    painter.drawLine(QPoint(8, 67), QPoint(width() - 9, 67));
+}

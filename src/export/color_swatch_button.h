@@ -1,0 +1,55 @@
+#pragma once
+
+#include "kit/skin.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QPointer>
+
+#include <QColorDialog>
+
+// A colour picker: a button that shows its colour as a swatch and, when
+// clicked, offers a colour dialog. A colour taken from the dialog (or given to
+// pickColor) is a pick and raises colorPicked, even when it equals the old one.
+class ColorSwatchButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit ColorSwatchButton(QWidget *parent = nullptr);
+
+    QColor color() const { return m_color; }
+    // The colour as a Windows COLORREF, 0x00BBGGRR.
+    quint32 colorref() const;
+    static quint32 toColorref(const QColor &colour);
+
+    // Sets the shown colour without raising colorPicked.
+    void setColor(const QColor &colour);
+    void setSkin(const Skin &skin);
+    void setDialogTitle(const QString &title) { m_dialogTitle = title; }
+
+    // The dialog of the last click, while it is open (for tests and tools).
+    QColorDialog *openDialog() const { return m_dialog; }
+
+    QSize sizeHint() const override { return {55, 24}; }
+
+public Q_SLOTS:
+    // What picking in the dialog does: the colour is shown and colorPicked raised.
+    void pickColor(const QColor &colour);
+
+Q_SIGNALS:
+    void colorPicked(const QColor &colour);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void showDialog();
+
+    QColor m_color = Qt::black;
+    Skin m_skin;
+    QString m_dialogTitle;
+    QPointer<QColorDialog> m_dialog;
+    bool m_hovered = false;
+};

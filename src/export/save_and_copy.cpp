@@ -1,0 +1,125 @@
+#include "export/save_and_copy.h"
+
+#include "export/caption_window.h"
+#include "export/clipboard_copy.h"
+#include "export/picture_encoder.h"
+#include "runtime/file_listing.h"
+#include "runtime/run_directory.h"
+#include "runtime/window_snapshot.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+#include <limits>
+
+namespace {
+
+const QString kSavedMessage = QStringLiteral("亲~ 已经保存好啦~");
+const QString kNotWrittenMessage = QStringLiteral("保存失败了，图片已复制到剪贴板");
+const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素大小太大，请改小一点再试");
+
+}  // namespace
+
+SaveAndCopy::SaveAndCopy(const QString &runFolder, CaptionWindow *captions, QWidget *canvas)
+    : m_runFolder(runFolder)
+    , m_captions(captions)
+    , m_canvas(canvas)
+{
+}
+
+QString SaveAndCopy::pictureFolder() const
+{
+    return RunDirectory::join(m_runFolder, QStringLiteral("/cache/My picture"));
+}
+
+int SaveAndCopy::nextPictureNumber(const QString &folder)
+{
+    QList<QString> names;
+    const int count = FileListing::listFiles(folder, QStringLiteral("*.jpg"), names, false);
+    QSet<QString> taken;
+    for (const QString &name : names)
+        taken.insert(name.toLower());
+    int number = count + 1;
+    const QDir dir(folder);
+    while (number < std::numeric_limits<int>::max()) {
+        const QString name = QString::number(number) + QStringLiteral(".jpg");
+        // Folders and dangling links of that name are taken too.
+        if (!taken.contains(name) && !QFileInfo(dir.filePath(name)).exists()
+            && !QFileInfo(dir.filePath(name)).isSymLink())
+            break;
+        ++number;
+    }
+    return number;
+}
+
+int SaveAndCopy::leadingInteger(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text.at(i) == u' ' || (text.at(i) >= u'\t' && text.at(i) <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    constexpr qint64 kLimit = qint64(std::numeric_limits<int>::max()) + 1;
+    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
+        value = qMin(kLimit, value * 10 + (text.at(i).unicode() - u'0'));
+        ++i;
+    }
+    if (negative)
+        value = -value;
+    constexpr qint64 kMin = std::numeric_limits<int>::min();
+    constexpr qint64 kMax = std::numeric_limits<int>::max();
+    return static_cast<int>(value < kMin ? kMin : value > kMax ? kMax : value);
+}
+
+QString SaveAndCopy::saveAndCopy()
+{
+    const QString folder = pictureFolder();
+    QDir().mkpath(folder);
+    const int number = nextPictureNumber(folder);
+
+    const QString widthText = m_captions != nullptr ? m_captions->widthText() : QString();
+    const QString heightText = m_captions != nullptr ? m_captions->heightText() : QString();
+    // Both boxes are needed to scale; either one empty keeps the canvas's own size.
+    QByteArray picture = widthText.isEmpty() || heightText.isEmpty()
+                             ? WindowSnapshot::windowSnapshot(m_canvas)
+                             : WindowSnapshot::windowSnapshot(m_canvas, leadingInteger(widthText),
+                                                              leadingInteger(heightText));
+    if (picture.isEmpty()) {
+        toast(kFailureToastMs, kNotMadeMessage);
+        return {};
+    }
+
+    const QString path = QDir(folder).filePath(QString::number(number) + QStringLiteral(".jpg"));
+    bool written = false;
+    // On success the snapshot is replaced by the JPEG, so the clipboard gets the
+    // picture exactly as saved; otherwise it gets the snapshot itself.
+    PictureEncoder::convertPicture(picture, PictureEncoder::Jpeg, path, picture, false, &written);
+    ClipboardCopy::copyPictureToClipboard(picture);
+
+    if (written) {
+        toast(kSavedToastMs, kSavedMessage);
+        return path;
+    }
+    toast(kFailureToastMs, kNotWrittenMessage);
+    return {};
+}
+
+void SaveAndCopy::openPictureFolder()
+{
+    const QString folder = pictureFolder();
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void SaveAndCopy::toast(int timeout, const QString &message) const
+{
+    if (m_toast)
+        m_toast(timeout, QString(), QString(), message);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class CaptionWindow;
+
+// The output step: the canvas window as displayed, at the size typed in the
+// caption window's size boxes, becomes the next numbered JPEG in the picture
+// folder and the picture on the clipboard; a toast tells the user the outcome.
+class SaveAndCopy
+{
+public:
+    // showToast(timeout ms, first button text, second button text, message).
+    using ToastCallback = std::function<void(int timeout, const QString &firstButtonText,
+                                             const QString &secondButtonText, const QString &message)>;
+
+    static constexpr int kSavedToastMs = 500;
+    static constexpr int kFailureToastMs = 2500;
+
+    // runFolder: the folder pictures are saved under (cache/My picture).
+    // captions: the size boxes; canvas: the window that is saved. Both are held weakly.
+    SaveAndCopy(const QString &runFolder, CaptionWindow *captions, QWidget *canvas);
+
+    void setToastCallback(ToastCallback callback) { m_toast = std::move(callback); }
+
+    // Saves and copies; returns the path of the file written, or empty text when
+    // no file could be written. The picture folder is created when it is missing.
+    // An existing picture is never overwritten. When the file cannot be written
+    // the clipboard still gets the picture and the toast says it was not saved;
+    // when no picture can be made at all (an output size beyond the snapshot's
+    // limits) the clipboard is left as it was.
+    QString saveAndCopy();
+
+    // Shows the picture folder in the desktop's file manager (created when missing).
+    void openPictureFolder();
+
+    QString pictureFolder() const;
+
+    // The first number n, from the count of *.jpg files in folder plus 1 upward,
+    // for which n.jpg does not exist in any letter case.
+    static int nextPictureNumber(const QString &folder);
+    // The leading whole number of a text, as C's atoi reads it: blanks skipped,
+    // an optional sign, then digits ("200px" gives 200, "abc" 0, "-50" -50);
+    // clamped to the int range.
+    static int leadingInteger(const QString &text);
+
+private:
+    void toast(int timeout, const QString &message) const;
+
+    QString m_runFolder;
+    QPointer<CaptionWindow> m_captions;
+    QPointer<QWidget> m_canvas;
+    ToastCallback m_toast;
+};
