@@ -12,7 +12,7 @@
 
 // The menu's window: a white sheet framed in the second style colour, entries
 // written in the first, the entry under the pointer (or chosen with the arrow
-// keys) filled with the skin's accent.
+// keys) marked with the skin's accent.
 class PopupMenu::Window : public QWidget
 {
 public:
@@ -84,13 +84,17 @@ protected:
                 continue;
             }
             if (i == m_hovered) {
+                // A light wash of the accent with a bar at its left edge keeps the
+                // entry's text in the first colour and easy to read.
+                QColor wash = skin.accent;
+                wash.setAlpha(56);
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(skin.accent);
+                painter.setBrush(wash);
                 painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 4, 4);
-                painter.setPen(skin.accentText);
-            } else {
-                painter.setPen(first);
+                painter.setBrush(skin.accent);
+                painter.drawRoundedRect(QRectF(row.left() + 3, row.top() + 6, 3, row.height() - 12), 1.5, 1.5);
             }
+            painter.setPen(first);
             painter.drawText(row.adjusted(kTextLeft, 0, -kTextRight, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              entry.text);
         }

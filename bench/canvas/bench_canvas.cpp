@@ -1,0 +1,185 @@
+// The canvas with 40 placed pictures, 10 of them turned: how long one frame of
+// a drag, a rotation and a wheel step takes to paint, and how long finding the
+// object under the mouse takes. The target is under 4 ms per frame.
+
+#include "app/app_state.h"
+#include "canvas/canvas_window.h"
+#include "kit/animation_box.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QRandomGenerator>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// A 240 x 240 sticker-like picture: a shaded disc with an outline on a
+// transparent ground, so that blending and hit tests see real alpha.
+QByteArray materialPicture(int seed)
+{
+    QImage image(240, 240, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = QColor::fromHsv((seed * 37) % 360, 160, 240);
+    QRadialGradient shade(QPointF(100, 90), 120);
+    shade.setColorAt(0, colour.lighter(130));
+    shade.setColorAt(1, colour.darker(120));
+    painter.setBrush(shade);
+    painter.setPen(QPen(QColor(40, 30, 30), 8));
+    painter.drawEllipse(QRectF(20, 30 + seed % 20, 200, 180 - seed % 20));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Figures
+{
+    double mean = 0;
+    double median = 0;
+    double worst = 0;
+};
+
+Figures measure(int rounds, const std::function<void(int)> &step)
+{
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(rounds));
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i) {
+        timer.start();
+        step(i);
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    Figures figures;
+    for (const double t : times)
+        figures.mean += t;
+    figures.mean /= static_cast<double>(times.size());
+    std::sort(times.begin(), times.end());
+    figures.median = times[times.size() / 2];
+    figures.worst = times.back();
+    return figures;
+}
+
+void report(const char *what, const Figures &figures, const char *unit = "ms")
+{
+    std::printf("%-52s mean %8.3f %s   median %8.3f %s   worst %8.3f %s\n", what, figures.mean, unit,
+                figures.median, unit, figures.worst, unit);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    AppState state;
+    QWidget owner;
+    CanvasWindow canvas(state, &owner);
+    canvas.show();
+    AnimationBox &box = *canvas.box();
+    AnimationScene &scene = box.scene();
+
+    for (int i = 0; i < 20; ++i)
+        state.bodyPictureBytes << materialPicture(i);
+    for (int i = 0; i < 20; ++i)
+        state.facePictureBytes << materialPicture(100 + i);
+    canvas.bodyPick(1); // the notice card
+    scene.destroyObject(11);
+    QRandomGenerator random(7);
+    for (int i = 0; i < 40; ++i) {
+        if (i % 2 == 0)
+            canvas.bodyPick(i / 2 + 1);
+        else
+            canvas.facePick(i / 2 + 1);
+        const int id = 12 + i;
+        scene.moveObject(id, random.bounded(-40, 330), random.bounded(-40, 330));
+        if (i % 4 == 1)
+            scene.setObjectAngle(id, random.bounded(1, 359));
+    }
+    const int dragged = 12 + 38;
+    std::printf("objects: %d, placed pictures: %d (10 turned), box %dx%d\n", scene.objectCount(), 40,
+                box.width(), box.height());
+
+    // Select the dragged picture as a click would, so the handles are shown.
+    canvas.manipulation().press(scene.objectRect(dragged).center().x(), scene.objectRect(dragged).center().y());
+    canvas.manipulation().objectPress(dragged);
+    canvas.manipulation().objectRelease(dragged);
+
+    // Paints go through the window's backing store, so wait until it is shown.
+    QElapsedTimer shown;
+    shown.start();
+    while (!(canvas.windowHandle() && canvas.windowHandle()->isExposed()) && shown.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    int paints = 0;
+    struct PaintCounter : QObject
+    {
+        int &count;
+        explicit PaintCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } counter(paints);
+    box.installEventFilter(&counter);
+    QElapsedTimer first;
+    first.start();
+    box.repaint(); // the first paint builds the drawn pictures
+    std::printf("first paint (drawn pictures built): %.3f ms\n", static_cast<double>(first.nsecsElapsed()) / 1e6);
+    const int rounds = 600;
+
+    report("drag: move + repaint of the box (dirty area)", measure(rounds, [&](int i) {
+        scene.moveObject(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
+        box.repaint(box.visibleRegion() & QRegion(scene.objectRect(dragged).adjusted(-8, -8, 8, 8)));
+    }));
+
+    report("drag: move + full repaint of the box", measure(rounds, [&](int i) {
+        scene.moveObject(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
+        box.repaint();
+    }));
+
+    QImage frame(box.size(), QImage::Format_ARGB32_Premultiplied);
+    report("scene paint alone, whole box, into an image", measure(rounds, [&](int i) {
+        scene.moveObject(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
+        QPainter painter(&frame);
+        painter.fillRect(frame.rect(), Qt::white);
+        scene.paint(painter, frame.rect());
+    }));
+
+    const int turned = 12 + 37;
+    canvas.manipulation().objectPress(turned);
+    report("rotate mode: new angle + full repaint", measure(rounds, [&](int i) {
+        canvas.manipulation().mouseMove(200 + (i % 100), 50 + (i % 37), 0);
+        scene.setObjectAngle(turned, i % 360);
+        box.repaint();
+    }));
+
+    report("wheel step: zoom about the centre + full repaint", measure(200, [&](int i) {
+        canvas.manipulation().wheel(i % 2 == 0 ? 1 : -1);
+        box.repaint();
+    }));
+
+    std::printf("box paints run: %d\n", paints);
+
+    std::vector<QPoint> points;
+    for (int i = 0; i < 20000; ++i)
+        points.emplace_back(random.bounded(0, 397), random.bounded(0, 397));
+    int found = 0;
+    const Figures hit = measure(static_cast<int>(points.size()), [&](int i) {
+        found += scene.objectAt(points[static_cast<size_t>(i)]) != 0;
+    });
+    std::printf("%-52s mean %8.2f us   median %8.2f us   worst %8.2f us   (%d of %zu points hit)\n",
+                "hit test: object under a point", hit.mean * 1000, hit.median * 1000, hit.worst * 1000, found,
+                points.size());
+    return 0;
+}
