@@ -1,12 +1,19 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "canvas/canvas_window.h"
+#include "export/caption_window.h"
+#include "export/save_and_copy.h"
+#include "kit/animation_box.h"
 #include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"
-#include "kit/skin_window.h"
-#include "kit/window_skin.h"
+#include "material/pickers.h"
+#include "online/update_check.h"
+#include "windows/settings_window.h"
+#include "windows/toast_window.h"
+#include "windows/update_notice_window.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -23,34 +30,83 @@ Application::~Application()
 
 void Application::start()
 {
+    m_updateCheck = std::make_unique<UpdateCheck>(m_state, m_settings,
+                                                  UpdateNoticeWindow::updateCheckHooks(m_settings));
+
     MainWindow::Steps steps;
     steps.initialiseImageList = [this] { m_state.imageList->initialise(); };
-    steps.loadCanvasWindow = [](MainWindow *owner) -> QWidget * {
-        auto *canvas = new QWidget(owner, Qt::Tool | Qt::FramelessWindowHint);
-        canvas->setObjectName(QStringLiteral("CanvasWindow"));
-        canvas->setWindowTitle(QStringLiteral("Pelmora 画板"));
-        canvas->setFixedSize(400, 400);
-        canvas->setStyleSheet(QStringLiteral("background: white;"));
-        canvas->show();
-        return canvas;
-    };
-    steps.loadCaptionWindow = [](MainWindow *owner) -> QWidget * {
-        auto *caption = new QWidget(owner, Qt::Tool | Qt::FramelessWindowHint);
-        caption->setObjectName(QStringLiteral("CaptionWindow"));
-        caption->setWindowTitle(QStringLiteral("Pelmora 文字"));
-        caption->setFixedSize(417, 102);
-        caption->show();
-        return caption;
+    steps.setUpBodyPictureListAndVariant = [this] { m_pickers->setUpBodyPictureListAndVariant(); };
+    steps.setUpFacePictureList = [this] { m_pickers->setUpFacePictureList(); };
+    steps.setUpBodyCategories = [this] { m_pickers->setUpBodyCategories(); };
+    steps.setUpFaceCategories = [this] { m_pickers->setUpFaceCategories(); };
+    steps.loadCanvasWindow = [this](MainWindow *owner) { return loadCanvasWindow(owner); };
+    steps.loadCaptionWindow = [this](MainWindow *owner) { return loadCaptionWindow(owner); };
+    steps.startupCheck = [this] { m_updateCheck->timerTick(); };
+    steps.hideHandles = [this] {
+        if (m_canvasWindow)
+            m_canvasWindow->hideHandles();
     };
     steps.openSettings = [this] { openSettings(); };
     steps.saveComboTexts = [this] { saveComboTexts(); };
     steps.openWebSite = &Application::openWebSite;
 
     m_mainWindow = new MainWindow(m_settings, std::move(steps));
+    ToastWindow::setAnchor(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { QCoreApplication::exit(0); });
-    m_mainWindow->created();
+
+    Pickers::Controls controls;
+    controls.bodyCategories = m_mainWindow->bodyCategoryList();
+    controls.bodyPictures = m_mainWindow->bodyPictureList();
+    controls.facePictures = m_mainWindow->facePictureList();
+    controls.faceCategories = m_mainWindow->faceCategoryList();
+    controls.bodyVariant = m_mainWindow->bodyCombo();
+    m_pickers = std::make_unique<Pickers>(m_state, m_runDirectory, m_settings, controls);
+    connect(m_pickers.get(), &Pickers::bodyPictureClicked, this, [this](int item) {
+        if (m_canvasWindow)
+            m_canvasWindow->bodyPick(item);
+    });
+    connect(m_pickers.get(), &Pickers::facePictureClicked, this, [this](int item) {
+        if (m_canvasWindow)
+            m_canvasWindow->facePick(item);
+    });
+
+    // The window shows first, so that it paints while the material is read.
     m_mainWindow->show();
+    m_mainWindow->created();
     m_mainWindow->followMainWindow();
+}
+
+QWidget *Application::loadCanvasWindow(MainWindow *owner)
+{
+    m_canvasWindow = new CanvasWindow(m_state, owner);
+    m_canvasWindow->setSaveAndCopy([this] { runSaveAndCopy(); });
+    m_canvasWindow->show();
+    return m_canvasWindow;
+}
+
+QWidget *Application::loadCaptionWindow(MainWindow *owner)
+{
+    m_captionWindow = new CaptionWindow(owner);
+    m_captionWindow->setCaptionSink(
+        [this](int objectId, const QString &text, const QFont &font, quint32 colorref) {
+            if (m_canvasWindow)
+                m_canvasWindow->box()->setObjectText(objectId, text, font, colorref);
+        });
+    m_saveAndCopy = std::make_unique<SaveAndCopy>(m_runDirectory, m_captionWindow, m_canvasWindow);
+    m_saveAndCopy->setToastCallback(&ToastWindow::showToast);
+    connect(m_captionWindow, &CaptionWindow::saveRequested, this, &Application::runSaveAndCopy);
+    connect(m_captionWindow, &CaptionWindow::openFolderRequested, this, [this] {
+        if (m_saveAndCopy)
+            m_saveAndCopy->openPictureFolder();
+    });
+    m_captionWindow->show();
+    return m_captionWindow;
+}
+
+void Application::runSaveAndCopy()
+{
+    if (m_saveAndCopy)
+        m_saveAndCopy->saveAndCopy();
 }
 
 void Application::saveComboTexts()
@@ -63,21 +119,7 @@ void Application::saveComboTexts()
 
 void Application::openSettings()
 {
-    if (m_settingsWindow) {
-        m_settingsWindow->showNormal();
-        m_settingsWindow->raise();
-        m_settingsWindow->activateWindow();
-        return;
-    }
-    auto *window = new SkinWindow(nullptr);
-    window->setObjectName(QStringLiteral("SettingsWindow"));
-    window->setTitle(QStringLiteral("设置"));
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setFixedSize(560, 368);
-    new WindowSkin(window, QStringLiteral("背景"), QRect(0, 0, 48, 48));
-    window->show();
-    window->setTopmost(true);
-    m_settingsWindow = window;
+    SettingsWindow::openOrRaise(m_state, m_settings, *m_updateCheck);
 }
 
 void Application::openWebSite(const QString &address)
@@ -88,12 +130,28 @@ void Application::openWebSite(const QString &address)
         QDesktopServices::openUrl(url);
 }
 
+MainWindow *Application::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
 void Application::exitRoutine()
 {
     if (m_exited)
         return;
     m_exited = true;
-    delete m_settingsWindow.data();
+    // Windows first: they hold pointers into the state and the pickers. The
+    // owned canvas and caption windows go with MainWindow.
+    QList<QPointer<QWidget>> others;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->parent() == nullptr && window != m_mainWindow.data())
+            others.append(window);
+    }
     delete m_mainWindow.data();
+    m_pickers.reset();
+    m_saveAndCopy.reset();
+    // Destroys ImageListObject and LayerMenu (with the menu's own window).
     m_state.release();
+    for (const QPointer<QWidget> &window : others)
+        delete window.data();
 }

@@ -6,8 +6,15 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
+class CanvasWindow;
+class CaptionWindow;
 class MainWindow;
+class Pickers;
 class QWidget;
+class SaveAndCopy;
+class UpdateCheck;
 
 // The composition root: owns the program-wide state and wires every subsystem's
 // windows and operations together. Created before the first window exists.
@@ -25,17 +32,24 @@ public:
     void exitRoutine();
 
     AppState &state() { return m_state; }
-    MainWindow *mainWindow() const { return m_mainWindow; }
+    MainWindow *mainWindow() const;
 
 private:
+    QWidget *loadCanvasWindow(MainWindow *owner);
+    QWidget *loadCaptionWindow(MainWindow *owner);
     void saveComboTexts();
     void openSettings();
+    void runSaveAndCopy();
     static void openWebSite(const QString &address);
 
     QString m_runDirectory;
     AppState m_state;
     SettingsFile m_settings;
     QPointer<MainWindow> m_mainWindow;
-    QPointer<QWidget> m_settingsWindow;
+    QPointer<CanvasWindow> m_canvasWindow;
+    QPointer<CaptionWindow> m_captionWindow;
+    std::unique_ptr<Pickers> m_pickers;
+    std::unique_ptr<SaveAndCopy> m_saveAndCopy;
+    std::unique_ptr<UpdateCheck> m_updateCheck;
     bool m_exited = false;
 };

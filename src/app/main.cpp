@@ -3,6 +3,7 @@
 #include "runtime/run_directory.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
     FontSubstitutions::install();
     routeTerminationSignals(qapp);
 

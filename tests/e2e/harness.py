@@ -23,7 +23,7 @@ FIXTURES_DIR = os.path.join(SOURCE_DIR, "tests", "fixtures")
 # Window titles of the program's windows.
 MAIN_TITLE = "Pelmora"
 CANVAS_TITLE = "Pelmora 画板"
-CAPTION_TITLE = "Pelmora 文字"
+CAPTION_TITLE = "文字与输出"
 SETTINGS_TITLE = "设置"
 TOAST_TITLE = "Pelmora 提示"
 NOTICE_TITLE = "更新内容"
