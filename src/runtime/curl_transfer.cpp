@@ -238,7 +238,8 @@ void CurlTransfer::headerLine(QByteArray line)
         m_status = parts.size() > 1 ? parts.at(1).toInt() : 0;
         return;
     }
-    if (m_block.isEmpty())
+    // Trailer lines after a chunked body belong to no header block.
+    if (m_block.isEmpty() || m_blockComplete)
         return;
     if (!line.isEmpty()) {
         m_block += line + "\r\n";

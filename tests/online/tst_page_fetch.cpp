@@ -534,6 +534,17 @@ void TstPageFetch::rawHeaderBlockAndStatus()
     QCOMPARE(location, QStringLiteral("/elsewhere"));
     QCOMPARE(result, QStringLiteral("nope"));
 
+    // A chunked body comes back whole; its trailer lines stay out of the header block.
+    const QString chunked = rawResponse(QStringLiteral("chunked"),
+                                        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n"
+                                        "Connection: close\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\nX-Sum: 5\r\n\r\n");
+    const QString whole = PageFetch::fetchPage(chunked, 0, {}, nullptr, nullptr, {}, &headers, false, {}, {}, {},
+                                               {}, {}, 0, nullptr, &status);
+    QCOMPARE(status, QStringLiteral("200 OK"));
+    QCOMPARE(whole, QStringLiteral("abcde"));
+    QCOMPARE(headers, QStringLiteral("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n"
+                                     "Connection: close\r\n\r\n"));
+
     // A later Location line wins; any letter case counts.
     const QString twice = page(QStringLiteral("two-locations"), "Location: /one\r\nLOCATION: /two\r\n", "x");
     PageFetch::fetchPage(twice, 0, {}, nullptr, nullptr, {}, nullptr, true, {}, {}, {}, {}, {}, 0, &location);
