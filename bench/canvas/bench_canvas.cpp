@@ -84,7 +84,6 @@ int main(int argc, char *argv[])
     AppState state;
     QWidget owner;
     CanvasWindow canvas(state, &owner);
-    canvas.show();
     AnimationBox &box = *canvas.box();
     AnimationScene &scene = box.scene();
 
@@ -114,7 +113,18 @@ int main(int argc, char *argv[])
     canvas.manipulation().objectPress(dragged);
     canvas.manipulation().objectRelease(dragged);
 
+    QImage frame(box.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QElapsedTimer first;
+        first.start();
+        QPainter painter(&frame);
+        painter.fillRect(frame.rect(), Qt::white);
+        scene.paint(painter, frame.rect());
+        std::printf("first paint, drawn pictures built: %.3f ms\n", static_cast<double>(first.nsecsElapsed()) / 1e6);
+    }
+
     // Paints go through the window's backing store, so wait until it is shown.
+    canvas.show();
     QElapsedTimer shown;
     shown.start();
     while (!(canvas.windowHandle() && canvas.windowHandle()->isExposed()) && shown.elapsed() < 5000)
@@ -132,10 +142,6 @@ int main(int argc, char *argv[])
         }
     } counter(paints);
     box.installEventFilter(&counter);
-    QElapsedTimer first;
-    first.start();
-    box.repaint(); // the first paint builds the drawn pictures
-    std::printf("first paint (drawn pictures built): %.3f ms\n", static_cast<double>(first.nsecsElapsed()) / 1e6);
     const int rounds = 600;
 
     report("drag: move + repaint of the box (dirty area)", measure(rounds, [&](int i) {
@@ -148,7 +154,6 @@ int main(int argc, char *argv[])
         box.repaint();
     }));
 
-    QImage frame(box.size(), QImage::Format_ARGB32_Premultiplied);
     report("scene paint alone, whole box, into an image", measure(rounds, [&](int i) {
         scene.moveObject(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
         QPainter painter(&frame);
