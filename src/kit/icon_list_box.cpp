@@ -167,9 +167,11 @@ void IconListBox::setItemPicture(int item, int field, int handle, bool redraw)
     if (target == nullptr)
         return;
     target->handle = handle;
-    target->picture = m_imageList != nullptr && handle >= 0 ? m_imageList->picture(handle) : QImage();
+    target->picture = m_imageList != nullptr && handle >= 0 ? m_imageList->stored(handle)
+                                                            : ImageListObject::Picture();
     target->scaled = QPixmap();
     target->scaledKey = 0;
+    target->damaged = false;
     if (redraw)
         viewport()->update(itemRect(item));
 }
@@ -398,34 +400,38 @@ void IconListBox::paintPictureField(QPainter &painter, const Field &field, Field
     const QRect box = area.adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
     if (box.isEmpty())
         return;
-    const QImage &picture = v.picture;
-    if (picture.isNull()) {
-        if (v.handle == -1) {
-            // An item whose file is not a picture: a faint empty frame keeps it clickable and visible.
-            painter.save();
-            QPen pen(withAlpha(m_skin.mutedText, 110), 1, Qt::DashLine);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            const QRectF mark = QRectF(box).adjusted(box.width() / 4.0, box.height() / 4.0,
-                                                    -box.width() / 4.0, -box.height() / 4.0);
-            painter.drawRoundedRect(mark, 4, 4);
-            painter.drawLine(mark.topLeft() + QPointF(6, 6), mark.bottomRight() - QPointF(6, 6));
-            painter.restore();
-        }
-        return;
-    }
+    const QSize own = v.picture.size();
+    const QSize target = field.extra != 0 ? box.size() : own.scaled(box.size(), Qt::KeepAspectRatio);
     const qreal ratio = devicePixelRatioF();
-    const QSize target = field.extra != 0 ? box.size() : picture.size().scaled(box.size(), Qt::KeepAspectRatio);
-    if (v.scaled.isNull() || v.scaledKey != picture.cacheKey() || v.scaledRatio != ratio) {
-        // Scaled once per picture and screen: smooth filtering, then drawn 1:1.
-        const QSize device(qMax(1, qRound(target.width() * ratio)), qMax(1, qRound(target.height() * ratio)));
-        QImage scaled = picture.size() == device
-                            ? picture
-                            : picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        v.scaled = QPixmap::fromImage(scaled);
-        v.scaled.setDevicePixelRatio(ratio);
-        v.scaledKey = picture.cacheKey();
-        v.scaledRatio = ratio;
+    if (!v.picture.isNull() && !v.damaged
+        && (v.scaled.isNull() || v.scaledKey != v.picture.key() || v.scaledRatio != ratio
+            || v.scaledSize != target)) {
+        // Decoded once per picture, cell size and screen; smooth filtering, then drawn 1:1.
+        const QImage decoded = v.picture.image();
+        if (decoded.isNull()) {
+            v.damaged = true;
+        } else {
+            const QSize device(qMax(1, qRound(target.width() * ratio)), qMax(1, qRound(target.height() * ratio)));
+            v.scaled = QPixmap::fromImage(
+                decoded.size() == device ? decoded
+                                         : decoded.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            v.scaled.setDevicePixelRatio(ratio);
+            v.scaledKey = v.picture.key();
+            v.scaledRatio = ratio;
+            v.scaledSize = target;
+        }
+    }
+    if (v.picture.isNull() || v.damaged) {
+        // An item whose file is not a picture: a faint empty frame keeps it visible and clickable.
+        painter.save();
+        painter.setPen(QPen(withAlpha(m_skin.mutedText, 110), 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF mark = QRectF(box).adjusted(box.width() / 4.0, box.height() / 4.0, -box.width() / 4.0,
+                                                -box.height() / 4.0);
+        painter.drawRoundedRect(mark, 4, 4);
+        painter.drawLine(mark.topLeft() + QPointF(6, 6), mark.bottomRight() - QPointF(6, 6));
+        painter.restore();
+        return;
     }
     const QPoint at(box.left() + (box.width() - target.width()) / 2,
                     box.top() + (box.height() - target.height()) / 2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/image_list_object.h"
 #include "kit/skin.h"
 
 #include <QAbstractScrollArea>
@@ -9,15 +10,15 @@
 #include <QRect>
 #include <QString>
 
-class ImageListObject;
 class QScrollBar;
 
 // A skinned icon list: a grid of equal cells that fills the list's width, each
 // cell showing the fields of one item (a picture or a text). Items and fields are
 // numbered from 1. Pictures are ImageListObject handles, resolved through the
 // image list given with setImageList() when they are set: an item keeps showing its
-// picture (sharing its pixels with the store) until the item is changed or cleared,
-// even when the store releases it meanwhile. itemClicked() is raised by a click of
+// picture (sharing its bytes with the store) until the item is changed or cleared,
+// even when the store releases it meanwhile. A picture is decoded when its item is
+// first painted, so filling a long list costs nothing per hidden item. itemClicked() is raised by a click of
 // the user only; building, clearing or changing the list never raises it.
 class IconListBox : public QAbstractScrollArea
 {
@@ -110,11 +111,14 @@ private:
     {
         QString text;
         int handle = -1;
-        QImage picture;
-        // The picture scaled for its field, made when first painted.
+        ImageListObject::Picture picture;
+        // The picture decoded and scaled for its field when first painted; only
+        // this small copy is kept.
         QPixmap scaled;
         qint64 scaledKey = 0;
         qreal scaledRatio = 0;
+        QSize scaledSize;
+        bool damaged = false;  // decoding failed: shown as an item without a picture
     };
     struct Item
     {
