@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class SettingsFile;
+class SkinLabel;
+
+// The two usage figures of the program's web hit counter, as the settings
+// window shows them.
+class UsageCounter
+{
+public:
+    struct Figures
+    {
+        QString total;  // cumulative visits, as the page has it (may be empty)
+        QString today;
+    };
+
+    // Reads the hit-counter page (address: setting web/counter) and sets the
+    // captions of the two labels to each figure followed by "次"; a figure the
+    // page does not give shows "次" alone. Visibility is left alone. A label
+    // destroyed while the page loads is skipped.
+    static void fillUsageCounters(const SettingsFile &settings, SkinLabel *totalLabel, SkinLabel *todayLabel);
+
+    // The figures in a counter page's bytes: code page 936 text up to the first
+    // zero byte, each figure between its label and the next "&#10".
+    static Figures figuresFromPage(const QByteArray &page);
+    // A figure as shown: the figure and "次".
+    static QString caption(const QString &figure);
+};
