@@ -1,0 +1,233 @@
+#include "windows/settings_window.h"
+
+#include "app/app_state.h"
+#include "kit/skin_button.h"
+#include "kit/skin_check_box.h"
+#include "kit/skin_label.h"
+#include "kit/skin_picture_box.h"
+#include "kit/window_skin.h"
+#include "online/update_check.h"
+#include "online/usage_counter.h"
+#include "runtime/connectivity.h"
+#include "windows/release_notes_window.h"
+#include "windows/toast_window.h"
+
+#include <QImage>
+
+#include <utility>
+
+namespace {
+
+QPointer<SettingsWindow> g_current;
+
+const QString kSongTi = QStringLiteral("宋体");
+
+SkinLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, const QString &caption,
+                     const QFont &font, const QColor &colour)
+{
+    auto *label = new SkinLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setFont(font);
+    label->setTextColor(colour);
+    label->setCaption(caption);
+    return label;
+}
+
+}  // namespace
+
+const QString SettingsWindow::kTitle = QStringLiteral("设置");
+const QString SettingsWindow::kOfflineMessage = QStringLiteral("请联网再试一试哦");
+
+SettingsWindow::SettingsWindow(AppState &state, SettingsFile settings, UpdateCheck &updateCheck, QWidget *parent)
+    : SkinWindow(parent)
+    , m_state(state)
+    , m_settings(std::move(settings))
+    , m_updateCheck(updateCheck)
+{
+    setObjectName(QStringLiteral("SettingsWindow"));
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(kWidth, kHeight);
+    new WindowSkin(this, QStringLiteral("背景"), QRect(0, 0, 48, 48));
+    setWindowTitle(kTitle);
+    const Skin look = skin();
+
+    m_title = makeLabel(this, QStringLiteral("标签EX2"), QRect(8, 14, 80, 32), kTitle,
+                        Skin::uiFont(19, QStringLiteral("MS Gothic"), true), look.accentText);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_spare = makeLabel(this, QStringLiteral("标签EX1"), QRect(175, 16, 73, 24), QString(),
+                        Skin::uiFont(13, kSongTi), look.accentText);
+
+    const Skin buttonSkin = Skin::named(QStringLiteral("EX_UI默认皮肤_按钮"));
+    m_minimiseButton = new SkinButton(this);
+    m_minimiseButton->setObjectName(QStringLiteral("按钮EX3"));
+    m_minimiseButton->setGeometry(476, 17, 23, 23);
+    m_minimiseButton->setSkin(buttonSkin);
+    m_minimiseButton->setGlyph(SkinButton::Glyph::Minimise);
+    m_minimiseButton->setOnHeader(true);
+    m_minimiseButton->setToolTip(QStringLiteral("最小化"));
+
+    m_closeButton = new SkinButton(this);
+    m_closeButton->setObjectName(QStringLiteral("按钮EX1"));
+    m_closeButton->setGeometry(516, 17, 23, 23);
+    m_closeButton->setSkin(buttonSkin);
+    m_closeButton->setGlyph(SkinButton::Glyph::Close);
+    m_closeButton->setOnHeader(true);
+    m_closeButton->setToolTip(QStringLiteral("关闭"));
+
+    m_picture = new SkinPictureBox(this);
+    m_picture->setObjectName(QStringLiteral("图片框EX1"));
+    m_picture->setGeometry(145, 49, 280, 271);
+    // A missing picture leaves the box empty.
+    m_picture->setPicture(QImage(QStringLiteral(":/pictures/settings_picture.png")));
+
+    const QFont small = Skin::uiFont(12, kSongTi);
+    m_todayCaption = makeLabel(this, QStringLiteral("标签EX8"), QRect(13, 320, 91, 32),
+                               QStringLiteral("今日使用次数："), small, look.mutedText);
+    m_todayCount = makeLabel(this, QStringLiteral("标签EX今日使用次数"), QRect(97, 329, 47, 14),
+                             QStringLiteral("0"), small, look.pressed);
+    m_totalCaption = makeLabel(this, QStringLiteral("标签EX7"), QRect(142, 321, 91, 32),
+                               QStringLiteral("累计使用次数："), small, look.mutedText);
+    m_totalCount = makeLabel(this, QStringLiteral("标签EX使用次数总"), QRect(226, 327, 54, 18),
+                             QStringLiteral("0"), small, look.pressed);
+
+    m_updateBox = new SkinCheckBox(this);
+    m_updateBox->setObjectName(QStringLiteral("选择框EX1更新"));
+    m_updateBox->setGeometry(276, 321, 98, 32);
+    m_updateBox->setFont(small);
+    m_updateBox->setText(QStringLiteral("自动提示更新"));
+
+    m_notesButton = new SkinButton(this);
+    m_notesButton->setObjectName(QStringLiteral("按钮EX3更新日志"));
+    m_notesButton->setGeometry(376, 322, 80, 30);
+    m_notesButton->setSkin(look);
+    m_notesButton->setText(QStringLiteral("更新日志"));
+    // Both captions in one size: the longer one sets it.
+    m_notesButton->setFont(Skin::uiFont(12));
+
+    m_checkButton = new SkinButton(this);
+    m_checkButton->setObjectName(QStringLiteral("按钮EX2"));
+    m_checkButton->setGeometry(463, 322, 80, 30);
+    m_checkButton->setSkin(look);
+    m_checkButton->setText(QStringLiteral("手动检查更新"));
+    m_checkButton->setFont(Skin::uiFont(12));
+
+    // Created: the counters stay hidden until revealed; the box shows the setting.
+    setCountersVisible(false);
+    m_updateBox->setChecked(m_settings.automaticCheckOn());
+
+    connect(m_updateBox, &SkinCheckBox::clicked, this, &SettingsWindow::updateBoxClicked);
+    connect(m_checkButton, &SkinButton::clicked, this, &SettingsWindow::checkButtonClicked);
+    connect(m_notesButton, &SkinButton::clicked, this, &SettingsWindow::releaseNotesButtonClicked);
+    connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
+    connect(m_closeButton, &SkinButton::clicked, this, &QWidget::close);
+    centreOnScreen();
+}
+
+SettingsWindow *SettingsWindow::current()
+{
+    return g_current.data();
+}
+
+SettingsWindow *SettingsWindow::openOrRaise(AppState &state, const SettingsFile &settings, UpdateCheck &updateCheck)
+{
+    if (SettingsWindow *open = g_current.data()) {
+        if (open->isMinimized())
+            open->showNormal();
+        else
+            open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto *window = new SettingsWindow(state, settings, updateCheck);
+    g_current = window;
+    window->show();
+    window->setTopmost(true);
+    window->showRevealedCounters();
+    return g_current.data();
+}
+
+void SettingsWindow::showRevealedCounters()
+{
+    if (m_settings.read(SettingsFile::kViewSection, SettingsFile::kViewKey) != QStringLiteral("y"))
+        return;
+    if (!Connectivity::isDialUpOnline())
+        return;
+    revealCounters(this, m_settings);
+}
+
+void SettingsWindow::revealCounters(QPointer<SettingsWindow> window, const SettingsFile &settings)
+{
+    if (window == nullptr)
+        return;
+    UsageCounter::fillUsageCounters(settings, window->m_totalCount, window->m_todayCount);
+    if (window != nullptr)
+        window->setCountersVisible(true);
+}
+
+void SettingsWindow::setCountersVisible(bool visible)
+{
+    m_totalCount->setVisible(visible);
+    m_todayCount->setVisible(visible);
+    m_totalCaption->setVisible(visible);
+    m_todayCaption->setVisible(visible);
+}
+
+bool SettingsWindow::countersShown() const
+{
+    return !m_totalCount->isHidden() && !m_todayCount->isHidden() && !m_totalCaption->isHidden()
+        && !m_todayCaption->isHidden();
+}
+
+void SettingsWindow::updateBoxClicked()
+{
+    m_settings.write(SettingsFile::kUpSection, SettingsFile::kUpKey,
+                     m_updateBox->isChecked() ? QStringLiteral("y") : QStringLiteral("o"));
+}
+
+void SettingsWindow::checkButtonClicked()
+{
+    // The probe, the check and the counter read all dispatch events: this
+    // window may be closed before they return, while the press still counts.
+    const QPointer<SettingsWindow> self(this);
+    AppState &state = m_state;
+    UpdateCheck &updateCheck = m_updateCheck;
+    const SettingsFile settings = m_settings;
+
+    if (!Connectivity::isInternetReachable(settings.webAddress(SettingsFile::Web::Probe))) {
+        ToastWindow::showToast(kOfflineToastMs, UpdateCheck::kConfirmButton, QString(), kOfflineMessage);
+        return;
+    }
+    state.updateMode = UpdateCheck::Manual;
+    ++state.checkClickCount;
+    if (state.checkClickCount == 1) {
+        updateCheck.checkForUpdate();
+        return;
+    }
+    if (state.checkClickCount == kRevealPress) {
+        settings.write(SettingsFile::kViewSection, SettingsFile::kViewKey, QStringLiteral("y"));
+        revealCounters(self, settings);
+        state.checkClickCount = 0;
+    }
+}
+
+void SettingsWindow::releaseNotesButtonClicked()
+{
+    ReleaseNotesWindow *notes = ReleaseNotesWindow::load();
+    watchReleaseNotes(notes);
+    setTopmost(false);
+    notes->setTopmost(true);
+    notes->raise();
+    notes->activateWindow();
+}
+
+void SettingsWindow::watchReleaseNotes(ReleaseNotesWindow *notes)
+{
+    if (m_watchedNotes == notes)
+        return;
+    m_watchedNotes = notes;
+    // However the notes window goes, this window is on top again.
+    connect(notes, &QObject::destroyed, this, [this] { setTopmost(true); });
+}

@@ -1,0 +1,145 @@
+#include "windows/update_notice_window.h"
+
+#include "kit/skin_button.h"
+#include "kit/skin_edit_box.h"
+#include "kit/skin_label.h"
+#include "kit/window_skin.h"
+#include "windows/toast_window.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+
+#include <utility>
+
+namespace {
+
+QPointer<UpdateNoticeWindow> g_current;
+
+}  // namespace
+
+const QString UpdateNoticeWindow::kTitle = QStringLiteral("更新内容");
+const QString UpdateNoticeWindow::kHeadline = QStringLiteral("更新啦!!!!(*＾-＾*)");
+
+UpdateNoticeWindow::UpdateNoticeWindow(SettingsFile settings, QWidget *parent)
+    : SkinWindow(parent)
+    , m_settings(std::move(settings))
+{
+    setObjectName(QStringLiteral("UpdateNoticeWindow"));
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(kWidth, kHeight);
+    new WindowSkin(this, QStringLiteral("背景"), QRect(0, 0, 48, 48));
+    // The title is the label on the header band; the skin draws none of its own.
+    setWindowTitle(kTitle);
+    const Skin look = skin();
+
+    m_title = new SkinLabel(this);
+    m_title->setObjectName(QStringLiteral("标签EX2"));
+    m_title->setGeometry(41, 20, 80, 32);
+    m_title->setFont(Skin::uiFont(19, QStringLiteral("MS Gothic"), true));
+    m_title->setTextColor(look.accentText);
+    m_title->setCaption(kTitle);
+
+    m_headline = new SkinLabel(this);
+    m_headline->setObjectName(QStringLiteral("标签EX1"));
+    m_headline->setGeometry(244, 24, 192, 24);
+    m_headline->setFont(Skin::uiFont(16, QStringLiteral("微软雅黑")));
+    m_headline->setTextColor(look.accentText);
+    m_headline->setAlignment(Qt::AlignCenter);
+    m_headline->setCaption(kHeadline);
+
+    m_updateButton = new SkinButton(this);
+    m_updateButton->setObjectName(QStringLiteral("按钮EX1"));
+    m_updateButton->setGeometry(542, 24, 74, 23);
+    m_updateButton->setSkin(look);
+    m_updateButton->setText(QStringLiteral("立即更新"));
+    m_updateButton->setToolTip(QStringLiteral("打开官方网站"));
+
+    m_minimiseButton = new SkinButton(this);
+    m_minimiseButton->setObjectName(QStringLiteral("按钮EX3"));
+    m_minimiseButton->setGeometry(641, 24, 23, 23);
+    m_minimiseButton->setSkin(Skin::named(QStringLiteral("EX_UI默认皮肤_按钮")));
+    m_minimiseButton->setGlyph(SkinButton::Glyph::Minimise);
+    m_minimiseButton->setOnHeader(true);
+    m_minimiseButton->setToolTip(QStringLiteral("最小化"));
+
+    m_closeButton = new SkinButton(this);
+    m_closeButton->setObjectName(QStringLiteral("按钮EX2"));
+    m_closeButton->setGeometry(681, 24, 23, 23);
+    m_closeButton->setSkin(Skin::named(QStringLiteral("EX_UI默认皮肤_按钮")));
+    m_closeButton->setGlyph(SkinButton::Glyph::Close);
+    m_closeButton->setOnHeader(true);
+    m_closeButton->setToolTip(QStringLiteral("关闭"));
+
+    m_logBox = new SkinEditBox(this);
+    m_logBox->setObjectName(QStringLiteral("编辑框EX1日志"));
+    m_logBox->setGeometry(16, 64, 700, 392);
+    m_logBox->setReadOnly(true);
+
+    connect(m_updateButton, &SkinButton::clicked, this,
+            [this] { openWebAddress(m_settings.webAddress(SettingsFile::Web::Site)); });
+    connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
+    connect(m_closeButton, &SkinButton::clicked, this, &QWidget::close);
+    centreOnScreen();
+}
+
+UpdateNoticeWindow *UpdateNoticeWindow::current()
+{
+    return g_current.data();
+}
+
+UpdateNoticeWindow *UpdateNoticeWindow::load(const SettingsFile &settings)
+{
+    if (g_current == nullptr)
+        g_current = new UpdateNoticeWindow(settings);
+    g_current->show();
+    return g_current.data();
+}
+
+UpdateCheck::Hooks UpdateNoticeWindow::updateCheckHooks(const SettingsFile &settings)
+{
+    UpdateCheck::Hooks hooks;
+    hooks.noticeWindowExists = [] { return current() != nullptr; };
+    hooks.loadNoticeWindow = [settings] { load(settings); };
+    hooks.showNoticeWindow = [] {
+        if (UpdateNoticeWindow *window = current()) {
+            if (window->isMinimized())
+                window->showNormal();
+            else
+                window->show();
+            window->raise();
+        }
+    };
+    hooks.makeNoticeWindowTopmost = [] {
+        if (UpdateNoticeWindow *window = current()) {
+            window->setTopmost(true);
+            window->raise();
+        }
+    };
+    hooks.setNoticeLogText = [](const QString &text) {
+        if (UpdateNoticeWindow *window = current())
+            window->setLogText(text);
+    };
+    hooks.showToast = &ToastWindow::showToast;
+    return hooks;
+}
+
+void UpdateNoticeWindow::setLogText(const QString &text)
+{
+    m_logBox->setText(text);
+}
+
+QString UpdateNoticeWindow::logText() const
+{
+    return m_logBox->text();
+}
+
+bool UpdateNoticeWindow::openWebAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
