@@ -186,6 +186,19 @@ void IconListBox::refresh()
 {
     updateScrollRange();
     viewport()->update();
+    // A list rebuilt under a resting pointer shows the hover again at once.
+    updateHoverFromCursor();
+}
+
+void IconListBox::setCurrentItem(int item)
+{
+    if (item < 0 || item > count())
+        item = 0;
+    if (item == m_current)
+        return;
+    viewport()->update(itemRect(m_current));
+    m_current = item;
+    viewport()->update(itemRect(m_current));
 }
 
 void IconListBox::setSkin(const Skin &skin)

@@ -71,6 +71,11 @@ public:
     // Repaints the whole list.
     void refresh();
 
+    // The item shown as chosen: the one the user clicked last, or one marked by the
+    // program (0 for none). Marking raises nothing; clearing the list unmarks.
+    void setCurrentItem(int item);
+    int currentItem() const { return m_current; }
+
     void setSkin(const Skin &skin);
     Skin skin() const { return m_skin; }
 

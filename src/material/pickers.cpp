@@ -113,8 +113,10 @@ void Pickers::setUpBodyCategories()
                       kBodyCategoryFormat);
     m_state.bodyCategoryCount = fillCategoryList(bodyRoot(), list, m_state.bodyCategoryNames);
     // At start the first category shows its "no face" pictures, whatever variant was restored.
-    if (m_state.bodyCategoryCount >= 1)
+    if (m_state.bodyCategoryCount >= 1) {
+        list->setCurrentItem(1);  // only shown as chosen: selectedBodyCategory stays 0 until a click
         loadBodyPictures(m_state.bodyCategoryNames.constFirst(), QString());
+    }
 }
 
 void Pickers::setUpFaceCategories()
@@ -127,8 +129,10 @@ void Pickers::setUpFaceCategories()
     list->defineField(1, IconListBox::FieldKind::Text, 2, 0, kFaceCategoryWidth, kCategoryRowHeight,
                       kFaceCategoryFormat);
     m_state.faceCategoryCount = fillCategoryList(faceRoot(), list, m_state.faceCategoryNames);
-    if (m_state.faceCategoryCount >= 1)
+    if (m_state.faceCategoryCount >= 1) {
+        list->setCurrentItem(1);
         loadFacePictures(m_state.faceCategoryNames.constFirst());
+    }
 }
 
 int Pickers::fillCategoryList(const QString &root, IconListBox *list, QList<QString> &names)

@@ -166,6 +166,10 @@ private Q_SLOTS:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(2).center());
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(clicked.takeFirst().at(0).toInt(), 2);
+        QCOMPARE(list.currentItem(), 2);
+        // Marking an item as chosen is not a click.
+        list.setCurrentItem(1);
+        QCOMPARE(list.currentItem(), 1);
 
         // Not a click on an item: the empty part of the list, another button, or a
         // press on one item released over another.
@@ -263,6 +267,35 @@ private Q_SLOTS:
         QVERIFY(!isReddish(pixel(cell.center().x(), cell.top() + 12)));
         QVERIFY(!isReddish(pixel(cell.center().x(), cell.bottom() - 12)));
         QVERIFY(isReddish(pixel(cell.center().x(), cell.center().y() - 15)));
+    }
+
+    void damagedPicturesShowAsItemsWithoutAPicture()
+    {
+        ImageListObject store;
+        store.initialise();
+        // Whole chunks, garbage pixels: the store accepts it, decoding it fails.
+        QByteArray damaged = solidPng(50, 50, Qt::red);
+        const qsizetype idat = damaged.indexOf("IDAT");
+        for (qsizetype i = idat + 4; i < idat + 14; ++i)
+            damaged[i] = char(0xA5);
+        const int handle = store.handle(store.addPicture(damaged));
+        QVERIFY(handle >= 0);
+        const int good = store.handle(store.addPicture(solidPng(50, 50, Qt::red)));
+
+        IconListBox list;
+        makePictureList(list, &store);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setItemPicture(list.insertItem(), 1, handle);
+        list.setItemPicture(list.insertItem(), 1, good);
+        QSignalSpy clicked(&list, &IconListBox::itemClicked);
+        const QImage shot = list.viewport()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        QVERIFY(!isReddish(shot.pixel(list.itemRect(1).center() * ratio)));
+        QVERIFY(isReddish(shot.pixel(list.itemRect(2).center() * ratio)));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(1).center());
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.first().at(0).toInt(), 1);
     }
 
     void anItemKeepsItsPictureWhenTheStoreReleasesIt()

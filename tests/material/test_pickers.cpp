@@ -207,6 +207,9 @@ private Q_SLOTS:
         verifyBody(h, QStringLiteral("/cache/body/Alpha/no face"));
         verifyFace(h, QStringLiteral("/cache/face/.extra"));
         QCOMPARE(h.state.selectedBodyCategory, 0);
+        // The categories shown are marked as chosen.
+        QCOMPARE(h.controls.bodyCategories->currentItem(), 1);
+        QCOMPARE(h.controls.faceCategories->currentItem(), 1);
         // Filling the lists hands nothing to the canvas.
         QCOMPARE(bodyPicked.count(), 0);
     }
@@ -344,6 +347,7 @@ private Q_SLOTS:
         QTest::mouseClick(h.controls.bodyCategories->viewport(), Qt::LeftButton, {},
                           h.controls.bodyCategories->itemRect(2).center());
         QCOMPARE(h.state.selectedBodyCategory, 2);
+        QCOMPARE(h.controls.bodyCategories->currentItem(), 2);
         verifyBody(h, QStringLiteral("/cache/body/beta/no face"));
     }
 
