@@ -1,0 +1,139 @@
+"""Settings window, update check and release notes on the real program, against a local web server."""
+
+import http.server
+import os
+import threading
+import time
+import unittest
+
+from harness import NOTES_TITLE, NOTICE_TITLE, SETTINGS_TITLE, TOAST_TITLE, PelmoraTestCase, read_ini, wait_until
+
+MAIN_X, MAIN_Y = 50, 50
+SETTINGS_BUTTON = (MAIN_X + 792 + 33, MAIN_Y + 10 + 27)
+
+NOTES_PAGE = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=utf-8"></head><body>'
+              '<div class="newfont_family">Line one<br />Line two&nbsp;!</DIV><!-- 正文结束 --></body></html>')
+
+
+class Site:
+    """A small web site on 127.0.0.1 that records the paths it was asked for."""
+
+    def __init__(self, update_page):
+        self.pages = {"/latest.txt": update_page.encode("utf-8"), "/notes.html": NOTES_PAGE.encode("utf-8"),
+                      "/counter.txt": "累计访问：1024&#10;今天访问：7&#10;".encode("gbk"), "/ping": b"ok"}
+        self.requests = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                site.requests.append(self.path)
+                body = site.pages.get(self.path)
+                self.send_response(200 if body is not None else 404)
+                self.send_header("Content-Length", str(len(body or b"")))
+                self.end_headers()
+                self.wfile.write(body or b"")
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
+
+    def web_section(self):
+        return ("[web]\r\nsite=%s/\r\nupdate=%s/latest.txt\r\nnotes=%s/notes.html\r\n"
+                "counter=%s/counter.txt\r\nprobe=%s/ping\r\n") % ((self.base,) * 5)
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def is_topmost(app, window):
+    out = app.display.x("xprop", "-id", window.wid, "_NET_WM_STATE", check=False).stdout.decode()
+    return "_NET_WM_STATE_ABOVE" in out
+
+
+class OnlineTest(PelmoraTestCase):
+
+    def start(self, update_page, up="o", connectivity="online"):
+        self.site = Site(update_page)
+        self.addCleanup(self.site.stop)
+        self.bundle_dir = self.bundle(config_ini="[up]\r\nup=%s\r\n" % up + self.site.web_section())
+        return self.launch(self.bundle_dir, extra_env={"PELMORA_CONNECTIVITY": connectivity})
+
+    def open_settings(self, app):
+        app.click(*SETTINGS_BUTTON)
+        settings = app.window(SETTINGS_TITLE)
+        x, y, w, h = settings.geometry()
+        self.assertEqual((w, h), (560, 368))
+        return settings, x, y
+
+    def test_manual_check_opens_the_topmost_notice_with_the_fetched_notes(self):
+        app = self.start("Pelmora Quilbo1.1 is out")
+        settings, x, y = self.open_settings(app)
+        self.assertTrue(is_topmost(app, settings))
+        app.click(x + 463 + 40, y + 322 + 15)
+        notice = app.window(NOTICE_TITLE, timeout=15)
+        self.assertEqual(notice.geometry()[2:], (731, 469))
+        wait_until(lambda: "/notes.html" in self.site.requests, message="the notes page to be fetched")
+        self.assertIn("/latest.txt", self.site.requests)
+        wait_until(lambda: is_topmost(app, notice), message="the notice window to be topmost")
+        self.assertEqual(len(app.find_windows(TOAST_TITLE)), 0)
+
+    def test_manual_check_without_a_newer_release_shows_the_toast_for_a_while(self):
+        app = self.start("current: Quilbo1.0")
+        settings, x, y = self.open_settings(app)
+        app.click(x + 463 + 40, y + 322 + 15)
+        toast = app.window(TOAST_TITLE, timeout=10)
+        self.assertEqual(toast.geometry()[2:], (380, 244))
+        app.wait_window_gone(TOAST_TITLE, timeout=8)
+        self.assertEqual(len(app.find_windows(NOTICE_TITLE)), 0)
+        self.assertNotIn("/notes.html", self.site.requests)
+
+    def test_offline_press_shows_the_toast_and_checks_nothing(self):
+        app = self.start("Quilbo1.1", connectivity="offline")
+        settings, x, y = self.open_settings(app)
+        app.click(x + 463 + 40, y + 322 + 15)
+        app.window(TOAST_TITLE, timeout=5)
+        app.wait_window_gone(TOAST_TITLE, timeout=5)
+        self.assertEqual(self.site.requests, [])
+
+    def test_check_box_writes_y_and_o(self):
+        app = self.start("Quilbo1.0")
+        settings, x, y = self.open_settings(app)
+        app.click(x + 276 + 10, y + 321 + 16)
+        wait_until(lambda: b"up=y" in read_ini(self.bundle_dir), message="up=y")
+        app.click(x + 276 + 10, y + 321 + 16)
+        wait_until(lambda: b"up=o" in read_ini(self.bundle_dir), message="up=o")
+
+    def test_release_notes_take_and_give_back_the_topmost_state(self):
+        app = self.start("Quilbo1.0")
+        settings, x, y = self.open_settings(app)
+        app.click(x + 376 + 40, y + 322 + 15)
+        notes = app.window(NOTES_TITLE)
+        nx, ny, w, h = notes.geometry()
+        self.assertEqual((w, h), (860, 553))
+        wait_until(lambda: is_topmost(app, notes) and not is_topmost(app, app.window(SETTINGS_TITLE)),
+                   message="the notes window to take the topmost state")
+        app.click(nx + 808 + 11, ny + 27 + 11)
+        app.wait_window_gone(NOTES_TITLE)
+        wait_until(lambda: is_topmost(app, app.window(SETTINGS_TITLE)), message="settings topmost again")
+        self.assertEqual(self.site.requests, [])
+
+    def test_automatic_check_five_seconds_after_start(self):
+        app = self.start("Quilbo1.1", up="y")
+        notice = app.window(NOTICE_TITLE, timeout=20)
+        self.assertTrue(notice.is_viewable())
+        self.assertIn("/notes.html", self.site.requests)
+
+    def test_automatic_check_offline_does_nothing(self):
+        app = self.start("Quilbo1.1", up="y", connectivity="offline")
+        time.sleep(7)
+        self.assertEqual(len(app.find_windows(NOTICE_TITLE)), 0)
+        self.assertEqual(self.site.requests, [])
+
+
+if __name__ == "__main__":
+    unittest.main()
