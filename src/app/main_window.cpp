@@ -149,9 +149,11 @@ void MainWindow::followMainWindow()
 
 void MainWindow::timerTick()
 {
+    // Stopped before the check runs: the check pumps events while it waits for the
+    // network, and a second tick must not start a second check inside the first.
+    m_timer->stop();
     if (m_steps.startupCheck)
         m_steps.startupCheck();
-    m_timer->stop();
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)

@@ -1,6 +1,8 @@
 #include "kit/skin_combo_box.h"
 
 #include <QAbstractItemView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalBlocker>
 
 SkinComboBox::SkinComboBox(QWidget *parent)
@@ -66,11 +68,25 @@ void SkinComboBox::applySkin()
         " padding: 2px 10px; }"
         "QComboBox:hover { border-color: %5; }"
         "QComboBox::drop-down { border: none; width: 26px; }"
-        "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent;"
-        " border-right: 5px solid transparent; border-top: 6px solid %5; }"
+        "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
         "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
         " selection-background-color: %5; selection-color: %6; outline: none; }")
                       .arg(hex(m_skin.panel), hex(m_skin.text), hex(m_skin.panelBorder))
                       .arg(m_skin.radius)
                       .arg(hex(m_skin.accent), hex(m_skin.accentText)));
+}
+
+void SkinComboBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    // The drop-down chevron, drawn in the accent colour at the right end.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(width() - 16.0, height() / 2.0 + 1.0);
+    QPainterPath chevron;
+    chevron.moveTo(centre.x() - 5, centre.y() - 2.5);
+    chevron.lineTo(centre.x(), centre.y() + 2.5);
+    chevron.lineTo(centre.x() + 5, centre.y() - 2.5);
+    painter.setPen(QPen(m_skin.accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(chevron);
 }

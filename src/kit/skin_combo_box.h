@@ -26,6 +26,9 @@ Q_SIGNALS:
     // The user picked another item; its number (1-based).
     void selectionChanged(int number);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void applySkin();
 
