@@ -1,5 +1,7 @@
 #include "runtime/window_snapshot.h"
 
+#include "runtime/large_picture.h"
+
 #include <QPainter>
 #include <QWidget>
 #include <QtEndian>
@@ -9,12 +11,12 @@
 
 namespace {
 
-void putLe16(char *at, quint16 value)
+void putLe16(uchar *at, quint16 value)
 {
     qToLittleEndian(value, at);
 }
 
-void putLe32(char *at, quint32 value)
+void putLe32(uchar *at, quint32 value)
 {
     qToLittleEndian(value, at);
 }
@@ -52,6 +54,11 @@ QSize WindowSnapshot::targetSize(const QSize &source, int targetWidth, int targe
 
 QByteArray WindowSnapshot::windowSnapshot(const QWidget *widget, int targetWidth, int targetHeight)
 {
+    return toBmp(snapshotPicture(widget, targetWidth, targetHeight));
+}
+
+QImage WindowSnapshot::snapshotPicture(const QWidget *widget, int targetWidth, int targetHeight)
+{
     if (widget == nullptr)
         return {};
     const QSize own = widget->size();
@@ -67,23 +74,35 @@ QByteArray WindowSnapshot::windowSnapshot(const QWidget *widget, int targetWidth
     shot.fill(widget->palette().color(widget->backgroundRole()));
     const_cast<QWidget *>(widget)->render(&shot, QPoint(), QRegion(),
                                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    if (target != own) {
-        shot = shot.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (shot.isNull())
-            return {};
-    }
-    return toBmp(shot);
+    if (target == own)
+        return shot;
+
+    if (target.width() < own.width() || target.height() < own.height())
+        return shot.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // Enlarged: drawn straight into a large picture, without an intermediate copy.
+    QImage enlarged = LargePicture::create(target, QImage::Format_RGB32);
+    if (enlarged.isNull())
+        return {};
+    QPainter painter(&enlarged);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), target), shot);
+    painter.end();
+    return enlarged;
 }
 
 QByteArray WindowSnapshot::toBmp(const QImage &picture)
 {
     if (picture.isNull())
         return {};
-    const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
-    if (bgr.isNull())
+    const QImage source = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_RGB32);
+    if (source.isNull())
         return {};
-    const qint64 width = bgr.width();
-    const qint64 height = bgr.height();
+    const qint64 width = source.width();
+    const qint64 height = source.height();
     const qint64 rowBytes = width * 3;
     const qint64 stride = (rowBytes + 3) & ~qint64(3);
     const qint64 imageSize = stride * height;
@@ -94,7 +113,7 @@ QByteArray WindowSnapshot::toBmp(const QImage &picture)
     QByteArray bytes(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
     if (bytes.size() != fileSize)
         return {};
-    char *out = bytes.data();
+    auto *out = reinterpret_cast<uchar *>(bytes.data());
     std::memset(out, 0, kHeaderSize);
     // BITMAPFILEHEADER
     out[0] = 'B';
@@ -110,12 +129,20 @@ QByteArray WindowSnapshot::toBmp(const QImage &picture)
     putLe32(out + 30, 0);  // BI_RGB
     putLe32(out + 34, static_cast<quint32>(imageSize));
 
-    char *row = out + kHeaderSize;
-    const qint64 padding = stride - rowBytes;
+    // Rows bottom-up, pixels as B, G, R (alpha dropped), padding zeroed.
+    uchar *row = out + kHeaderSize;
     for (qint64 y = height - 1; y >= 0; --y) {
-        std::memcpy(row, bgr.constScanLine(static_cast<int>(y)), static_cast<size_t>(rowBytes));
-        if (padding > 0)
-            std::memset(row + rowBytes, 0, static_cast<size_t>(padding));
+        const auto *pixels = reinterpret_cast<const QRgb *>(source.constScanLine(static_cast<int>(y)));
+        uchar *at = row;
+        for (qint64 x = 0; x < width; ++x) {
+            const QRgb pixel = pixels[x];
+            at[0] = static_cast<uchar>(qBlue(pixel));
+            at[1] = static_cast<uchar>(qGreen(pixel));
+            at[2] = static_cast<uchar>(qRed(pixel));
+            at += 3;
+        }
+        for (qint64 pad = rowBytes; pad < stride; ++pad)
+            row[pad] = 0;
         row += stride;
     }
     return bytes;

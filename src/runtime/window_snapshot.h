@@ -12,7 +12,8 @@ class QWidget;
 // of it (rounded to nearest, halves away from zero), with p raised to 10 when
 // smaller; a positive value is the size in pixels. A direction that ends at 0
 // or less gives empty bytes. Other sizes are stretched smoothly, without
-// keeping the aspect ratio.
+// keeping the aspect ratio: enlarging interpolates bilinearly, shrinking
+// averages the pixels each target pixel covers.
 //
 // Limits: a picture wider or taller than kMaxSide pixels, or of more than
 // kMaxPixels pixels (256 MiB as 32-bit pixels), is not made: empty bytes, at
@@ -32,6 +33,10 @@ public:
     // The widget and its children as displayed (device pixel ratio 1), at the
     // target size. A null widget gives empty bytes.
     static QByteArray windowSnapshot(const QWidget *widget, int targetWidth = 0, int targetHeight = 0);
+    // The same snapshot as a picture (RGB32, opaque), before it becomes BMP
+    // bytes: toBmp(snapshotPicture(...)) is windowSnapshot(...). A null picture
+    // where windowSnapshot gives empty bytes.
+    static QImage snapshotPicture(const QWidget *widget, int targetWidth = 0, int targetHeight = 0);
 
     // The size the rules above give for a source size; an empty size when the
     // result is 0 or less in a direction or breaks a limit.

@@ -239,9 +239,36 @@ private Q_SLOTS:
         QCOMPARE(shot.pixel(15, 15), qRgb(255, 0, 0));
     }
 
+    void pictureAndBytesAgree_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("own size") << 0 << 0;
+        QTest::newRow("enlarged") << 1200 << 1000;
+        QTest::newRow("shrunk") << -30 << -30;
+        QTest::newRow("wider, lower") << 600 << 100;
+        QTest::newRow("impossible") << 100000 << 100000;
+    }
+
+    void pictureAndBytesAgree()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QuadrantWidget widget;
+        const QImage picture = WindowSnapshot::snapshotPicture(&widget, width, height);
+        const QByteArray bytes = WindowSnapshot::windowSnapshot(&widget, width, height);
+        QCOMPARE(picture.isNull(), bytes.isEmpty());
+        if (picture.isNull())
+            return;
+        QVERIFY(!picture.hasAlphaChannel());
+        QCOMPARE(QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32),
+                 picture.convertToFormat(QImage::Format_RGB32));
+    }
+
     void nullWidgetGivesNothing()
     {
         QVERIFY(WindowSnapshot::windowSnapshot(nullptr).isEmpty());
+        QVERIFY(WindowSnapshot::snapshotPicture(nullptr).isNull());
         QVERIFY(WindowSnapshot::toBmp(QImage()).isEmpty());
     }
 };
