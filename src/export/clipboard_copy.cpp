@@ -1,29 +1,54 @@
 #include "export/clipboard_copy.h"
 
+#include "export/picture_mime_data.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QImageReader>
+
+namespace {
+
+QClipboard *systemClipboard()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
+        return nullptr;
+    return QGuiApplication::clipboard();
+}
+
+// A picture whose header reads and names a size; its pixels are read later.
+bool isReadablePicture(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() && !reader.size().isEmpty();
+}
+
+}  // namespace
 
 void ClipboardCopy::copyPictureToClipboard(const QByteArray &pictureBytes)
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
-        return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
+    QClipboard *clipboard = systemClipboard();
     if (clipboard == nullptr)
         return;
-
-    QImage picture;
-    if (!pictureBytes.isEmpty()) {
-        QBuffer buffer;
-        buffer.setData(pictureBytes);
-        if (buffer.open(QIODevice::ReadOnly)) {
-            QImageReader reader(&buffer);
-            reader.setDecideFormatFromContent(true);
-            picture = reader.read();
-        }
+    if (!isReadablePicture(pictureBytes)) {
+        clipboard->clear(QClipboard::Clipboard);
+        return;
     }
+    clipboard->setMimeData(new PictureMimeData(pictureBytes), QClipboard::Clipboard);
+}
+
+void ClipboardCopy::copyImageToClipboard(const QImage &picture)
+{
+    QClipboard *clipboard = systemClipboard();
+    if (clipboard == nullptr)
+        return;
     if (picture.isNull()) {
         clipboard->clear(QClipboard::Clipboard);
         return;

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 // The system clipboard as the target of a finished picture.
 class ClipboardCopy
 {
 public:
     // Puts the picture decoded from the file bytes on the clipboard as an image,
-    // replacing everything it held before. Bytes that do not decode leave the
-    // clipboard empty. The clipboard keeps its own copy: it stays valid after the
-    // call and after every object of the caller is gone. Without a GUI application
-    // nothing happens.
+    // replacing everything it held before. Bytes that are not a readable picture
+    // leave the clipboard empty. The clipboard keeps its own copy: it stays valid
+    // after the call and after every object of the caller is gone. The bytes are
+    // decoded when a program first asks for the picture, so copying a large
+    // picture costs no time here. Without a GUI application nothing happens.
     static void copyPictureToClipboard(const QByteArray &pictureBytes);
+    // The same for a picture in memory; a null picture empties the clipboard.
+    static void copyImageToClipboard(const QImage &picture);
 };

@@ -1,6 +1,7 @@
 #include "export/picture_encoder.h"
 
 #include "export/gif_writer.h"
+#include "runtime/large_picture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -48,7 +49,7 @@ QImage decode(const QByteArray &bytes)
     reader.setDecideFormatFromContent(true);
     // The reader's default allocation limit (256 MB) stays: it keeps a hostile file
     // from exhausting memory, and every snapshot this program makes fits inside it.
-    return reader.read();
+    return LargePicture::read(reader);
 }
 
 QImage flattenedOntoWhite(const QImage &picture)
@@ -134,20 +135,22 @@ bool PictureEncoder::convertPicture(const QByteArray &input, int formatCode, con
 {
     if (fileWritten != nullptr)
         *fileWritten = false;
-    if (input.size() < 3)
+    if (input.size() < 3 || encoderFor(formatCode) == nullptr)
         return false;
-    const EncoderEntry *encoder = encoderFor(formatCode);
-    if (encoder == nullptr)
-        return false;
+    return encodePicture(decode(input), formatCode, targetPath, output, flatten, fileWritten);
+}
 
-    QImage picture = decode(input);
+bool PictureEncoder::encodePicture(const QImage &source, int formatCode, const QString &targetPath,
+                                   QByteArray &output, bool flatten, bool *fileWritten)
+{
+    if (fileWritten != nullptr)
+        *fileWritten = false;
+    const EncoderEntry *encoder = encoderFor(formatCode);
+    if (encoder == nullptr || source.isNull())
+        return false;
+    const QImage picture = flatten ? flattenedOntoWhite(source) : source;
     if (picture.isNull())
         return false;
-    if (flatten) {
-        picture = flattenedOntoWhite(picture);
-        if (picture.isNull())
-            return false;
-    }
 
     const QByteArray encoded = encoder->qtFormat != nullptr ? encodeWithQt(picture, encoder->qtFormat)
                                                             : GifWriter::encode(picture);

@@ -87,21 +87,27 @@ QString SaveAndCopy::saveAndCopy()
     const QString widthText = m_captions != nullptr ? m_captions->widthText() : QString();
     const QString heightText = m_captions != nullptr ? m_captions->heightText() : QString();
     // Both boxes are needed to scale; either one empty keeps the canvas's own size.
-    QByteArray picture = widthText.isEmpty() || heightText.isEmpty()
-                             ? WindowSnapshot::windowSnapshot(m_canvas)
-                             : WindowSnapshot::windowSnapshot(m_canvas, leadingInteger(widthText),
-                                                              leadingInteger(heightText));
-    if (picture.isEmpty()) {
+    // The snapshot stays a picture in memory: it is exactly what its BMP bytes
+    // would decode to, so the JPEG is the same, and an enlarged snapshot is not
+    // copied into and back out of a BMP of up to 192 MB.
+    const QImage snapshot = widthText.isEmpty() || heightText.isEmpty()
+                                ? WindowSnapshot::snapshotPicture(m_canvas)
+                                : WindowSnapshot::snapshotPicture(m_canvas, leadingInteger(widthText),
+                                                                  leadingInteger(heightText));
+    if (snapshot.isNull()) {
         toast(kFailureToastMs, kNotMadeMessage);
         return {};
     }
 
     const QString path = QDir(folder).filePath(QString::number(number) + QStringLiteral(".jpg"));
+    QByteArray jpeg;
     bool written = false;
-    // On success the snapshot is replaced by the JPEG, so the clipboard gets the
-    // picture exactly as saved; otherwise it gets the snapshot itself.
-    PictureEncoder::convertPicture(picture, PictureEncoder::Jpeg, path, picture, false, &written);
-    ClipboardCopy::copyPictureToClipboard(picture);
+    // The clipboard gets the picture exactly as saved (JPEG compression and
+    // all), or the snapshot itself when no JPEG could be made.
+    if (PictureEncoder::encodePicture(snapshot, PictureEncoder::Jpeg, path, jpeg, false, &written))
+        ClipboardCopy::copyPictureToClipboard(jpeg);
+    else
+        ClipboardCopy::copyImageToClipboard(snapshot);
 
     if (written) {
         toast(kSavedToastMs, kSavedMessage);

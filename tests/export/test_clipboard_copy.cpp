@@ -89,6 +89,15 @@ private Q_SLOTS:
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     }
 
+    void pictureInMemory()
+    {
+        ClipboardCopy::copyImageToClipboard(quadrants(48));
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(48, 48));
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        ClipboardCopy::copyImageToClipboard(QImage());
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+    }
+
     void contentOutlivesTheCallersObjects()
     {
         {

@@ -155,6 +155,28 @@ private Q_SLOTS:
         }
     }
 
+    void pictureInMemoryEncodesLikeItsFile_data()
+    {
+        QTest::addColumn<int>("code");
+        for (int code = 1; code <= 5; ++code)
+            QTest::addRow("code %d", code) << code;
+    }
+
+    void pictureInMemoryEncodesLikeItsFile()
+    {
+        QFETCH(int, code);
+        const QImage picture = blocksPicture(120, 90);
+        QByteArray fromBytes;
+        QByteArray fromPicture;
+        QVERIFY(PictureEncoder::convertPicture(encodeAs(picture, "bmp"), code, QString(), fromBytes, false));
+        QVERIFY(PictureEncoder::encodePicture(picture, code, QString(), fromPicture, false));
+        QCOMPARE(fromPicture, fromBytes);
+
+        QByteArray untouched = kSentinel;
+        QVERIFY(!PictureEncoder::encodePicture(QImage(), code, QString(), untouched, false));
+        QCOMPARE(untouched, kSentinel);
+    }
+
     void jpegUsesTheDefaultQuality()
     {
         // Quality 75 is the default of both Qt's writer and the encoder the files

@@ -1,5 +1,7 @@
 #include "export/caption_window.h"
+#include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
+#include "runtime/window_snapshot.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -162,6 +164,15 @@ private Q_SLOTS:
         QVERIFY(near(file.pixel(3 * w / 4, h / 4), qRgb(20, 180, 40)));
         QVERIFY(near(file.pixel(w / 4, 3 * h / 4), qRgb(20, 40, 220)));
         QVERIFY(near(file.pixel(3 * w / 4, 3 * h / 4), qRgb(250, 250, 250)));
+
+        // The same file as encoding the window's BMP snapshot would give.
+        const QByteArray snapshot = width.isEmpty() || height.isEmpty()
+                                        ? WindowSnapshot::windowSnapshot(m_canvas)
+                                        : WindowSnapshot::windowSnapshot(m_canvas, SaveAndCopy::leadingInteger(width),
+                                                                         SaveAndCopy::leadingInteger(height));
+        QByteArray viaBmp;
+        QVERIFY(PictureEncoder::convertPicture(snapshot, PictureEncoder::Jpeg, QString(), viaBmp, false));
+        QCOMPARE(bytes, viaBmp);
 
         // The clipboard holds the JPEG as decoded again, not the raw snapshot.
         const QImage pasted = QGuiApplication::clipboard()->image();
