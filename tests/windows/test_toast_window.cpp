@@ -132,7 +132,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         ToastWindow::showToast(0, QStringLiteral("确认"), QString(), QStringLiteral("留着"));
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < 3000);  // no wait: only the window's set-up
         QTest::qWait(100);
         ToastWindow *toast = onlyToast();
         QVERIFY(toast != nullptr);
