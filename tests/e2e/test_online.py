@@ -126,7 +126,8 @@ class OnlineTest(PelmoraTestCase):
         app = self.start("Quilbo1.1", up="y")
         notice = app.window(NOTICE_TITLE, timeout=20)
         self.assertTrue(notice.is_viewable())
-        self.assertIn("/notes.html", self.site.requests)
+        # The window shows as it loads; the notes are fetched right after.
+        wait_until(lambda: "/notes.html" in self.site.requests, message="the notes page to be fetched")
 
     def test_automatic_check_offline_does_nothing(self):
         app = self.start("Quilbo1.1", up="y", connectivity="offline")
