@@ -13,6 +13,19 @@ SkinButton::SkinButton(QWidget *parent)
     setAttribute(Qt::WA_Hover);
 }
 
+SkinButton *SkinButton::headerButton(QWidget *parent, const QString &objectName, const QRect &place,
+                                     Glyph glyph, const QString &toolTip, const Skin &skin)
+{
+    auto *button = new SkinButton(parent);
+    button->setObjectName(objectName);
+    button->setGeometry(place);
+    button->setSkin(skin);
+    button->setGlyph(glyph);
+    button->setOnHeader(true);
+    button->setToolTip(toolTip);
+    return button;
+}
+
 void SkinButton::setGlyph(Glyph glyph)
 {
     m_glyph = glyph;

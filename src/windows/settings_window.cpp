@@ -59,22 +59,11 @@ SettingsWindow::SettingsWindow(AppState &state, SettingsFile settings, UpdateChe
     m_spare = makeLabel(this, QStringLiteral("标签EX1"), QRect(175, 16, 73, 24), QString(),
                         Skin::uiFont(13, kSongTi), look.accentText);
 
-    const Skin buttonSkin = Skin::named(QStringLiteral("EX_UI默认皮肤_按钮"));
-    m_minimiseButton = new SkinButton(this);
-    m_minimiseButton->setObjectName(QStringLiteral("按钮EX3"));
-    m_minimiseButton->setGeometry(476, 17, 23, 23);
-    m_minimiseButton->setSkin(buttonSkin);
-    m_minimiseButton->setGlyph(SkinButton::Glyph::Minimise);
-    m_minimiseButton->setOnHeader(true);
-    m_minimiseButton->setToolTip(QStringLiteral("最小化"));
+    m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), QRect(476, 17, 23, 23),
+                                          SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
 
-    m_closeButton = new SkinButton(this);
-    m_closeButton->setObjectName(QStringLiteral("按钮EX1"));
-    m_closeButton->setGeometry(516, 17, 23, 23);
-    m_closeButton->setSkin(buttonSkin);
-    m_closeButton->setGlyph(SkinButton::Glyph::Close);
-    m_closeButton->setOnHeader(true);
-    m_closeButton->setToolTip(QStringLiteral("关闭"));
+    m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX1"), QRect(516, 17, 23, 23),
+                                          SkinButton::Glyph::Close, QStringLiteral("关闭"));
 
     m_picture = new SkinPictureBox(this);
     m_picture->setObjectName(QStringLiteral("图片框EX1"));

@@ -56,21 +56,11 @@ UpdateNoticeWindow::UpdateNoticeWindow(SettingsFile settings, QWidget *parent)
     m_updateButton->setText(QStringLiteral("立即更新"));
     m_updateButton->setToolTip(QStringLiteral("打开官方网站"));
 
-    m_minimiseButton = new SkinButton(this);
-    m_minimiseButton->setObjectName(QStringLiteral("按钮EX3"));
-    m_minimiseButton->setGeometry(641, 24, 23, 23);
-    m_minimiseButton->setSkin(Skin::named(QStringLiteral("EX_UI默认皮肤_按钮")));
-    m_minimiseButton->setGlyph(SkinButton::Glyph::Minimise);
-    m_minimiseButton->setOnHeader(true);
-    m_minimiseButton->setToolTip(QStringLiteral("最小化"));
+    m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), QRect(641, 24, 23, 23),
+                                          SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
 
-    m_closeButton = new SkinButton(this);
-    m_closeButton->setObjectName(QStringLiteral("按钮EX2"));
-    m_closeButton->setGeometry(681, 24, 23, 23);
-    m_closeButton->setSkin(Skin::named(QStringLiteral("EX_UI默认皮肤_按钮")));
-    m_closeButton->setGlyph(SkinButton::Glyph::Close);
-    m_closeButton->setOnHeader(true);
-    m_closeButton->setToolTip(QStringLiteral("关闭"));
+    m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX2"), QRect(681, 24, 23, 23),
+                                          SkinButton::Glyph::Close, QStringLiteral("关闭"));
 
     m_logBox = new SkinEditBox(this);
     m_logBox->setObjectName(QStringLiteral("编辑框EX1日志"));
