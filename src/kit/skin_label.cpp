@@ -10,6 +10,18 @@ SkinLabel::SkinLabel(QWidget *parent)
     setFont(Skin::uiFont(13));
 }
 
+SkinLabel *SkinLabel::create(QWidget *parent, const QString &objectName, const QRect &place,
+                             const QString &caption, const QFont &font, const QColor &textColour)
+{
+    auto *label = new SkinLabel(parent);
+    label->setObjectName(objectName);
+    label->setGeometry(place);
+    label->setFont(font);
+    label->setTextColor(textColour);
+    label->setCaption(caption);
+    return label;
+}
+
 void SkinLabel::setCaption(const QString &caption)
 {
     m_caption = caption;

@@ -12,6 +12,10 @@ class SkinLabel : public QWidget
 public:
     explicit SkinLabel(QWidget *parent = nullptr);
 
+    // A label of a form: named, placed, with its font, text colour and caption.
+    static SkinLabel *create(QWidget *parent, const QString &objectName, const QRect &place,
+                             const QString &caption, const QFont &font, const QColor &textColour);
+
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
     void setHighlightColor(quint32 argb);

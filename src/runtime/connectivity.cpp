@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -15,6 +16,23 @@ std::atomic<int> g_forced{-1};
 Connectivity::State environmentState()
 {
     return Connectivity::stateFromText(qEnvironmentVariable("PELMORA_CONNECTIVITY"));
+}
+
+// What a forced state answers, or nothing when the system is to be asked. Online
+// and dial-up both count as connected; only dial-up counts as a dial-up link.
+std::optional<bool> forcedAnswer(bool dialUpQuestion)
+{
+    switch (Connectivity::forcedState()) {
+    case Connectivity::State::Live:
+        return std::nullopt;
+    case Connectivity::State::Offline:
+        return false;
+    case Connectivity::State::DialUp:
+        return true;
+    case Connectivity::State::Online:
+        return !dialUpQuestion;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -46,15 +64,8 @@ Connectivity::State Connectivity::forcedState()
 
 bool Connectivity::isSystemConnected()
 {
-    switch (forcedState()) {
-    case State::Online:
-    case State::DialUp:
-        return true;
-    case State::Offline:
-        return false;
-    case State::Live:
-        break;
-    }
+    if (const auto forced = forcedAnswer(false))
+        return *forced;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &face : interfaces) {
         const auto flags = face.flags();
@@ -69,15 +80,8 @@ bool Connectivity::isSystemConnected()
 
 bool Connectivity::isDialUpOnline()
 {
-    switch (forcedState()) {
-    case State::DialUp:
-        return true;
-    case State::Online:
-    case State::Offline:
-        return false;
-    case State::Live:
-        break;
-    }
+    if (const auto forced = forcedAnswer(true))
+        return *forced;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &face : interfaces) {
         const auto flags = face.flags();
@@ -91,15 +95,8 @@ bool Connectivity::isDialUpOnline()
 
 bool Connectivity::isInternetReachable(const QString &probeUrl)
 {
-    switch (forcedState()) {
-    case State::Online:
-    case State::DialUp:
-        return true;
-    case State::Offline:
-        return false;
-    case State::Live:
-        break;
-    }
+    if (const auto forced = forcedAnswer(false))
+        return *forced;
     return isSystemConnected() && probeAnswers(probeUrl);
 }
 

@@ -27,18 +27,14 @@ ReleaseNotesWindow::ReleaseNotesWindow(QWidget *parent)
     setWindowTitle(kTitle);
     const Skin look = skin();
 
-    m_title = new SkinLabel(this);
-    m_title->setObjectName(QStringLiteral("标签EX2"));
-    m_title->setGeometry(50, 25, 80, 32);
-    m_title->setFont(Skin::uiFont(19, QStringLiteral("MS Gothic"), true));
-    m_title->setTextColor(look.accentText);
-    m_title->setCaption(kTitle);
+    m_title = SkinLabel::create(this, QStringLiteral("标签EX2"), QRect(50, 25, 80, 32), kTitle,
+                                Skin::uiFont(19, QStringLiteral("MS Gothic"), true), look.accentText);
 
     m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), QRect(760, 27, 23, 23),
-                                          SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
+                                                SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
 
     m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX2"), QRect(808, 27, 23, 23),
-                                          SkinButton::Glyph::Close, QStringLiteral("关闭"));
+                                                SkinButton::Glyph::Close, QStringLiteral("关闭"));
 
     m_logBox = new SkinEditBox(this);
     m_logBox->setObjectName(QStringLiteral("编辑框EX1日志"));

@@ -22,18 +22,6 @@ QPointer<SettingsWindow> g_current;
 
 const QString kSongTi = QStringLiteral("宋体");
 
-SkinLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, const QString &caption,
-                     const QFont &font, const QColor &colour)
-{
-    auto *label = new SkinLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setFont(font);
-    label->setTextColor(colour);
-    label->setCaption(caption);
-    return label;
-}
-
 }  // namespace
 
 const QString SettingsWindow::kTitle = QStringLiteral("设置");
@@ -53,17 +41,17 @@ SettingsWindow::SettingsWindow(AppState &state, SettingsFile settings, UpdateChe
     setWindowTitle(kTitle);
     const Skin look = skin();
 
-    m_title = makeLabel(this, QStringLiteral("标签EX2"), QRect(8, 14, 80, 32), kTitle,
-                        Skin::uiFont(19, QStringLiteral("MS Gothic"), true), look.accentText);
+    m_title = SkinLabel::create(this, QStringLiteral("标签EX2"), QRect(8, 14, 80, 32), kTitle,
+                                Skin::uiFont(19, QStringLiteral("MS Gothic"), true), look.accentText);
     m_title->setAlignment(Qt::AlignCenter);
-    m_spare = makeLabel(this, QStringLiteral("标签EX1"), QRect(175, 16, 73, 24), QString(),
-                        Skin::uiFont(13, kSongTi), look.accentText);
+    m_spare = SkinLabel::create(this, QStringLiteral("标签EX1"), QRect(175, 16, 73, 24), QString(),
+                                Skin::uiFont(13, kSongTi), look.accentText);
 
     m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), QRect(476, 17, 23, 23),
-                                          SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
+                                                SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
 
     m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX1"), QRect(516, 17, 23, 23),
-                                          SkinButton::Glyph::Close, QStringLiteral("关闭"));
+                                                SkinButton::Glyph::Close, QStringLiteral("关闭"));
 
     m_picture = new SkinPictureBox(this);
     m_picture->setObjectName(QStringLiteral("图片框EX1"));
@@ -72,14 +60,14 @@ SettingsWindow::SettingsWindow(AppState &state, SettingsFile settings, UpdateChe
     m_picture->setPicture(QImage(QStringLiteral(":/pictures/settings_picture.png")));
 
     const QFont small = Skin::uiFont(12, kSongTi);
-    m_todayCaption = makeLabel(this, QStringLiteral("标签EX8"), QRect(13, 320, 91, 32),
-                               QStringLiteral("今日使用次数："), small, look.mutedText);
-    m_todayCount = makeLabel(this, QStringLiteral("标签EX今日使用次数"), QRect(97, 329, 47, 14),
-                             QStringLiteral("0"), small, look.pressed);
-    m_totalCaption = makeLabel(this, QStringLiteral("标签EX7"), QRect(142, 321, 91, 32),
-                               QStringLiteral("累计使用次数："), small, look.mutedText);
-    m_totalCount = makeLabel(this, QStringLiteral("标签EX使用次数总"), QRect(226, 327, 54, 18),
-                             QStringLiteral("0"), small, look.pressed);
+    m_todayCaption = SkinLabel::create(this, QStringLiteral("标签EX8"), QRect(13, 320, 91, 32),
+                                       QStringLiteral("今日使用次数："), small, look.mutedText);
+    m_todayCount = SkinLabel::create(this, QStringLiteral("标签EX今日使用次数"), QRect(97, 329, 47, 14),
+                                     QStringLiteral("0"), small, look.pressed);
+    m_totalCaption = SkinLabel::create(this, QStringLiteral("标签EX7"), QRect(142, 321, 91, 32),
+                                       QStringLiteral("累计使用次数："), small, look.mutedText);
+    m_totalCount = SkinLabel::create(this, QStringLiteral("标签EX使用次数总"), QRect(226, 327, 54, 18),
+                                     QStringLiteral("0"), small, look.pressed);
 
     m_updateBox = new SkinCheckBox(this);
     m_updateBox->setObjectName(QStringLiteral("选择框EX1更新"));

@@ -34,20 +34,12 @@ UpdateNoticeWindow::UpdateNoticeWindow(SettingsFile settings, QWidget *parent)
     setWindowTitle(kTitle);
     const Skin look = skin();
 
-    m_title = new SkinLabel(this);
-    m_title->setObjectName(QStringLiteral("标签EX2"));
-    m_title->setGeometry(41, 20, 80, 32);
-    m_title->setFont(Skin::uiFont(19, QStringLiteral("MS Gothic"), true));
-    m_title->setTextColor(look.accentText);
-    m_title->setCaption(kTitle);
+    m_title = SkinLabel::create(this, QStringLiteral("标签EX2"), QRect(41, 20, 80, 32), kTitle,
+                                Skin::uiFont(19, QStringLiteral("MS Gothic"), true), look.accentText);
 
-    m_headline = new SkinLabel(this);
-    m_headline->setObjectName(QStringLiteral("标签EX1"));
-    m_headline->setGeometry(244, 24, 192, 24);
-    m_headline->setFont(Skin::uiFont(16, QStringLiteral("微软雅黑")));
-    m_headline->setTextColor(look.accentText);
+    m_headline = SkinLabel::create(this, QStringLiteral("标签EX1"), QRect(244, 24, 192, 24), kHeadline,
+                                   Skin::uiFont(16, QStringLiteral("微软雅黑")), look.accentText);
     m_headline->setAlignment(Qt::AlignCenter);
-    m_headline->setCaption(kHeadline);
 
     m_updateButton = new SkinButton(this);
     m_updateButton->setObjectName(QStringLiteral("按钮EX1"));
@@ -57,10 +49,10 @@ UpdateNoticeWindow::UpdateNoticeWindow(SettingsFile settings, QWidget *parent)
     m_updateButton->setToolTip(QStringLiteral("打开官方网站"));
 
     m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), QRect(641, 24, 23, 23),
-                                          SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
+                                                SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
 
     m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX2"), QRect(681, 24, 23, 23),
-                                          SkinButton::Glyph::Close, QStringLiteral("关闭"));
+                                                SkinButton::Glyph::Close, QStringLiteral("关闭"));
 
     m_logBox = new SkinEditBox(this);
     m_logBox->setObjectName(QStringLiteral("编辑框EX1日志"));
