@@ -12,13 +12,14 @@ function(pelmora_warnings target)
     QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 endfunction()
 
-# pelmora_library(<name> SOURCES ... [LIBS ...])
-# One static library per src/ folder; includes are rooted at src/.
+# pelmora_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
+# One static library per src/ folder; includes are rooted at src/. LIBS are the
+# libraries its headers expose, PRIVATE_LIBS those only its sources use.
 function(pelmora_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   pelmora_warnings(${name})
 endfunction()
 

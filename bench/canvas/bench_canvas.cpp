@@ -2,7 +2,7 @@
 // a drag, a rotation and a wheel step takes to paint, and how long finding the
 // object under the mouse takes. The target is under 4 ms per frame.
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "canvas/canvas_window.h"
 #include "kit/animation_box.h"
 

@@ -2,8 +2,8 @@
 //   bench_material [work folder]   (a temporary folder when omitted)
 // Run from a Release build (-DPELMORA_BUILD_BENCH=ON); prints medians in ms and RSS in MiB.
 
-#include "app/app_state.h"
-#include "app/settings_file.h"
+#include "core/app_state.h"
+#include "core/settings_file.h"
 #include "kit/icon_list_box.h"
 #include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"

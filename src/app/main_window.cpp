@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/settings_file.h"
+#include "core/settings_file.h"
 #include "kit/icon_list_box.h"
 #include "kit/skin_button.h"
 #include "kit/skin_combo_box.h"

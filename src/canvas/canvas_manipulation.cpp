@@ -1,6 +1,6 @@
 #include "canvas/canvas_manipulation.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "canvas/canvas_ids.h"
 #include "kit/animation_scene.h"
 

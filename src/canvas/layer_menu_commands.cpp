@@ -1,6 +1,6 @@
 #include "canvas/layer_menu_commands.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
 #include "kit/animation_scene.h"

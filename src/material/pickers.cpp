@@ -1,6 +1,6 @@
 #include "material/pickers.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "kit/icon_list_box.h"
 #include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"

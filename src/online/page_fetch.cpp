@@ -1,6 +1,6 @@
 #include "online/page_fetch.h"
 
-#include "app/code_pages.h"
+#include "runtime/code_pages.h"
 #include "online/regex_helper.h"
 #include "online/text_helpers.h"
 #include "runtime/curl_transfer.h"

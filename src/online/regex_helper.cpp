@@ -1,6 +1,6 @@
 #include "online/regex_helper.h"
 
-#include "app/code_pages.h"
+#include "runtime/code_pages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "online/release_notes_fetch.h"
 
-#include "app/settings_file.h"
+#include "core/settings_file.h"
 #include "online/page_fetch.h"
 #include "online/text_helpers.h"
 

@@ -1,6 +1,6 @@
 #include "online/update_check.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "online/release_notes_fetch.h"
 #include "runtime/connectivity.h"
 #include "runtime/web_download.h"

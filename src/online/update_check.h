@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings_file.h"
+#include "core/settings_file.h"
 
 #include <QString>
 

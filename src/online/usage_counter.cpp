@@ -1,12 +1,9 @@
 #include "online/usage_counter.h"
 
-#include "app/code_pages.h"
-#include "app/settings_file.h"
-#include "kit/skin_label.h"
+#include "runtime/code_pages.h"
+#include "core/settings_file.h"
 #include "online/text_helpers.h"
 #include "runtime/web_download.h"
-
-#include <QPointer>
 
 UsageCounter::Figures UsageCounter::figuresFromPage(const QByteArray &page)
 {
@@ -23,19 +20,13 @@ QString UsageCounter::caption(const QString &figure)
     return figure + QStringLiteral("次");
 }
 
-void UsageCounter::fillUsageCounters(const SettingsFile &settings, SkinLabel *totalLabel, SkinLabel *todayLabel)
+UsageCounter::Figures UsageCounter::readCaptions(const SettingsFile &settings)
 {
-    // The read dispatches events: the settings window may close meanwhile.
-    const QPointer<SkinLabel> total(totalLabel);
-    const QPointer<SkinLabel> today(todayLabel);
     int status = 0;
     QByteArray page = WebDownload::downloadBytes(settings.webAddress(SettingsFile::Web::Counter), &status);
     // An error page is no counter page.
     if (status < 200 || status > 299)
         page.clear();
     const Figures figures = figuresFromPage(page);
-    if (today)
-        today->setCaption(caption(figures.today));
-    if (total)
-        total->setCaption(caption(figures.total));
+    return {caption(figures.total), caption(figures.today)};
 }

@@ -4,7 +4,6 @@
 #include <QString>
 
 class SettingsFile;
-class SkinLabel;
 
 // The two usage figures of the program's web hit counter, as the settings
 // window shows them.
@@ -17,11 +16,10 @@ public:
         QString today;
     };
 
-    // Reads the hit-counter page (address: setting web/counter) and sets the
-    // captions of the two labels to each figure followed by "次"; a figure the
-    // page does not give shows "次" alone. Visibility is left alone. A label
-    // destroyed while the page loads is skipped.
-    static void fillUsageCounters(const SettingsFile &settings, SkinLabel *totalLabel, SkinLabel *todayLabel);
+    // Reads the hit-counter page (address: setting web/counter) and returns each
+    // figure as shown, followed by "次"; a figure the page does not give, or a
+    // page that cannot be read, gives "次" alone. The read dispatches events.
+    static Figures readCaptions(const SettingsFile &settings);
 
     // The figures in a counter page's bytes: code page 936 text up to the first
     // zero byte, each figure between its label and the next "&#10".

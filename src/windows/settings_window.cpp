@@ -1,6 +1,6 @@
 #include "windows/settings_window.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "kit/skin_button.h"
 #include "kit/skin_check_box.h"
 #include "kit/skin_label.h"
@@ -139,9 +139,13 @@ void SettingsWindow::revealCounters(QPointer<SettingsWindow> window, const Setti
 {
     if (window == nullptr)
         return;
-    UsageCounter::fillUsageCounters(settings, window->m_totalCount, window->m_todayCount);
-    if (window != nullptr)
-        window->setCountersVisible(true);
+    // The read dispatches events: the window may close meanwhile.
+    const UsageCounter::Figures captions = UsageCounter::readCaptions(settings);
+    if (window == nullptr)
+        return;
+    window->m_todayCount->setCaption(captions.today);
+    window->m_totalCount->setCaption(captions.total);
+    window->setCountersVisible(true);
 }
 
 void SettingsWindow::setCountersVisible(bool visible)

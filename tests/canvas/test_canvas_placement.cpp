@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_pictures.h"
 #include "canvas/canvas_placement.h"

@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_window.h"
 #include "kit/animation_box.h"

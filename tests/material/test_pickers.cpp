@@ -1,5 +1,5 @@
-#include "app/app_state.h"
-#include "app/settings_file.h"
+#include "core/app_state.h"
+#include "core/settings_file.h"
 #include "kit/icon_list_box.h"
 #include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"

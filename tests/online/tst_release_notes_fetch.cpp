@@ -1,5 +1,5 @@
-#include "app/code_pages.h"
-#include "app/settings_file.h"
+#include "runtime/code_pages.h"
+#include "core/settings_file.h"
 #include "online/page_site.h"
 #include "online/release_notes_fetch.h"
 

@@ -1,5 +1,5 @@
-#include "app/app_state.h"
-#include "app/settings_file.h"
+#include "core/app_state.h"
+#include "core/settings_file.h"
 #include "online/page_site.h"
 #include "online/update_check.h"
 #include "runtime/connectivity.h"

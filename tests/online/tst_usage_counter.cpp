@@ -1,6 +1,5 @@
-#include "app/code_pages.h"
-#include "app/settings_file.h"
-#include "kit/skin_label.h"
+#include "runtime/code_pages.h"
+#include "core/settings_file.h"
 #include "online/page_site.h"
 #include "online/usage_counter.h"
 
@@ -20,7 +19,7 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_site.isRunning(), qPrintable(m_site.error())); }
 
-    void fillUsageCounters_data()
+    void readCaptions_data()
     {
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<int>("status");
@@ -44,7 +43,7 @@ private Q_SLOTS:
         QTest::newRow("error page") << gbk(QStringLiteral("累计访问：1&#10;今天访问：1&#10;")) << 503
                                     << QStringLiteral("次") << QStringLiteral("次");
     }
-    void fillUsageCounters()
+    void readCaptions()
     {
         QFETCH(QByteArray, page);
         QFETCH(int, status);
@@ -58,16 +57,9 @@ private Q_SLOTS:
         m_site.setPage(name, page, status, "text/plain");
         settings.write(SettingsFile::kWebSection, QStringLiteral("counter"), m_site.url(name));
 
-        SkinLabel totalLabel;
-        SkinLabel todayLabel;
-        totalLabel.setCaption(QStringLiteral("0"));
-        todayLabel.setCaption(QStringLiteral("0"));
-        totalLabel.hide();
-        UsageCounter::fillUsageCounters(settings, &totalLabel, &todayLabel);
-        QCOMPARE(totalLabel.caption(), total);
-        QCOMPARE(todayLabel.caption(), today);
-        // Showing them is the settings window's business.
-        QVERIFY(totalLabel.isHidden());
+        const UsageCounter::Figures captions = UsageCounter::readCaptions(settings);
+        QCOMPARE(captions.total, total);
+        QCOMPARE(captions.today, today);
     }
 
     void unreachablePageShowsBareUnits()
@@ -76,11 +68,9 @@ private Q_SLOTS:
         QVERIFY(QDir(run.path()).mkdir(QStringLiteral("config")));
         const SettingsFile settings(run.path());
         settings.write(SettingsFile::kWebSection, QStringLiteral("counter"), PageSite::deadUrl());
-        SkinLabel totalLabel;
-        SkinLabel todayLabel;
-        UsageCounter::fillUsageCounters(settings, &totalLabel, &todayLabel);
-        QCOMPARE(totalLabel.caption(), QStringLiteral("次"));
-        QCOMPARE(todayLabel.caption(), QStringLiteral("次"));
+        const UsageCounter::Figures captions = UsageCounter::readCaptions(settings);
+        QCOMPARE(captions.total, QStringLiteral("次"));
+        QCOMPARE(captions.today, QStringLiteral("次"));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "app/app_state.h"
-#include "app/settings_file.h"
+#include "core/app_state.h"
+#include "core/settings_file.h"
 #include "kit/skin_button.h"
 #include "kit/skin_edit_box.h"
 #include "kit/skin_label.h"

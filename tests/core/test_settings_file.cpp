@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "core/settings_file.h"
 #include "runtime/private_profile.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/code_pages.h"
+#include "runtime/code_pages.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 #include "kit/image_list_object.h"
 #include "kit/popup_menu.h"
