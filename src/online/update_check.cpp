@@ -3,13 +3,14 @@
 #include "core/app_state.h"
 #include "online/release_notes_fetch.h"
 #include "runtime/connectivity.h"
+#include "runtime/version.h"
 #include "runtime/web_download.h"
 
 #include <QTimer>
 
 #include <utility>
 
-const QString UpdateCheck::kVersionTag = QStringLiteral("Quilbo1.0");
+const QString UpdateCheck::kVersionTag = QStringLiteral("Quilbo" PELMORA_VERSION);
 const QString UpdateCheck::kNoUpdateMessage = QStringLiteral("亲~~目前木有更新哦！！<(*￣▽￣*)/");
 const QString UpdateCheck::kNotesUnavailableMessage = QStringLiteral("网络出了点小差~没读取到更新内容<(*￣▽￣*)/");
 const QString UpdateCheck::kServerUnreachableMessage = QStringLiteral("网络出了点小差~没连上更新服务器<(*￣▽￣*)/");

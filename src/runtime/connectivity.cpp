@@ -1,6 +1,7 @@
 #include "runtime/connectivity.h"
 
 #include "runtime/curl_transfer.h"
+#include "runtime/version.h"
 
 #include <QNetworkInterface>
 #include <QUrl>
@@ -120,7 +121,7 @@ bool Connectivity::probeAnswers(const QString &url, int timeoutMs)
         && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{1} << 20) == CURLE_OK
         && transfer.setFollowRedirects(true, 5) == CURLE_OK
-        && transfer.setRequestHeaders({QByteArrayLiteral("User-Agent: Pelmora/1.0"),
+        && transfer.setRequestHeaders({QByteArrayLiteral("User-Agent: Pelmora/" PELMORA_VERSION),
                                        QByteArrayLiteral("Cache-Control: no-cache"),
                                        QByteArrayLiteral("Pragma: no-cache")}) == CURLE_OK;
     if (!ready)

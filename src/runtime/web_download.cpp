@@ -1,6 +1,7 @@
 #include "runtime/web_download.h"
 
 #include "runtime/curl_transfer.h"
+#include "runtime/version.h"
 
 #include <QUrl>
 
@@ -24,7 +25,7 @@ QByteArray WebDownload::downloadBytes(const QString &url, int *statusCode)
         && curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kTimeoutMilliseconds) == CURLE_OK
         && transfer.setFollowRedirects(true) == CURLE_OK
-        && transfer.setRequestHeaders({QByteArrayLiteral("User-Agent: Pelmora/1.0"),
+        && transfer.setRequestHeaders({QByteArrayLiteral("User-Agent: Pelmora/" PELMORA_VERSION),
                                        QByteArrayLiteral("Cache-Control: no-cache"),
                                        QByteArrayLiteral("Pragma: no-cache")}) == CURLE_OK;
     if (!ready)
