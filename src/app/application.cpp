@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "canvas/canvas_window.h"
 #include "export/caption_window.h"
+#include "export/color_swatch_button.h"
 #include "export/save_and_copy.h"
 #include "kit/animation_box.h"
 #include "kit/image_list_object.h"
@@ -87,11 +88,16 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
 QWidget *Application::loadCaptionWindow(MainWindow *owner)
 {
     m_captionWindow = new CaptionWindow(owner);
-    m_captionWindow->setCaptionSink(
-        [this](int objectId, const QString &text, const QFont &font, quint32 colorref) {
-            if (m_canvasWindow)
-                m_canvasWindow->box()->setObjectText(objectId, text, font, colorref);
-        });
+    m_captionWindow->setCaptionSink([this](int objectId, const CaptionWindow::Caption &caption) {
+        if (!m_canvasWindow)
+            return;
+        AnimationBox *box = m_canvasWindow->box();
+        box->setObjectText(objectId, caption.text, caption.font, ColorSwatchButton::toColorref(caption.colour));
+        std::optional<AnimationScene::TextOutline> outline;
+        if (caption.outline)
+            outline = AnimationScene::TextOutline{*caption.outline, CaptionWindow::kOutlineWidth};
+        box->scene().setObjectOutline(objectId, outline);
+    });
     m_saveAndCopy = std::make_unique<SaveAndCopy>(m_runDirectory, m_captionWindow, m_canvasWindow);
     m_saveAndCopy->setToastCallback(&ToastWindow::showToast);
     connect(m_captionWindow, &CaptionWindow::saveRequested, this, &Application::runSaveAndCopy);
