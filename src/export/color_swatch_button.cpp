@@ -128,12 +128,12 @@ void ColorSwatchButton::paintEvent(QPaintEvent *)
     const qreal chevronWidth = 14;
     QRectF swatch = area.adjusted(4, 4, -(chevronWidth + 2), -4);
     if (m_outline) {
-        // The outline colour as a ring just inside the frame, the fill colour
-        // inside it, as an outlined letter looks.
-        const QRectF ring = area.adjusted(2.5, 2.5, -(chevronWidth + 0.5), -2.5);
-        painter.setPen(QPen(*m_outline, 3));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ring, 3, 3);
+        // The outline colour as a ring around the fill colour, as an outlined
+        // letter looks; a hairline keeps a light ring visible on the light panel.
+        const QRectF ring = area.adjusted(2, 2, -chevronWidth, -2);
+        painter.setPen(QPen(m_outline->lightness() > 220 ? m_skin.border : m_outline->darker(130), 1));
+        painter.setBrush(*m_outline);
+        painter.drawRoundedRect(ring, 3.5, 3.5);
         swatch = area.adjusted(5, 5, -(chevronWidth + 3), -5);
     }
     painter.setPen(QPen(m_color.lightness() > 220 ? m_skin.border : m_color.darker(130), 1));

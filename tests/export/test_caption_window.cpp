@@ -357,15 +357,15 @@ private Q_SLOTS:
         const QImage plain = picker->grab().toImage();
         m_window->setCaptionOutline(1, QColor(Qt::red));
         const QImage ringed = picker->grab().toImage();
-        // The ring, 2 px in from the frame, is red; the swatch inside it stays white.
+        // The ring, 3 px in from the frame, is red; the swatch inside it stays white.
         const qreal ratio = ringed.devicePixelRatio();
         const auto at = [ratio](const QImage &image, int x, int y) {
             return image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio)));
         };
         const int middle = picker->height() / 2;
-        QVERIFY(at(plain, 2, middle).green() > 100);
-        QCOMPARE(at(ringed, 2, middle).red(), 255);
-        QVERIFY(at(ringed, 2, middle).green() < 60);
+        QVERIFY(at(plain, 3, middle).green() > 100);
+        QCOMPARE(at(ringed, 3, middle).red(), 255);
+        QVERIFY(at(ringed, 3, middle).green() < 60);
         QCOMPARE(at(ringed, 15, middle), QColor(Qt::white));
 
         m_window->setCaptionOutline(1, std::nullopt);
