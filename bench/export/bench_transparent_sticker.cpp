@@ -2,7 +2,9 @@
 // their own transparency, two of them turned) and two captions (one outlined):
 // the whole operation, cut to content and at a typed size, then its stages one
 // by one (render, cut, PNG encode, file write, clipboard). Target: the whole
-// operation under 15 ms at the canvas's size.
+// operation under 15 ms at the canvas's size. Beside the wall-clock time the
+// processor time of the thread is shown: on a machine shared with other work
+// the wall clock also counts the time the thread waited for a processor.
 //   QT_QPA_PLATFORM=offscreen ./bench/export/bench_transparent_sticker
 
 #include "export/caption_window.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -31,24 +34,37 @@ struct Figures
 {
     double median = 0;
     double worst = 0;
+    double cpuMedian = 0;
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Figures measure(int rounds, const std::function<void()> &step)
 {
     std::vector<double> times;
+    std::vector<double> cpu;
     QElapsedTimer timer;
     for (int i = 0; i < rounds; ++i) {
+        const double cpuStart = threadCpuMs();
         timer.start();
         step();
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return {times[times.size() / 2], times.back(), cpu[cpu.size() / 2]};
 }
 
 void report(const char *what, const Figures &figures)
 {
-    std::printf("  %-28s median %8.2f ms   worst %8.2f ms\n", what, figures.median, figures.worst);
+    std::printf("  %-28s median %8.2f ms   worst %8.2f ms   processor %8.2f ms\n", what, figures.median,
+                figures.worst, figures.cpuMedian);
 }
 
 // A shaded blob on a transparent ground with a soft edge: what material looks like.
@@ -138,7 +154,8 @@ void run(const QString &width, const QString &height, int rounds, double targetM
     std::printf("  sticker %d x %d, PNG %lld bytes, %d files saved\n", sized.width(), sized.height(),
                 static_cast<long long>(png.size()), saved);
     if (targetMs > 0)
-        std::printf("  target: whole under %.0f ms -> %s\n", targetMs, whole.median < targetMs ? "met" : "MISSED");
+        std::printf("  target: whole under %.0f ms -> %s (processor time %s)\n", targetMs,
+                    whole.median < targetMs ? "met" : "MISSED", whole.cpuMedian < targetMs ? "met" : "MISSED");
     std::printf("\n");
 }
 
