@@ -1,9 +1,12 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "canvas/canvas_ids.h"
 #include "canvas/canvas_window.h"
 #include "export/caption_window.h"
+#include "export/color_swatch_button.h"
 #include "export/save_and_copy.h"
+#include "export/transparent_sticker.h"
 #include "kit/animation_box.h"
 #include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QShortcut>
 #include <QUrl>
 
 Application::Application(const QString &runDirectory)
@@ -80,6 +84,10 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
 {
     m_canvasWindow = new CanvasWindow(m_state, owner);
     m_canvasWindow->setSaveAndCopy([this] { runSaveAndCopy(); });
+    m_canvasWindow->layerMenuCommands().setSaveTransparentSticker([this] { runSaveTransparentSticker(); });
+    auto *transparentShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), m_canvasWindow);
+    transparentShortcut->setContext(Qt::WindowShortcut);
+    connect(transparentShortcut, &QShortcut::activated, this, &Application::runSaveTransparentSticker);
     m_canvasWindow->show();
     return m_canvasWindow;
 }
@@ -87,13 +95,24 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
 QWidget *Application::loadCaptionWindow(MainWindow *owner)
 {
     m_captionWindow = new CaptionWindow(owner);
-    m_captionWindow->setCaptionSink(
-        [this](int objectId, const QString &text, const QFont &font, quint32 colorref) {
-            if (m_canvasWindow)
-                m_canvasWindow->box()->setObjectText(objectId, text, font, colorref);
-        });
+    m_captionWindow->setCaptionSink([this](int objectId, const CaptionWindow::Caption &caption) {
+        if (!m_canvasWindow)
+            return;
+        AnimationBox *box = m_canvasWindow->box();
+        box->setObjectText(objectId, caption.text, caption.font, ColorSwatchButton::toColorref(caption.colour));
+        std::optional<AnimationScene::TextOutline> outline;
+        if (caption.outline)
+            outline = AnimationScene::TextOutline{*caption.outline, CaptionWindow::kOutlineWidth};
+        box->scene().setObjectOutline(objectId, outline);
+    });
     m_saveAndCopy = std::make_unique<SaveAndCopy>(m_runDirectory, m_captionWindow, m_canvasWindow);
     m_saveAndCopy->setToastCallback(&ToastWindow::showToast);
+    QList<int> handles;
+    for (int id = CanvasIds::kFirstHandle; id <= CanvasIds::kLastHandle; ++id)
+        handles.append(id);
+    m_transparentSticker = std::make_unique<TransparentSticker>(
+        m_runDirectory, m_captionWindow, m_canvasWindow ? m_canvasWindow->box() : nullptr, handles);
+    m_transparentSticker->setToastCallback(&ToastWindow::showToast);
     connect(m_captionWindow, &CaptionWindow::saveRequested, this, &Application::runSaveAndCopy);
     connect(m_captionWindow, &CaptionWindow::openFolderRequested, this, [this] {
         if (m_saveAndCopy)
@@ -107,6 +126,12 @@ void Application::runSaveAndCopy()
 {
     if (m_saveAndCopy)
         m_saveAndCopy->saveAndCopy();
+}
+
+void Application::runSaveTransparentSticker()
+{
+    if (m_transparentSticker)
+        m_transparentSticker->saveAndCopy();
 }
 
 void Application::saveComboTexts()
@@ -150,6 +175,7 @@ void Application::exitRoutine()
     delete m_mainWindow.data();
     m_pickers.reset();
     m_saveAndCopy.reset();
+    m_transparentSticker.reset();
     // Destroys ImageListObject and LayerMenu (with the menu's own window).
     m_state.release();
     for (const QPointer<QWidget> &window : others)

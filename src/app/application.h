@@ -14,6 +14,7 @@ class MainWindow;
 class Pickers;
 class QWidget;
 class SaveAndCopy;
+class TransparentSticker;
 class UpdateCheck;
 
 // The composition root: owns the program-wide state and wires every subsystem's
@@ -40,6 +41,7 @@ private:
     void saveComboTexts();
     void openSettings();
     void runSaveAndCopy();
+    void runSaveTransparentSticker();
     static void openWebSite(const QString &address);
 
     QString m_runDirectory;
@@ -50,6 +52,7 @@ private:
     QPointer<CaptionWindow> m_captionWindow;
     std::unique_ptr<Pickers> m_pickers;
     std::unique_ptr<SaveAndCopy> m_saveAndCopy;
+    std::unique_ptr<TransparentSticker> m_transparentSticker;
     std::unique_ptr<UpdateCheck> m_updateCheck;
     bool m_exited = false;
 };
