@@ -242,7 +242,8 @@ void TstPageFetch::methodAndObjectName()
     m_web.clearRequests();
     QString status;
     QByteArray body;
-    const QString result = fetch({.url = m_web.url(path), .method = method, .postData = postData}, {.status = &status, .body = &body});
+    const QString result = fetch({.url = m_web.url(path), .method = method, .postData = postData},
+                                 {.status = &status, .body = &body});
     QCOMPARE(status, QStringLiteral("200 OK"));
     const QByteArray request = m_web.lastRequest();
     QCOMPARE(requestLine(request), expectedLine);
@@ -388,7 +389,8 @@ void TstPageFetch::malformedHeaderLine()
                                  QStringLiteral("\tX-Lead: tab"), QStringLiteral("X-A: 1\r\n Folded: yes")}) {
         QString status;
         QString headers = kUntouched;
-        const QString result = fetch({.url = m_web.url(QStringLiteral("/never")), .extraHeaders = extra}, {.headers = &headers, .status = &status});
+        const QString result = fetch({.url = m_web.url(QStringLiteral("/never")), .extraHeaders = extra},
+                                     {.headers = &headers, .status = &status});
         QCOMPARE(status, k710);
         QVERIFY(result.isEmpty());
         QCOMPARE(headers, kUntouched);
@@ -528,7 +530,8 @@ void TstPageFetch::redirects()
     QString status;
     QString location = kUntouched;
     QByteArray body;
-    const QString result = fetch({.url = url, .noRedirect = noRedirect}, {.location = &location, .status = &status, .body = &body});
+    const QString result = fetch({.url = url, .noRedirect = noRedirect},
+                                 {.location = &location, .status = &status, .body = &body});
     if (noRedirect) {
         QCOMPARE(status, QStringLiteral("%1 Moved").arg(code));
         QCOMPARE(location, QStringLiteral("/target?n=%1").arg(code));
@@ -599,7 +602,9 @@ void TstPageFetch::basicCredentials()
     const QString secret = QStringLiteral("s cr:t");
     QString status;
     QString headers;
-    QString result = fetch({.url = m_web.url(QStringLiteral("/auth?user=me&pass=s%20cr%3At")), .serverUser = QStringLiteral("me"), .serverPassword = secret}, {.headers = &headers, .status = &status});
+    QString result = fetch({.url = m_web.url(QStringLiteral("/auth?user=me&pass=s%20cr%3At")),
+                            .serverUser = QStringLiteral("me"), .serverPassword = secret},
+                           {.headers = &headers, .status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QVERIFY(result.contains(QStringLiteral("Authorization: Basic bWU6cyBjcjp0\r\n")));
     // The password never shows in any output of the call.
@@ -607,7 +612,9 @@ void TstPageFetch::basicCredentials()
 
     // Credentials are code page 936 text on the wire.
     m_web.clearRequests();
-    fetch({.url = m_web.url(QStringLiteral("/echo")), .serverUser = QStringLiteral("用户"), .serverPassword = QStringLiteral("密码")}, {.status = &status});
+    fetch({.url = m_web.url(QStringLiteral("/echo")), .serverUser = QStringLiteral("用户"),
+           .serverPassword = QStringLiteral("密码")},
+          {.status = &status});
     QCOMPARE(linesNamed(m_web.lastRequest(), "Authorization"),
              QList<QByteArray>{"Authorization: Basic " + CodePages::toGbk(QStringLiteral("用户:密码")).toBase64()});
 
@@ -615,7 +622,9 @@ void TstPageFetch::basicCredentials()
     for (const auto &[user, password] : {std::pair{QStringLiteral("me"), QString()},
                                          std::pair{QString(), secret}}) {
         m_web.clearRequests();
-        fetch({.url = m_web.url(QStringLiteral("/auth?user=me&pass=x")), .serverUser = user, .serverPassword = password}, {.status = &status});
+        fetch({.url = m_web.url(QStringLiteral("/auth?user=me&pass=x")), .serverUser = user,
+               .serverPassword = password},
+              {.status = &status});
         QCOMPARE(status, QStringLiteral("401 Unauthorized"));
         QVERIFY(linesNamed(m_web.lastRequest(), "Authorization").isEmpty());
     }
@@ -635,7 +644,8 @@ void TstPageFetch::proxy()
     QVERIFY2(proxy.start({QStringLiteral("--proxy")}), qPrintable(proxy.error()));
     QString status;
     const QString url = m_web.url(QStringLiteral("/via?x=1"));
-    const QString result = fetch({.url = url, .method = 1, .postData = "p=1", .proxy = proxy.hostAndPort()}, {.status = &status});
+    const QString result = fetch({.url = url, .method = 1, .postData = "p=1", .proxy = proxy.hostAndPort()},
+                                 {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     const QByteArray seen = proxy.lastRequest();
     QCOMPARE(requestLine(seen), "POST " + url.toLatin1() + " HTTP/1.1");
@@ -648,7 +658,8 @@ void TstPageFetch::proxy()
         QSKIP("openssl is not available");
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), m_cert, m_key}), qPrintable(tls.error()));
-    const QString secure = fetch({.url = tls.url(QStringLiteral("/s")), .proxy = proxy.hostAndPort()}, {.status = &status});
+    const QString secure = fetch({.url = tls.url(QStringLiteral("/s")), .proxy = proxy.hostAndPort()},
+                                 {.status = &status});
     QCOMPARE(status, k711);
     QVERIFY(secure.isEmpty());
     QCOMPARE(requestLine(proxy.lastRequest()), "CONNECT " + tls.hostAndPort().toLatin1() + " HTTP/1.1");
@@ -669,7 +680,9 @@ void TstPageFetch::proxyCredentials()
     fetch({.url = url, .proxy = proxy.hostAndPort()}, {.status = &status});
     QCOMPARE(status, QStringLiteral("407 Proxy Authentication Required"));
 
-    const QString result = fetch({.url = url, .proxy = proxy.hostAndPort(), .proxyUser = QStringLiteral("pu"), .proxyPassword = QStringLiteral("pp")}, {.status = &status});
+    const QString result = fetch({.url = url, .proxy = proxy.hostAndPort(), .proxyUser = QStringLiteral("pu"),
+                                  .proxyPassword = QStringLiteral("pp")},
+                                 {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(linesNamed(proxy.lastRequest(), "Proxy-Authorization"),
              QList<QByteArray>{"Proxy-Authorization: Basic cHU6cHA="});
@@ -704,7 +717,8 @@ void TstPageFetch::stallWaitingForAnswer()
     QByteArray body = "untouched";
     QElapsedTimer clock;
     clock.start();
-    const QString result = fetch({.url = m_web.url(QStringLiteral("/stall")), .timeoutSeconds = 1}, {.headers = &headers, .status = &status, .body = &body});
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/stall")), .timeoutSeconds = 1},
+                                 {.headers = &headers, .status = &status, .body = &body});
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(status, k712);
     QVERIFY(result.isEmpty());
@@ -720,7 +734,8 @@ void TstPageFetch::stallInBody()
     QString status;
     QString headers;
     QByteArray body;
-    const QString result = fetch({.url = m_web.url(QStringLiteral("/stall-body")), .timeoutSeconds = 1}, {.headers = &headers, .status = &status, .body = &body});
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/stall-body")), .timeoutSeconds = 1},
+                                 {.headers = &headers, .status = &status, .body = &body});
     // The body read failed: the status says so, the part that came is handed back.
     QCOMPARE(status, k713);
     QCOMPARE(result, QStringLiteral("0123456789"));
@@ -732,7 +747,8 @@ void TstPageFetch::timeoutIsPerPhase()
 {
     // Five bytes 400 ms apart: two seconds in all, never a second of silence.
     QString status;
-    const QString result = fetch({.url = m_web.url(QStringLiteral("/trickle?count=5&gap=0.4")), .timeoutSeconds = 1}, {.status = &status});
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/trickle?count=5&gap=0.4")), .timeoutSeconds = 1},
+                                 {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(result, QStringLiteral("xxxxx"));
 }
@@ -791,7 +807,8 @@ void TstPageFetch::connectionRefused()
     QString cookies = QStringLiteral("a=1");
     QString received = kUntouched;
     QString location = kUntouched;
-    const QString result = fetch({.url = url, .cookies = cookies, .timeoutSeconds = 2}, {.cookies = &cookies, .received = &received, .location = &location, .status = &status});
+    const QString result = fetch({.url = url, .cookies = cookies, .timeoutSeconds = 2},
+                                 {.cookies = &cookies, .received = &received, .location = &location, .status = &status});
     QCOMPARE(status, k711);
     QVERIFY(result.isEmpty());
     QCOMPARE(cookies, QStringLiteral("a=1"));
@@ -836,7 +853,9 @@ void TstPageFetch::selfSignedCertificateRefused()
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), m_cert, m_key}), qPrintable(tls.error()));
     QString status;
-    const QString result = fetch({.url = tls.url(QStringLiteral("/secret")), .serverUser = QStringLiteral("me"), .serverPassword = QStringLiteral("pw"), .timeoutSeconds = 5}, {.status = &status});
+    const QString result = fetch({.url = tls.url(QStringLiteral("/secret")), .serverUser = QStringLiteral("me"),
+                                  .serverPassword = QStringLiteral("pw"), .timeoutSeconds = 5},
+                                 {.status = &status});
     QCOMPARE(status, k711);
     QVERIFY(result.isEmpty());
     // The handshake failed before any request was sent.
@@ -865,7 +884,8 @@ void TstPageFetch::eventsDispatchedWhileWaiting()
     // Time spent in a handler is not the server's silence: a handler busy for
     // longer than the timeout does not make the fetch fail.
     QTimer::singleShot(100, [] { QThread::msleep(1500); });
-    const QString result = fetch({.url = m_web.url(QStringLiteral("/trickle?count=4&gap=0.2")), .timeoutSeconds = 1}, {.status = &status});
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/trickle?count=4&gap=0.2")), .timeoutSeconds = 1},
+                                 {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(result, QStringLiteral("xxxx"));
 }
@@ -991,24 +1011,28 @@ void TstPageFetch::headerBytesCountAsActivity()
 void TstPageFetch::otherRedirectStatusesAreFinal_data()
 {
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("text");
     for (int code : {300, 305, 306, 399})
-        QTest::addRow("%d", code) << code << "moved";
+        QTest::addRow("%d", code) << code << "/target" << "moved";
     // A 304 answer has no body, whatever the server sends after it.
-    QTest::addRow("304") << 304 << "";
+    QTest::addRow("304") << 304 << "/target" << "";
+    // Its Location leads nowhere; it is never asked for, so nothing fails.
+    QTest::addRow("304 towards a closing server") << 304 << "/close" << "";
 }
 
 void TstPageFetch::otherRedirectStatusesAreFinal()
 {
     QFETCH(int, code);
+    QFETCH(QString, target);
     QFETCH(QString, text);
 
     m_web.clearRequests();
     const PageFetch::Response response = PageFetch::fetchPage(
-        {.url = m_web.url(QStringLiteral("/redirect?code=%1&to=/target").arg(code)), .timeoutSeconds = 5});
+        {.url = m_web.url(QStringLiteral("/redirect?code=%1&to=%2").arg(code).arg(target)), .timeoutSeconds = 5});
     QCOMPARE(response.error, PageFetch::Error::None);
     QCOMPARE(response.statusText, QStringLiteral("%1 Moved").arg(code));
-    QCOMPARE(response.redirectLocation, std::optional<QString>(QStringLiteral("/target")));
+    QCOMPARE(response.redirectLocation, std::optional<QString>(target));
     QCOMPARE(response.text, text);
     // Nothing was asked of the Location's target.
     QCOMPARE(m_web.requests(2, 500).size(), 1);
