@@ -304,8 +304,7 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
 {
     auto *transfer = static_cast<CurlTransfer *>(self);
     const size_t bytes = size * count;
-    transfer->headerLine(QByteArray(data, static_cast<qsizetype>(bytes)));
-    return bytes;
+    return transfer->headerLine(QByteArray(data, static_cast<qsizetype>(bytes))) ? bytes : 0;
 }
 
 int CurlTransfer::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow)
@@ -327,7 +326,7 @@ int CurlTransfer::onConnected(void *self, char *, char *, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-void CurlTransfer::headerLine(QByteArray line)
+bool CurlTransfer::headerLine(QByteArray line)
 {
     noteActivity();
     while (line.endsWith('\n') || line.endsWith('\r'))
@@ -352,28 +351,33 @@ void CurlTransfer::headerLine(QByteArray line)
                 && current != nullptr && std::strncmp(current, "https:", 6) == 0;
             curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         }
-        return;
+        return true;
     }
     // Trailer lines after a chunked body belong to no header block.
     if (m_block.isEmpty() || m_blockComplete)
-        return;
+        return true;
     if (!line.isEmpty()) {
         m_block += line + "\r\n";
         if (line.size() >= 9 && line.left(9).compare("location:", Qt::CaseInsensitive) == 0)
             m_blockHasLocation = true;
-        return;
+        if (m_block.size() > kHeaderLimitBytes) {
+            m_stop = Stop::HeaderLimit;
+            return false;
+        }
+        return true;
     }
 
     m_block += "\r\n";
     if (m_status >= 100 && m_status < 200)
-        return;  // interim answer: the real one follows on this connection
+        return true;  // interim answer: the real one follows on this connection
     if (m_followRedirects && m_blockHasLocation && isRedirectStatus(m_status)) {
         m_redirected = true;
         m_phase = Phase::Connecting;
-        return;
+        return true;
     }
     m_blockComplete = true;
     m_phase = Phase::ReadingBody;
+    return true;
 }
 
 void CurlTransfer::noteActivity()

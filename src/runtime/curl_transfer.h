@@ -39,9 +39,11 @@ public:
     };
 
     // Why the transfer was ended by this class rather than by libcurl.
-    enum class Stop { None, IdleTimeout, Deadline, BodyLimit, Aborted };
+    enum class Stop { None, IdleTimeout, Deadline, BodyLimit, HeaderLimit, Aborted };
 
     static constexpr qint64 kDeadlineMs = 120000;
+    // The most header bytes one response may send (1 MiB); past it the transfer fails.
+    static constexpr qint64 kHeaderLimitBytes = qint64{1} << 20;
     // How long one wait for socket activity lasts before events are dispatched again.
     static constexpr int kPollMilliseconds = 20;
 
@@ -125,7 +127,8 @@ private:
                           curl_off_t upTotal, curl_off_t upNow);
     static int onConnected(void *self, char *remoteIp, char *localIp, int remotePort, int localPort);
 
-    void headerLine(QByteArray line);
+    // False when the header block has grown past kHeaderLimitBytes.
+    bool headerLine(QByteArray line);
     void noteActivity();
     qint64 idleMilliseconds() const;
     qint64 transferMilliseconds() const;

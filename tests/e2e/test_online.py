@@ -139,6 +139,8 @@ class OnlineTest(PelmoraTestCase):
     def test_automatic_check_five_seconds_after_start(self):
         app = self.start("Quilbo1.1", up="y")
         notice = app.window(NOTICE_TITLE, timeout=20)
+        # Found as soon as it exists; on a loaded machine it maps a moment later.
+        wait_until(notice.is_viewable, timeout=20, message="the notice window to be viewable")
         self.assertTrue(notice.is_viewable())
         # The window shows as it loads; the notes are fetched right after.
         wait_until(lambda: "/notes.html" in self.site.requests, message="the notes page to be fetched")

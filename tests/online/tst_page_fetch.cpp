@@ -961,6 +961,12 @@ void TstPageFetch::endlessBodyStopsAtTheCap()
     QVERIFY(response.body->startsWith("eeee"));
     QCOMPARE(response.text.size(), qsizetype(16) << 20);
     QVERIFY(response.headers.has_value() && response.headers->startsWith(QStringLiteral("HTTP/1.1 200 OK")));
+
+    // A header block that never ends: no response came.
+    const PageFetch::Response endlessHead =
+        PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/endless-head"))});
+    QCOMPARE(endlessHead.statusText, QStringLiteral("712 服务器未响应!"));
+    QVERIFY(!endlessHead.headers.has_value());
 }
 
 void TstPageFetch::deadlineEndsATrickle_data()
