@@ -12,6 +12,8 @@
 #include "kit/skin_combo_box.h"
 #include "material/pickers.h"
 #include "online/update_check.h"
+#include "runtime/curl_transfer.h"
+#include "runtime/web_address.h"
 #include "windows/settings_window.h"
 #include "windows/toast_window.h"
 #include "windows/update_notice_window.h"
@@ -34,8 +36,9 @@ Application::~Application()
 
 void Application::start()
 {
-    m_updateCheck = std::make_unique<UpdateCheck>(m_state, m_settings,
-                                                  UpdateNoticeWindow::updateCheckHooks(m_settings));
+    m_updateCheck = std::make_unique<UpdateCheck>(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
+    // However the loop is asked to end, a transfer in progress must not hold it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { CurlTransfer::abortAll(); });
 
     MainWindow::Steps steps;
     steps.initialiseImageList = [this] { m_state.imageList->initialise(); };
@@ -56,7 +59,7 @@ void Application::start()
 
     m_mainWindow = new MainWindow(m_settings, std::move(steps));
     ToastWindow::setAnchor(m_mainWindow);
-    connect(m_mainWindow, &MainWindow::exitRequested, this, [] { QCoreApplication::exit(0); });
+    connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
 
     Pickers::Controls controls;
     controls.bodyCategories = m_mainWindow->bodyCategoryList();
@@ -149,10 +152,14 @@ void Application::openSettings()
 
 void Application::openWebSite(const QString &address)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
-        QDesktopServices::openUrl(url);
+    if (const std::optional<QUrl> url = WebAddress::parseHttp(address))
+        QDesktopServices::openUrl(*url);
+}
+
+void Application::requestQuit(int exitCode)
+{
+    CurlTransfer::abortAll();
+    QCoreApplication::exit(exitCode);
 }
 
 MainWindow *Application::mainWindow() const

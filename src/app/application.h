@@ -32,6 +32,11 @@ public:
     // every program-wide list. Runs once; later calls do nothing.
     void exitRoutine();
 
+    // The program's quit request, from the exit button or a termination signal:
+    // every running network transfer is aborted (so that a handler waiting in
+    // one returns within a second) and the main loop ends with exitCode.
+    static void requestQuit(int exitCode = 0);
+
     AppState &state() { return m_state; }
     MainWindow *mainWindow() const;
 

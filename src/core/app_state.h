@@ -64,7 +64,6 @@ struct AppState
     PressPoint pressPoint;
     DragState dragState;
     int zoomSize = 0;
-    int updateMode = 0;  // 0 automatic, 5 manual
     int checkClickCount = 0;
 
     // Destroys the two kit objects and releases every list. Runs once; later calls do nothing.
