@@ -81,16 +81,16 @@ void report(const char *what, const Figures &figures, const char *unit = "ms")
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    AppState state;
+    AppState app;
     QWidget owner;
-    CanvasWindow canvas(state, &owner);
+    CanvasWindow canvas(app, &owner);
     AnimationBox &box = *canvas.box();
     AnimationScene &scene = box.scene();
 
     for (int i = 0; i < 20; ++i)
-        state.bodyPictureBytes << materialPicture(i);
+        app.bodyPictureBytes << materialPicture(i);
     for (int i = 0; i < 20; ++i)
-        state.facePictureBytes << materialPicture(100 + i);
+        app.facePictureBytes << materialPicture(100 + i);
     canvas.bodyPick(1); // the notice card
     scene.destroyObject(11);
     QRandomGenerator random(7);

@@ -80,6 +80,10 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
 {
     m_canvasWindow = new CanvasWindow(m_state, owner);
     m_canvasWindow->setSaveAndCopy([this] { runSaveAndCopy(); });
+    m_canvasWindow->setCopyToClipboard([this] {
+        if (m_saveAndCopy)
+            m_saveAndCopy->copyToClipboard();
+    });
     m_canvasWindow->show();
     return m_canvasWindow;
 }
@@ -90,7 +94,8 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
     m_captionWindow->setCaptionSink(
         [this](int objectId, const QString &text, const QFont &font, quint32 colorref) {
             if (m_canvasWindow)
-                m_canvasWindow->box()->setObjectText(objectId, text, font, colorref);
+                m_canvasWindow->box()->setObjectText(objectId, text, font,
+                                                     AnimationScene::captionColour(colorref));
         });
     m_saveAndCopy = std::make_unique<SaveAndCopy>(m_runDirectory, m_captionWindow, m_canvasWindow);
     m_saveAndCopy->setToastCallback(&ToastWindow::showToast);
@@ -150,7 +155,7 @@ void Application::exitRoutine()
     delete m_mainWindow.data();
     m_pickers.reset();
     m_saveAndCopy.reset();
-    // Destroys ImageListObject and LayerMenu (with the menu's own window).
+    // Destroys ImageListObject (LayerMenu went with the canvas window).
     m_state.release();
     for (const QPointer<QWidget> &window : others)
         delete window.data();

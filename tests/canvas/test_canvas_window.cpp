@@ -32,7 +32,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (QWidget *menu = m_state->layerMenu ? m_state->layerMenu->window() : nullptr)
+        if (QWidget *menu = m_canvas ? m_canvas->layerMenuCommands().menu().window() : nullptr)
             menu->hide();
         m_owner.reset();
         m_state.reset();
@@ -60,13 +60,13 @@ private Q_SLOTS:
         AnimationBox *box = m_canvas->box();
         const AnimationScene &scene = box->scene();
         QTest::mousePress(box, Qt::LeftButton, {}, QPoint(200, 200));
-        QCOMPARE(m_state->selection.selectedId, 12);
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
         QVERIFY(scene.objectVisible(1));
         QTest::mouseMove(box, QPoint(250, 230));
         QTest::mouseMove(box, QPoint(300, 260));
         QCOMPARE(scene.objectRect(12).topLeft(), QPoint(250, 210));
         QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(300, 260));
-        QCOMPARE(m_state->dragState.dragging, 0);
+        QCOMPARE(m_canvas->state().dragState.dragging, 0);
         QCOMPARE(scene.objectRect(1).topLeft(), QPoint(242, 202));
         QCOMPARE(m_canvas->grab().toImage().pixelColor(299, 259), QColor(Qt::red));
     }
@@ -82,9 +82,9 @@ private Q_SLOTS:
         // The press hides the handles before the object press runs; the click
         // still counts as one on the rotate handle.
         QTest::mouseClick(box, Qt::LeftButton, {}, handle);
-        QCOMPARE(m_state->dragState.rotateMode, 1);
+        QCOMPARE(m_canvas->state().dragState.rotateMode, 1);
         QVERIFY(!scene.objectVisible(CanvasIds::kRotateHandle));
-        QCOMPARE(m_state->selection.selectedId, 12);
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
         // Moving with no button turns the picture so its top points at the mouse.
         QTest::mouseMove(box, QPoint(315, 215));
         QCOMPARE(scene.objectAngle(12), 90);
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(scene.objectAngle(12), 315);
         // The next press ends it.
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(m_state->dragState.rotateMode, 2);
+        QCOMPARE(m_canvas->state().dragState.rotateMode, 2);
         QTest::mouseMove(box, QPoint(315, 215));
         QCOMPARE(scene.objectAngle(12), 315);
     }
@@ -104,13 +104,13 @@ private Q_SLOTS:
         AnimationBox *box = m_canvas->box();
         const AnimationScene &scene = box->scene();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        m_state->zoomSize = 1000;
+        m_canvas->state().zoomSize = 1000;
         for (const int delta : {120, 120, -120}) {
             QWheelEvent event(QPointF(200, 200), QPointF(box->mapToGlobal(QPoint(200, 200))), QPoint(),
                               QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(box, &event);
         }
-        QCOMPARE(m_state->zoomSize, 1000);
+        QCOMPARE(m_canvas->state().zoomSize, 1000);
         QCOMPARE(scene.objectZoomH(12), 1000);
         QCOMPARE(scene.objectRect(12), QRect(115, 115, 200, 200)); // centre kept at (215, 215)
         QCOMPARE(scene.objectRect(1).topLeft(), QPoint(107, 107));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(box->scene().objectVisible(1));
         QTest::mouseClick(m_canvas, Qt::LeftButton, {}, QPoint(398, 100));
         QVERIFY(!box->scene().objectVisible(1));
-        QCOMPARE(m_state->selection.selectedId, 12);
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
     }
 
     void rightReleaseOpensTheLayerMenu()
@@ -131,14 +131,14 @@ private Q_SLOTS:
         AnimationBox *box = m_canvas->box();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
         QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 390)); // empty canvas
-        QWidget *menu = m_state->layerMenu->window();
+        QWidget *menu = m_canvas->layerMenuCommands().menu().window();
         QVERIFY(menu);
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         // Right-clicking changes neither the selection nor the handles.
-        QCOMPARE(m_state->selection.selectedId, 12);
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
         QVERIFY(box->scene().objectVisible(1));
         // 删除 acts on the selection, not on what was under the cursor.
-        QTest::mouseClick(menu, Qt::LeftButton, {}, m_state->layerMenu->entryRect(4).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, m_canvas->layerMenuCommands().menu().entryRect(4).center());
         QVERIFY(!box->scene().contains(12));
         QVERIFY(!box->scene().objectVisible(1));
     }
@@ -147,7 +147,7 @@ private Q_SLOTS:
     {
         int saves = 0;
         m_canvas->setSaveAndCopy([&saves] { ++saves; });
-        m_state->layerMenu->choose(6);
+        m_canvas->layerMenuCommands().menu().choose(6);
         QCOMPARE(saves, 1);
     }
 
@@ -163,8 +163,8 @@ private Q_SLOTS:
     {
         m_canvas->facePick(1);
         QCOMPARE(m_canvas->box()->scene().objectRect(13), QRect(150, 150, 60, 60));
-        QCOMPARE(m_state->placedCount, 3);
-        QCOMPARE(m_state->pickCount, 3);
+        QCOMPARE(m_canvas->state().placedCount, 3);
+        QCOMPARE(m_canvas->state().pickCount, 3);
     }
 
 private:

@@ -1,7 +1,9 @@
 #include "core/app_state.h"
+#include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
+#include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
 #include "kit/animation_scene.h"
 #include "kit/popup_menu.h"
@@ -18,14 +20,15 @@ namespace {
 struct Canvas
 {
     Canvas()
-        : placement(state, scene, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
-        , manipulation(state, scene)
-        , commands(state, scene, manipulation)
+        : history(state, scene)
+        , placement(app, state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , manipulation(state, scene, history)
+        , commands(state, scene, manipulation, history)
     {
         placement.setUp();
         commands.setUpMenu();
         commands.setSaveAndCopy([this] { ++saves; });
-        state.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
+        app.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
         for (int i = 0; i < 3; ++i)
             placement.bodyPick(1);
     }
@@ -50,8 +53,10 @@ struct Canvas
         return ids;
     }
 
-    AppState state;
+    AppState app;
+    CanvasState state;
     AnimationScene scene;
+    CanvasHistory history;
     CanvasPlacement placement;
     CanvasManipulation manipulation;
     LayerMenuCommands commands;
@@ -68,7 +73,7 @@ private Q_SLOTS:
     void menuIsStyledAndFilled()
     {
         Canvas canvas;
-        const PopupMenu &menu = *canvas.state.layerMenu;
+        const PopupMenu &menu = canvas.commands.menu();
         QCOMPARE(menu.style().firstColour, 0xFF000000u);
         QCOMPARE(menu.style().secondColour, 0xFF606060u);
         QCOMPARE(menu.style().entryHeight, 25);
@@ -78,17 +83,20 @@ private Q_SLOTS:
             texts << entry.text;
             separators << entry.separator;
         }
-        QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制"}));
-        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false}));
+        // The first six keep their numbers; the later ones come after them.
+        QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制", "分割线",
+                                     "水平翻转", "垂直翻转", "复制一份", "分割线", "撤销", "重做"}));
+        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true, false, false, false, true,
+                                          false, false}));
     }
 
     void menuChoiceRunsTheCommand()
     {
         Canvas canvas;
-        canvas.state.layerMenu->choose(6);
+        canvas.commands.menu().choose(6);
         QCOMPARE(canvas.saves, 1);
         canvas.select(12);
-        canvas.state.layerMenu->choose(4);
+        canvas.commands.menu().choose(4);
         QVERIFY(!canvas.scene.contains(12));
     }
 
@@ -233,43 +241,32 @@ private Q_SLOTS:
 
     void withoutSaveAndCopyWiredTheEntryIsSilent()
     {
-        AppState state;
+        CanvasState state;
         AnimationScene scene;
-        CanvasManipulation manipulation(state, scene);
-        LayerMenuCommands commands(state, scene, manipulation);
+        CanvasHistory history(state, scene);
+        CanvasManipulation manipulation(state, scene, history);
+        LayerMenuCommands commands(state, scene, manipulation, history);
         commands.setUpMenu();
         commands.run(LayerMenuCommands::SaveAndCopy);
+        commands.copyToClipboard();
         QCOMPARE(scene.objectCount(), 0);
     }
 
-    void menuOutlivingTheCommandsCallsNothing()
+    void settingUpAgainKeepsTheEntriesAndRunsTheCommands()
     {
-        AppState state;
+        CanvasState state;
         AnimationScene scene;
-        CanvasManipulation manipulation(state, scene);
+        CanvasHistory history(state, scene);
+        CanvasManipulation manipulation(state, scene, history);
         int saves = 0;
-        {
-            LayerMenuCommands commands(state, scene, manipulation);
-            commands.setUpMenu();
-            commands.setSaveAndCopy([&saves] { ++saves; });
-        }
-        state.layerMenu->choose(6);
-        QCOMPARE(saves, 0);
-        // The menu keeps its entries for the next set-up, which does not add them twice.
-        LayerMenuCommands again(state, scene, manipulation);
-        again.setUpMenu();
-        QCOMPARE(state.layerMenu->entries().size(), 6);
-    }
-
-    void releasedMenuIsLeftAlone()
-    {
-        AppState state;
-        AnimationScene scene;
-        CanvasManipulation manipulation(state, scene);
-        LayerMenuCommands commands(state, scene, manipulation);
+        LayerMenuCommands commands(state, scene, manipulation, history);
         commands.setUpMenu();
-        state.release(); // the exit routine destroys the menu first
-        commands.popUp(QPoint(10, 10));
+        commands.setSaveAndCopy([&saves] { ++saves; });
+        // The menu belongs to the commands; a second set-up does not add the entries twice.
+        commands.setUpMenu();
+        QCOMPARE(commands.menu().entries().size(), LayerMenuCommands::menuEntries().size());
+        commands.menu().choose(6);
+        QCOMPARE(saves, 1);
     }
 };
 

@@ -20,7 +20,7 @@ AnimationScene::Prototype picturePrototype(int zoom = 1000, bool rotateFollow = 
     return prototype;
 }
 
-AnimationScene::Prototype textPrototype(quint32 colour = 0)
+AnimationScene::Prototype textPrototype(const QColor &colour = Qt::black)
 {
     AnimationScene::Prototype prototype;
     prototype.font = AnimationScene::defaultFont();
@@ -336,22 +336,21 @@ private Q_SLOTS:
     void setObjectTextColour_data()
     {
         QTest::addColumn<bool>("given");
-        QTest::addColumn<quint32>("colour");
-        QTest::addColumn<quint32>("stored");
-        QTest::newRow("no colour keeps") << false << 0u << 0x00FF0000u;
-        QTest::newRow("0xFF000000 keeps") << true << 0xFF000000u << 0x00FF0000u;
-        QTest::newRow("red") << true << 0x000000FFu << 0x000000FFu;
-        QTest::newRow("black") << true << 0u << 0u;
-        QTest::newRow("top byte ignored") << true << 0x1200FF00u << 0x0000FF00u;
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("stored");
+        QTest::newRow("no colour keeps") << false << QColor() << QColor(0, 0, 255);
+        QTest::newRow("red") << true << QColor(255, 0, 0) << QColor(255, 0, 0);
+        QTest::newRow("black") << true << QColor(0, 0, 0) << QColor(0, 0, 0);
+        QTest::newRow("stored opaque") << true << QColor(0, 255, 0, 40) << QColor(0, 255, 0);
     }
 
     void setObjectTextColour()
     {
         QFETCH(bool, given);
-        QFETCH(quint32, colour);
-        QFETCH(quint32, stored);
+        QFETCH(QColor, colour);
+        QFETCH(QColor, stored);
         AnimationScene scene;
-        const int id = scene.createObject(textPrototype(0x00FF0000), 0, 0, true);
+        const int id = scene.createObject(textPrototype(QColor(0, 0, 255)), 0, 0, true);
         if (given)
             scene.setObjectText(id, QStringLiteral("■"), std::nullopt, colour);
         else
@@ -360,13 +359,41 @@ private Q_SLOTS:
         QCOMPARE(scene.objectText(id), QStringLiteral("■"));
     }
 
-    void textIsDrawnInItsColourRefColour()
+    // The caption boxes send COLORREF values; 0xFF000000 among them means "keep".
+    void captionColour_data()
+    {
+        QTest::addColumn<quint32>("colorRef");
+        QTest::addColumn<bool>("keeps");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("0xFF000000 keeps") << 0xFF000000u << true << QColor();
+        QTest::newRow("red") << 0x000000FFu << false << QColor(255, 0, 0);
+        QTest::newRow("black") << 0u << false << QColor(0, 0, 0);
+        QTest::newRow("top byte ignored") << 0x1200FF00u << false << QColor(0, 255, 0);
+        QTest::newRow("blue, green, red bytes") << 0x00FF8000u << false << QColor(0, 0x80, 0xFF);
+    }
+
+    void captionColour()
+    {
+        QFETCH(quint32, colorRef);
+        QFETCH(bool, keeps);
+        QFETCH(QColor, colour);
+        const std::optional<QColor> converted = AnimationScene::captionColour(colorRef);
+        QCOMPARE(!converted.has_value(), keeps);
+        if (converted)
+            QCOMPARE(*converted, colour);
+        AnimationScene scene;
+        const int id = scene.createObject(textPrototype(QColor(0, 0, 255)), 0, 0, true);
+        scene.setObjectText(id, QStringLiteral("■"), std::nullopt, converted);
+        QCOMPARE(scene.objectTextColour(id), keeps ? QColor(0, 0, 255) : colour);
+    }
+
+    void textIsDrawnInItsColour()
     {
         AnimationScene scene;
         const int id = scene.createObject(textPrototype(), 10, 10, true);
         QFont font = AnimationScene::defaultFont();
         font.setPixelSize(40);
-        scene.setObjectText(id, QStringLiteral("■■"), font, 0x00FF8000u); // blue 0xFF, green 0x80, red 0
+        scene.setObjectText(id, QStringLiteral("■■"), font, QColor(0, 0x80, 0xFF));
         const QImage image = render(scene);
         const QRect box = scene.objectRect(id);
         QColor darkest(Qt::white);
