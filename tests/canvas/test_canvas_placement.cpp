@@ -82,6 +82,18 @@ private Q_SLOTS:
         QVERIFY(AnimationScene::decodePicture(stored.rotateHandle).hasAlphaChannel());
     }
 
+    // The captions lie beneath the card; not one of its pixels may let them show.
+    void noticeCardIsOpaqueToItsEdge()
+    {
+        const QImage card = AnimationScene::decodePicture(CanvasPictures::stored().noticeCard);
+        QVERIFY(!card.isNull());
+        int seeThrough = 0;
+        for (int y = 0; y < card.height(); ++y)
+            for (int x = 0; x < card.width(); ++x)
+                seeThrough += qAlpha(card.pixel(x, y)) != 255;
+        QCOMPARE(seeThrough, 0);
+    }
+
     void firstPickLaysTheNoticeCard_data()
     {
         QTest::addColumn<bool>("body");
