@@ -6,6 +6,7 @@
 #include "kit/test_pictures.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -149,6 +150,87 @@ private Q_SLOTS:
         m_canvas->setSaveAndCopy([&saves] { ++saves; });
         m_canvas->layerMenuCommands().menu().choose(6);
         QCOMPARE(saves, 1);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("exists");     // picture 12 after the keys
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<bool>("flipH");
+        QTest::addColumn<bool>("flipV");
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<bool>("handles");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<int>("copies");
+        using K = QKeySequence;
+        const QPoint at(150, 150);
+        const auto keys = [](QKeyCombination a, QKeyCombination b = QKeyCombination(Qt::Key_unknown)) {
+            return b.key() == Qt::Key_unknown ? QKeySequence(a) : QKeySequence(a, b);
+        };
+        QTest::newRow("Delete") << keys(Qt::Key_Delete) << false << QPoint() << 0 << 0 << false << false << 11 << false << 0 << 0;
+        QTest::newRow("Backspace") << keys(Qt::Key_Backspace) << false << QPoint() << 0 << 0 << false << false << 11 << false << 0 << 0;
+        QTest::newRow("Left") << keys(Qt::Key_Left) << true << QPoint(149, 150) << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Shift+Right") << keys(Qt::ShiftModifier | Qt::Key_Right) << true << QPoint(160, 150) << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Up") << keys(Qt::Key_Up) << true << QPoint(150, 149) << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Shift+Down") << keys(Qt::ShiftModifier | Qt::Key_Down) << true << QPoint(150, 160) << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("PageUp") << keys(Qt::Key_PageUp) << true << at << 650 << 1 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("H") << keys(Qt::Key_H) << true << at << 650 << 0 << true << false << 12 << true << 0 << 0;
+        QTest::newRow("V") << keys(Qt::Key_V) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
+        QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false << 13 << true << 0 << 0;
+        QTest::newRow("Escape") << keys(Qt::Key_Escape) << true << at << 650 << 0 << false << false << 12 << false << 0 << 0;
+        QTest::newRow("Ctrl+S") << keys(Qt::ControlModifier | Qt::Key_S) << true << at << 650 << 0 << false << false << 12 << true << 1 << 0;
+        QTest::newRow("Ctrl+C") << keys(Qt::ControlModifier | Qt::Key_C) << true << at << 650 << 0 << false << false << 12 << true << 0 << 1;
+        QTest::newRow("Left, Ctrl+Z") << keys(Qt::Key_Left, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("H, Ctrl+Z") << keys(Qt::Key_H, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Delete, Ctrl+Z") << keys(Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << false << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Y") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::Key_Y)) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Shift+Z") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z)) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
+        QTest::newRow("Alt+H does nothing") << keys(Qt::AltModifier | Qt::Key_H) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
+    }
+
+    void keys()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, exists);
+        QFETCH(QPoint, topLeft);
+        QFETCH(int, zoom);
+        QFETCH(int, layer);
+        QFETCH(bool, flipH);
+        QFETCH(bool, flipV);
+        QFETCH(int, objects);
+        QFETCH(bool, handles);
+        QFETCH(int, saves);
+        QFETCH(int, copies);
+        int saved = 0;
+        int copied = 0;
+        m_canvas->setSaveAndCopy([&saved] { ++saved; });
+        m_canvas->setCopyToClipboard([&copied] { ++copied; });
+        AnimationBox *box = m_canvas->box();
+        const AnimationScene &scene = box->scene();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
+        m_canvas->state().zoomSize = 650;
+        for (int i = 0; i < keys.count(); ++i)
+            QTest::keyClick(m_canvas, keys[i].key(), keys[i].keyboardModifiers());
+        QCOMPARE(scene.contains(12), exists);
+        if (exists) {
+            QCOMPARE(scene.objectRect(12).topLeft(), topLeft);
+            QCOMPARE(scene.objectZoomH(12), zoom);
+            QCOMPARE(scene.objectLayer(12), layer);
+            QCOMPARE(scene.objectFlippedH(12), flipH);
+            QCOMPARE(scene.objectFlippedV(12), flipV);
+        }
+        QCOMPARE(scene.objectCount(), objects);
+        QCOMPARE(scene.objectVisible(1), handles);
+        QCOMPARE(saved, saves);
+        QCOMPARE(copied, copies);
     }
 
     void hideHandlesFromOutside()
