@@ -126,6 +126,18 @@ void CanvasManipulation::escape()
     hideHandles();
 }
 
+void CanvasManipulation::settleGestures()
+{
+    endRotateSession();
+    if (m_state.dragState.rotateMode == 1)
+        m_state.dragState.rotateMode = 2;
+    if (m_dragStart) {
+        if (!sameRecords(*m_dragStart, m_scene, samePlace))
+            m_history.record(CanvasCommand::Drag, *m_dragStart);
+        m_dragStart.reset();
+    }
+}
+
 void CanvasManipulation::endRotateSession()
 {
     if (!m_rotateStart)

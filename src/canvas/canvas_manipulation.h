@@ -40,6 +40,9 @@ public:
     void nudge(int dx, int dy);
     // Ends rotate mode (recording the session) and hides the handles.
     void escape();
+    // Records a drag or rotate-mode session in progress as it stands and ends
+    // rotate mode, so that an undo or redo never lands inside an open step.
+    void settleGestures();
 
     void showHandles();
     void hideHandles();

@@ -117,9 +117,11 @@ void LayerMenuCommands::run(int entry)
         duplicate();
         break;
     case Undo:
+        m_manipulation.settleGestures();
         m_history.undo();
         break;
     case Redo:
+        m_manipulation.settleGestures();
         m_history.redo();
         break;
     default:

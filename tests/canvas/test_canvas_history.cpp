@@ -397,6 +397,26 @@ private Q_SLOTS:
         QVERIFY(!canvas.scene.objectVisible(CanvasIds::kFirstHandle));
     }
 
+    void undoInsideARotateSessionFirstEndsIt()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        const QString before = canvas.picture();
+        const QPoint handle = canvas.scene.objectRect(CanvasIds::kRotateHandle).center();
+        canvas.manipulation.press(handle.x(), handle.y());
+        canvas.manipulation.objectPress(CanvasIds::kRotateHandle);
+        canvas.manipulation.mouseMove(330, 215, 0);
+        const QString turned = canvas.picture();
+        QVERIFY(turned != before);
+        canvas.commands.run(LayerMenuCommands::Undo); // Ctrl+Z while still turning
+        QCOMPARE(canvas.picture(), before);
+        QCOMPARE(canvas.state.dragState.rotateMode, 2);
+        canvas.manipulation.mouseMove(215, 330, 0); // no longer turns
+        QCOMPARE(canvas.picture(), before);
+        canvas.commands.run(LayerMenuCommands::Redo);
+        QCOMPARE(canvas.picture(), turned);
+    }
+
     void menuOffersUndoAndRedoOnlyWhenThereIsAStep()
     {
         Canvas canvas;
