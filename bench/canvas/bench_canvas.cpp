@@ -1,6 +1,7 @@
 // The canvas with 40 placed pictures, 10 of them turned: how long one frame of
 // a drag, a rotation and a wheel step takes to paint, and how long finding the
-// object under the mouse takes. The target is under 4 ms per frame.
+// object under the mouse takes, and undo and redo of a drag. The target is
+// under 4 ms per frame, and under 2 ms for an undo or a redo with its repaint.
 
 #include "core/app_state.h"
 #include "canvas/canvas_window.h"
@@ -173,6 +174,35 @@ int main(int argc, char *argv[])
         canvas.manipulation().wheel(i % 2 == 0 ? 1 : -1);
         box.repaint();
     }));
+
+    // One drag of a picture as a step, then undo and redo of it, each with the
+    // repaint it causes. The target is under 2 ms each.
+    {
+        CanvasManipulation &manipulation = canvas.manipulation();
+        const QRect start = scene.objectRect(dragged);
+        const QPoint grab = start.center();
+        manipulation.press(grab.x(), grab.y());
+        manipulation.objectPress(dragged);
+        manipulation.mouseMove(grab.x() + 60, grab.y() + 40, dragged);
+        manipulation.objectRelease(dragged);
+        box.repaint();
+        CanvasHistory &history = canvas.history();
+        report("undo of a drag + repaint of the box", measure(rounds, [&](int) {
+            history.undo();
+            box.repaint();
+            history.redo();
+        }));
+        report("redo of a drag + repaint of the box", measure(rounds, [&](int) {
+            history.undo();
+            history.redo();
+            box.repaint();
+        }));
+        // Each of the above includes the other step without its repaint; alone:
+        report("undo + redo of a drag, no repaint", measure(rounds, [&](int) {
+            history.undo();
+            history.redo();
+        }));
+    }
 
     std::printf("box paints run: %d\n", paints);
 

@@ -91,6 +91,10 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
     auto *transparentShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), m_canvasWindow);
     transparentShortcut->setContext(Qt::WindowShortcut);
     connect(transparentShortcut, &QShortcut::activated, this, &Application::runSaveTransparentSticker);
+    m_canvasWindow->setCopyToClipboard([this] {
+        if (m_saveAndCopy)
+            m_saveAndCopy->copyToClipboard();
+    });
     m_canvasWindow->show();
     return m_canvasWindow;
 }
@@ -102,7 +106,7 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
         if (!m_canvasWindow)
             return;
         AnimationBox *box = m_canvasWindow->box();
-        box->setObjectText(objectId, caption.text, caption.font, ColorSwatchButton::toColorref(caption.colour));
+        box->setObjectText(objectId, caption.text, caption.font, caption.colour);
         std::optional<AnimationScene::TextOutline> outline;
         if (caption.outline)
             outline = AnimationScene::TextOutline{*caption.outline, CaptionWindow::kOutlineWidth};
@@ -183,7 +187,7 @@ void Application::exitRoutine()
     m_pickers.reset();
     m_saveAndCopy.reset();
     m_transparentSticker.reset();
-    // Destroys ImageListObject and LayerMenu (with the menu's own window).
+    // Destroys ImageListObject (LayerMenu went with the canvas window).
     m_state.release();
     for (const QPointer<QWidget> &window : others)
         delete window.data();

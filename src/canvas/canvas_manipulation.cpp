@@ -1,52 +1,79 @@
 #include "canvas/canvas_manipulation.h"
 
-#include "core/app_state.h"
+#include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
+#include "canvas/canvas_state.h"
 #include "kit/animation_scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-CanvasManipulation::CanvasManipulation(AppState &state, AnimationScene &scene)
+namespace {
+
+bool sameRecords(const CanvasCommand::Side &side, const AnimationScene &scene, bool (*same)(const AnimationScene::ObjectState &, const AnimationScene::ObjectState &))
+{
+    for (const CanvasCommand::Record &record : side.records) {
+        const std::optional<AnimationScene::ObjectState> now = scene.objectState(record.id);
+        if (!record.state || !now || !same(*record.state, *now))
+            return false;
+    }
+    return true;
+}
+
+bool samePlace(const AnimationScene::ObjectState &a, const AnimationScene::ObjectState &b)
+{
+    return a.left == b.left && a.top == b.top;
+}
+
+bool sameAngle(const AnimationScene::ObjectState &a, const AnimationScene::ObjectState &b)
+{
+    return a.angle == b.angle && a.left == b.left && a.top == b.top;
+}
+
+} // namespace
+
+CanvasManipulation::CanvasManipulation(CanvasState &state, AnimationScene &scene, CanvasHistory &history)
     : m_state(state)
     , m_scene(scene)
+    , m_history(history)
 {
 }
 
 void CanvasManipulation::press(int x, int y)
 {
     m_state.pressPoint = {x, y};
+    endRotateSession();
     m_state.dragState.rotateMode = 2;
     hideHandles();
 }
 
 void CanvasManipulation::objectPress(int id)
 {
-    AppState::DragState &drag = m_state.dragState;
+    CanvasState::DragState &drag = m_state.dragState;
     drag.grabX = m_state.pressPoint.x - m_scene.objectLeft(id);
     drag.grabY = m_state.pressPoint.y - m_scene.objectTop(id);
     drag.dragging = 1;
+    m_dragStart.reset();
     if (id > CanvasIds::kLastUnselectable) {
-        showHandles();
-        AppState::Selection &selection = m_state.selection;
-        selection.selectedId = id;
-        selection.centreX = static_cast<int>(m_scene.objectLeft(id) + m_scene.objectWidth(id) / 2.0);
-        selection.centreY = static_cast<int>(m_scene.objectTop(id) + m_scene.objectHeight(id) / 2.0);
-        layOutHandles(selection.selectedId);
+        m_dragStart = m_history.capture(id);
+        select(id);
     }
-    if (id == CanvasIds::kRotateHandle)
+    if (id == CanvasIds::kRotateHandle) {
         drag.rotateMode = 1;
+        if (m_scene.contains(m_state.selection.selectedId))
+            m_rotateStart = m_history.capture(m_state.selection.selectedId);
+    }
 }
 
 void CanvasManipulation::mouseMove(int x, int y, int pressedObject)
 {
-    const AppState::DragState &drag = m_state.dragState;
+    const CanvasState::DragState &drag = m_state.dragState;
     if (drag.dragging == 1 && pressedObject > CanvasIds::kLastUnselectable) {
         m_scene.moveObject(pressedObject, x - drag.grabX, y - drag.grabY);
         return;
     }
     if (drag.rotateMode == 1) {
-        const AppState::Selection &selection = m_state.selection;
+        const CanvasState::Selection &selection = m_state.selection;
         m_scene.setObjectAngle(selection.selectedId, bearing(x, y, selection.centreX, selection.centreY));
     }
 }
@@ -54,15 +81,70 @@ void CanvasManipulation::mouseMove(int x, int y, int pressedObject)
 void CanvasManipulation::objectRelease(int id)
 {
     m_state.dragState.dragging = 0;
+    if (m_dragStart) {
+        // A press without a move adds no step.
+        if (!sameRecords(*m_dragStart, m_scene, samePlace))
+            m_history.record(CanvasCommand::Drag, *m_dragStart);
+        m_dragStart.reset();
+    }
     if (id > CanvasIds::kLastUnselectable)
         layOutHandles(id);
 }
 
 void CanvasManipulation::wheel(int notches)
 {
+    const int id = m_state.selection.selectedId;
+    const bool recorded = id > CanvasIds::kLastUnselectable && m_scene.contains(id);
+    const CanvasCommand::Side before = recorded ? m_history.capture(id) : CanvasCommand::Side();
+    const int zoomBefore = m_state.zoomSize;
+    const int objectZoomBefore = m_scene.objectZoomH(id);
     m_state.zoomSize = nextZoomSize(m_state.zoomSize, notches);
     zoomSelection(m_state.zoomSize);
     layOutHandles(m_state.selection.selectedId);
+    // A notch at the end of the range changes nothing and adds no step.
+    if (recorded && (m_state.zoomSize != zoomBefore || m_scene.objectZoomH(id) != objectZoomBefore))
+        m_history.record(CanvasCommand::Zoom, before);
+}
+
+void CanvasManipulation::nudge(int dx, int dy)
+{
+    const int id = selectedObject();
+    if (id == 0)
+        return;
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_scene.moveObject(id, m_scene.objectLeft(id) + dx, m_scene.objectTop(id) + dy);
+    if (handlesShown())
+        layOutHandles(id);
+    m_history.record(CanvasCommand::Nudge, before);
+}
+
+void CanvasManipulation::escape()
+{
+    endRotateSession();
+    if (m_state.dragState.rotateMode == 1)
+        m_state.dragState.rotateMode = 2;
+    hideHandles();
+}
+
+void CanvasManipulation::settleGestures()
+{
+    endRotateSession();
+    if (m_state.dragState.rotateMode == 1)
+        m_state.dragState.rotateMode = 2;
+    if (m_dragStart) {
+        if (!sameRecords(*m_dragStart, m_scene, samePlace))
+            m_history.record(CanvasCommand::Drag, *m_dragStart);
+        m_dragStart.reset();
+    }
+}
+
+void CanvasManipulation::endRotateSession()
+{
+    if (!m_rotateStart)
+        return;
+    if (m_state.dragState.rotateMode == 1 && !sameRecords(*m_rotateStart, m_scene, sameAngle))
+        m_history.record(CanvasCommand::Rotate, *m_rotateStart);
+    m_rotateStart.reset();
 }
 
 void CanvasManipulation::showHandles()
@@ -75,6 +157,38 @@ void CanvasManipulation::hideHandles()
 {
     for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
         m_scene.setObjectVisible(i, false);
+}
+
+bool CanvasManipulation::handlesShown() const
+{
+    return m_scene.objectVisible(CanvasIds::kFirstHandle);
+}
+
+void CanvasManipulation::select(int id)
+{
+    showHandles();
+    CanvasState::Selection &selection = m_state.selection;
+    selection.selectedId = id;
+    selection.centreX = static_cast<int>(m_scene.objectLeft(id) + m_scene.objectWidth(id) / 2.0);
+    selection.centreY = static_cast<int>(m_scene.objectTop(id) + m_scene.objectHeight(id) / 2.0);
+    layOutHandles(selection.selectedId);
+}
+
+void CanvasManipulation::followSelection()
+{
+    const int id = m_state.selection.selectedId;
+    if (!m_scene.contains(id)) {
+        hideHandles();
+        return;
+    }
+    if (handlesShown())
+        layOutHandles(id);
+}
+
+int CanvasManipulation::selectedObject() const
+{
+    const int id = m_state.selection.selectedId;
+    return id > CanvasIds::kLastUnselectable && m_scene.contains(id) ? id : 0;
 }
 
 void CanvasManipulation::layOutHandles(int id)
@@ -103,7 +217,6 @@ void CanvasManipulation::zoomSelection(int zoom)
     m_scene.moveObject(id, left + halfWidth - m_scene.objectWidth(id) / 2,
                        top + halfHeight - m_scene.objectHeight(id) / 2);
 }
-
 QPoint CanvasManipulation::handlePosition(int handle, const QRect &object)
 {
     // Halves are exact and the sum is truncated: L = 150, W = 105 gives 202.

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "canvas/canvas_command.h"
+
 #include <QPoint>
 #include <QRect>
 
-class AnimationScene;
-struct AppState;
+#include <optional>
 
-// Direct manipulation of the canvas with the mouse: selecting an object shows
-// the eight handles around it, dragging moves it, the rotate handle (object 2)
-// starts rotate mode, the wheel zooms the selection about its centre.
-// The state it works on (pressPoint, dragState, selection, zoomSize) is the
-// program-wide state, so the layer menu sees the same selection.
+class AnimationScene;
+class CanvasHistory;
+struct CanvasState;
+
+// Direct manipulation of the canvas with the mouse and the keys: selecting an
+// object shows the eight handles around it, dragging moves it, the rotate
+// handle (object 2) starts rotate mode, the wheel zooms the selection about its
+// centre. Each finished change is one step in the history: a whole drag, a
+// whole rotate-mode session, a zoom step or a nudge (the last two merge when
+// they follow each other quickly).
 class CanvasManipulation
 {
 public:
@@ -21,7 +27,7 @@ public:
     static constexpr int kMinZoomSize = 100;
     static constexpr int kMaxZoomSize = 5000;
 
-    CanvasManipulation(AppState &state, AnimationScene &scene);
+    CanvasManipulation(CanvasState &state, AnimationScene &scene, CanvasHistory &history);
 
     // The box's events.
     void press(int x, int y);
@@ -30,10 +36,26 @@ public:
     void objectRelease(int id);
     void wheel(int notches);
 
+    // Moves the selection by (dx, dy), as one step.
+    void nudge(int dx, int dy);
+    // Ends rotate mode (recording the session) and hides the handles.
+    void escape();
+    // Records a drag or rotate-mode session in progress as it stands and ends
+    // rotate mode, so that an undo or redo never lands inside an open step.
+    void settleGestures();
+
     void showHandles();
     void hideHandles();
+    bool handlesShown() const;
     void layOutHandles(int id);
     void zoomSelection(int zoom);
+    // Makes the object the selection and shows the handles around it, as a
+    // press on it does.
+    void select(int id);
+    // After an undo or redo: the handles follow the selection, or hide when it is gone.
+    void followSelection();
+    // The selection when it is an object the user may change (above id 8, in the scene); 0 otherwise.
+    int selectedObject() const;
 
     // Where handle 1-8 goes for an object occupying the rectangle.
     static QPoint handlePosition(int handle, const QRect &object);
@@ -44,6 +66,13 @@ public:
     static int nextZoomSize(int zoomSize, int notches);
 
 private:
-    AppState &m_state;
+    void endRotateSession();
+
+    CanvasState &m_state;
     AnimationScene &m_scene;
+    CanvasHistory &m_history;
+    // The dragged object as it was at the press, until the release.
+    std::optional<CanvasCommand::Side> m_dragStart;
+    // The turned object as it was when rotate mode began.
+    std::optional<CanvasCommand::Side> m_rotateStart;
 };

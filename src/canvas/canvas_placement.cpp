@@ -1,14 +1,21 @@
 #include "canvas/canvas_placement.h"
 
 #include "core/app_state.h"
+#include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
+#include "canvas/canvas_state.h"
 
 AnimationScene::Prototype CanvasPlacement::handlePrototype()
 {
     AnimationScene::Prototype prototype;
     prototype.text = QStringLiteral("■");
     prototype.font = AnimationScene::defaultFont();
-    prototype.textColour = kHandleColour;
+    prototype.textColour = QColor::fromRgb(kHandleColour);
+    // The marks sit 8 px outside the selection and are drawn over its edge; they
+    // do nothing when pressed, so a press on them goes to what lies beneath and
+    // the selection can be dragged from its very edge. The rotate handle takes
+    // presses again once it has its icon.
+    prototype.hittable = false;
     return prototype;
 }
 
@@ -34,9 +41,12 @@ QString CanvasPlacement::captionPlaceholder()
     return QStringLiteral("请输入文字");
 }
 
-CanvasPlacement::CanvasPlacement(AppState &state, AnimationScene &scene, const CanvasPictures &pictures)
-    : m_state(state)
+CanvasPlacement::CanvasPlacement(const AppState &app, CanvasState &state, AnimationScene &scene,
+                                 CanvasHistory &history, const CanvasPictures &pictures)
+    : m_app(app)
+    , m_state(state)
     , m_scene(scene)
+    , m_history(history)
     , m_pictures(pictures)
 {
 }
@@ -47,20 +57,21 @@ void CanvasPlacement::setUp()
     for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
         m_scene.createObject(handle, 0, 0, false);
     m_scene.setObjectPicture(CanvasIds::kRotateHandle, m_pictures.rotateHandle);
+    m_scene.setObjectHittable(CanvasIds::kRotateHandle, true);
 
     const AnimationScene::Prototype text = textPrototype();
     m_state.captionObjectIds[0] = m_scene.createObject(text, 170, 350, true);
     m_state.captionObjectIds[1] = m_scene.createObject(text, 80, 350, true);
     for (const int id : std::as_const(m_state.captionObjectIds))
-        m_scene.setObjectText(id, captionPlaceholder(), std::nullopt, 0u);
+        m_scene.setObjectText(id, captionPlaceholder(), std::nullopt, QColor(Qt::black));
 }
 
 void CanvasPlacement::bodyPick(int item)
 {
-    if (item < 1 || item > m_state.bodyPictureBytes.size())
+    if (item < 1 || item > m_app.bodyPictureBytes.size())
         return;
     ++m_state.pickCount;
-    m_state.selectedBodyBytes = m_state.bodyPictureBytes.at(item - 1);
+    m_state.selectedBodyBytes = m_app.bodyPictureBytes.at(item - 1);
     if (m_state.pickCount == 1)
         m_state.selectedBodyBytes = m_pictures.noticeCard;
     placePicture(QStringLiteral("body"));
@@ -68,10 +79,10 @@ void CanvasPlacement::bodyPick(int item)
 
 void CanvasPlacement::facePick(int item)
 {
-    if (item < 1 || item > m_state.facePictureBytes.size())
+    if (item < 1 || item > m_app.facePictureBytes.size())
         return;
     ++m_state.pickCount;
-    m_state.selectedFaceBytes = m_state.facePictureBytes.at(item - 1);
+    m_state.selectedFaceBytes = m_app.facePictureBytes.at(item - 1);
     if (m_state.pickCount == 1)
         m_state.selectedFaceBytes = m_pictures.noticeCard;
     placePicture(QStringLiteral("face"));
@@ -86,6 +97,11 @@ void CanvasPlacement::placePicture(const QString &kind)
         if (m_state.placedCount <= m_state.pictureObjectIds.size())
             m_state.pictureObjectIds[m_state.placedCount - 1] = id;
     };
+    // Undoing a placement takes the object away; redoing brings it back under
+    // the same id. The counters stay as they are either way.
+    const auto step = [this](int id) {
+        m_history.record(CanvasCommand::Place, CanvasCommand::Side{{{id, std::nullopt, 0}}, std::nullopt});
+    };
 
     if (isNoticeCard(m_state.selectedBodyBytes) || isNoticeCard(m_state.selectedFaceBytes)) {
         const int id = m_scene.createObject(picturePrototype(), kCardLeft, kCardTop, true);
@@ -94,6 +110,7 @@ void CanvasPlacement::placePicture(const QString &kind)
         m_scene.setObjectZoom(id, kCardZoom, kCardZoom);
         m_state.selectedBodyBytes.clear();
         m_state.selectedFaceBytes.clear();
+        step(id);
         return;
     }
 
@@ -105,6 +122,7 @@ void CanvasPlacement::placePicture(const QString &kind)
         m_scene.setObjectPicture(id, m_state.selectedFaceBytes);
         m_scene.setObjectZoom(id, kFaceZoom, kFaceZoom);
     }
+    step(id);
 }
 
 bool CanvasPlacement::isNoticeCard(const QByteArray &bytes) const

@@ -5,10 +5,13 @@
 
 #include <QString>
 
+class CanvasHistory;
 struct AppState;
+struct CanvasState;
 
 // Sets the canvas up and places the pictures picked in the body and face
-// pickers. The very first pick of a run lays the notice card instead.
+// pickers. The very first pick of a run lays the notice card instead. Each
+// placement is one step in the history.
 class CanvasPlacement
 {
 public:
@@ -19,7 +22,7 @@ public:
     static constexpr int kPictureTop = 150;
     static constexpr int kBodyZoom = 650;
     static constexpr int kFaceZoom = 300;
-    static constexpr quint32 kHandleColour = 0x00FF0000; // COLORREF blue
+    static constexpr QRgb kHandleColour = 0xFF0000FF; // blue
 
     // The canvas's three object prototypes.
     static AnimationScene::Prototype handlePrototype();
@@ -27,7 +30,9 @@ public:
     static AnimationScene::Prototype textPrototype();
     static QString captionPlaceholder();
 
-    CanvasPlacement(AppState &state, AnimationScene &scene, const CanvasPictures &pictures);
+    // app: the picker lists the picks read from.
+    CanvasPlacement(const AppState &app, CanvasState &state, AnimationScene &scene, CanvasHistory &history,
+                    const CanvasPictures &pictures);
 
     // Creates the eight hidden handles (ids 1-8, the rotate icon on 2) and the
     // two captions (ids 9 and 10). Run once, on an empty scene.
@@ -43,7 +48,9 @@ public:
 private:
     bool isNoticeCard(const QByteArray &bytes) const;
 
-    AppState &m_state;
+    const AppState &m_app;
+    CanvasState &m_state;
     AnimationScene &m_scene;
+    CanvasHistory &m_history;
     CanvasPictures m_pictures;
 };

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "canvas/canvas_history.h"
+#include "canvas/canvas_keyboard.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_pictures.h"
 #include "canvas/canvas_placement.h"
+#include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
 
 #include <QWidget>
@@ -16,7 +19,9 @@ struct AppState;
 // frameless tool window owned by the window passed in. The animation box
 // 动画框1 fills it from (-1, -1) at 397 x 397, leaving a strip at the right and
 // bottom on which a left release hides the handles. The canvas is set up when
-// the window is made. The AppState must outlive the window.
+// the window is made; it owns the canvas's state, its history and the layer
+// menu. The AppState (the picker lists) must outlive the window. A click makes
+// the window active, and the active window takes the canvas's keys.
 class CanvasWindow : public QWidget
 {
     Q_OBJECT
@@ -26,7 +31,7 @@ public:
     static constexpr int kBoxTop = -1;
     static constexpr int kBoxSize = 397;
 
-    CanvasWindow(AppState &state, QWidget *owner, const CanvasPictures &pictures = CanvasPictures::stored());
+    CanvasWindow(const AppState &app, QWidget *owner, const CanvasPictures &pictures = CanvasPictures::stored());
     ~CanvasWindow() override;
 
     // What the caption window writes into (objects 9 and 10) and the snapshot shows.
@@ -36,19 +41,30 @@ public:
     void bodyPick(int item);
     void facePick(int item);
     void hideHandles();
-    // Run by the layer menu's 保存并复制.
+    // Run by the layer menu's 保存并复制 and Ctrl+S.
     void setSaveAndCopy(std::function<void()> saveAndCopy);
+    // Run by Ctrl+C: the picture 保存并复制 would copy, and no file.
+    void setCopyToClipboard(std::function<void()> copy);
 
+    CanvasState &state() { return m_state; }
+    CanvasHistory &history() { return m_history; }
     CanvasManipulation &manipulation() { return m_manipulation; }
     LayerMenuCommands &layerMenuCommands() { return m_layerMenu; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void activate();
+
+    CanvasState m_state;
     AnimationBox *m_box;
+    CanvasHistory m_history;
     CanvasPlacement m_placement;
     CanvasManipulation m_manipulation;
     LayerMenuCommands m_layerMenu;
+    CanvasKeyboard m_keyboard;
 };

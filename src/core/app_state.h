@@ -7,11 +7,10 @@
 #include <memory>
 
 class ImageListObject;
-class PopupMenu;
 
 // Every variable that lives for the whole run, created with its start value before
 // the first window exists. The lists are numbered from 1 in the program's terms:
-// element i is at index i - 1 here.
+// element i is at index i - 1 here. The canvas keeps its own state (CanvasState).
 struct AppState
 {
     AppState();
@@ -19,33 +18,8 @@ struct AppState
     AppState(const AppState &) = delete;
     AppState &operator=(const AppState &) = delete;
 
-    struct Selection
-    {
-        int selectedId = 0;
-        int centreY = 0;
-        int centreX = 0;
-    };
-    struct PressPoint
-    {
-        int x = 0;
-        int y = 0;
-    };
-    struct DragState
-    {
-        int rotateMode = 0;  // 1 on, 2 off (every left press), 0 before any press
-        int dragging = 0;
-        int grabX = 0;
-        int grabY = 0;
-    };
-
-    static constexpr int kPictureSlots = 100;
-    static constexpr int kCaptionSlots = 2;
-
     std::unique_ptr<ImageListObject> imageList;  // ImageListObject
-    std::unique_ptr<PopupMenu> layerMenu;        // LayerMenu
 
-    QList<int> pictureObjectIds;
-    QList<int> captionObjectIds;
     QList<QString> bodyCategoryNames;
     QList<QString> faceCategoryNames;
     int bodyCategoryCount = 0;
@@ -56,17 +30,9 @@ struct AppState
     QList<QByteArray> facePictureBytes;
     QList<int> bodyImageHandles;
     QList<int> faceImageHandles;
-    int pickCount = 0;
-    int placedCount = 0;
-    QByteArray selectedBodyBytes;
-    QByteArray selectedFaceBytes;
-    Selection selection;
-    PressPoint pressPoint;
-    DragState dragState;
-    int zoomSize = 0;
     int checkClickCount = 0;
 
-    // Destroys the two kit objects and releases every list. Runs once; later calls do nothing.
+    // Destroys the image list object and releases every list. Runs once; later calls do nothing.
     void release();
     bool released() const { return m_released; }
 

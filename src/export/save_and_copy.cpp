@@ -20,6 +20,7 @@ namespace {
 const QString kSavedMessage = QStringLiteral("亲~ 已经保存好啦~");
 const QString kNotWrittenMessage = QStringLiteral("保存失败了，图片已复制到剪贴板");
 const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素大小太大，请改小一点再试");
+const QString kCopiedMessage = QStringLiteral("已复制到剪贴板");
 
 }  // namespace
 
@@ -78,22 +79,43 @@ int SaveAndCopy::leadingInteger(const QString &text)
     return static_cast<int>(value < kMin ? kMin : value > kMax ? kMax : value);
 }
 
-QString SaveAndCopy::saveAndCopy()
+QImage SaveAndCopy::snapshot() const
 {
-    const QString folder = pictureFolder();
-    QDir().mkpath(folder);
-    const int number = nextPictureNumber(folder);
-
     const QString widthText = m_captions != nullptr ? m_captions->widthText() : QString();
     const QString heightText = m_captions != nullptr ? m_captions->heightText() : QString();
     // Both boxes are needed to scale; either one empty keeps the canvas's own size.
     // The snapshot stays a picture in memory: it is exactly what its BMP bytes
     // would decode to, so the JPEG is the same, and an enlarged snapshot is not
     // copied into and back out of a BMP of up to 192 MB.
-    const QImage snapshot = widthText.isEmpty() || heightText.isEmpty()
-                                ? WindowSnapshot::snapshotPicture(m_canvas)
-                                : WindowSnapshot::snapshotPicture(m_canvas, leadingInteger(widthText),
-                                                                  leadingInteger(heightText));
+    return widthText.isEmpty() || heightText.isEmpty()
+               ? WindowSnapshot::snapshotPicture(m_canvas)
+               : WindowSnapshot::snapshotPicture(m_canvas, leadingInteger(widthText), leadingInteger(heightText));
+}
+
+bool SaveAndCopy::copyToClipboard()
+{
+    const QImage picture = snapshot();
+    if (picture.isNull()) {
+        toast(kFailureToastMs, kNotMadeMessage);
+        return false;
+    }
+    // The bytes saveAndCopy would write, kept in memory only.
+    QByteArray jpeg;
+    if (PictureEncoder::encodePicture(picture, PictureEncoder::Jpeg, QString(), jpeg, false))
+        ClipboardCopy::copyPictureToClipboard(jpeg);
+    else
+        ClipboardCopy::copyImageToClipboard(picture);
+    toast(kSavedToastMs, kCopiedMessage);
+    return true;
+}
+
+QString SaveAndCopy::saveAndCopy()
+{
+    const QString folder = pictureFolder();
+    QDir().mkpath(folder);
+    const int number = nextPictureNumber(folder);
+
+    const QImage snapshot = this->snapshot();
     if (snapshot.isNull()) {
         toast(kFailureToastMs, kNotMadeMessage);
         return {};

@@ -35,6 +35,11 @@ public:
     // limits) the clipboard is left as it was.
     QString saveAndCopy();
 
+    // Puts on the clipboard exactly the picture saveAndCopy would put there (the
+    // same size rules, the same JPEG) and writes no file; the toast says
+    // kCopiedMessage for kSavedToastMs. Returns false when no picture could be made.
+    bool copyToClipboard();
+
     // Shows the picture folder in the desktop's file manager (created when missing).
     void openPictureFolder();
 
@@ -49,6 +54,9 @@ public:
     static int leadingInteger(const QString &text);
 
 private:
+    // The canvas as displayed, at the size in the caption window's size boxes;
+    // null when no picture can be made.
+    QImage snapshot() const;
     void toast(int timeout, const QString &message) const;
 
     QString m_runFolder;

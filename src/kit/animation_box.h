@@ -21,7 +21,7 @@ public:
 
     // The operation the caption window calls; the same as the scene's.
     void setObjectText(int id, const QString &text, const std::optional<QFont> &font = std::nullopt,
-                       std::optional<quint32> colour = std::nullopt)
+                       const std::optional<QColor> &colour = std::nullopt)
     {
         m_scene.setObjectText(id, text, font, colour);
     }

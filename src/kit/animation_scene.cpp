@@ -99,12 +99,14 @@ int AnimationScene::createObject(const Prototype &prototype, int x, int y, bool 
     object.zoomV = prototype.zoomV > 0 ? prototype.zoomV : 1000;
     object.angle = ((prototype.angle % 360) + 360) % 360;
     object.rotateFollow = prototype.rotateFollow;
+    object.hittable = prototype.hittable;
     if (!prototype.picture.isNull())
         object.picture = prototype.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     else
         object.text = prototype.text;
     object.font = prototype.font;
-    object.textColour = prototype.textColour & 0x00FFFFFFu;
+    object.textColour = prototype.textColour.toRgb();
+    object.textColour.setAlpha(255);
     refreshGeometry(object);
     const int id = object.id;
     m_objects.emplace(id, std::move(object));
@@ -128,7 +130,7 @@ void AnimationScene::destroyObject(int id)
 }
 
 void AnimationScene::setObjectText(int id, const QString &text, const std::optional<QFont> &font,
-                                   std::optional<quint32> colour)
+                                   const std::optional<QColor> &colour)
 {
     Object *object = find(id);
     if (!object)
@@ -138,8 +140,10 @@ void AnimationScene::setObjectText(int id, const QString &text, const std::optio
     object->text = text;
     if (font)
         object->font = *font;
-    if (colour && *colour != kKeepColour)
-        object->textColour = *colour & 0x00FFFFFFu;
+    if (colour) {
+        object->textColour = colour->toRgb();
+        object->textColour.setAlpha(255);
+    }
     refreshGeometry(*object);
     if (object->visible)
         notify(before | objectRect(id));
@@ -189,6 +193,18 @@ void AnimationScene::setObjectVisible(int id, bool visible)
         return;
     object->visible = visible;
     notify(objectRect(id));
+}
+
+void AnimationScene::setObjectHittable(int id, bool hittable)
+{
+    if (Object *object = find(id))
+        object->hittable = hittable;
+}
+
+bool AnimationScene::objectHittable(int id) const
+{
+    const Object *object = find(id);
+    return object && object->hittable;
 }
 
 bool AnimationScene::objectVisible(int id) const
@@ -298,10 +314,10 @@ QFont AnimationScene::objectFont(int id) const
     return object ? object->font : QFont();
 }
 
-quint32 AnimationScene::objectTextColour(int id) const
+QColor AnimationScene::objectTextColour(int id) const
 {
     const Object *object = find(id);
-    return object ? object->textColour : 0;
+    return object ? object->textColour : QColor();
 }
 
 bool AnimationScene::objectHasPicture(int id) const
@@ -328,11 +344,90 @@ std::optional<AnimationScene::TextOutline> AnimationScene::objectOutline(int id)
     return object ? object->outline : std::nullopt;
 }
 
+void AnimationScene::setObjectFlip(int id, bool horizontal, bool vertical)
+{
+    Object *object = find(id);
+    if (!object || (object->flipH == horizontal && object->flipV == vertical))
+        return;
+    object->flipH = horizontal;
+    object->flipV = vertical;
+    refreshGeometry(*object);
+    if (object->visible)
+        notify(objectRect(id));
+}
+
+bool AnimationScene::objectFlippedH(int id) const
+{
+    const Object *object = find(id);
+    return object && object->flipH;
+}
+
+bool AnimationScene::objectFlippedV(int id) const
+{
+    const Object *object = find(id);
+    return object && object->flipV;
+}
+
+std::optional<AnimationScene::ObjectState> AnimationScene::objectState(int id) const
+{
+    const Object *object = find(id);
+    if (!object)
+        return std::nullopt;
+    return static_cast<const ObjectState &>(*object);
+}
+
+void AnimationScene::restoreObject(const ObjectState &state, int beneath)
+{
+    if (state.id <= 0 || state.id > m_lastId)
+        return;
+    Object *object = find(state.id);
+    if (!object) {
+        Object created;
+        static_cast<ObjectState &>(created) = state;
+        refreshGeometry(created);
+        m_objects.emplace(state.id, std::move(created));
+        placeInOrder(state.id, beneath);
+        if (state.visible)
+            notify(objectRect(state.id));
+        return;
+    }
+    const QRect before = objectRect(state.id);
+    const bool reshaped = object->zoomH != state.zoomH || object->zoomV != state.zoomV
+        || object->angle != state.angle || object->flipH != state.flipH || object->flipV != state.flipV;
+    object->left = state.left;
+    object->top = state.top;
+    object->layer = state.layer;
+    object->zoomH = state.zoomH;
+    object->zoomV = state.zoomV;
+    object->angle = state.angle;
+    object->flipH = state.flipH;
+    object->flipV = state.flipV;
+    if (reshaped)
+        refreshGeometry(*object); // an unchanged shape keeps its drawn picture
+    m_order.removeOne(state.id);
+    placeInOrder(state.id, beneath);
+    if (object->visible)
+        notify(before | objectRect(state.id));
+}
+
+void AnimationScene::placeInOrder(int id, int beneath)
+{
+    const int layer = m_objects.at(id).layer;
+    qsizetype at = beneath != 0 ? m_order.indexOf(beneath) : -1;
+    if (at < 0)
+        at = m_order.size();
+    while (at > 0 && m_objects.at(m_order.at(at - 1)).layer > layer)
+        --at;
+    while (at < m_order.size() && m_objects.at(m_order.at(at)).layer < layer)
+        ++at;
+    m_order.insert(at, id);
+}
+
 int AnimationScene::objectAt(QPoint point) const
 {
     for (auto it = m_order.crbegin(); it != m_order.crend(); ++it) {
         const Object &object = m_objects.at(*it);
-        if (object.visible && hits(object, point))
+        if (object.visible && object.hittable && hits(object, point))
             return object.id;
     }
     return 0;
@@ -384,6 +479,13 @@ QColor AnimationScene::colourFromColorRef(quint32 colorRef)
                   static_cast<int>((colorRef >> 16) & 0xFF));
 }
 
+std::optional<QColor> AnimationScene::captionColour(quint32 colorRef)
+{
+    if (colorRef == kKeepColorRef)
+        return std::nullopt;
+    return colourFromColorRef(colorRef);
+}
+
 QFont AnimationScene::defaultFont()
 {
     return Skin::uiFont(12);
@@ -417,6 +519,17 @@ bool AnimationScene::turned(const Object &object) const
     return object.rotateFollow && object.angle != 0 && !object.picture.isNull();
 }
 
+QTransform AnimationScene::placement(const Object &object) const
+{
+    QTransform transform;
+    transform.translate(object.drawn.width() / 2.0, object.drawn.height() / 2.0);
+    if (turned(object))
+        transform.rotate(object.angle);
+    transform.scale(object.flipH ? -1 : 1, object.flipV ? -1 : 1);
+    transform.translate(-object.unturned.width() / 2.0, -object.unturned.height() / 2.0);
+    return transform;
+}
+
 void AnimationScene::refreshGeometry(Object &object)
 {
     QSize source;
@@ -445,13 +558,8 @@ bool AnimationScene::hits(const Object &object, QPoint point) const
 
     // Map the pixel's centre back into the source picture and test its alpha.
     QPointF local(point.x() - object.left + 0.5, point.y() - object.top + 0.5);
-    if (turned(object)) {
-        QTransform back;
-        back.translate(object.unturned.width() / 2.0, object.unturned.height() / 2.0);
-        back.rotate(-object.angle);
-        back.translate(-object.drawn.width() / 2.0, -object.drawn.height() / 2.0);
-        local = back.map(local);
-    }
+    if (turned(object) || object.flipH || object.flipV)
+        local = placement(object).inverted().map(local);
     const double sx = local.x() * object.picture.width() / object.unturned.width();
     const double sy = local.y() * object.picture.height() / object.unturned.height();
     if (sx < 0 || sy < 0 || sx >= object.picture.width() || sy >= object.picture.height())
@@ -465,17 +573,14 @@ void AnimationScene::drawObject(QPainter &painter, const Object &object) const
         const QSize natural = textSize(object.text, object.font);
         if (natural.isEmpty())
             return;
+        painter.setTransform(placement(object), true);
         painter.scale(static_cast<qreal>(object.unturned.width()) / natural.width(),
                       static_cast<qreal>(object.unturned.height()) / natural.height());
-        drawText(painter, object.text, object.font, colourFromColorRef(object.textColour), object.outline);
+        drawText(painter, object.text, object.font, object.textColour, object.outline);
         return;
     }
     const QRectF target(0, 0, object.unturned.width(), object.unturned.height());
-    if (turned(object)) {
-        painter.translate(object.drawn.width() / 2.0, object.drawn.height() / 2.0);
-        painter.rotate(object.angle);
-        painter.translate(-object.unturned.width() / 2.0, -object.unturned.height() / 2.0);
-    }
+    painter.setTransform(placement(object), true);
     painter.drawImage(target, object.picture);
 }
 
@@ -497,7 +602,8 @@ const QImage &AnimationScene::cachedPicture(const Object &object) const
             : object.picture.scaled(object.unturned, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (!turned(object)) {
-            object.cache = scaled;
+            // A plain mirror moves whole pixels: exact, no resampling.
+            object.cache = object.flipH || object.flipV ? scaled.mirrored(object.flipH, object.flipV) : scaled;
             return object.cache;
         }
         QImage image(object.drawn, QImage::Format_ARGB32_Premultiplied);
@@ -505,9 +611,7 @@ const QImage &AnimationScene::cachedPicture(const Object &object) const
         QPainter painter(&image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(object.drawn.width() / 2.0, object.drawn.height() / 2.0);
-        painter.rotate(object.angle);
-        painter.translate(-object.unturned.width() / 2.0, -object.unturned.height() / 2.0);
+        painter.setTransform(placement(object));
         painter.drawImage(QPointF(0, 0), scaled);
         painter.end();
         object.cache = image;

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTransform>
 
 #include <map>
 #include <optional>
@@ -26,8 +27,8 @@ class AnimationScene : public QObject
 {
     Q_OBJECT
 public:
-    // A caption colour that asks setObjectText to keep the present one.
-    static constexpr quint32 kKeepColour = 0xFF000000;
+    // The COLORREF value that the caption boxes send to mean "keep the present colour".
+    static constexpr quint32 kKeepColorRef = 0xFF000000;
     // Drawn pictures up to this many pixels are kept ready to blit; larger ones
     // are drawn through a transform on each paint, clipped to what is shown.
     static constexpr qint64 kCachedPixelLimit = 4 * 1024 * 1024;
@@ -38,12 +39,13 @@ public:
         QImage picture;            // null: no picture source
         QString text;              // used when picture is null
         QFont font;
-        quint32 textColour = 0;    // COLORREF 0x00BBGGRR
+        QColor textColour = Qt::black;
         int zoomH = 1000;          // per mille
         int zoomV = 1000;
         int layer = 0;
         int angle = 0;             // degrees clockwise
         bool rotateFollow = false; // draw the picture turned by angle
+        bool hittable = true;      // false: presses pass through to what lies beneath
     };
 
     // An edge drawn around a text object's letters, under their fill, with
@@ -66,11 +68,11 @@ public:
     int objectCount() const { return static_cast<int>(m_objects.size()); }
     bool contains(int id) const { return m_objects.count(id) != 0; }
 
-    // Makes the text the object's source. A colour of kKeepColour, or none, keeps
-    // the present colour; the top byte of any other value is ignored. Empty text
-    // leaves an empty object: 0 x 0, never drawn, never hit.
+    // Makes the text the object's source. No colour keeps the present one; a
+    // colour is stored opaque. Empty text leaves an empty object: 0 x 0, never
+    // drawn, never hit.
     void setObjectText(int id, const QString &text, const std::optional<QFont> &font = std::nullopt,
-                       std::optional<quint32> colour = std::nullopt);
+                       const std::optional<QColor> &colour = std::nullopt);
     // Decodes PNG bytes, alpha kept. Bytes that do not decode leave the object empty.
     void setObjectPicture(int id, const QByteArray &bytes);
     void setObjectPicture(int id, const QImage &picture);
@@ -80,6 +82,8 @@ public:
     void setObjectLayer(int id, int layer);
     int objectLayer(int id) const;
     void setObjectVisible(int id, bool visible);
+    void setObjectHittable(int id, bool hittable);
+    bool objectHittable(int id) const;
     bool objectVisible(int id) const;
     void moveObject(int id, int x, int y);
     int objectLeft(int id) const;
@@ -98,38 +102,22 @@ public:
     int objectZoomV(int id) const;
     QString objectText(int id) const;
     QFont objectFont(int id) const;
-    quint32 objectTextColour(int id) const;
+    QColor objectTextColour(int id) const;
     bool objectHasPicture(int id) const;
     // A text object's outline; none (the default) draws the text without one.
     // The outline paints outside the text box but never changes the object's
     // geometry or what hits it, and it stays through changes of text and colour.
     void setObjectOutline(int id, const std::optional<TextOutline> &outline);
     std::optional<TextOutline> objectOutline(int id) const;
+    // Mirrors the object about its own centre along its own axes: a turned
+    // picture flips along its turned axes. The size and place do not change.
+    void setObjectFlip(int id, bool horizontal, bool vertical);
+    bool objectFlippedH(int id) const;
+    bool objectFlippedV(int id) const;
 
-    // Ids from the bottom of the drawing to the top.
-    QList<int> drawingOrder() const { return m_order; }
-    // The topmost visible object with a non-transparent drawn pixel at the point
-    // (a text object counts its whole text box); 0 when there is none.
-    int objectAt(QPoint point) const;
-    int objectAt(int x, int y) const { return objectAt(QPoint(x, y)); }
-
-    // Draws the visible objects that meet the exposed area, bottom first, onto
-    // whatever the painter already holds.
-    void paint(QPainter &painter, const QRect &exposed) const;
-
-    // Decodes picture bytes the way setObjectPicture does: PNG only, alpha kept.
-    static QImage decodePicture(const QByteArray &bytes);
-    // COLORREF 0x00BBGGRR to an opaque colour.
-    static QColor colourFromColorRef(quint32 colorRef);
-    // The default font text objects are drawn in when none is given.
-    static QFont defaultFont();
-
-Q_SIGNALS:
-    // Something inside the area (box coordinates) has to be drawn again.
-    void changed(const QRect &area);
-
-private:
-    struct Object
+    // Everything an object is made of, as read back and as given to
+    // restoreObject. The picture is shared, not copied.
+    struct ObjectState
     {
         int id = 0;
         int left = 0;
@@ -140,11 +128,53 @@ private:
         int zoomV = 1000;
         int angle = 0;
         bool rotateFollow = false;
-        QImage picture;       // premultiplied; null when the source is text or nothing
+        bool flipH = false;
+        bool flipV = false;
+        bool hittable = true;
+        QImage picture; // premultiplied; null when the source is text or nothing
         QString text;
         QFont font;
-        quint32 textColour = 0;
+        QColor textColour = Qt::black;
         std::optional<TextOutline> outline;
+    };
+    // The object's state; nullopt for an id not in the scene.
+    std::optional<ObjectState> objectState(int id) const;
+    // Puts an object back into the drawing order directly beneath the object
+    // `beneath` (0 or a missing id: on top), moved as little as its layer needs
+    // to keep the order sorted by layer. An object of that id that is still in
+    // the scene keeps its picture, text, font, colour and visibility and takes
+    // the state's place, layer, zoom, angle and flip; a missing one is created
+    // whole from the state, under its old id. Ids are never issued twice:
+    // an id the scene never issued is ignored.
+    void restoreObject(const ObjectState &state, int beneath);
+
+    // Ids from the bottom of the drawing to the top.
+    QList<int> drawingOrder() const { return m_order; }
+    // The topmost visible hittable object with a non-transparent drawn pixel at
+    // the point (a text object counts its whole text box); 0 when there is none.
+    int objectAt(QPoint point) const;
+    int objectAt(int x, int y) const { return objectAt(QPoint(x, y)); }
+
+    // Draws the visible objects that meet the exposed area, bottom first, onto
+    // whatever the painter already holds.
+    void paint(QPainter &painter, const QRect &exposed) const;
+
+    // Decodes picture bytes the way setObjectPicture does: PNG only, alpha kept.
+    static QImage decodePicture(const QByteArray &bytes);
+    // COLORREF 0x00BBGGRR to an opaque colour; the top byte is ignored.
+    static QColor colourFromColorRef(quint32 colorRef);
+    // A caption box's COLORREF: kKeepColorRef keeps the present colour (nullopt).
+    static std::optional<QColor> captionColour(quint32 colorRef);
+    // The default font text objects are drawn in when none is given.
+    static QFont defaultFont();
+
+Q_SIGNALS:
+    // Something inside the area (box coordinates) has to be drawn again.
+    void changed(const QRect &area);
+
+private:
+    struct Object : ObjectState
+    {
         QSize unturned;       // zoomed size before turning
         QSize drawn;          // width and height as read back
         mutable QImage cache; // the drawn picture, when small enough to keep
@@ -156,6 +186,9 @@ private:
     void enterByLayer(int id, int layer);
     void refreshGeometry(Object &object);
     bool turned(const Object &object) const;
+    // Object pixels to drawn pixels: the turn and the flip about the centre.
+    QTransform placement(const Object &object) const;
+    void placeInOrder(int id, int beneath);
     bool hits(const Object &object, QPoint point) const;
     void drawObject(QPainter &painter, const Object &object) const;
     const QImage &cachedPicture(const Object &object) const;

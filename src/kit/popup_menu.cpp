@@ -35,8 +35,11 @@ public:
         const QFontMetrics metrics(font());
         for (const Entry &entry : m_menu.m_entries) {
             height += entry.separator ? kSeparatorHeight : m_menu.m_style.entryHeight;
-            if (!entry.separator)
-                width = qMax(width, metrics.horizontalAdvance(entry.text) + kTextLeft + kTextRight + 2 * kPadding);
+            if (!entry.separator) {
+                const int keys = entry.keys.isEmpty() ? 0 : kKeysGap + metrics.horizontalAdvance(entry.keys);
+                width = qMax(width, metrics.horizontalAdvance(entry.text) + keys + kTextLeft + kTextRight
+                                        + 2 * kPadding);
+            }
         }
         resize(width, height);
     }
@@ -94,9 +97,19 @@ protected:
                 painter.setBrush(skin.accent);
                 painter.drawRoundedRect(QRectF(row.left() + 3, row.top() + 6, 3, row.height() - 12), 1.5, 1.5);
             }
-            painter.setPen(first);
-            painter.drawText(row.adjusted(kTextLeft, 0, -kTextRight, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             entry.text);
+            QColor textColour = first;
+            QColor keysColour = second;
+            if (!entry.enabled) {
+                textColour.setAlpha(90);
+                keysColour.setAlpha(70);
+            }
+            const QRect text = row.adjusted(kTextLeft, 0, -kTextRight, 0);
+            painter.setPen(textColour);
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, entry.text);
+            if (!entry.keys.isEmpty()) {
+                painter.setPen(keysColour);
+                painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, entry.keys);
+            }
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(second, 1));
@@ -107,7 +120,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override
     {
         const int entry = entryAt(event->position().toPoint());
-        setHovered(entry >= 0 && !m_menu.m_entries.at(entry).separator ? entry : -1);
+        setHovered(entry >= 0 && choosable(entry) ? entry : -1);
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -118,8 +131,8 @@ protected:
             return;
         }
         const int entry = entryAt(pos);
-        if (entry < 0)
-            return;
+        if (entry < 0 || !m_menu.m_entries.at(entry).enabled)
+            return; // a disabled entry keeps the menu open
         // The separator is an entry too: choosing it closes the menu and reports
         // its number, and the owner's routine gives it no command.
         hide();
@@ -159,6 +172,13 @@ private:
     static constexpr int kSeparatorHeight = 9;
     static constexpr int kTextLeft = 16;
     static constexpr int kTextRight = 16;
+    static constexpr int kKeysGap = 28;
+
+    bool choosable(int entry) const
+    {
+        const Entry &e = m_menu.m_entries.at(entry);
+        return !e.separator && e.enabled;
+    }
 
     void setHovered(int entry)
     {
@@ -174,7 +194,7 @@ private:
         int entry = m_hovered;
         for (int tries = 0; tries < count; ++tries) {
             entry = entry < 0 ? (direction > 0 ? 0 : count - 1) : (entry + direction + count) % count;
-            if (!m_menu.m_entries.at(entry).separator) {
+            if (choosable(entry)) {
                 setHovered(entry);
                 return;
             }
@@ -195,9 +215,23 @@ void PopupMenu::setStyle(const Style &style)
         m_style.entryHeight = 25;
 }
 
-void PopupMenu::addItem(const QString &text, bool separator)
+void PopupMenu::addItem(const QString &text, bool separator, const QString &keys)
 {
-    m_entries.append({text, separator});
+    m_entries.append({text, separator, keys, true});
+}
+
+void PopupMenu::setEntryEnabled(int entry, bool enabled)
+{
+    if (entry < 1 || entry > m_entries.size() || m_entries[entry - 1].enabled == enabled)
+        return;
+    m_entries[entry - 1].enabled = enabled;
+    if (m_window)
+        m_window->update();
+}
+
+bool PopupMenu::entryEnabled(int entry) const
+{
+    return entry >= 1 && entry <= m_entries.size() && m_entries.at(entry - 1).enabled;
 }
 
 void PopupMenu::popup(const QPoint &screenPoint)
@@ -233,6 +267,8 @@ QRect PopupMenu::entryRect(int entry) const
 
 void PopupMenu::choose(int entry)
 {
+    if (entry >= 1 && entry <= m_entries.size() && !m_entries.at(entry - 1).enabled)
+        return;
     if (m_style.onClick)
         m_style.onClick(entry, 0, 0, 0);
 }

@@ -14,6 +14,8 @@ class QWidget;
 // The kit's skinned pop-up menu object. Entries are numbered from 1 in the order
 // they were added, a separator counting as an entry. The click callback gets the
 // chosen entry's number and three further integers that carry nothing here.
+// An entry may show its shortcut at its right end, in the quieter second
+// colour; a disabled entry is drawn faded and cannot be chosen.
 class PopupMenu
 {
 public:
@@ -31,6 +33,8 @@ public:
     {
         QString text;
         bool separator = false;
+        QString keys;
+        bool enabled = true;
     };
 
     PopupMenu();
@@ -40,7 +44,10 @@ public:
 
     void setStyle(const Style &style);
     const Style &style() const { return m_style; }
-    void addItem(const QString &text, bool separator = false);
+    void addItem(const QString &text, bool separator = false, const QString &keys = QString());
+    // Entry numbers outside the menu are ignored.
+    void setEntryEnabled(int entry, bool enabled);
+    bool entryEnabled(int entry) const;
     const QList<Entry> &entries() const { return m_entries; }
 
     // Shows the menu at a screen point; returns at once. A choice calls the callback.
@@ -49,7 +56,7 @@ public:
     QWidget *window() const;
     // Where entry number n lies in the shown menu's window; empty when not shown.
     QRect entryRect(int entry) const;
-    // Runs the callback as a choice of the given entry would.
+    // Runs the callback as a choice of the given entry would; a disabled entry does nothing.
     void choose(int entry);
 
 private:

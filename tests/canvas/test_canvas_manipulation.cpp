@@ -1,7 +1,9 @@
 #include "core/app_state.h"
+#include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
+#include "canvas/canvas_state.h"
 #include "kit/animation_scene.h"
 #include "kit/test_pictures.h"
 
@@ -16,11 +18,12 @@ namespace {
 struct Canvas
 {
     Canvas()
-        : placement(state, scene, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
-        , manipulation(state, scene)
+        : history(state, scene)
+        , placement(app, state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , manipulation(state, scene, history)
     {
         placement.setUp();
-        state.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
+        app.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
         placement.bodyPick(1);
         placement.bodyPick(1);
     }
@@ -56,8 +59,10 @@ struct Canvas
         return true;
     }
 
-    AppState state;
+    AppState app;
+    CanvasState state;
     AnimationScene scene;
+    CanvasHistory history;
     CanvasPlacement placement;
     CanvasManipulation manipulation;
 };
@@ -113,7 +118,8 @@ private Q_SLOTS:
         // The handles lie one layer above the selection, drawn over it.
         for (int i = 1; i <= 8; ++i)
             QCOMPARE(canvas.scene.objectLayer(i), 1);
-        QCOMPARE(canvas.scene.objectAt(145, 145), 1);
+        const QList<int> order = canvas.scene.drawingOrder();
+        QVERIFY(order.indexOf(1) > order.indexOf(12));
         QCOMPARE(canvas.state.dragState.dragging, 1);
         QCOMPARE(canvas.state.dragState.rotateMode, 2);
     }
@@ -148,6 +154,54 @@ private Q_SLOTS:
         // After the release, moves no longer drag.
         canvas.manipulation.mouseMove(10, 10, 0);
         QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(250, 210));
+    }
+
+    // The handles sit 8 px outside the selection and their glyph boxes reach
+    // into it; a press on the selection's very edge must still drag it.
+    void pressJustInsideTheEdgeDragsTheSelection_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("left edge, beside handle 7") << QPoint(150, 215);
+        QTest::newRow("left edge, under the mark of handle 7") << QPoint(150, 220);
+        QTest::newRow("top-left corner, under the mark of handle 1") << QPoint(150, 150);
+        QTest::newRow("bottom-left corner, beside handle 4") << QPoint(150, 279);
+        QTest::newRow("top-right corner, beside handle 3") << QPoint(279, 150);
+        QTest::newRow("right edge, beside handle 8") << QPoint(279, 215);
+        QTest::newRow("bottom edge, beside handle 5") << QPoint(215, 279);
+    }
+
+    void pressJustInsideTheEdgeDragsTheSelection()
+    {
+        QFETCH(QPoint, at);
+        Canvas canvas;
+        canvas.pressAt(215, 215);
+        canvas.releaseAt(215, 215);
+        QVERIFY(canvas.handlesShown());
+        QCOMPARE(canvas.scene.objectAt(at), 12);
+        canvas.pressAt(at.x(), at.y());
+        canvas.manipulation.mouseMove(at.x() + 10, at.y() + 20, 12);
+        canvas.releaseAt(at.x() + 10, at.y() + 20);
+        QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(160, 170));
+    }
+
+    void onlyTheRotateHandleTakesPresses()
+    {
+        Canvas canvas;
+        canvas.pressAt(215, 215);
+        canvas.releaseAt(215, 215);
+        for (int handle = CanvasIds::kFirstHandle; handle <= CanvasIds::kLastHandle; ++handle) {
+            const QPoint mark = canvas.scene.objectRect(handle).center();
+            // Beneath the marks: the picture, or else the notice card.
+            const int beneath = canvas.scene.objectRect(12).contains(mark) ? 12 : CanvasIds::kNoticeCard;
+            QCOMPARE(canvas.scene.objectAt(mark), handle == CanvasIds::kRotateHandle ? handle : beneath);
+        }
+        // A press on a mark over empty canvas hides the handles as before.
+        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
+        const QPoint mark = canvas.scene.objectRect(1).topLeft();
+        QCOMPARE(canvas.scene.objectAt(mark), 0);
+        canvas.pressAt(mark.x(), mark.y());
+        QVERIFY(canvas.handlesHidden());
+        QCOMPARE(canvas.state.selection.selectedId, 12);
     }
 
     void handlesAndEmptyCanvasAreNotDragged()

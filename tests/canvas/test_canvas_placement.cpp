@@ -1,7 +1,9 @@
 #include "core/app_state.h"
+#include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_pictures.h"
 #include "canvas/canvas_placement.h"
+#include "canvas/canvas_state.h"
 #include "kit/animation_scene.h"
 #include "kit/popup_menu.h"
 #include "kit/test_pictures.h"
@@ -21,14 +23,17 @@ CanvasPictures testPictures()
 struct Canvas
 {
     explicit Canvas(const CanvasPictures &pictures = testPictures())
-        : placement(state, scene, pictures)
+        : history(state, scene)
+        , placement(app, state, scene, history, pictures)
     {
         placement.setUp();
-        state.bodyPictureBytes = {filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
-        state.facePictureBytes = {filledPng(200, 200, Qt::blue)};
+        app.bodyPictureBytes = {filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
+        app.facePictureBytes = {filledPng(200, 200, Qt::blue)};
     }
-    AppState state;
+    AppState app;
+    CanvasState state;
     AnimationScene scene;
+    CanvasHistory history;
     CanvasPlacement placement;
 };
 
@@ -49,7 +54,7 @@ private Q_SLOTS:
             QCOMPARE(scene.objectRect(id).topLeft(), QPoint(0, 0));
         }
         QCOMPARE(scene.objectText(1), QStringLiteral("■"));
-        QCOMPARE(scene.objectTextColour(1), 0x00FF0000u);
+        QCOMPARE(scene.objectTextColour(1), QColor(Qt::blue));
         QVERIFY(scene.objectWidth(1) > 0);
         // The rotate handle shows the stored icon instead of the square.
         QVERIFY(scene.objectHasPicture(CanvasIds::kRotateHandle));
@@ -61,7 +66,7 @@ private Q_SLOTS:
         for (const int id : {9, 10}) {
             QVERIFY(scene.objectVisible(id));
             QCOMPARE(scene.objectText(id), QStringLiteral("请输入文字"));
-            QCOMPARE(scene.objectTextColour(id), 0u);
+            QCOMPARE(scene.objectTextColour(id), QColor(Qt::black));
             QCOMPARE(scene.objectZoomH(id), 1000);
             QVERIFY(scene.objectWidth(id) > 0);
         }
@@ -75,6 +80,18 @@ private Q_SLOTS:
         QCOMPARE(AnimationScene::decodePicture(stored.noticeCard).size(), QSize(400, 400));
         QCOMPARE(AnimationScene::decodePicture(stored.rotateHandle).size(), QSize(25, 25));
         QVERIFY(AnimationScene::decodePicture(stored.rotateHandle).hasAlphaChannel());
+    }
+
+    // The captions lie beneath the card; not one of its pixels may let them show.
+    void noticeCardIsOpaqueToItsEdge()
+    {
+        const QImage card = AnimationScene::decodePicture(CanvasPictures::stored().noticeCard);
+        QVERIFY(!card.isNull());
+        int seeThrough = 0;
+        for (int y = 0; y < card.height(); ++y)
+            for (int x = 0; x < card.width(); ++x)
+                seeThrough += qAlpha(card.pixel(x, y)) != 255;
+        QCOMPARE(seeThrough, 0);
     }
 
     void firstPickLaysTheNoticeCard_data()
@@ -174,7 +191,7 @@ private Q_SLOTS:
     void pictureIdenticalToTheCardIsLaidAsTheCard()
     {
         Canvas canvas;
-        canvas.state.facePictureBytes.append(testPictures().noticeCard);
+        canvas.app.facePictureBytes.append(testPictures().noticeCard);
         canvas.placement.bodyPick(1); // the card
         canvas.placement.bodyPick(1); // 12
         canvas.placement.facePick(2);
@@ -189,7 +206,7 @@ private Q_SLOTS:
     void damagedPictureStillTakesAnId()
     {
         Canvas canvas;
-        canvas.state.bodyPictureBytes.append(QByteArray("broken"));
+        canvas.app.bodyPictureBytes.append(QByteArray("broken"));
         canvas.placement.bodyPick(1);
         canvas.placement.bodyPick(3);
         QVERIFY(canvas.scene.contains(12));
@@ -205,7 +222,7 @@ private Q_SLOTS:
         for (int i = 0; i < 105; ++i)
             canvas.placement.facePick(1);
         QCOMPARE(canvas.state.placedCount, 105);
-        QCOMPARE(canvas.state.pictureObjectIds.size(), AppState::kPictureSlots);
+        QCOMPARE(canvas.state.pictureObjectIds.size(), CanvasState::kPictureSlots);
         QCOMPARE(canvas.state.pictureObjectIds.at(99), 110);
         QCOMPARE(canvas.scene.objectCount(), 115);
         QVERIFY(canvas.scene.contains(115));

@@ -6,6 +6,7 @@
 #include "kit/test_pictures.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -32,7 +33,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (QWidget *menu = m_state->layerMenu ? m_state->layerMenu->window() : nullptr)
+        if (QWidget *menu = m_canvas ? m_canvas->layerMenuCommands().menu().window() : nullptr)
             menu->hide();
         m_owner.reset();
         m_state.reset();
@@ -60,13 +61,13 @@ private Q_SLOTS:
         AnimationBox *box = m_canvas->box();
         const AnimationScene &scene = box->scene();
         QTest::mousePress(box, Qt::LeftButton, {}, QPoint(200, 200));
-        QCOMPARE(m_state->selection.selectedId, 12);
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
         QVERIFY(scene.objectVisible(1));
         QTest::mouseMove(box, QPoint(250, 230));
         QTest::mouseMove(box, QPoint(300, 260));
         QCOMPARE(scene.objectRect(12).topLeft(), QPoint(250, 210));
         QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(300, 260));
-        QCOMPARE(m_state->dragState.dragging, 0);
+        QCOMPARE(m_canvas->state().dragState.dragging, 0);
         QCOMPARE(scene.objectRect(1).topLeft(), QPoint(242, 202));
         QCOMPARE(m_canvas->grab().toImage().pixelColor(299, 259), QColor(Qt::red));
     }
@@ -82,9 +83,9 @@ private Q_SLOTS:
         // The press hides the handles before the object press runs; the click
         // still counts as one on the rotate handle.
         QTest::mouseClick(box, Qt::LeftButton, {}, handle);
-        QCOMPARE(m_state->dragState.rotateMode, 1);
+        QCOMPARE(m_canvas->state().dragState.rotateMode, 1);
         QVERIFY(!scene.objectVisible(CanvasIds::kRotateHandle));
-        QCOMPARE(m_state->selection.selectedId, 12);
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
         // Moving with no button turns the picture so its top points at the mouse.
         QTest::mouseMove(box, QPoint(315, 215));
         QCOMPARE(scene.objectAngle(12), 90);
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(scene.objectAngle(12), 315);
         // The next press ends it.
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(m_state->dragState.rotateMode, 2);
+        QCOMPARE(m_canvas->state().dragState.rotateMode, 2);
         QTest::mouseMove(box, QPoint(315, 215));
         QCOMPARE(scene.objectAngle(12), 315);
     }
@@ -104,13 +105,13 @@ private Q_SLOTS:
         AnimationBox *box = m_canvas->box();
         const AnimationScene &scene = box->scene();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        m_state->zoomSize = 1000;
+        m_canvas->state().zoomSize = 1000;
         for (const int delta : {120, 120, -120}) {
             QWheelEvent event(QPointF(200, 200), QPointF(box->mapToGlobal(QPoint(200, 200))), QPoint(),
                               QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(box, &event);
         }
-        QCOMPARE(m_state->zoomSize, 1000);
+        QCOMPARE(m_canvas->state().zoomSize, 1000);
         QCOMPARE(scene.objectZoomH(12), 1000);
         QCOMPARE(scene.objectRect(12), QRect(115, 115, 200, 200)); // centre kept at (215, 215)
         QCOMPARE(scene.objectRect(1).topLeft(), QPoint(107, 107));
@@ -123,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(box->scene().objectVisible(1));
         QTest::mouseClick(m_canvas, Qt::LeftButton, {}, QPoint(398, 100));
         QVERIFY(!box->scene().objectVisible(1));
-        QCOMPARE(m_state->selection.selectedId, 12);
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
     }
 
     void rightReleaseOpensTheLayerMenu()
@@ -131,14 +132,14 @@ private Q_SLOTS:
         AnimationBox *box = m_canvas->box();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
         QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 390)); // empty canvas
-        QWidget *menu = m_state->layerMenu->window();
+        QWidget *menu = m_canvas->layerMenuCommands().menu().window();
         QVERIFY(menu);
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         // Right-clicking changes neither the selection nor the handles.
-        QCOMPARE(m_state->selection.selectedId, 12);
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
         QVERIFY(box->scene().objectVisible(1));
         // 删除 acts on the selection, not on what was under the cursor.
-        QTest::mouseClick(menu, Qt::LeftButton, {}, m_state->layerMenu->entryRect(4).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, m_canvas->layerMenuCommands().menu().entryRect(4).center());
         QVERIFY(!box->scene().contains(12));
         QVERIFY(!box->scene().objectVisible(1));
     }
@@ -147,8 +148,89 @@ private Q_SLOTS:
     {
         int saves = 0;
         m_canvas->setSaveAndCopy([&saves] { ++saves; });
-        m_state->layerMenu->choose(6);
+        m_canvas->layerMenuCommands().menu().choose(6);
         QCOMPARE(saves, 1);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("exists");     // picture 12 after the keys
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<bool>("flipH");
+        QTest::addColumn<bool>("flipV");
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<bool>("handles");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<int>("copies");
+        using K = QKeySequence;
+        const QPoint at(150, 150);
+        const auto keys = [](QKeyCombination a, QKeyCombination b = QKeyCombination(Qt::Key_unknown)) {
+            return b.key() == Qt::Key_unknown ? QKeySequence(a) : QKeySequence(a, b);
+        };
+        QTest::newRow("Delete") << keys(Qt::Key_Delete) << false << QPoint() << 0 << 0 << false << false << 11 << false << 0 << 0;
+        QTest::newRow("Backspace") << keys(Qt::Key_Backspace) << false << QPoint() << 0 << 0 << false << false << 11 << false << 0 << 0;
+        QTest::newRow("Left") << keys(Qt::Key_Left) << true << QPoint(149, 150) << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Shift+Right") << keys(Qt::ShiftModifier | Qt::Key_Right) << true << QPoint(160, 150) << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Up") << keys(Qt::Key_Up) << true << QPoint(150, 149) << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Shift+Down") << keys(Qt::ShiftModifier | Qt::Key_Down) << true << QPoint(150, 160) << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("PageUp") << keys(Qt::Key_PageUp) << true << at << 650 << 1 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("H") << keys(Qt::Key_H) << true << at << 650 << 0 << true << false << 12 << true << 0 << 0;
+        QTest::newRow("V") << keys(Qt::Key_V) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
+        QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false << 13 << true << 0 << 0;
+        QTest::newRow("Escape") << keys(Qt::Key_Escape) << true << at << 650 << 0 << false << false << 12 << false << 0 << 0;
+        QTest::newRow("Ctrl+S") << keys(Qt::ControlModifier | Qt::Key_S) << true << at << 650 << 0 << false << false << 12 << true << 1 << 0;
+        QTest::newRow("Ctrl+C") << keys(Qt::ControlModifier | Qt::Key_C) << true << at << 650 << 0 << false << false << 12 << true << 0 << 1;
+        QTest::newRow("Left, Ctrl+Z") << keys(Qt::Key_Left, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("H, Ctrl+Z") << keys(Qt::Key_H, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Delete, Ctrl+Z") << keys(Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << false << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Y") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::Key_Y)) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Shift+Z") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z)) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
+        QTest::newRow("Alt+H does nothing") << keys(Qt::AltModifier | Qt::Key_H) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
+    }
+
+    void keys()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, exists);
+        QFETCH(QPoint, topLeft);
+        QFETCH(int, zoom);
+        QFETCH(int, layer);
+        QFETCH(bool, flipH);
+        QFETCH(bool, flipV);
+        QFETCH(int, objects);
+        QFETCH(bool, handles);
+        QFETCH(int, saves);
+        QFETCH(int, copies);
+        int saved = 0;
+        int copied = 0;
+        m_canvas->setSaveAndCopy([&saved] { ++saved; });
+        m_canvas->setCopyToClipboard([&copied] { ++copied; });
+        AnimationBox *box = m_canvas->box();
+        const AnimationScene &scene = box->scene();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
+        m_canvas->state().zoomSize = 650;
+        for (int i = 0; i < keys.count(); ++i)
+            QTest::keyClick(m_canvas, keys[i].key(), keys[i].keyboardModifiers());
+        QCOMPARE(scene.contains(12), exists);
+        if (exists) {
+            QCOMPARE(scene.objectRect(12).topLeft(), topLeft);
+            QCOMPARE(scene.objectZoomH(12), zoom);
+            QCOMPARE(scene.objectLayer(12), layer);
+            QCOMPARE(scene.objectFlippedH(12), flipH);
+            QCOMPARE(scene.objectFlippedV(12), flipV);
+        }
+        QCOMPARE(scene.objectCount(), objects);
+        QCOMPARE(scene.objectVisible(1), handles);
+        QCOMPARE(saved, saves);
+        QCOMPARE(copied, copies);
     }
 
     void hideHandlesFromOutside()
@@ -163,8 +245,8 @@ private Q_SLOTS:
     {
         m_canvas->facePick(1);
         QCOMPARE(m_canvas->box()->scene().objectRect(13), QRect(150, 150, 60, 60));
-        QCOMPARE(m_state->placedCount, 3);
-        QCOMPARE(m_state->pickCount, 3);
+        QCOMPARE(m_canvas->state().placedCount, 3);
+        QCOMPARE(m_canvas->state().pickCount, 3);
     }
 
 private:

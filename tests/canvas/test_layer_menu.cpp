@@ -1,7 +1,9 @@
 #include "core/app_state.h"
+#include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
+#include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
 #include "kit/animation_scene.h"
 #include "kit/popup_menu.h"
@@ -18,14 +20,15 @@ namespace {
 struct Canvas
 {
     Canvas()
-        : placement(state, scene, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
-        , manipulation(state, scene)
-        , commands(state, scene, manipulation)
+        : history(state, scene)
+        , placement(app, state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , manipulation(state, scene, history)
+        , commands(state, scene, manipulation, history)
     {
         placement.setUp();
         commands.setUpMenu();
         commands.setSaveAndCopy([this] { ++saves; });
-        state.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
+        app.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
         for (int i = 0; i < 3; ++i)
             placement.bodyPick(1);
     }
@@ -50,8 +53,10 @@ struct Canvas
         return ids;
     }
 
-    AppState state;
+    AppState app;
+    CanvasState state;
     AnimationScene scene;
+    CanvasHistory history;
     CanvasPlacement placement;
     CanvasManipulation manipulation;
     LayerMenuCommands commands;
@@ -68,7 +73,7 @@ private Q_SLOTS:
     void menuIsStyledAndFilled()
     {
         Canvas canvas;
-        const PopupMenu &menu = *canvas.state.layerMenu;
+        const PopupMenu &menu = canvas.commands.menu();
         QCOMPARE(menu.style().firstColour, 0xFF000000u);
         QCOMPARE(menu.style().secondColour, 0xFF606060u);
         QCOMPARE(menu.style().entryHeight, 25);
@@ -78,20 +83,22 @@ private Q_SLOTS:
             texts << entry.text;
             separators << entry.separator;
         }
-        // The six entries keep their numbers; the transparent sticker comes last, after a separator.
-        QCOMPARE(texts.mid(0, 6), QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制"}));
-        QCOMPARE(separators.mid(0, 6), QList<bool>({false, false, true, false, false, false}));
-        QCOMPARE(texts.mid(texts.size() - 2), QStringList({"分割线", "保存透明贴纸并复制"}));
-        QCOMPARE(separators.mid(separators.size() - 2), QList<bool>({true, false}));
+        // The first six keep their numbers; the later ones come after them, the
+        // transparent sticker last after its separator.
+        QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制", "分割线",
+                                     "水平翻转", "垂直翻转", "复制一份", "分割线", "撤销", "重做", "分割线",
+                                     "保存透明贴纸并复制"}));
+        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true, false, false, false, true,
+                                          false, false, true, false}));
     }
 
     void menuChoiceRunsTheCommand()
     {
         Canvas canvas;
-        canvas.state.layerMenu->choose(6);
+        canvas.commands.menu().choose(6);
         QCOMPARE(canvas.saves, 1);
         canvas.select(12);
-        canvas.state.layerMenu->choose(4);
+        canvas.commands.menu().choose(4);
         QVERIFY(!canvas.scene.contains(12));
     }
 
@@ -100,17 +107,17 @@ private Q_SLOTS:
         Canvas canvas;
         int stickers = 0;
         canvas.commands.setSaveTransparentSticker([&stickers] { ++stickers; });
-        const int last = static_cast<int>(canvas.state.layerMenu->entries().size());
-        QCOMPARE(canvas.commands.transparentStickerEntry(), last);
+        const int last = static_cast<int>(canvas.commands.menu().entries().size());
+        QCOMPARE(last, static_cast<int>(LayerMenuCommands::SaveTransparentSticker));
         canvas.select(12);
         const QList<int> before = canvas.ids();
-        canvas.state.layerMenu->choose(last - 1); // its separator: nothing
+        canvas.commands.menu().choose(last - 1); // its separator: nothing
         QCOMPARE(stickers, 0);
-        canvas.state.layerMenu->choose(last);
+        canvas.commands.menu().choose(last);
         QCOMPARE(stickers, 1);
         QCOMPARE(canvas.saves, 0);
         QCOMPARE(canvas.ids(), before);
-        canvas.state.layerMenu->choose(6);
+        canvas.commands.menu().choose(6);
         QCOMPARE(stickers, 1);
         QCOMPARE(canvas.saves, 1);
     }
@@ -256,43 +263,32 @@ private Q_SLOTS:
 
     void withoutSaveAndCopyWiredTheEntryIsSilent()
     {
-        AppState state;
+        CanvasState state;
         AnimationScene scene;
-        CanvasManipulation manipulation(state, scene);
-        LayerMenuCommands commands(state, scene, manipulation);
+        CanvasHistory history(state, scene);
+        CanvasManipulation manipulation(state, scene, history);
+        LayerMenuCommands commands(state, scene, manipulation, history);
         commands.setUpMenu();
         commands.run(LayerMenuCommands::SaveAndCopy);
+        commands.copyToClipboard();
         QCOMPARE(scene.objectCount(), 0);
     }
 
-    void menuOutlivingTheCommandsCallsNothing()
+    void settingUpAgainKeepsTheEntriesAndRunsTheCommands()
     {
-        AppState state;
+        CanvasState state;
         AnimationScene scene;
-        CanvasManipulation manipulation(state, scene);
+        CanvasHistory history(state, scene);
+        CanvasManipulation manipulation(state, scene, history);
         int saves = 0;
-        {
-            LayerMenuCommands commands(state, scene, manipulation);
-            commands.setUpMenu();
-            commands.setSaveAndCopy([&saves] { ++saves; });
-        }
-        state.layerMenu->choose(6);
-        QCOMPARE(saves, 0);
-        // The menu keeps its entries for the next set-up, which does not add them twice.
-        LayerMenuCommands again(state, scene, manipulation);
-        again.setUpMenu();
-        QCOMPARE(state.layerMenu->entries().size(), again.transparentStickerEntry());
-    }
-
-    void releasedMenuIsLeftAlone()
-    {
-        AppState state;
-        AnimationScene scene;
-        CanvasManipulation manipulation(state, scene);
-        LayerMenuCommands commands(state, scene, manipulation);
+        LayerMenuCommands commands(state, scene, manipulation, history);
         commands.setUpMenu();
-        state.release(); // the exit routine destroys the menu first
-        commands.popUp(QPoint(10, 10));
+        commands.setSaveAndCopy([&saves] { ++saves; });
+        // The menu belongs to the commands; a second set-up does not add the entries twice.
+        commands.setUpMenu();
+        QCOMPARE(commands.menu().entries().size(), LayerMenuCommands::menuEntries().size());
+        commands.menu().choose(6);
+        QCOMPARE(saves, 1);
     }
 };
 

@@ -20,7 +20,7 @@ AnimationScene::Prototype picturePrototype(int zoom = 1000, bool rotateFollow = 
     return prototype;
 }
 
-AnimationScene::Prototype textPrototype(quint32 colour = 0)
+AnimationScene::Prototype textPrototype(const QColor &colour = Qt::black)
 {
     AnimationScene::Prototype prototype;
     prototype.font = AnimationScene::defaultFont();
@@ -52,6 +52,109 @@ class TestAnimationScene : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A 100 x 50 picture, opaque red on its left half and see-through on its
+    // right half, flipped and turned: where the red is drawn and where it is hit.
+    void flipMirrorsInTheObjectsOwnFrame_data()
+    {
+        QTest::addColumn<bool>("flipH");
+        QTest::addColumn<bool>("flipV");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<QPoint>("red");   // a point drawn red and hit
+        QTest::addColumn<QPoint>("clear"); // a point neither drawn nor hit
+        QTest::newRow("plain") << false << false << 0 << QPoint(125, 125) << QPoint(175, 125);
+        QTest::newRow("horizontal") << true << false << 0 << QPoint(175, 125) << QPoint(125, 125);
+        QTest::newRow("vertical keeps the halves") << false << true << 0 << QPoint(125, 125) << QPoint(175, 125);
+        QTest::newRow("both") << true << true << 0 << QPoint(175, 125) << QPoint(125, 125);
+        // Turned 90 degrees clockwise, the left half lies on top; flipping along
+        // the picture's own width axis puts it at the bottom.
+        QTest::newRow("turned") << false << false << 90 << QPoint(150, 110) << QPoint(150, 140);
+        QTest::newRow("turned, horizontal") << true << false << 90 << QPoint(150, 140) << QPoint(150, 110);
+        QTest::newRow("turned, vertical") << false << true << 90 << QPoint(150, 110) << QPoint(150, 140);
+    }
+
+    void flipMirrorsInTheObjectsOwnFrame()
+    {
+        QFETCH(bool, flipH);
+        QFETCH(bool, flipV);
+        QFETCH(int, angle);
+        QFETCH(QPoint, red);
+        QFETCH(QPoint, clear);
+        QImage half(100, 50, QImage::Format_ARGB32);
+        half.fill(Qt::transparent);
+        QPainter(&half).fillRect(0, 0, 50, 50, Qt::red);
+        AnimationScene scene;
+        AnimationScene::Prototype prototype;
+        prototype.rotateFollow = true;
+        const int id = scene.createObject(prototype, 100, 100, true);
+        scene.setObjectPicture(id, png(half));
+        scene.setObjectAngle(id, angle);
+        const QRect box = scene.objectRect(id);
+        scene.setObjectFlip(id, flipH, flipV);
+        QCOMPARE(scene.objectRect(id), box); // a flip keeps the size and the place
+        QCOMPARE(scene.objectFlippedH(id), flipH);
+        QCOMPARE(scene.objectFlippedV(id), flipV);
+        const QImage image = render(scene);
+        QCOMPARE(image.pixelColor(red), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(clear), QColor(Qt::white));
+        QCOMPARE(scene.objectAt(red), id);
+        QCOMPARE(scene.objectAt(clear), 0);
+    }
+
+    void flippedTextIsDrawnMirrored()
+    {
+        AnimationScene scene;
+        const int id = scene.createObject(textPrototype(), 10, 10, true);
+        QFont font = AnimationScene::defaultFont();
+        font.setPixelSize(40);
+        scene.setObjectText(id, QStringLiteral("L"), font);
+        const QImage plain = render(scene).copy(scene.objectRect(id));
+        scene.setObjectFlip(id, true, false);
+        const QImage mirrored = render(scene).copy(scene.objectRect(id));
+        // "L" carries its ink on its left; mirrored, on its right.
+        const auto ink = [](const QImage &image, bool left) {
+            int count = 0;
+            const int half = image.width() / 2;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = left ? 0 : image.width() - half; x < (left ? half : image.width()); ++x)
+                    count += image.pixelColor(x, y).lightness() < 128;
+            return count;
+        };
+        QVERIFY(ink(plain, true) > 2 * ink(plain, false));
+        QVERIFY(ink(mirrored, false) > 2 * ink(mirrored, true));
+        QVERIFY(qAbs(ink(mirrored, false) - ink(plain, true)) <= ink(plain, true) / 10);
+    }
+
+    void restoreObjectBringsAnObjectBackUnderItsId()
+    {
+        AnimationScene scene;
+        const int a = addPicture(scene, filled(20, 20, Qt::red), 0, 0);
+        const int b = addPicture(scene, filled(20, 20, Qt::green), 0, 0);
+        const int c = addPicture(scene, filled(20, 20, Qt::blue), 0, 0);
+        scene.setObjectZoom(b, 1500);
+        scene.setObjectFlip(b, true, false);
+        const AnimationScene::ObjectState state = *scene.objectState(b);
+        scene.destroyObject(b);
+        QVERIFY(!scene.objectState(b));
+        scene.restoreObject(state, c);
+        QCOMPARE(scene.drawingOrder(), QList<int>({a, b, c}));
+        QCOMPARE(scene.objectRect(b), QRect(0, 0, 30, 30));
+        QVERIFY(scene.objectFlippedH(b));
+        // An object still there takes the state's place and order, not its source.
+        scene.moveObject(b, 50, 50);
+        scene.setObjectLayer(b, 3);
+        scene.setObjectPicture(b, png(filled(10, 10, Qt::black)));
+        scene.restoreObject(state, c);
+        QCOMPARE(scene.drawingOrder(), QList<int>({a, b, c}));
+        QCOMPARE(scene.objectLayer(b), 0);
+        QCOMPARE(scene.objectRect(b), QRect(0, 0, 15, 15));
+        // Ids are never issued twice: an id the scene never issued is refused.
+        AnimationScene::ObjectState unknown = state;
+        unknown.id = 99;
+        scene.restoreObject(unknown, 0);
+        QVERIFY(!scene.contains(99));
+        QCOMPARE(scene.createObject(AnimationScene::Prototype(), 0, 0, true), c + 1);
+    }
+
     void idsRiseFromOneAndAreNeverReused()
     {
         AnimationScene scene;
@@ -336,22 +439,21 @@ private Q_SLOTS:
     void setObjectTextColour_data()
     {
         QTest::addColumn<bool>("given");
-        QTest::addColumn<quint32>("colour");
-        QTest::addColumn<quint32>("stored");
-        QTest::newRow("no colour keeps") << false << 0u << 0x00FF0000u;
-        QTest::newRow("0xFF000000 keeps") << true << 0xFF000000u << 0x00FF0000u;
-        QTest::newRow("red") << true << 0x000000FFu << 0x000000FFu;
-        QTest::newRow("black") << true << 0u << 0u;
-        QTest::newRow("top byte ignored") << true << 0x1200FF00u << 0x0000FF00u;
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("stored");
+        QTest::newRow("no colour keeps") << false << QColor() << QColor(0, 0, 255);
+        QTest::newRow("red") << true << QColor(255, 0, 0) << QColor(255, 0, 0);
+        QTest::newRow("black") << true << QColor(0, 0, 0) << QColor(0, 0, 0);
+        QTest::newRow("stored opaque") << true << QColor(0, 255, 0, 40) << QColor(0, 255, 0);
     }
 
     void setObjectTextColour()
     {
         QFETCH(bool, given);
-        QFETCH(quint32, colour);
-        QFETCH(quint32, stored);
+        QFETCH(QColor, colour);
+        QFETCH(QColor, stored);
         AnimationScene scene;
-        const int id = scene.createObject(textPrototype(0x00FF0000), 0, 0, true);
+        const int id = scene.createObject(textPrototype(QColor(0, 0, 255)), 0, 0, true);
         if (given)
             scene.setObjectText(id, QStringLiteral("■"), std::nullopt, colour);
         else
@@ -360,13 +462,41 @@ private Q_SLOTS:
         QCOMPARE(scene.objectText(id), QStringLiteral("■"));
     }
 
-    void textIsDrawnInItsColourRefColour()
+    // The caption boxes send COLORREF values; 0xFF000000 among them means "keep".
+    void captionColour_data()
+    {
+        QTest::addColumn<quint32>("colorRef");
+        QTest::addColumn<bool>("keeps");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("0xFF000000 keeps") << 0xFF000000u << true << QColor();
+        QTest::newRow("red") << 0x000000FFu << false << QColor(255, 0, 0);
+        QTest::newRow("black") << 0u << false << QColor(0, 0, 0);
+        QTest::newRow("top byte ignored") << 0x1200FF00u << false << QColor(0, 255, 0);
+        QTest::newRow("blue, green, red bytes") << 0x00FF8000u << false << QColor(0, 0x80, 0xFF);
+    }
+
+    void captionColour()
+    {
+        QFETCH(quint32, colorRef);
+        QFETCH(bool, keeps);
+        QFETCH(QColor, colour);
+        const std::optional<QColor> converted = AnimationScene::captionColour(colorRef);
+        QCOMPARE(!converted.has_value(), keeps);
+        if (converted)
+            QCOMPARE(*converted, colour);
+        AnimationScene scene;
+        const int id = scene.createObject(textPrototype(QColor(0, 0, 255)), 0, 0, true);
+        scene.setObjectText(id, QStringLiteral("■"), std::nullopt, converted);
+        QCOMPARE(scene.objectTextColour(id), keeps ? QColor(0, 0, 255) : colour);
+    }
+
+    void textIsDrawnInItsColour()
     {
         AnimationScene scene;
         const int id = scene.createObject(textPrototype(), 10, 10, true);
         QFont font = AnimationScene::defaultFont();
         font.setPixelSize(40);
-        scene.setObjectText(id, QStringLiteral("■■"), font, 0x00FF8000u); // blue 0xFF, green 0x80, red 0
+        scene.setObjectText(id, QStringLiteral("■■"), font, QColor(0, 0x80, 0xFF));
         const QImage image = render(scene);
         const QRect box = scene.objectRect(id);
         QColor darkest(Qt::white);

@@ -90,6 +90,68 @@ private Q_SLOTS:
         QCOMPARE(fixture.chosen, QList<int>{4});
     }
 
+    void disabledEntryIsFadedAndCannotBeChosen()
+    {
+        Fixture fixture;
+        fixture.menu.addItem(QStringLiteral("撤销"), false, QStringLiteral("Ctrl+Z"));
+        fixture.menu.setEntryEnabled(7, false);
+        fixture.menu.setEntryEnabled(99, false); // outside the menu: ignored
+        QVERIFY(!fixture.menu.entryEnabled(7));
+        QVERIFY(fixture.menu.entryEnabled(6));
+        QWidget *window = fixture.open();
+        QVERIFY(window);
+        // Its text is lighter than an enabled entry's.
+        const auto darkest = [&](int entry) {
+            const QImage image = window->grab().toImage();
+            const QRect row = fixture.menu.entryRect(entry);
+            int lightness = 255;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x < row.left() + 60; ++x)
+                    lightness = qMin(lightness, image.pixelColor(x, y).lightness());
+            return lightness;
+        };
+        QVERIFY(darkest(7) > darkest(6) + 60);
+        QTest::mouseClick(window, Qt::LeftButton, {}, fixture.menu.entryRect(7).center());
+        QVERIFY(fixture.chosen.isEmpty());
+        QVERIFY(fixture.menu.window()); // stays open
+        fixture.menu.choose(7);
+        QVERIFY(fixture.chosen.isEmpty());
+        // The keys skip it: from the last enabled entry, Down wraps to the first.
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(fixture.chosen, QList<int>{1});
+        fixture.menu.setEntryEnabled(7, true);
+        fixture.menu.choose(7);
+        QCOMPARE(fixture.chosen, (QList<int>{1, 7}));
+    }
+
+    void keysAreShownAtTheRightEnd()
+    {
+        Fixture plain;
+        QWidget *window = plain.open();
+        QVERIFY(window);
+        const int width = window->width();
+        window->hide();
+        Fixture fixture;
+        fixture.menu.addItem(QStringLiteral("复制一份"), false, QStringLiteral("Ctrl+Shift+Alt+D"));
+        QCOMPARE(fixture.menu.entries().last().keys, QStringLiteral("Ctrl+Shift+Alt+D"));
+        window = fixture.open();
+        QVERIFY(window);
+        QVERIFY(window->width() > width); // the menu widens to fit text and keys
+        // The keys are drawn in the quieter second colour near the right end.
+        const QImage image = window->grab().toImage();
+        const QRect row = fixture.menu.entryRect(7);
+        const QColor second = QColor::fromRgba(fixture.menu.style().secondColour);
+        int darkest = 255;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.right() - 40; x < row.right(); ++x)
+                darkest = qMin(darkest, image.pixelColor(x, y).lightness());
+        QVERIFY(darkest < 200);                        // ink is there
+        QVERIFY(darkest >= second.lightness() - 12);   // and no darker than the second colour
+    }
+
     void escapeClosesWithoutAChoice()
     {
         Fixture fixture;

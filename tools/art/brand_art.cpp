@@ -127,7 +127,10 @@ void BrandArt::drawWordmark(QPainter &painter, QPointF centre, qreal pixelSize)
 
 QImage BrandArt::noticeCard()
 {
+    // Opaque to its edge, on the canvas's own white: the captions beneath the
+    // card must not show through its corners or under its shadow.
     QImage image = ArtWriter::canvas(400, 400);
+    image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

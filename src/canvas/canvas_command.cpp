@@ -1,0 +1,105 @@
+#include "canvas/canvas_command.h"
+
+#include "canvas/canvas_ids.h"
+#include "canvas/canvas_state.h"
+
+#include <algorithm>
+
+namespace {
+
+QString stepName(CanvasCommand::Kind kind)
+{
+    switch (kind) {
+    case CanvasCommand::Place: return QStringLiteral("放置");
+    case CanvasCommand::Drag: return QStringLiteral("移动");
+    case CanvasCommand::Rotate: return QStringLiteral("旋转");
+    case CanvasCommand::Zoom: return QStringLiteral("缩放");
+    case CanvasCommand::Nudge: return QStringLiteral("微移");
+    case CanvasCommand::Raise: return QStringLiteral("上移一层");
+    case CanvasCommand::Lower: return QStringLiteral("下移一层");
+    case CanvasCommand::Delete: return QStringLiteral("删除");
+    case CanvasCommand::DeleteAll: return QStringLiteral("全部删除");
+    case CanvasCommand::Flip: return QStringLiteral("翻转");
+    case CanvasCommand::Duplicate: return QStringLiteral("复制一份");
+    }
+    return QString();
+}
+
+} // namespace
+
+CanvasCommand::CanvasCommand(Kind kind, AnimationScene &scene, CanvasState &state, Side before, Side after,
+                             qint64 time, std::function<void()> applied)
+    : QUndoCommand(stepName(kind))
+    , m_kind(kind)
+    , m_scene(scene)
+    , m_state(state)
+    , m_before(std::move(before))
+    , m_after(std::move(after))
+    , m_time(time)
+    , m_applied(std::move(applied))
+{
+}
+
+int CanvasCommand::id() const
+{
+    return m_kind == Zoom || m_kind == Nudge ? static_cast<int>(m_kind) : -1;
+}
+
+bool CanvasCommand::mergeWith(const QUndoCommand *other)
+{
+    const auto *next = static_cast<const CanvasCommand *>(other);
+    if (next->m_kind != m_kind || m_after.records.size() != 1 || next->m_after.records.size() != 1
+        || next->m_after.records.first().id != m_after.records.first().id)
+        return false;
+    if (next->m_time - m_time >= kMergeWindowMs || next->m_time < m_time)
+        return false;
+    m_after = next->m_after;
+    m_time = next->m_time; // the window runs from the latest step
+    return true;
+}
+
+void CanvasCommand::undo()
+{
+    apply(m_before);
+}
+
+void CanvasCommand::redo()
+{
+    if (!m_pushed) {
+        m_pushed = true;
+        return;
+    }
+    apply(m_after);
+}
+
+CanvasCommand::Side CanvasCommand::capture(const AnimationScene &scene, const QList<int> &ids)
+{
+    Side side;
+    const QList<int> order = scene.drawingOrder();
+    int above = 0;
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        if (ids.contains(*it))
+            side.records.prepend({*it, scene.objectState(*it), above});
+        if (*it > CanvasIds::kLastUnselectable)
+            above = *it;
+    }
+    for (const int id : ids)
+        if (!scene.contains(id))
+            side.records.append({id, std::nullopt, 0});
+    return side;
+}
+
+void CanvasCommand::apply(const Side &side)
+{
+    for (const Record &record : side.records)
+        if (!record.state)
+            m_scene.destroyObject(record.id);
+    // Top first, so that the object each one goes beneath is already back.
+    for (auto it = side.records.crbegin(); it != side.records.crend(); ++it)
+        if (it->state)
+            m_scene.restoreObject(*it->state, it->beneath);
+    if (side.zoomSize)
+        m_state.zoomSize = *side.zoomSize;
+    if (m_applied)
+        m_applied();
+}

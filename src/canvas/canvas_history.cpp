@@ -1,0 +1,55 @@
+#include "canvas/canvas_history.h"
+
+#include "canvas/canvas_state.h"
+#include "kit/animation_scene.h"
+
+#include <QElapsedTimer>
+
+CanvasHistory::CanvasHistory(CanvasState &state, AnimationScene &scene)
+    : m_state(state)
+    , m_scene(scene)
+{
+    m_stack.setUndoLimit(kStepLimit);
+    m_clock = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return clock.elapsed();
+    };
+}
+
+CanvasCommand::Side CanvasHistory::capture(const QList<int> &ids) const
+{
+    CanvasCommand::Side side = CanvasCommand::capture(m_scene, ids);
+    side.zoomSize = m_state.zoomSize;
+    return side;
+}
+
+void CanvasHistory::record(CanvasCommand::Kind kind, const CanvasCommand::Side &before)
+{
+    QList<int> ids;
+    for (const CanvasCommand::Record &record : before.records)
+        ids << record.id;
+    CanvasCommand::Side beforeSide = before;
+    CanvasCommand::Side after = capture(ids);
+    if (kind != CanvasCommand::Zoom) {
+        // Only a zoom step changes the wheel zoom; other steps leave it alone.
+        beforeSide.zoomSize.reset();
+        after.zoomSize.reset();
+    }
+    m_stack.push(new CanvasCommand(kind, m_scene, m_state, std::move(beforeSide), std::move(after), m_clock(),
+                                   [this] {
+                                       if (m_applied)
+                                           m_applied();
+                                   }));
+}
+
+void CanvasHistory::undo()
+{
+    m_stack.undo();
+}
+
+void CanvasHistory::redo()
+{
+    m_stack.redo();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "canvas/canvas_command.h"
+
+#include <QUndoStack>
+
+#include <functional>
+
+class AnimationScene;
+struct CanvasState;
+
+// The canvas's undo history: one step per user operation, each recorded after
+// the operation has been made. Works on the scene alone, without a widget.
+class CanvasHistory
+{
+public:
+    // Steps kept; older ones are dropped.
+    static constexpr int kStepLimit = 1000;
+
+    CanvasHistory(CanvasState &state, AnimationScene &scene);
+
+    // The records of the objects an operation is about to change (or create).
+    CanvasCommand::Side capture(const QList<int> &ids) const;
+    CanvasCommand::Side capture(int id) const { return capture(QList<int>{id}); }
+    // Records a finished operation: `before` as captured before it, the same
+    // ids captured again now as its after state.
+    void record(CanvasCommand::Kind kind, const CanvasCommand::Side &before);
+
+    bool canUndo() const { return m_stack.canUndo(); }
+    bool canRedo() const { return m_stack.canRedo(); }
+    void undo();
+    void redo();
+    int count() const { return m_stack.count(); }
+    int index() const { return m_stack.index(); }
+    const QUndoStack &stack() const { return m_stack; }
+
+    // Milliseconds on a steady clock; tests put their own in.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Runs after every undo and redo (the handles follow the selection).
+    void setOnApplied(std::function<void()> applied) { m_applied = std::move(applied); }
+
+private:
+    CanvasState &m_state;
+    AnimationScene &m_scene;
+    QUndoStack m_stack;
+    std::function<qint64()> m_clock;
+    std::function<void()> m_applied;
+};

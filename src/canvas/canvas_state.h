@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// What the canvas remembers between events: the pick and placement counters with
+// their id table, the selection, the last press and the drag in progress, and
+// the wheel zoom. The canvas is its one owner; the windows above it only ask the
+// canvas to act.
+struct CanvasState
+{
+    struct Selection
+    {
+        int selectedId = 0;
+        int centreY = 0;
+        int centreX = 0;
+    };
+    struct PressPoint
+    {
+        int x = 0;
+        int y = 0;
+    };
+    struct DragState
+    {
+        int rotateMode = 0;  // 1 on, 2 off (every left press), 0 before any press
+        int dragging = 0;
+        int grabX = 0;
+        int grabY = 0;
+    };
+
+    static constexpr int kPictureSlots = 100;
+    static constexpr int kCaptionSlots = 2;
+
+    // Slot n - 1 holds the id made by the n-th placement (duplicates included);
+    // the table is only written.
+    QList<int> pictureObjectIds = QList<int>(kPictureSlots, 0);
+    QList<int> captionObjectIds = QList<int>(kCaptionSlots, 0);
+    int pickCount = 0;
+    // Placements made, the notice card and duplicates included. It never
+    // decreases, not by deleting and not by undoing, so every placed picture
+    // keeps an id from 12 up to 10 + placedCount and no id is handed out twice.
+    int placedCount = 0;
+    QByteArray selectedBodyBytes;
+    QByteArray selectedFaceBytes;
+    Selection selection;
+    PressPoint pressPoint;
+    DragState dragState;
+    int zoomSize = 0;
+};

@@ -1,0 +1,445 @@
+#include "core/app_state.h"
+#include "canvas/canvas_history.h"
+#include "canvas/canvas_ids.h"
+#include "canvas/canvas_manipulation.h"
+#include "canvas/canvas_placement.h"
+#include "canvas/canvas_state.h"
+#include "canvas/layer_menu_commands.h"
+#include "kit/animation_scene.h"
+#include "kit/popup_menu.h"
+#include "kit/test_pictures.h"
+
+#include <QTest>
+
+using TestPictures::filledPng;
+
+namespace {
+
+// A set-up canvas with the notice card (11) and pictures 12 and 13 (both drawn
+// 130 x 130 at (150, 150), 13 on top), on a clock the test moves by hand.
+struct Canvas
+{
+    Canvas()
+        : history(state, scene)
+        , placement(app, state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , manipulation(state, scene, history)
+        , commands(state, scene, manipulation, history)
+    {
+        history.setClock([this] { return now; });
+        history.setOnApplied([this] { manipulation.followSelection(); });
+        placement.setUp();
+        commands.setUpMenu();
+        app.bodyPictureBytes = {filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
+        for (int i = 0; i < 3; ++i)
+            placement.bodyPick(1);
+    }
+    void select(int id)
+    {
+        const QPoint at = scene.objectRect(id).center();
+        manipulation.press(at.x(), at.y());
+        manipulation.objectPress(id);
+        manipulation.objectRelease(id);
+    }
+    void drag(int id, QPoint by)
+    {
+        const QPoint at = scene.objectRect(id).topLeft() + QPoint(5, 5);
+        manipulation.press(at.x(), at.y());
+        manipulation.objectPress(id);
+        manipulation.mouseMove(at.x() + by.x() / 2, at.y() + by.y() / 2, id);
+        manipulation.mouseMove(at.x() + by.x(), at.y() + by.y(), id);
+        manipulation.objectRelease(id);
+    }
+    // Everything a step may change: the drawing order of the user's objects and
+    // each one's place, layer, zoom, angle and flip, and the wheel zoom.
+    QString picture() const
+    {
+        QString text = QStringLiteral("zoomSize %1\n").arg(state.zoomSize);
+        for (const int id : scene.drawingOrder()) {
+            if (id <= CanvasIds::kLastUnselectable)
+                continue;
+            const QRect r = scene.objectRect(id);
+            text += QStringLiteral("%1: %2,%3 %4x%5 layer %6 zoom %7/%8 angle %9 flip %10%11\n")
+                        .arg(id)
+                        .arg(r.x())
+                        .arg(r.y())
+                        .arg(r.width())
+                        .arg(r.height())
+                        .arg(scene.objectLayer(id))
+                        .arg(scene.objectZoomH(id))
+                        .arg(scene.objectZoomV(id))
+                        .arg(scene.objectAngle(id))
+                        .arg(scene.objectFlippedH(id) ? QLatin1Char('H') : QLatin1Char('-'))
+                        .arg(scene.objectFlippedV(id) ? QLatin1Char('V') : QLatin1Char('-'));
+        }
+        return text;
+    }
+
+    AppState app;
+    CanvasState state;
+    AnimationScene scene;
+    CanvasHistory history;
+    CanvasPlacement placement;
+    CanvasManipulation manipulation;
+    LayerMenuCommands commands;
+    qint64 now = 0;
+};
+
+enum Operation { Place, Drag, Rotate, Zoom, Nudge, Raise, Lower, Delete, DeleteAll, FlipH, FlipV, Duplicate };
+
+void run(Canvas &canvas, Operation operation)
+{
+    switch (operation) {
+    case Place:
+        canvas.placement.bodyPick(2);
+        break;
+    case Drag:
+        canvas.drag(12, QPoint(40, -30));
+        break;
+    case Rotate: {
+        // Press the rotate handle, move right of the centre, end with a press elsewhere.
+        const QPoint handle = canvas.scene.objectRect(CanvasIds::kRotateHandle).center();
+        canvas.manipulation.press(handle.x(), handle.y());
+        canvas.manipulation.objectPress(CanvasIds::kRotateHandle);
+        canvas.manipulation.objectRelease(CanvasIds::kRotateHandle);
+        canvas.manipulation.mouseMove(300, 215, 0);
+        canvas.manipulation.mouseMove(330, 260, 0);
+        canvas.manipulation.press(390, 390);
+        canvas.manipulation.objectPress(0);
+        break;
+    }
+    case Zoom:
+        canvas.manipulation.wheel(1);
+        break;
+    case Nudge:
+        canvas.manipulation.nudge(10, 0);
+        break;
+    case Raise:
+        canvas.commands.run(LayerMenuCommands::Raise);
+        break;
+    case Lower:
+        canvas.commands.run(LayerMenuCommands::Lower);
+        break;
+    case Delete:
+        canvas.commands.run(LayerMenuCommands::Delete);
+        break;
+    case DeleteAll:
+        canvas.commands.run(LayerMenuCommands::DeleteAll);
+        break;
+    case FlipH:
+        canvas.commands.run(LayerMenuCommands::FlipHorizontal);
+        break;
+    case FlipV:
+        canvas.commands.run(LayerMenuCommands::FlipVertical);
+        break;
+    case Duplicate:
+        canvas.commands.run(LayerMenuCommands::Duplicate);
+        break;
+    }
+}
+
+} // namespace
+
+class TestCanvasHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyOperationIsOneStepThatUndoesAndRedoes_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("placement") << int(Place);
+        QTest::newRow("drag") << int(Drag);
+        QTest::newRow("rotate-mode session") << int(Rotate);
+        QTest::newRow("zoom step") << int(Zoom);
+        QTest::newRow("nudge") << int(Nudge);
+        QTest::newRow("raise") << int(Raise);
+        QTest::newRow("lower") << int(Lower);
+        QTest::newRow("delete") << int(Delete);
+        QTest::newRow("delete all") << int(DeleteAll);
+        QTest::newRow("flip horizontally") << int(FlipH);
+        QTest::newRow("flip vertically") << int(FlipV);
+        QTest::newRow("duplicate") << int(Duplicate);
+    }
+
+    void everyOperationIsOneStepThatUndoesAndRedoes()
+    {
+        QFETCH(int, operation);
+        Canvas canvas;
+        canvas.select(12);
+        canvas.manipulation.wheel(-1); // a zoom different from the prototype's, on the selection
+        canvas.now += 5000;
+        canvas.select(12);
+        const int steps = canvas.history.count();
+        const QString before = canvas.picture();
+
+        run(canvas, static_cast<Operation>(operation));
+        const QString after = canvas.picture();
+        QVERIFY2(after != before, qPrintable(after));
+        QCOMPARE(canvas.history.count(), steps + 1);
+
+        canvas.history.undo();
+        QCOMPARE(canvas.picture(), before);
+        canvas.history.redo();
+        QCOMPARE(canvas.picture(), after);
+        canvas.history.undo();
+        QCOMPARE(canvas.picture(), before);
+    }
+
+    void undoingADeleteBringsTheSameObjectBack_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("删除") << false;
+        QTest::newRow("全部删除") << true;
+    }
+
+    void undoingADeleteBringsTheSameObjectBack()
+    {
+        QFETCH(bool, all);
+        Canvas canvas;
+        canvas.placement.bodyPick(2); // 14, on top
+        // 12: zoomed, turned, flipped and raised above 13 and 14, between them in layers.
+        canvas.scene.setObjectZoom(12, 800);
+        canvas.scene.setObjectAngle(12, 30);
+        canvas.scene.setObjectFlip(12, true, true);
+        canvas.scene.setObjectLayer(12, 1);
+        canvas.scene.setObjectLayer(14, 2);
+        canvas.select(13);
+        canvas.select(12); // handles now lie above 12
+        const QList<int> order = canvas.scene.drawingOrder();
+        const QString before = canvas.picture();
+
+        canvas.commands.run(all ? LayerMenuCommands::DeleteAll : LayerMenuCommands::Delete);
+        QVERIFY(!canvas.scene.contains(12));
+        canvas.select(CanvasIds::kFirstCaption); // the handles move to another layer meanwhile
+        canvas.history.undo();
+
+        QCOMPARE(canvas.picture(), before);
+        QVERIFY(canvas.scene.contains(12));
+        QCOMPARE(canvas.scene.objectAngle(12), 30);
+        QVERIFY(canvas.scene.objectFlippedH(12));
+        QCOMPARE(canvas.scene.objectLayer(12), 1);
+        QList<int> userOrder;
+        QList<int> expectedOrder;
+        for (const int id : canvas.scene.drawingOrder())
+            if (id > CanvasIds::kLastUnselectable)
+                userOrder << id;
+        for (const int id : order)
+            if (id > CanvasIds::kLastUnselectable)
+                expectedOrder << id;
+        QCOMPARE(userOrder, expectedOrder);
+        QCOMPARE(canvas.scene.objectCount(), 14);
+        // The restored picture draws and is hit like before.
+        QCOMPARE(canvas.scene.objectAt(canvas.scene.objectRect(12).center()), 12);
+    }
+
+    void idsAreNeverHandedOutTwice()
+    {
+        Canvas canvas;
+        QCOMPARE(canvas.state.placedCount, 3);
+        canvas.placement.bodyPick(1); // 14
+        QVERIFY(canvas.scene.contains(14));
+        canvas.history.undo();
+        QVERIFY(!canvas.scene.contains(14));
+        // Undoing takes nothing back from the counters.
+        QCOMPARE(canvas.state.placedCount, 4);
+        QCOMPARE(canvas.state.pictureObjectIds.at(3), 14);
+        canvas.placement.bodyPick(1);
+        QVERIFY(!canvas.scene.contains(14));
+        QVERIFY(canvas.scene.contains(15));
+        QCOMPARE(canvas.state.placedCount, 5);
+        QCOMPARE(canvas.state.pictureObjectIds.at(4), 15);
+        QVERIFY(!canvas.history.canRedo());
+    }
+
+    void duplicateIsAPlacementThatDeleteAllReaches()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        canvas.scene.setObjectAngle(12, 90);
+        canvas.scene.setObjectFlip(12, false, true);
+        canvas.commands.run(LayerMenuCommands::Duplicate);
+        QVERIFY(canvas.scene.contains(14));
+        QCOMPARE(canvas.state.selection.selectedId, 14);
+        QCOMPARE(canvas.state.placedCount, 4);
+        QCOMPARE(canvas.state.pictureObjectIds.at(3), 14);
+        QCOMPARE(canvas.scene.objectRect(14).topLeft(), canvas.scene.objectRect(12).topLeft() + QPoint(20, 20));
+        QCOMPARE(canvas.scene.objectAngle(14), 90);
+        QVERIFY(canvas.scene.objectFlippedV(14));
+        QCOMPARE(canvas.scene.objectZoomH(14), canvas.scene.objectZoomH(12));
+        // Drawn above every other picture, under its own handles.
+        QList<int> pictures;
+        for (const int id : canvas.scene.drawingOrder())
+            if (id > CanvasIds::kLastUnselectable)
+                pictures << id;
+        QCOMPARE(pictures.last(), 14);
+        // Many duplicates after many deletions are still reached by 全部删除.
+        for (int i = 0; i < 6; ++i)
+            canvas.commands.run(LayerMenuCommands::Duplicate);
+        for (const int id : {11, 12, 13, 14, 15, 16}) {
+            canvas.select(id);
+            canvas.commands.run(LayerMenuCommands::Delete);
+        }
+        canvas.commands.run(LayerMenuCommands::DeleteAll);
+        QCOMPARE(canvas.scene.objectCount(), 10);
+    }
+
+    void zoomStepsAndNudgesMergeWithinASecond_data()
+    {
+        QTest::addColumn<bool>("zoom");
+        QTest::newRow("zoom steps") << true;
+        QTest::newRow("nudges") << false;
+    }
+
+    void zoomStepsAndNudgesMergeWithinASecond()
+    {
+        QFETCH(bool, zoom);
+        Canvas canvas;
+        canvas.select(12);
+        canvas.state.zoomSize = 650;
+        const int steps = canvas.history.count();
+        const QString before = canvas.picture();
+        const auto step = [&] {
+            if (zoom)
+                canvas.manipulation.wheel(1);
+            else
+                canvas.manipulation.nudge(0, 1);
+        };
+        // Three steps 0.5 s apart merge; one 1.5 s later starts a new step.
+        step();
+        canvas.now += 500;
+        step();
+        canvas.now += 500;
+        step();
+        QCOMPARE(canvas.history.count(), steps + 1);
+        const QString merged = canvas.picture();
+        canvas.now += 1500;
+        step();
+        QCOMPARE(canvas.history.count(), steps + 2);
+        canvas.history.undo();
+        QCOMPARE(canvas.picture(), merged);
+        canvas.history.undo();
+        QCOMPARE(canvas.picture(), before);
+        if (zoom)
+            QCOMPARE(canvas.state.zoomSize, 650); // the shared wheel zoom goes back too
+
+        // A step on another object does not merge.
+        canvas.history.redo();
+        canvas.select(13);
+        step();
+        QCOMPARE(canvas.history.count(), steps + 2);
+    }
+
+    void noStepWithoutAChange()
+    {
+        Canvas canvas;
+        const int steps = canvas.history.count();
+        canvas.select(12); // a press without a move
+        canvas.select(12);
+        // Rotate mode begun and ended without a move of the mouse.
+        canvas.manipulation.press(0, 0);
+        canvas.manipulation.objectPress(CanvasIds::kRotateHandle);
+        canvas.manipulation.press(390, 390);
+        canvas.manipulation.objectPress(0);
+        QCOMPARE(canvas.history.count(), steps);
+        // Commands on a selection that is gone.
+        canvas.scene.destroyObject(12);
+        canvas.commands.run(LayerMenuCommands::Delete);
+        canvas.commands.run(LayerMenuCommands::Raise);
+        canvas.commands.run(LayerMenuCommands::FlipHorizontal);
+        canvas.select(CanvasIds::kFirstCaption);
+        canvas.commands.run(LayerMenuCommands::Delete);   // captions are refused
+        canvas.commands.run(LayerMenuCommands::Duplicate); // and not duplicated
+        QCOMPARE(canvas.history.count(), steps);
+    }
+
+    void atLeastTwoHundredStepsAreKept()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        const QString start = canvas.picture();
+        for (int i = 0; i < 250; ++i) {
+            canvas.now += 2000;
+            canvas.manipulation.nudge(1, 0);
+        }
+        QCOMPARE(canvas.scene.objectLeft(12), 400);
+        int undone = 0;
+        while (canvas.history.canUndo() && canvas.scene.objectLeft(12) > 150) {
+            canvas.history.undo();
+            ++undone;
+        }
+        QCOMPARE(undone, 250);
+        QCOMPARE(canvas.scene.objectLeft(12), 150);
+        QCOMPARE(canvas.picture(), start);
+    }
+
+    void undoKeepsCaptionTexts()
+    {
+        Canvas canvas;
+        canvas.drag(CanvasIds::kFirstCaption, QPoint(-50, -100));
+        canvas.scene.setObjectText(CanvasIds::kFirstCaption, QStringLiteral("新的字"), std::nullopt, QColor(Qt::red));
+        canvas.history.undo();
+        QCOMPARE(canvas.scene.objectRect(CanvasIds::kFirstCaption).topLeft(), QPoint(170, 350));
+        QCOMPARE(canvas.scene.objectText(CanvasIds::kFirstCaption), QStringLiteral("新的字"));
+        QCOMPARE(canvas.scene.objectTextColour(CanvasIds::kFirstCaption), QColor(Qt::red));
+    }
+
+    void handlesFollowTheSelectionThroughUndo()
+    {
+        Canvas canvas;
+        canvas.drag(13, QPoint(60, 60));
+        canvas.select(13);
+        canvas.history.undo();
+        QCOMPARE(canvas.scene.objectRect(CanvasIds::kFirstHandle).topLeft(),
+                 canvas.scene.objectRect(13).topLeft() - QPoint(8, 8));
+        canvas.commands.run(LayerMenuCommands::Duplicate); // 14, selected
+        QVERIFY(canvas.scene.objectVisible(CanvasIds::kFirstHandle));
+        canvas.history.undo();
+        QVERIFY(!canvas.scene.objectVisible(CanvasIds::kFirstHandle));
+    }
+
+    void undoInsideARotateSessionFirstEndsIt()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        const QString before = canvas.picture();
+        const QPoint handle = canvas.scene.objectRect(CanvasIds::kRotateHandle).center();
+        canvas.manipulation.press(handle.x(), handle.y());
+        canvas.manipulation.objectPress(CanvasIds::kRotateHandle);
+        canvas.manipulation.mouseMove(330, 215, 0);
+        const QString turned = canvas.picture();
+        QVERIFY(turned != before);
+        canvas.commands.run(LayerMenuCommands::Undo); // Ctrl+Z while still turning
+        QCOMPARE(canvas.picture(), before);
+        QCOMPARE(canvas.state.dragState.rotateMode, 2);
+        canvas.manipulation.mouseMove(215, 330, 0); // no longer turns
+        QCOMPARE(canvas.picture(), before);
+        canvas.commands.run(LayerMenuCommands::Redo);
+        QCOMPARE(canvas.picture(), turned);
+    }
+
+    void menuOffersUndoAndRedoOnlyWhenThereIsAStep()
+    {
+        Canvas canvas;
+        while (canvas.history.canUndo())
+            canvas.history.undo();
+        canvas.commands.popUp(QPoint(0, 0));
+        QVERIFY(!canvas.commands.menu().entryEnabled(LayerMenuCommands::Undo));
+        QVERIFY(canvas.commands.menu().entryEnabled(LayerMenuCommands::Redo));
+        // A disabled entry does nothing when chosen.
+        const QString before = canvas.picture();
+        canvas.commands.menu().choose(LayerMenuCommands::Undo);
+        QCOMPARE(canvas.picture(), before);
+        canvas.commands.menu().choose(LayerMenuCommands::Redo);
+        QVERIFY(canvas.picture() != before);
+        while (canvas.history.canRedo())
+            canvas.history.redo();
+        canvas.commands.popUp(QPoint(0, 0));
+        QVERIFY(canvas.commands.menu().entryEnabled(LayerMenuCommands::Undo));
+        QVERIFY(!canvas.commands.menu().entryEnabled(LayerMenuCommands::Redo));
+        if (QWidget *menu = canvas.commands.menu().window())
+            menu->hide();
+    }
+};
+
+QTEST_MAIN(TestCanvasHistory)
+#include "test_canvas_history.moc"

@@ -1,0 +1,159 @@
+"""Editing comforts on the real program: undo and redo, the canvas's keys, flip, copy without saving."""
+
+import os
+import subprocess
+import unittest
+
+from harness import CANVAS_TITLE, TOAST_TITLE, Image, PelmoraTestCase, wait_until
+
+MAIN_X, MAIN_Y = 50, 50
+FIRST_BODY_PICTURE = (MAIN_X + 87 + 42, MAIN_Y + 117 + 42)
+CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
+# The animation box lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
+BOX_X, BOX_Y = CANVAS_X - 1, CANVAS_Y - 1
+CAPTION_X, CAPTION_Y = MAIN_X + 288, MAIN_Y + 520
+WIDTH_BOX = (CAPTION_X + 121 + 20, CAPTION_Y + 71 + 12)
+# Layer menu rows from where it pops up: 4 px padding, 25 px entries, 9 px separators.
+MENU_ROW = {5: 88 + 12}
+
+
+def is_red(r, g, b):
+    return r > 200 and g < 60 and b < 60
+
+
+def is_blue(r, g, b):
+    return b > 200 and r < 60 and g < 60
+
+
+def colour_box(image, predicate):
+    """Bounding box of the matching pixels in box coordinates, or None."""
+    xs, ys = [], []
+    for y in range(image.height):
+        for x in range(image.width):
+            if predicate(*image.pixel(x, y)):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return (min(xs) + 1, min(ys) + 1, max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+
+def make_material(root):
+    """One body category holding one 200 x 100 picture: red on its left half, blue on its right."""
+    folder = os.path.join(root, "body", "块", "no face")
+    os.makedirs(folder)
+    subprocess.run(["convert", "-size", "100x100", "xc:#ff0000", "-size", "100x100", "xc:#0000ff",
+                    "+append", "PNG32:" + os.path.join(folder, "halves.png")], check=True)
+    os.makedirs(os.path.join(root, "face"))
+    return root
+
+
+class CanvasEditingTest(PelmoraTestCase):
+
+    def canvas(self, app):
+        return app.window_shot(CANVAS_TITLE)
+
+    def at(self, x, y):
+        return BOX_X + x, BOX_Y + y
+
+    def start(self):
+        """The program with the notice card gone and one picture placed: 130 x 65 at (150, 150)."""
+        material = make_material(os.path.join(self.tmp, "material"))
+        self.bundle_dir = self.bundle(material=material, config_ini="[up]\r\nup=o\r\n")
+        app = self.launch(self.bundle_dir)
+        app.click(*FIRST_BODY_PICTURE)  # the notice card
+        app.click(*self.at(60, 60))
+        app.key("Delete")
+        app.click(*FIRST_BODY_PICTURE)
+        wait_until(lambda: colour_box(self.canvas(app), is_red) == (150, 150, 65, 65),
+                   message="the picture at (150, 150)\n" + app.output())
+        return app
+
+    def wait_red_box(self, app, box, what):
+        try:
+            wait_until(lambda: colour_box(self.canvas(app), is_red) == box, timeout=10, message=what)
+        except Exception:
+            print(app.output())
+            raise
+        self.assertEqual(colour_box(self.canvas(app), is_red), box)
+
+    def test_a_drag_is_undone_and_redone_with_the_keys(self):
+        app = self.start()
+        app.drag(*self.at(200, 180), *self.at(300, 240))
+        self.wait_red_box(app, (250, 210, 65, 65), "the dragged picture")
+        app.key("ctrl+z")
+        self.wait_red_box(app, (150, 150, 65, 65), "the picture back where it was")
+        app.key("ctrl+y")
+        self.wait_red_box(app, (250, 210, 65, 65), "the drag done again")
+        app.key("ctrl+shift+z")  # nothing more to redo
+        app.key("ctrl+z")
+        self.wait_red_box(app, (150, 150, 65, 65), "the drag undone again")
+
+    def test_delete_all_is_undone_in_one_step(self):
+        app = self.start()
+        app.click(*FIRST_BODY_PICTURE)  # a second picture on the first
+        app.drag(*self.at(200, 180), *self.at(300, 280))
+        app.click(*self.at(60, 60))
+        before = self.canvas(app)
+        reds = before.count(is_red)
+        self.assertGreater(reds, 2 * 60 * 60)
+        sx, sy = self.at(200, 100)
+        app.click(sx, sy, button=3)
+        app.settle(0.3)
+        app.click(sx + 40, sy + MENU_ROW[5])
+        wait_until(lambda: self.canvas(app).count(is_red) == 0, message="every picture gone\n" + app.output())
+        app.click(*self.at(60, 60))  # the canvas window takes the keys
+        app.key("ctrl+z")
+        wait_until(lambda: self.canvas(app).count(is_red) == reds, message="every picture back\n" + app.output())
+        self.assertLess(self.canvas(app).mean_difference(before), 1.0)
+
+    def test_h_mirrors_the_selected_picture(self):
+        app = self.start()
+        app.click(*self.at(200, 180))
+        app.key("Escape")  # the blue handles out of the way; the selection stays
+        red = colour_box(self.canvas(app), is_red)
+        blue = colour_box(self.canvas(app), is_blue)
+        self.assertLess(red[0], blue[0])  # red on the left
+        app.key("h")
+        wait_until(lambda: colour_box(self.canvas(app), is_red)[0] > blue[0] - 5,
+                   message="red on the right\n" + app.output())
+        self.assertEqual(colour_box(self.canvas(app), is_red), (blue[0], red[1], blue[2], red[3]))
+        self.assertEqual(colour_box(self.canvas(app), is_blue), (red[0], blue[1], red[2], blue[3]))
+        # Keys typed into a caption box stay with the box.
+        app.click(*WIDTH_BOX)
+        app.key("h")
+        app.key("Delete")
+        app.key("ctrl+z")
+        app.settle(0.3)
+        self.assertEqual(colour_box(self.canvas(app), is_red)[0], blue[0])
+        self.assertIsNotNone(colour_box(self.canvas(app), is_blue))
+
+    def test_ctrl_c_copies_what_save_and_copy_copies_and_writes_no_file(self):
+        app = self.start()
+        app.click(*self.at(200, 180))
+        folder = os.path.join(self.bundle_dir, "cache", "My picture")
+        app.key("ctrl+c")
+        app.window(TOAST_TITLE, timeout=5)
+        copied = wait_until(app.clipboard_image, message="a picture on the clipboard\n" + app.output())
+        self.assertEqual((copied.width, copied.height), (400, 400))
+        app.wait_window_gone(TOAST_TITLE, timeout=5)
+        self.assertEqual([name for name in os.listdir(folder) if name.lower().endswith(".jpg")], [])
+
+        # 保存并复制 (Ctrl+S) writes 1.jpg and puts the same picture on the clipboard.
+        app.click(*self.at(200, 180))
+        # Empty the clipboard first, so that what is read next comes from Ctrl+S. xclip
+        # stays behind as the owner until the program takes the clipboard over.
+        subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=app.display.env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(10)
+        wait_until(lambda: app.clipboard_image() is None, message="an empty clipboard")
+        app.key("ctrl+s")
+        saved = os.path.join(folder, "1.jpg")
+        wait_until(lambda: os.path.exists(saved), message="1.jpg\n" + app.output())
+        pasted = wait_until(app.clipboard_image, message="the saved picture on the clipboard")
+        self.assertEqual((pasted.width, pasted.height), (copied.width, copied.height))
+        self.assertLess(copied.mean_difference(pasted), 0.5)
+        self.assertLess(copied.mean_difference(Image.from_file(saved)), 2.0)
+
+
+if __name__ == "__main__":
+    unittest.main()
