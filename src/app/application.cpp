@@ -33,24 +33,7 @@ void Application::start()
     m_updateCheck = std::make_unique<UpdateCheck>(m_state, m_settings,
                                                   UpdateNoticeWindow::updateCheckHooks(m_settings));
 
-    MainWindow::Steps steps;
-    steps.initialiseImageList = [this] { m_state.imageList->initialise(); };
-    steps.setUpBodyPictureListAndVariant = [this] { m_pickers->setUpBodyPictureListAndVariant(); };
-    steps.setUpFacePictureList = [this] { m_pickers->setUpFacePictureList(); };
-    steps.setUpBodyCategories = [this] { m_pickers->setUpBodyCategories(); };
-    steps.setUpFaceCategories = [this] { m_pickers->setUpFaceCategories(); };
-    steps.loadCanvasWindow = [this](MainWindow *owner) { return loadCanvasWindow(owner); };
-    steps.loadCaptionWindow = [this](MainWindow *owner) { return loadCaptionWindow(owner); };
-    steps.startupCheck = [this] { m_updateCheck->timerTick(); };
-    steps.hideHandles = [this] {
-        if (m_canvasWindow)
-            m_canvasWindow->hideHandles();
-    };
-    steps.openSettings = [this] { openSettings(); };
-    steps.saveComboTexts = [this] { saveComboTexts(); };
-    steps.openWebSite = &Application::openWebSite;
-
-    m_mainWindow = new MainWindow(m_settings, std::move(steps));
+    m_mainWindow = new MainWindow(m_settings, *this);
     ToastWindow::setAnchor(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { QCoreApplication::exit(0); });
 
@@ -74,6 +57,42 @@ void Application::start()
     m_mainWindow->show();
     m_mainWindow->created();
     m_mainWindow->followMainWindow();
+}
+
+void Application::initialiseImageList()
+{
+    m_state.imageList->initialise();
+}
+
+void Application::setUpBodyPictureListAndVariant()
+{
+    m_pickers->setUpBodyPictureListAndVariant();
+}
+
+void Application::setUpFacePictureList()
+{
+    m_pickers->setUpFacePictureList();
+}
+
+void Application::setUpBodyCategories()
+{
+    m_pickers->setUpBodyCategories();
+}
+
+void Application::setUpFaceCategories()
+{
+    m_pickers->setUpFaceCategories();
+}
+
+void Application::startupCheck()
+{
+    m_updateCheck->timerTick();
+}
+
+void Application::hideHandles()
+{
+    if (m_canvasWindow)
+        m_canvasWindow->hideHandles();
 }
 
 QWidget *Application::loadCanvasWindow(MainWindow *owner)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/main_window.h"
 #include "core/app_state.h"
 #include "core/settings_file.h"
 
@@ -10,7 +11,6 @@
 
 class CanvasWindow;
 class CaptionWindow;
-class MainWindow;
 class Pickers;
 class QWidget;
 class SaveAndCopy;
@@ -18,7 +18,8 @@ class UpdateCheck;
 
 // The composition root: owns the program-wide state and wires every subsystem's
 // windows and operations together. Created before the first window exists.
-class Application : public QObject
+// MainWindow's steps are its own, so they live as long as the window.
+class Application : public QObject, private MainWindow::Steps
 {
     Q_OBJECT
 public:
@@ -35,12 +36,21 @@ public:
     MainWindow *mainWindow() const;
 
 private:
-    QWidget *loadCanvasWindow(MainWindow *owner);
-    QWidget *loadCaptionWindow(MainWindow *owner);
-    void saveComboTexts();
-    void openSettings();
+    // MainWindow::Steps
+    void initialiseImageList() override;
+    void setUpBodyPictureListAndVariant() override;
+    void setUpFacePictureList() override;
+    void setUpBodyCategories() override;
+    void setUpFaceCategories() override;
+    QWidget *loadCanvasWindow(MainWindow *owner) override;
+    QWidget *loadCaptionWindow(MainWindow *owner) override;
+    void startupCheck() override;
+    void hideHandles() override;
+    void openSettings() override;
+    void saveComboTexts() override;
+    void openWebSite(const QString &address) override;
+
     void runSaveAndCopy();
-    static void openWebSite(const QString &address);
 
     QString m_runDirectory;
     AppState m_state;
