@@ -9,6 +9,7 @@
 #include "kit/skin_combo_box.h"
 #include "material/pickers.h"
 #include "online/update_check.h"
+#include "windows/settings_controller.h"
 #include "windows/settings_window.h"
 #include "windows/toast_window.h"
 #include "windows/update_notice_window.h"
@@ -32,6 +33,7 @@ void Application::start()
 {
     m_updateCheck = std::make_unique<UpdateCheck>(m_state, m_settings,
                                                   UpdateNoticeWindow::updateCheckHooks(m_settings));
+    m_settingsController = std::make_unique<SettingsController>(m_state, m_settings, *m_updateCheck);
 
     m_mainWindow = new MainWindow(m_settings, *this);
     ToastWindow::setAnchor(m_mainWindow);
@@ -138,7 +140,7 @@ void Application::saveComboTexts()
 
 void Application::openSettings()
 {
-    SettingsWindow::openOrRaise(m_state, m_settings, *m_updateCheck);
+    SettingsWindow::openOrRaise(*m_settingsController);
 }
 
 void Application::openWebSite(const QString &address)

@@ -14,6 +14,7 @@ class CaptionWindow;
 class Pickers;
 class QWidget;
 class SaveAndCopy;
+class SettingsController;
 class UpdateCheck;
 
 // The composition root: owns the program-wide state and wires every subsystem's
@@ -61,5 +62,6 @@ private:
     std::unique_ptr<Pickers> m_pickers;
     std::unique_ptr<SaveAndCopy> m_saveAndCopy;
     std::unique_ptr<UpdateCheck> m_updateCheck;
+    std::unique_ptr<SettingsController> m_settingsController;
     bool m_exited = false;
 };

@@ -65,7 +65,6 @@ struct AppState
     DragState dragState;
     int zoomSize = 0;
     int updateMode = 0;  // 0 automatic, 5 manual
-    int checkClickCount = 0;
 
     // Destroys the two kit objects and releases every list. Runs once; later calls do nothing.
     void release();

@@ -1,6 +1,5 @@
 #include "windows/settings_window.h"
 
-#include "core/app_state.h"
 #include "kit/skin_button.h"
 #include "kit/skin_check_box.h"
 #include "kit/skin_label.h"
@@ -10,11 +9,11 @@
 #include "online/usage_counter.h"
 #include "runtime/connectivity.h"
 #include "windows/release_notes_window.h"
+#include "windows/settings_controller.h"
 #include "windows/toast_window.h"
 
 #include <QImage>
 
-#include <utility>
 
 namespace {
 
@@ -27,11 +26,10 @@ const QString kSongTi = QStringLiteral("宋体");
 const QString SettingsWindow::kTitle = QStringLiteral("设置");
 const QString SettingsWindow::kOfflineMessage = QStringLiteral("请联网再试一试哦");
 
-SettingsWindow::SettingsWindow(AppState &state, SettingsFile settings, UpdateCheck &updateCheck, QWidget *parent)
+SettingsWindow::SettingsWindow(SettingsController &controller, QWidget *parent)
     : SkinWindow(parent)
-    , m_state(state)
-    , m_settings(std::move(settings))
-    , m_updateCheck(updateCheck)
+    , m_controller(controller)
+    , m_settings(controller.settings())
 {
     setObjectName(QStringLiteral("SettingsWindow"));
     setAttribute(Qt::WA_DeleteOnClose, true);
@@ -107,7 +105,7 @@ SettingsWindow *SettingsWindow::current()
     return g_current.data();
 }
 
-SettingsWindow *SettingsWindow::openOrRaise(AppState &state, const SettingsFile &settings, UpdateCheck &updateCheck)
+SettingsWindow *SettingsWindow::openOrRaise(SettingsController &controller)
 {
     if (SettingsWindow *open = g_current.data()) {
         if (open->isMinimized())
@@ -118,7 +116,7 @@ SettingsWindow *SettingsWindow::openOrRaise(AppState &state, const SettingsFile 
         open->activateWindow();
         return open;
     }
-    auto *window = new SettingsWindow(state, settings, updateCheck);
+    auto *window = new SettingsWindow(controller);
     g_current = window;
     window->show();
     window->setTopmost(true);
@@ -170,28 +168,13 @@ void SettingsWindow::updateBoxClicked()
 
 void SettingsWindow::checkButtonClicked()
 {
-    // The probe, the check and the counter read all dispatch events: this
-    // window may be closed before they return, while the press still counts.
+    // The press may close this window before it returns (it dispatches events),
+    // while the press still counts: nothing after it may use this window.
     const QPointer<SettingsWindow> self(this);
-    AppState &state = m_state;
-    UpdateCheck &updateCheck = m_updateCheck;
     const SettingsFile settings = m_settings;
-
-    if (!Connectivity::isInternetReachable(settings.webAddress(SettingsFile::Web::Probe))) {
+    const auto press = m_controller.checkPressed([self, settings] { revealCounters(self, settings); });
+    if (press == SettingsController::Press::Offline)
         ToastWindow::showToast(kOfflineToastMs, UpdateCheck::kConfirmButton, QString(), kOfflineMessage);
-        return;
-    }
-    state.updateMode = UpdateCheck::Manual;
-    ++state.checkClickCount;
-    if (state.checkClickCount == 1) {
-        updateCheck.checkForUpdate();
-        return;
-    }
-    if (state.checkClickCount == kRevealPress) {
-        settings.write(SettingsFile::kViewSection, SettingsFile::kViewKey, QStringLiteral("y"));
-        revealCounters(self, settings);
-        state.checkClickCount = 0;
-    }
 }
 
 void SettingsWindow::releaseNotesButtonClicked()

@@ -6,13 +6,12 @@
 #include <QPointer>
 #include <QString>
 
-struct AppState;
 class ReleaseNotesWindow;
 class SkinButton;
 class SkinCheckBox;
 class SkinLabel;
+class SettingsController;
 class SkinPictureBox;
-class UpdateCheck;
 
 // The settings and about window: the automatic-update switch, a manual update
 // check, this release's notes, the program's picture, and the usage counters
@@ -27,16 +26,15 @@ public:
     static const QString kTitle;
     static const QString kOfflineMessage;
     static constexpr int kOfflineToastMs = 500;
-    static constexpr int kRevealPress = 5;
 
-    // state and updateCheck must outlive the window. The created event's first
-    // steps run here: counters hidden, the update box from the settings.
-    SettingsWindow(AppState &state, SettingsFile settings, UpdateCheck &updateCheck, QWidget *parent = nullptr);
+    // controller must outlive the window. The created event's first steps run
+    // here: counters hidden, the update box from the settings.
+    explicit SettingsWindow(SettingsController &controller, QWidget *parent = nullptr);
 
     // MainWindow's settings button: opens the window topmost, or brings the open
     // one to the front (restored when minimised). Returns it; null only when it
     // was closed again while its counters loaded.
-    static SettingsWindow *openOrRaise(AppState &state, const SettingsFile &settings, UpdateCheck &updateCheck);
+    static SettingsWindow *openOrRaise(SettingsController &controller);
     // The open settings window, or null.
     static SettingsWindow *current();
 
@@ -57,9 +55,8 @@ private:
     void setCountersVisible(bool visible);
     void watchReleaseNotes(ReleaseNotesWindow *notes);
 
-    AppState &m_state;
+    SettingsController &m_controller;
     SettingsFile m_settings;
-    UpdateCheck &m_updateCheck;
 
     SkinLabel *m_title = nullptr;          // 标签EX2
     SkinLabel *m_spare = nullptr;          // 标签EX1, empty
