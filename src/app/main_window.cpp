@@ -96,8 +96,8 @@ void MainWindow::buildControls()
 void MainWindow::setUpLinkArea(SkinLabel *label)
 {
     label->setCursor(Qt::PointingHandCursor);
-    connect(label, &SkinLabel::pointerEntered, label, [label] { label->setHighlightColor(kLinkHighlight); });
-    connect(label, &SkinLabel::pointerLeft, label, [label] { label->setHighlightColor(0); });
+    connect(label, &SkinLabel::pointerEntered, label, [label] { label->setHighlightColour(kLinkHighlight); });
+    connect(label, &SkinLabel::pointerLeft, label, [label] { label->setHighlightColour(std::nullopt); });
     connect(label, &SkinLabel::leftPressed, this,
             [this] { m_steps.openWebSite(m_settings.webAddress(SettingsFile::Web::Site)); });
 }

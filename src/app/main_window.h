@@ -25,7 +25,7 @@ public:
     static constexpr QPoint kCanvasOffset{297, 112};
     static constexpr QPoint kCaptionOffset{288, 520};
     static constexpr int kStartupTimerPeriodMs = 5000;
-    static constexpr quint32 kLinkHighlight = 0xFF2EFE1A;
+    static constexpr QColor kLinkHighlight{0x2E, 0xFE, 0x1A};
 
     // What the created event and the window's controls run from the subsystems
     // below; the composition root implements it. A step that is not overridden

@@ -28,7 +28,7 @@ ToastWindow::ToastWindow(QWidget *parent)
     m_message->setObjectName(QStringLiteral("标签EX1"));
     m_message->setGeometry(24, 48, 336, 128);
     m_message->setFont(Skin::uiFont(16, QStringLiteral("微软雅黑")));
-    m_message->setTextColor(skin().text);
+    m_message->setTextColour(skin().text);
     m_message->setAlignment(Qt::AlignCenter);
 
     auto makeButton = [this](const QString &name, const QRect &geometry) {
