@@ -35,16 +35,12 @@ void MainWindow::buildControls()
 {
     new WindowSkin(this, QStringLiteral("主窗口"), QRect(0, 1, 48, 48));
 
+    // Glyph and caption: the header band here is tall enough for both.
     const auto headerButton = [this](const char *name, const QString &caption, SkinButton::Glyph glyph,
                                      int left) {
-        auto *button = new SkinButton(this);
-        button->setObjectName(QString::fromUtf8(name));
-        button->setGeometry(left, 10, 66, 55);
-        button->setGlyph(glyph);
+        auto *button = SkinButton::headerButton(this, QString::fromUtf8(name), QRect(left, 10, 66, 55), glyph,
+                                                caption, skin());
         button->setText(caption);
-        button->setToolTip(caption);
-        button->setSkin(skin());
-        button->setOnHeader(true);
         return button;
     };
     m_settingsButton = headerButton("按钮EX2_设置", QStringLiteral("设置"), SkinButton::Glyph::Settings, 792);

@@ -4,7 +4,6 @@
 #include "kit/skin_check_box.h"
 #include "kit/skin_label.h"
 #include "kit/skin_picture_box.h"
-#include "kit/window_skin.h"
 #include "online/update_check.h"
 #include "online/usage_counter.h"
 #include "runtime/connectivity.h"
@@ -27,29 +26,16 @@ const QString SettingsWindow::kTitle = QStringLiteral("设置");
 const QString SettingsWindow::kOfflineMessage = QStringLiteral("请联网再试一试哦");
 
 SettingsWindow::SettingsWindow(SettingsController &controller, QWidget *parent)
-    : SkinWindow(parent)
+    : SecondaryWindow({QStringLiteral("SettingsWindow"), kTitle, QSize(kWidth, kHeight), QRect(8, 14, 80, 32),
+                       QRect(476, 17, 23, 23), QStringLiteral("按钮EX1"), QRect(516, 17, 23, 23)},
+                      parent)
     , m_controller(controller)
     , m_settings(controller.settings())
 {
-    setObjectName(QStringLiteral("SettingsWindow"));
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(kWidth, kHeight);
-    new WindowSkin(this, QStringLiteral("背景"), QRect(0, 0, 48, 48));
-    setWindowTitle(kTitle);
     const Skin look = skin();
-
-    m_title = SkinLabel::create(this, QStringLiteral("标签EX2"), QRect(8, 14, 80, 32), kTitle,
-                                Skin::uiFont(19, QStringLiteral("MS Gothic"), true), look.accentText);
-    m_title->setAlignment(Qt::AlignCenter);
+    titleLabel()->setAlignment(Qt::AlignCenter);
     m_spare = SkinLabel::create(this, QStringLiteral("标签EX1"), QRect(175, 16, 73, 24), QString(),
                                 Skin::uiFont(13, kSongTi), look.accentText);
-
-    m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), QRect(476, 17, 23, 23),
-                                                SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
-
-    m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX1"), QRect(516, 17, 23, 23),
-                                                SkinButton::Glyph::Close, QStringLiteral("关闭"));
 
     m_picture = new SkinPictureBox(this);
     m_picture->setObjectName(QStringLiteral("图片框EX1"));
@@ -95,9 +81,6 @@ SettingsWindow::SettingsWindow(SettingsController &controller, QWidget *parent)
     connect(m_updateBox, &SkinCheckBox::clicked, this, &SettingsWindow::updateBoxClicked);
     connect(m_checkButton, &SkinButton::clicked, this, &SettingsWindow::checkButtonClicked);
     connect(m_notesButton, &SkinButton::clicked, this, &SettingsWindow::releaseNotesButtonClicked);
-    connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
-    connect(m_closeButton, &SkinButton::clicked, this, &QWidget::close);
-    centreOnScreen();
 }
 
 SettingsWindow *SettingsWindow::current()
@@ -108,11 +91,7 @@ SettingsWindow *SettingsWindow::current()
 SettingsWindow *SettingsWindow::openOrRaise(SettingsController &controller)
 {
     if (SettingsWindow *open = g_current.data()) {
-        if (open->isMinimized())
-            open->showNormal();
-        else
-            open->show();
-        open->raise();
+        open->restoreAndRaise();
         open->activateWindow();
         return open;
     }

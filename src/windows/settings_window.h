@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/settings_file.h"
-#include "kit/skin_window.h"
+#include "windows/secondary_window.h"
 
 #include <QPointer>
 #include <QString>
@@ -17,7 +17,7 @@ class SkinPictureBox;
 // check, this release's notes, the program's picture, and the usage counters
 // that the fifth online press of the check button reveals. At most one exists;
 // it has no owner and stays on top of the other windows.
-class SettingsWindow : public SkinWindow
+class SettingsWindow : public SecondaryWindow
 {
     Q_OBJECT
 public:
@@ -58,10 +58,7 @@ private:
     SettingsController &m_controller;
     SettingsFile m_settings;
 
-    SkinLabel *m_title = nullptr;          // 标签EX2
     SkinLabel *m_spare = nullptr;          // 标签EX1, empty
-    SkinButton *m_minimiseButton = nullptr;
-    SkinButton *m_closeButton = nullptr;
     SkinPictureBox *m_picture = nullptr;
     SkinLabel *m_todayCaption = nullptr;   // 标签EX8
     SkinLabel *m_todayCount = nullptr;     // 标签EX今日使用次数
