@@ -36,10 +36,9 @@ void MainWindow::buildControls()
     new WindowSkin(this, QStringLiteral("主窗口"), QRect(0, 1, 48, 48));
 
     // Glyph and caption: the header band here is tall enough for both.
-    const auto headerButton = [this](const char *name, const QString &caption, SkinButton::Glyph glyph,
-                                     int left) {
-        auto *button = SkinButton::headerButton(this, QString::fromUtf8(name), QRect(left, 10, 66, 55), glyph,
-                                                caption, skin());
+    const auto headerButton = [this](const char *name, const QString &caption, SkinButton::Glyph glyph, int left) {
+        auto *button =
+            SkinButton::headerButton(this, QString::fromUtf8(name), QRect(left, 10, 66, 55), glyph, caption, skin());
         button->setText(caption);
         return button;
     };
@@ -156,7 +155,6 @@ void MainWindow::paintEvent(QPaintEvent *event)
     // What the two link areas lead to.
     painter.setFont(Skin::uiFont(12));
     painter.setPen(look.mutedText);
-    painter.drawText(QRect(18, 632, 150, 25), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("♥ Pelmora 表情工坊"));
+    painter.drawText(QRect(18, 632, 150, 25), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("♥ Pelmora 表情工坊"));
     painter.drawText(QRect(912, 632, 70, 25), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("官网 ›"));
 }

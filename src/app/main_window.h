@@ -39,12 +39,13 @@ public:
         virtual void setUpFacePictureList() {}            // 3
         virtual void setUpBodyCategories() {}             // 4
         virtual void setUpFaceCategories() {}             // 5
+
         virtual QWidget *loadCanvasWindow(MainWindow * /*owner*/) { return nullptr; }   // 8
         virtual QWidget *loadCaptionWindow(MainWindow * /*owner*/) { return nullptr; }  // 9
-        virtual void startupCheck() {}   // the update check's part of the timer tick
-        virtual void hideHandles() {}    // left release on the window
-        virtual void openSettings() {}   // the settings button
-        virtual void saveComboTexts() {} // the exit button, before the program ends
+        virtual void startupCheck() {}    // the update check's part of the timer tick
+        virtual void hideHandles() {}     // left release on the window
+        virtual void openSettings() {}    // the settings button
+        virtual void saveComboTexts() {}  // the exit button, before the program ends
         virtual void openWebSite(const QString & /*address*/) {}
     };
 

@@ -10,8 +10,8 @@ SkinLabel::SkinLabel(QWidget *parent)
     setFont(Skin::uiFont(13));
 }
 
-SkinLabel *SkinLabel::create(QWidget *parent, const QString &objectName, const QRect &place,
-                             const QString &caption, const QFont &font, const QColor &textColour)
+SkinLabel *SkinLabel::create(QWidget *parent, const QString &objectName, const QRect &place, const QString &caption,
+                             const QFont &font, const QColor &textColour)
 {
     auto *label = new SkinLabel(parent);
     label->setObjectName(objectName);

@@ -16,8 +16,8 @@ public:
     explicit SkinLabel(QWidget *parent = nullptr);
 
     // A label of a form: named, placed, with its font, text colour and caption.
-    static SkinLabel *create(QWidget *parent, const QString &objectName, const QRect &place,
-                             const QString &caption, const QFont &font, const QColor &textColour);
+    static SkinLabel *create(QWidget *parent, const QString &objectName, const QRect &place, const QString &caption,
+                             const QFont &font, const QColor &textColour);
 
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }

@@ -19,8 +19,8 @@ SecondaryWindow::SecondaryWindow(const Frame &frame, QWidget *parent)
                                 Skin::uiFont(19, QStringLiteral("MS Gothic"), true), skin().accentText);
     auto *minimise = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), frame.minimisePlace,
                                               SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
-    auto *close = SkinButton::headerButton(this, frame.closeButtonName, frame.closePlace,
-                                           SkinButton::Glyph::Close, QStringLiteral("关闭"));
+    auto *close = SkinButton::headerButton(this, frame.closeButtonName, frame.closePlace, SkinButton::Glyph::Close,
+                                           QStringLiteral("关闭"));
     connect(minimise, &SkinButton::clicked, this, &QWidget::showMinimized);
     connect(close, &SkinButton::clicked, this, &QWidget::close);
     // The size is fixed above, so the place holds for the finished window.

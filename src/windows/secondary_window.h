@@ -20,8 +20,8 @@ public:
         QString objectName;
         QString title;
         QSize size;
-        QRect titlePlace;            // 标签EX2
-        QRect minimisePlace;         // 按钮EX3
+        QRect titlePlace;     // 标签EX2
+        QRect minimisePlace;  // 按钮EX3
         QString closeButtonName;
         QRect closePlace;
     };

@@ -16,10 +16,10 @@ public:
     static constexpr int kRevealPress = 5;
 
     enum class Press {
-        Offline,  // the probe failed: the press does not count
-        Checked,  // the first counted press: a manual update check ran
-        Counted,  // counted, nothing else happens
-        Revealed, // the fifth: view = "y" is written, the counters shown, the count starts again
+        Offline,   // the probe failed: the press does not count
+        Checked,   // the first counted press: a manual update check ran
+        Counted,   // counted, nothing else happens
+        Revealed,  // the fifth: view = "y" is written, the counters shown, the count starts again
     };
 
     // state and updateCheck must outlive the controller.

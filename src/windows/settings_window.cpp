@@ -13,7 +13,6 @@
 
 #include <QImage>
 
-
 namespace {
 
 QPointer<SettingsWindow> g_current;

@@ -58,14 +58,14 @@ private:
     SettingsController &m_controller;
     SettingsFile m_settings;
 
-    SkinLabel *m_spare = nullptr;          // 标签EX1, empty
+    SkinLabel *m_spare = nullptr;  // 标签EX1, empty
     SkinPictureBox *m_picture = nullptr;
-    SkinLabel *m_todayCaption = nullptr;   // 标签EX8
-    SkinLabel *m_todayCount = nullptr;     // 标签EX今日使用次数
-    SkinLabel *m_totalCaption = nullptr;   // 标签EX7
-    SkinLabel *m_totalCount = nullptr;     // 标签EX使用次数总
-    SkinCheckBox *m_updateBox = nullptr;   // 选择框EX1更新
-    SkinButton *m_notesButton = nullptr;   // 按钮EX3更新日志
-    SkinButton *m_checkButton = nullptr;   // 按钮EX2
+    SkinLabel *m_todayCaption = nullptr;  // 标签EX8
+    SkinLabel *m_todayCount = nullptr;    // 标签EX今日使用次数
+    SkinLabel *m_totalCaption = nullptr;  // 标签EX7
+    SkinLabel *m_totalCount = nullptr;    // 标签EX使用次数总
+    SkinCheckBox *m_updateBox = nullptr;  // 选择框EX1更新
+    SkinButton *m_notesButton = nullptr;  // 按钮EX3更新日志
+    SkinButton *m_checkButton = nullptr;  // 按钮EX2
     QPointer<ReleaseNotesWindow> m_watchedNotes;
 };

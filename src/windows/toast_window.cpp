@@ -52,8 +52,7 @@ ToastWindow::ToastWindow(QWidget *parent)
     connect(m_closeButton, &SkinButton::clicked, this, &QWidget::close);
 }
 
-void ToastWindow::setTexts(const QString &firstButtonText, const QString &secondButtonText,
-                           const QString &message)
+void ToastWindow::setTexts(const QString &firstButtonText, const QString &secondButtonText, const QString &message)
 {
     m_message->setCaption(message);
     m_firstButton->setText(firstButtonText);
@@ -86,8 +85,7 @@ void ToastWindow::placeOnScreen()
     if (screen == nullptr)
         return;
     const QRect available = screen->availableGeometry();
-    const QPoint centre = over != nullptr && over->isVisible() ? over->frameGeometry().center()
-                                                               : available.center();
+    const QPoint centre = over != nullptr && over->isVisible() ? over->frameGeometry().center() : available.center();
     QRect frame(QPoint(0, 0), size());
     frame.moveCenter(centre);
     // Kept whole on the screen.
