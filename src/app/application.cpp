@@ -14,6 +14,7 @@
 #include "online/update_check.h"
 #include "runtime/curl_transfer.h"
 #include "runtime/web_address.h"
+#include "windows/settings_controller.h"
 #include "windows/settings_window.h"
 #include "windows/toast_window.h"
 #include "windows/update_notice_window.h"
@@ -39,25 +40,9 @@ void Application::start()
     m_updateCheck = std::make_unique<UpdateCheck>(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
     // However the loop is asked to end, a transfer in progress must not hold it.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { CurlTransfer::abortAll(); });
+    m_settingsController = std::make_unique<SettingsController>(m_settings, *m_updateCheck);
 
-    MainWindow::Steps steps;
-    steps.initialiseImageList = [this] { m_state.imageList->initialise(); };
-    steps.setUpBodyPictureListAndVariant = [this] { m_pickers->setUpBodyPictureListAndVariant(); };
-    steps.setUpFacePictureList = [this] { m_pickers->setUpFacePictureList(); };
-    steps.setUpBodyCategories = [this] { m_pickers->setUpBodyCategories(); };
-    steps.setUpFaceCategories = [this] { m_pickers->setUpFaceCategories(); };
-    steps.loadCanvasWindow = [this](MainWindow *owner) { return loadCanvasWindow(owner); };
-    steps.loadCaptionWindow = [this](MainWindow *owner) { return loadCaptionWindow(owner); };
-    steps.startupCheck = [this] { m_updateCheck->timerTick(); };
-    steps.hideHandles = [this] {
-        if (m_canvasWindow)
-            m_canvasWindow->hideHandles();
-    };
-    steps.openSettings = [this] { openSettings(); };
-    steps.saveComboTexts = [this] { saveComboTexts(); };
-    steps.openWebSite = &Application::openWebSite;
-
-    m_mainWindow = new MainWindow(m_settings, std::move(steps));
+    m_mainWindow = new MainWindow(m_settings, *this);
     ToastWindow::setAnchor(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
 
@@ -81,6 +66,42 @@ void Application::start()
     m_mainWindow->show();
     m_mainWindow->created();
     m_mainWindow->followMainWindow();
+}
+
+void Application::initialiseImageList()
+{
+    m_state.imageList->initialise();
+}
+
+void Application::setUpBodyPictureListAndVariant()
+{
+    m_pickers->setUpBodyPictureListAndVariant();
+}
+
+void Application::setUpFacePictureList()
+{
+    m_pickers->setUpFacePictureList();
+}
+
+void Application::setUpBodyCategories()
+{
+    m_pickers->setUpBodyCategories();
+}
+
+void Application::setUpFaceCategories()
+{
+    m_pickers->setUpFaceCategories();
+}
+
+void Application::startupCheck()
+{
+    m_updateCheck->timerTick();
+}
+
+void Application::hideHandles()
+{
+    if (m_canvasWindow)
+        m_canvasWindow->hideHandles();
 }
 
 QWidget *Application::loadCanvasWindow(MainWindow *owner)
@@ -151,7 +172,7 @@ void Application::saveComboTexts()
 
 void Application::openSettings()
 {
-    SettingsWindow::openOrRaise(m_state, m_settings, *m_updateCheck);
+    SettingsWindow::openOrRaise(*m_settingsController);
 }
 
 void Application::openWebSite(const QString &address)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/main_window.h"
 #include "core/app_state.h"
 #include "core/settings_file.h"
 
@@ -10,16 +11,17 @@
 
 class CanvasWindow;
 class CaptionWindow;
-class MainWindow;
 class Pickers;
 class QWidget;
 class SaveAndCopy;
 class TransparentSticker;
+class SettingsController;
 class UpdateCheck;
 
 // The composition root: owns the program-wide state and wires every subsystem's
 // windows and operations together. Created before the first window exists.
-class Application : public QObject
+// MainWindow's steps are its own, so they live as long as the window.
+class Application : public QObject, private MainWindow::Steps
 {
     Q_OBJECT
 public:
@@ -41,13 +43,22 @@ public:
     MainWindow *mainWindow() const;
 
 private:
-    QWidget *loadCanvasWindow(MainWindow *owner);
-    QWidget *loadCaptionWindow(MainWindow *owner);
-    void saveComboTexts();
-    void openSettings();
+    // MainWindow::Steps
+    void initialiseImageList() override;
+    void setUpBodyPictureListAndVariant() override;
+    void setUpFacePictureList() override;
+    void setUpBodyCategories() override;
+    void setUpFaceCategories() override;
+    QWidget *loadCanvasWindow(MainWindow *owner) override;
+    QWidget *loadCaptionWindow(MainWindow *owner) override;
+    void startupCheck() override;
+    void hideHandles() override;
+    void openSettings() override;
+    void saveComboTexts() override;
+    void openWebSite(const QString &address) override;
+
     void runSaveAndCopy();
     void runSaveTransparentSticker();
-    static void openWebSite(const QString &address);
 
     QString m_runDirectory;
     AppState m_state;
@@ -59,5 +70,6 @@ private:
     std::unique_ptr<SaveAndCopy> m_saveAndCopy;
     std::unique_ptr<TransparentSticker> m_transparentSticker;
     std::unique_ptr<UpdateCheck> m_updateCheck;
+    std::unique_ptr<SettingsController> m_settingsController;
     bool m_exited = false;
 };

@@ -8,12 +8,11 @@
 #include "kit/window_skin.h"
 
 #include <QPainter>
-#include <utility>
 
-MainWindow::MainWindow(const SettingsFile &settings, Steps steps)
+MainWindow::MainWindow(const SettingsFile &settings, Steps &steps)
     : SkinWindow(nullptr)
     , m_settings(settings)
-    , m_steps(std::move(steps))
+    , m_steps(steps)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setTitle(QStringLiteral("Pelmora"));
@@ -22,10 +21,7 @@ MainWindow::MainWindow(const SettingsFile &settings, Steps steps)
     move(kDesignPlace);
     buildControls();
     connect(this, &SkinWindow::positionChanged, this, &MainWindow::followMainWindow);
-    connect(this, &SkinWindow::leftButtonReleased, this, [this] {
-        if (m_steps.hideHandles)
-            m_steps.hideHandles();
-    });
+    connect(this, &SkinWindow::leftButtonReleased, this, [this] { m_steps.hideHandles(); });
 }
 
 MainWindow::~MainWindow()
@@ -39,16 +35,11 @@ void MainWindow::buildControls()
 {
     new WindowSkin(this, QStringLiteral("主窗口"), QRect(0, 1, 48, 48));
 
-    const auto headerButton = [this](const char *name, const QString &caption, SkinButton::Glyph glyph,
-                                     int left) {
-        auto *button = new SkinButton(this);
-        button->setObjectName(QString::fromUtf8(name));
-        button->setGeometry(left, 10, 66, 55);
-        button->setGlyph(glyph);
+    // Glyph and caption: the header band here is tall enough for both.
+    const auto headerButton = [this](const char *name, const QString &caption, SkinButton::Glyph glyph, int left) {
+        auto *button =
+            SkinButton::headerButton(this, QString::fromUtf8(name), QRect(left, 10, 66, 55), glyph, caption, skin());
         button->setText(caption);
-        button->setToolTip(caption);
-        button->setSkin(skin());
-        button->setOnHeader(true);
         return button;
     };
     m_settingsButton = headerButton("按钮EX2_设置", QStringLiteral("设置"), SkinButton::Glyph::Settings, 792);
@@ -89,14 +80,10 @@ void MainWindow::buildControls()
     m_timer->setObjectName(QStringLiteral("时钟1"));
     connect(m_timer, &QTimer::timeout, this, &MainWindow::timerTick);
 
-    connect(m_settingsButton, &SkinButton::clicked, this, [this] {
-        if (m_steps.openSettings)
-            m_steps.openSettings();
-    });
+    connect(m_settingsButton, &SkinButton::clicked, this, [this] { m_steps.openSettings(); });
     connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
     connect(m_exitButton, &SkinButton::clicked, this, [this] {
-        if (m_steps.saveComboTexts)
-            m_steps.saveComboTexts();
+        m_steps.saveComboTexts();
         Q_EMIT exitRequested();
     });
 }
@@ -104,12 +91,10 @@ void MainWindow::buildControls()
 void MainWindow::setUpLinkArea(SkinLabel *label)
 {
     label->setCursor(Qt::PointingHandCursor);
-    connect(label, &SkinLabel::pointerEntered, label, [label] { label->setHighlightColor(kLinkHighlight); });
-    connect(label, &SkinLabel::pointerLeft, label, [label] { label->setHighlightColor(0); });
-    connect(label, &SkinLabel::leftPressed, this, [this] {
-        if (m_steps.openWebSite)
-            m_steps.openWebSite(m_settings.webAddress(SettingsFile::Web::Site));
-    });
+    connect(label, &SkinLabel::pointerEntered, label, [label] { label->setHighlightColour(kLinkHighlight); });
+    connect(label, &SkinLabel::pointerLeft, label, [label] { label->setHighlightColour(std::nullopt); });
+    connect(label, &SkinLabel::leftPressed, this,
+            [this] { m_steps.openWebSite(m_settings.webAddress(SettingsFile::Web::Site)); });
 }
 
 void MainWindow::created()
@@ -117,21 +102,15 @@ void MainWindow::created()
     if (m_created)
         return;
     m_created = true;
-    const auto run = [](const std::function<void()> &step) {
-        if (step)
-            step();
-    };
-    run(m_steps.initialiseImageList);
-    run(m_steps.setUpBodyPictureListAndVariant);
-    run(m_steps.setUpFacePictureList);
-    run(m_steps.setUpBodyCategories);
-    run(m_steps.setUpFaceCategories);
+    m_steps.initialiseImageList();
+    m_steps.setUpBodyPictureListAndVariant();
+    m_steps.setUpFacePictureList();
+    m_steps.setUpBodyCategories();
+    m_steps.setUpFaceCategories();
     m_bodyPictures->setSkin(m_facePictures->skin());
     m_faceCategories->setSkin(m_bodyCategories->skin());
-    if (m_steps.loadCanvasWindow)
-        m_canvasWindow = m_steps.loadCanvasWindow(this);
-    if (m_steps.loadCaptionWindow)
-        m_captionWindow = m_steps.loadCaptionWindow(this);
+    m_canvasWindow = m_steps.loadCanvasWindow(this);
+    m_captionWindow = m_steps.loadCaptionWindow(this);
     followMainWindow();
     m_faceCombo->setSkin(m_bodyCombo->skin());
     m_settings.createIfMissing();
@@ -152,8 +131,7 @@ void MainWindow::timerTick()
     // Stopped before the check runs: the check pumps events while it waits for the
     // network, and a second tick must not start a second check inside the first.
     m_timer->stop();
-    if (m_steps.startupCheck)
-        m_steps.startupCheck();
+    m_steps.startupCheck();
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)
@@ -177,7 +155,6 @@ void MainWindow::paintEvent(QPaintEvent *event)
     // What the two link areas lead to.
     painter.setFont(Skin::uiFont(12));
     painter.setPen(look.mutedText);
-    painter.drawText(QRect(18, 632, 150, 25), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("♥ Pelmora 表情工坊"));
+    painter.drawText(QRect(18, 632, 150, 25), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("♥ Pelmora 表情工坊"));
     painter.drawText(QRect(912, 632, 70, 25), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("官网 ›"));
 }

@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
-
 class IconListBox;
 class SettingsFile;
 class SkinButton;
@@ -17,7 +15,7 @@ class SkinLabel;
 // settings, minimise and exit buttons at the top right and two link areas at the
 // bottom. The canvas and caption windows are separate windows it owns and keeps
 // docked at fixed offsets. What its created event runs comes from the subsystems
-// through Steps, which the composition root fills in.
+// through Steps, which the composition root implements.
 class MainWindow : public SkinWindow
 {
     Q_OBJECT
@@ -27,25 +25,32 @@ public:
     static constexpr QPoint kCanvasOffset{297, 112};
     static constexpr QPoint kCaptionOffset{288, 520};
     static constexpr int kStartupTimerPeriodMs = 5000;
-    static constexpr quint32 kLinkHighlight = 0xFF2EFE1A;
+    static constexpr QColor kLinkHighlight{0x2E, 0xFE, 0x1A};
 
-    struct Steps
+    // What the created event and the window's controls run from the subsystems
+    // below; the composition root implements it. A step that is not overridden
+    // does nothing, and a load step that is not overridden gives no window.
+    class Steps
     {
-        std::function<void()> initialiseImageList;             // 1
-        std::function<void()> setUpBodyPictureListAndVariant;  // 2
-        std::function<void()> setUpFacePictureList;            // 3
-        std::function<void()> setUpBodyCategories;             // 4
-        std::function<void()> setUpFaceCategories;             // 5
-        std::function<QWidget *(MainWindow *)> loadCanvasWindow;   // 8
-        std::function<QWidget *(MainWindow *)> loadCaptionWindow;  // 9
-        std::function<void()> startupCheck;   // the update check's part of the timer tick
-        std::function<void()> hideHandles;    // left release on the window
-        std::function<void()> openSettings;   // the settings button
-        std::function<void()> saveComboTexts; // the exit button, before the program ends
-        std::function<void(const QString &)> openWebSite;
+    public:
+        virtual ~Steps() = default;
+        virtual void initialiseImageList() {}             // 1
+        virtual void setUpBodyPictureListAndVariant() {}  // 2
+        virtual void setUpFacePictureList() {}            // 3
+        virtual void setUpBodyCategories() {}             // 4
+        virtual void setUpFaceCategories() {}             // 5
+
+        virtual QWidget *loadCanvasWindow(MainWindow * /*owner*/) { return nullptr; }   // 8
+        virtual QWidget *loadCaptionWindow(MainWindow * /*owner*/) { return nullptr; }  // 9
+        virtual void startupCheck() {}    // the update check's part of the timer tick
+        virtual void hideHandles() {}     // left release on the window
+        virtual void openSettings() {}    // the settings button
+        virtual void saveComboTexts() {}  // the exit button, before the program ends
+        virtual void openWebSite(const QString & /*address*/) {}
     };
 
-    MainWindow(const SettingsFile &settings, Steps steps);
+    // steps must outlive the window.
+    MainWindow(const SettingsFile &settings, Steps &steps);
     ~MainWindow() override;
 
     // Runs the created event (steps 1-13) once; called by the composition root before showing.
@@ -75,7 +80,7 @@ private:
     void setUpLinkArea(SkinLabel *label);
 
     const SettingsFile &m_settings;
-    Steps m_steps;
+    Steps &m_steps;
     bool m_created = false;
 
     SkinButton *m_settingsButton = nullptr;

@@ -30,7 +30,6 @@ struct AppState
     QList<QByteArray> facePictureBytes;
     QList<int> bodyImageHandles;
     QList<int> faceImageHandles;
-    int checkClickCount = 0;
 
     // Destroys the image list object and releases every list. Runs once; later calls do nothing.
     void release();

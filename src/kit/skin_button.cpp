@@ -13,8 +13,8 @@ SkinButton::SkinButton(QWidget *parent)
     setAttribute(Qt::WA_Hover);
 }
 
-SkinButton *SkinButton::headerButton(QWidget *parent, const QString &objectName, const QRect &place,
-                                     Glyph glyph, const QString &toolTip, const Skin &skin)
+SkinButton *SkinButton::headerButton(QWidget *parent, const QString &objectName, const QRect &place, Glyph glyph,
+                                     const QString &toolTip, const Skin &skin)
 {
     auto *button = new SkinButton(parent);
     button->setObjectName(objectName);
@@ -84,8 +84,7 @@ void SkinButton::paintEvent(QPaintEvent *)
         if (withCaption) {
             painter.setPen(ink);
             painter.setFont(Skin::uiFont(12));
-            painter.drawText(QRectF(area.left(), area.bottom() - 20, area.width(), 16),
-                             Qt::AlignCenter, text());
+            painter.drawText(QRectF(area.left(), area.bottom() - 20, area.width(), 16), Qt::AlignCenter, text());
         }
         return;
     }

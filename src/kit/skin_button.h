@@ -17,8 +17,8 @@ public:
     explicit SkinButton(QWidget *parent = nullptr);
 
     // A glyph button on a window's header band (minimise, close ...), named and placed.
-    static SkinButton *headerButton(QWidget *parent, const QString &objectName, const QRect &place,
-                                    Glyph glyph, const QString &toolTip,
+    static SkinButton *headerButton(QWidget *parent, const QString &objectName, const QRect &place, Glyph glyph,
+                                    const QString &toolTip,
                                     const Skin &skin = Skin::named(QStringLiteral("EX_UI默认皮肤_按钮")));
 
     void setGlyph(Glyph glyph);

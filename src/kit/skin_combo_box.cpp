@@ -63,14 +63,13 @@ void SkinComboBox::setSkin(const Skin &skin)
 void SkinComboBox::applySkin()
 {
     const auto hex = [](const QColor &c) { return c.name(QColor::HexRgb); };
-    setStyleSheet(QStringLiteral(
-        "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-        " padding: 2px 10px; }"
-        "QComboBox:hover { border-color: %5; }"
-        "QComboBox::drop-down { border: none; width: 26px; }"
-        "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-        "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
-        " selection-background-color: %5; selection-color: %6; outline: none; }")
+    setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                                 " padding: 2px 10px; }"
+                                 "QComboBox:hover { border-color: %5; }"
+                                 "QComboBox::drop-down { border: none; width: 26px; }"
+                                 "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+                                 "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
+                                 " selection-background-color: %5; selection-color: %6; outline: none; }")
                       .arg(hex(m_skin.panel), hex(m_skin.text), hex(m_skin.panelBorder))
                       .arg(m_skin.radius)
                       .arg(hex(m_skin.accent), hex(m_skin.accentText)));

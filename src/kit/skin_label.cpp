@@ -5,19 +5,19 @@
 
 SkinLabel::SkinLabel(QWidget *parent)
     : QWidget(parent)
-    , m_textColor(Skin().text)
+    , m_textColour(Skin().text)
 {
     setFont(Skin::uiFont(13));
 }
 
-SkinLabel *SkinLabel::create(QWidget *parent, const QString &objectName, const QRect &place,
-                             const QString &caption, const QFont &font, const QColor &textColour)
+SkinLabel *SkinLabel::create(QWidget *parent, const QString &objectName, const QRect &place, const QString &caption,
+                             const QFont &font, const QColor &textColour)
 {
     auto *label = new SkinLabel(parent);
     label->setObjectName(objectName);
     label->setGeometry(place);
     label->setFont(font);
-    label->setTextColor(textColour);
+    label->setTextColour(textColour);
     label->setCaption(caption);
     return label;
 }
@@ -28,9 +28,9 @@ void SkinLabel::setCaption(const QString &caption)
     update();
 }
 
-void SkinLabel::setHighlightColor(quint32 argb)
+void SkinLabel::setHighlightColour(std::optional<QColor> colour)
 {
-    m_highlight = argb;
+    m_highlight = colour;
     update();
 }
 
@@ -40,25 +40,25 @@ void SkinLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-void SkinLabel::setTextColor(const QColor &colour)
+void SkinLabel::setTextColour(const QColor &colour)
 {
-    m_textColor = colour;
+    m_textColour = colour;
     update();
 }
 
 void SkinLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_highlight != 0) {
+    if (m_highlight) {
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = QColor::fromRgba(m_highlight);
+        QColor fill = *m_highlight;
         fill.setAlpha(qMin(fill.alpha(), 90));
-        painter.setPen(QPen(QColor::fromRgba(m_highlight), 1.5));
+        painter.setPen(QPen(*m_highlight, 1.5));
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
     }
     if (!m_caption.isEmpty()) {
-        painter.setPen(m_textColor);
+        painter.setPen(m_textColour);
         painter.setFont(font());
         painter.drawText(rect(), static_cast<int>(m_alignment) | Qt::TextWordWrap, m_caption);
     }

@@ -2,10 +2,13 @@
 
 #include "kit/skin.h"
 
+#include <QColor>
 #include <QWidget>
 
-// A skinned label: a caption, an optional highlight colour (32-bit ARGB, 0 for
-// none) and the pointer events enters, leaves and left button pressed.
+#include <optional>
+
+// A skinned label: a caption, an optional highlight colour and the pointer
+// events enters, leaves and left button pressed.
 class SkinLabel : public QWidget
 {
     Q_OBJECT
@@ -13,15 +16,16 @@ public:
     explicit SkinLabel(QWidget *parent = nullptr);
 
     // A label of a form: named, placed, with its font, text colour and caption.
-    static SkinLabel *create(QWidget *parent, const QString &objectName, const QRect &place,
-                             const QString &caption, const QFont &font, const QColor &textColour);
+    static SkinLabel *create(QWidget *parent, const QString &objectName, const QRect &place, const QString &caption,
+                             const QFont &font, const QColor &textColour);
 
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
-    void setHighlightColor(quint32 argb);
-    quint32 highlightColor() const { return m_highlight; }
+    // No colour: no highlight.
+    void setHighlightColour(std::optional<QColor> colour);
+    std::optional<QColor> highlightColour() const { return m_highlight; }
     void setAlignment(Qt::Alignment alignment);
-    void setTextColor(const QColor &colour);
+    void setTextColour(const QColor &colour);
 
 Q_SIGNALS:
     void pointerEntered();
@@ -36,7 +40,7 @@ protected:
 
 private:
     QString m_caption;
-    quint32 m_highlight = 0;
+    std::optional<QColor> m_highlight;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor m_textColor;
+    QColor m_textColour;
 };

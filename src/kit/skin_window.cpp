@@ -37,6 +37,15 @@ void SkinWindow::setTopmost(bool on)
     }
 }
 
+void SkinWindow::restoreAndRaise()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+}
+
 bool SkinWindow::isTopmost() const
 {
     return windowFlags().testFlag(Qt::WindowStaysOnTopHint);

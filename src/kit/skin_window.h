@@ -23,6 +23,8 @@ public:
 
     // Places the window in the middle of its screen's available area.
     void centreOnScreen();
+    // Shows the window (restored when it is minimised) and raises it.
+    void restoreAndRaise();
 
 Q_SIGNALS:
     void positionChanged();

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "kit/skin_window.h"
+#include "windows/secondary_window.h"
 
 #include <QString>
 
-class SkinButton;
 class SkinEditBox;
-class SkinLabel;
 
 // The notes of this release, stored with the program; nothing is fetched.
 // At most one exists; it lives until its close button (or the program) closes it.
-class ReleaseNotesWindow : public SkinWindow
+class ReleaseNotesWindow : public SecondaryWindow
 {
     Q_OBJECT
 public:
@@ -33,8 +31,5 @@ public:
     QString logText() const;
 
 private:
-    SkinLabel *m_title = nullptr;
-    SkinButton *m_minimiseButton = nullptr;
-    SkinButton *m_closeButton = nullptr;
     SkinEditBox *m_logBox = nullptr;
 };

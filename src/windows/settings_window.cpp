@@ -1,20 +1,17 @@
 #include "windows/settings_window.h"
 
-#include "core/app_state.h"
 #include "kit/skin_button.h"
 #include "kit/skin_check_box.h"
 #include "kit/skin_label.h"
 #include "kit/skin_picture_box.h"
-#include "kit/window_skin.h"
 #include "online/update_check.h"
 #include "online/usage_counter.h"
 #include "runtime/connectivity.h"
 #include "windows/release_notes_window.h"
+#include "windows/settings_controller.h"
 #include "windows/toast_window.h"
 
 #include <QImage>
-
-#include <utility>
 
 namespace {
 
@@ -27,31 +24,17 @@ const QString kSongTi = QStringLiteral("宋体");
 const QString SettingsWindow::kTitle = QStringLiteral("设置");
 const QString SettingsWindow::kOfflineMessage = QStringLiteral("请联网再试一试哦");
 
-SettingsWindow::SettingsWindow(AppState &state, SettingsFile settings, UpdateCheck &updateCheck, QWidget *parent)
-    : SkinWindow(parent)
-    , m_state(state)
-    , m_settings(std::move(settings))
-    , m_updateCheck(updateCheck)
+SettingsWindow::SettingsWindow(SettingsController &controller, QWidget *parent)
+    : SecondaryWindow({QStringLiteral("SettingsWindow"), kTitle, QSize(kWidth, kHeight), QRect(8, 14, 80, 32),
+                       QRect(476, 17, 23, 23), QStringLiteral("按钮EX1"), QRect(516, 17, 23, 23)},
+                      parent)
+    , m_controller(controller)
+    , m_settings(controller.settings())
 {
-    setObjectName(QStringLiteral("SettingsWindow"));
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(kWidth, kHeight);
-    new WindowSkin(this, QStringLiteral("背景"), QRect(0, 0, 48, 48));
-    setWindowTitle(kTitle);
     const Skin look = skin();
-
-    m_title = SkinLabel::create(this, QStringLiteral("标签EX2"), QRect(8, 14, 80, 32), kTitle,
-                                Skin::uiFont(19, QStringLiteral("MS Gothic"), true), look.accentText);
-    m_title->setAlignment(Qt::AlignCenter);
+    titleLabel()->setAlignment(Qt::AlignCenter);
     m_spare = SkinLabel::create(this, QStringLiteral("标签EX1"), QRect(175, 16, 73, 24), QString(),
                                 Skin::uiFont(13, kSongTi), look.accentText);
-
-    m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), QRect(476, 17, 23, 23),
-                                                SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
-
-    m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX1"), QRect(516, 17, 23, 23),
-                                                SkinButton::Glyph::Close, QStringLiteral("关闭"));
 
     m_picture = new SkinPictureBox(this);
     m_picture->setObjectName(QStringLiteral("图片框EX1"));
@@ -97,9 +80,6 @@ SettingsWindow::SettingsWindow(AppState &state, SettingsFile settings, UpdateChe
     connect(m_updateBox, &SkinCheckBox::clicked, this, &SettingsWindow::updateBoxClicked);
     connect(m_checkButton, &SkinButton::clicked, this, &SettingsWindow::checkButtonClicked);
     connect(m_notesButton, &SkinButton::clicked, this, &SettingsWindow::releaseNotesButtonClicked);
-    connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
-    connect(m_closeButton, &SkinButton::clicked, this, &QWidget::close);
-    centreOnScreen();
 }
 
 SettingsWindow *SettingsWindow::current()
@@ -107,18 +87,14 @@ SettingsWindow *SettingsWindow::current()
     return g_current.data();
 }
 
-SettingsWindow *SettingsWindow::openOrRaise(AppState &state, const SettingsFile &settings, UpdateCheck &updateCheck)
+SettingsWindow *SettingsWindow::openOrRaise(SettingsController &controller)
 {
     if (SettingsWindow *open = g_current.data()) {
-        if (open->isMinimized())
-            open->showNormal();
-        else
-            open->show();
-        open->raise();
+        open->restoreAndRaise();
         open->activateWindow();
         return open;
     }
-    auto *window = new SettingsWindow(state, settings, updateCheck);
+    auto *window = new SettingsWindow(controller);
     g_current = window;
     window->show();
     window->setTopmost(true);
@@ -170,27 +146,13 @@ void SettingsWindow::updateBoxClicked()
 
 void SettingsWindow::checkButtonClicked()
 {
-    // The probe, the check and the counter read all dispatch events: this
-    // window may be closed before they return, while the press still counts.
+    // The press may close this window before it returns (it dispatches events),
+    // while the press still counts: nothing after it may use this window.
     const QPointer<SettingsWindow> self(this);
-    AppState &state = m_state;
-    UpdateCheck &updateCheck = m_updateCheck;
     const SettingsFile settings = m_settings;
-
-    if (!Connectivity::isInternetReachable(settings.webAddress(SettingsFile::Web::Probe))) {
+    const auto press = m_controller.checkPressed([self, settings] { revealCounters(self, settings); });
+    if (press == SettingsController::Press::Offline)
         ToastWindow::showToast(kOfflineToastMs, UpdateCheck::kConfirmButton, QString(), kOfflineMessage);
-        return;
-    }
-    ++state.checkClickCount;
-    if (state.checkClickCount == 1) {
-        updateCheck.checkForUpdate(UpdateCheck::Manual);
-        return;
-    }
-    if (state.checkClickCount == kRevealPress) {
-        settings.write(SettingsFile::kViewSection, SettingsFile::kViewKey, QStringLiteral("y"));
-        revealCounters(self, settings);
-        state.checkClickCount = 0;
-    }
 }
 
 void SettingsWindow::releaseNotesButtonClicked()

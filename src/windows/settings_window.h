@@ -1,24 +1,23 @@
 #pragma once
 
 #include "core/settings_file.h"
-#include "kit/skin_window.h"
+#include "windows/secondary_window.h"
 
 #include <QPointer>
 #include <QString>
 
-struct AppState;
 class ReleaseNotesWindow;
 class SkinButton;
 class SkinCheckBox;
 class SkinLabel;
+class SettingsController;
 class SkinPictureBox;
-class UpdateCheck;
 
 // The settings and about window: the automatic-update switch, a manual update
 // check, this release's notes, the program's picture, and the usage counters
 // that the fifth online press of the check button reveals. At most one exists;
 // it has no owner and stays on top of the other windows.
-class SettingsWindow : public SkinWindow
+class SettingsWindow : public SecondaryWindow
 {
     Q_OBJECT
 public:
@@ -27,16 +26,15 @@ public:
     static const QString kTitle;
     static const QString kOfflineMessage;
     static constexpr int kOfflineToastMs = 500;
-    static constexpr int kRevealPress = 5;
 
-    // state and updateCheck must outlive the window. The created event's first
-    // steps run here: counters hidden, the update box from the settings.
-    SettingsWindow(AppState &state, SettingsFile settings, UpdateCheck &updateCheck, QWidget *parent = nullptr);
+    // controller must outlive the window. The created event's first steps run
+    // here: counters hidden, the update box from the settings.
+    explicit SettingsWindow(SettingsController &controller, QWidget *parent = nullptr);
 
     // MainWindow's settings button: opens the window topmost, or brings the open
     // one to the front (restored when minimised). Returns it; null only when it
     // was closed again while its counters loaded.
-    static SettingsWindow *openOrRaise(AppState &state, const SettingsFile &settings, UpdateCheck &updateCheck);
+    static SettingsWindow *openOrRaise(SettingsController &controller);
     // The open settings window, or null.
     static SettingsWindow *current();
 
@@ -57,21 +55,17 @@ private:
     void setCountersVisible(bool visible);
     void watchReleaseNotes(ReleaseNotesWindow *notes);
 
-    AppState &m_state;
+    SettingsController &m_controller;
     SettingsFile m_settings;
-    UpdateCheck &m_updateCheck;
 
-    SkinLabel *m_title = nullptr;          // 标签EX2
-    SkinLabel *m_spare = nullptr;          // 标签EX1, empty
-    SkinButton *m_minimiseButton = nullptr;
-    SkinButton *m_closeButton = nullptr;
+    SkinLabel *m_spare = nullptr;  // 标签EX1, empty
     SkinPictureBox *m_picture = nullptr;
-    SkinLabel *m_todayCaption = nullptr;   // 标签EX8
-    SkinLabel *m_todayCount = nullptr;     // 标签EX今日使用次数
-    SkinLabel *m_totalCaption = nullptr;   // 标签EX7
-    SkinLabel *m_totalCount = nullptr;     // 标签EX使用次数总
-    SkinCheckBox *m_updateBox = nullptr;   // 选择框EX1更新
-    SkinButton *m_notesButton = nullptr;   // 按钮EX3更新日志
-    SkinButton *m_checkButton = nullptr;   // 按钮EX2
+    SkinLabel *m_todayCaption = nullptr;  // 标签EX8
+    SkinLabel *m_todayCount = nullptr;    // 标签EX今日使用次数
+    SkinLabel *m_totalCaption = nullptr;  // 标签EX7
+    SkinLabel *m_totalCount = nullptr;    // 标签EX使用次数总
+    SkinCheckBox *m_updateBox = nullptr;  // 选择框EX1更新
+    SkinButton *m_notesButton = nullptr;  // 按钮EX3更新日志
+    SkinButton *m_checkButton = nullptr;  // 按钮EX2
     QPointer<ReleaseNotesWindow> m_watchedNotes;
 };

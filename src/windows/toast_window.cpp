@@ -28,7 +28,7 @@ ToastWindow::ToastWindow(QWidget *parent)
     m_message->setObjectName(QStringLiteral("标签EX1"));
     m_message->setGeometry(24, 48, 336, 128);
     m_message->setFont(Skin::uiFont(16, QStringLiteral("微软雅黑")));
-    m_message->setTextColor(skin().text);
+    m_message->setTextColour(skin().text);
     m_message->setAlignment(Qt::AlignCenter);
 
     auto makeButton = [this](const QString &name, const QRect &geometry) {
@@ -42,21 +42,17 @@ ToastWindow::ToastWindow(QWidget *parent)
     m_secondButton->setText(QStringLiteral("取消"));
     m_firstButton = makeButton(QStringLiteral("按钮EX3"), QRect(285, 190, 72, 32));
     m_firstButton->setText(QStringLiteral("确认"));
-    m_minimiseButton = makeButton(QStringLiteral("按钮EX2"), QRect(307, 11, 20, 20));
-    m_minimiseButton->setGlyph(SkinButton::Glyph::Minimise);
-    m_minimiseButton->setOnHeader(true);
-    m_minimiseButton->setToolTip(QStringLiteral("最小化"));
-    m_closeButton = makeButton(QStringLiteral("按钮EX1"), QRect(341, 11, 20, 20));
-    m_closeButton->setGlyph(SkinButton::Glyph::Close);
-    m_closeButton->setOnHeader(true);
-    m_closeButton->setToolTip(QStringLiteral("关闭"));
+    // The header buttons wear the toast's own skin.
+    m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX2"), QRect(307, 11, 20, 20),
+                                                SkinButton::Glyph::Minimise, QStringLiteral("最小化"), skin());
+    m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX1"), QRect(341, 11, 20, 20),
+                                             SkinButton::Glyph::Close, QStringLiteral("关闭"), skin());
 
     // Only the close button acts; the other three are shown for their looks.
     connect(m_closeButton, &SkinButton::clicked, this, &QWidget::close);
 }
 
-void ToastWindow::setTexts(const QString &firstButtonText, const QString &secondButtonText,
-                           const QString &message)
+void ToastWindow::setTexts(const QString &firstButtonText, const QString &secondButtonText, const QString &message)
 {
     m_message->setCaption(message);
     m_firstButton->setText(firstButtonText);
@@ -89,8 +85,7 @@ void ToastWindow::placeOnScreen()
     if (screen == nullptr)
         return;
     const QRect available = screen->availableGeometry();
-    const QPoint centre = over != nullptr && over->isVisible() ? over->frameGeometry().center()
-                                                               : available.center();
+    const QPoint centre = over != nullptr && over->isVisible() ? over->frameGeometry().center() : available.center();
     QRect frame(QPoint(0, 0), size());
     frame.moveCenter(centre);
     // Kept whole on the screen.

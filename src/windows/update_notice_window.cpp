@@ -23,21 +23,12 @@ const QString UpdateNoticeWindow::kTitle = QStringLiteral("更新内容");
 const QString UpdateNoticeWindow::kHeadline = QStringLiteral("更新啦!!!!(*＾-＾*)");
 
 UpdateNoticeWindow::UpdateNoticeWindow(SettingsFile settings, QWidget *parent)
-    : SkinWindow(parent)
+    : SecondaryWindow({QStringLiteral("UpdateNoticeWindow"), kTitle, QSize(kWidth, kHeight), QRect(41, 20, 80, 32),
+                       QRect(641, 24, 23, 23), QStringLiteral("按钮EX2"), QRect(681, 24, 23, 23)},
+                      parent)
     , m_settings(std::move(settings))
 {
-    setObjectName(QStringLiteral("UpdateNoticeWindow"));
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(kWidth, kHeight);
-    new WindowSkin(this, QStringLiteral("背景"), QRect(0, 0, 48, 48));
-    // The title is the label on the header band; the skin draws none of its own.
-    setWindowTitle(kTitle);
     const Skin look = skin();
-
-    m_title = SkinLabel::create(this, QStringLiteral("标签EX2"), QRect(41, 20, 80, 32), kTitle,
-                                Skin::uiFont(19, QStringLiteral("MS Gothic"), true), look.accentText);
-
     m_headline = SkinLabel::create(this, QStringLiteral("标签EX1"), QRect(244, 24, 192, 24), kHeadline,
                                    Skin::uiFont(16, QStringLiteral("微软雅黑")), look.accentText);
     m_headline->setAlignment(Qt::AlignCenter);
@@ -49,12 +40,6 @@ UpdateNoticeWindow::UpdateNoticeWindow(SettingsFile settings, QWidget *parent)
     m_updateButton->setText(QStringLiteral("立即更新"));
     m_updateButton->setToolTip(QStringLiteral("打开官方网站"));
 
-    m_minimiseButton = SkinButton::headerButton(this, QStringLiteral("按钮EX3"), QRect(641, 24, 23, 23),
-                                                SkinButton::Glyph::Minimise, QStringLiteral("最小化"));
-
-    m_closeButton = SkinButton::headerButton(this, QStringLiteral("按钮EX2"), QRect(681, 24, 23, 23),
-                                                SkinButton::Glyph::Close, QStringLiteral("关闭"));
-
     m_logBox = new SkinEditBox(this);
     m_logBox->setObjectName(QStringLiteral("编辑框EX1日志"));
     m_logBox->setGeometry(16, 64, 700, 392);
@@ -62,9 +47,6 @@ UpdateNoticeWindow::UpdateNoticeWindow(SettingsFile settings, QWidget *parent)
 
     connect(m_updateButton, &SkinButton::clicked, this,
             [this] { openWebAddress(m_settings.webAddress(SettingsFile::Web::Site)); });
-    connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
-    connect(m_closeButton, &SkinButton::clicked, this, &QWidget::close);
-    centreOnScreen();
 }
 
 UpdateNoticeWindow *UpdateNoticeWindow::current()
@@ -94,13 +76,8 @@ public:
     void loadWindow() override { UpdateNoticeWindow::load(m_settings); }
     void showWindow() override
     {
-        if (UpdateNoticeWindow *window = UpdateNoticeWindow::current()) {
-            if (window->isMinimized())
-                window->showNormal();
-            else
-                window->show();
-            window->raise();
-        }
+        if (UpdateNoticeWindow *window = UpdateNoticeWindow::current())
+            window->restoreAndRaise();
     }
     void makeWindowTopmost() override
     {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/settings_file.h"
-#include "kit/skin_window.h"
 #include "online/update_check.h"
+#include "windows/secondary_window.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ class SkinLabel;
 // Tells the user that a newer release has been announced: the new release's
 // notes in the log box and a button to the maker's web site. At most one
 // exists at a time; it lives until its close button (or the program) closes it.
-class UpdateNoticeWindow : public SkinWindow
+class UpdateNoticeWindow : public SecondaryWindow
 {
     Q_OBJECT
 public:
@@ -43,10 +43,7 @@ public:
 
 private:
     SettingsFile m_settings;
-    SkinLabel *m_title = nullptr;
     SkinLabel *m_headline = nullptr;
     SkinButton *m_updateButton = nullptr;
-    SkinButton *m_minimiseButton = nullptr;
-    SkinButton *m_closeButton = nullptr;
     SkinEditBox *m_logBox = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "online/update_check.h"
 #include "runtime/connectivity.h"
 #include "windows/release_notes_window.h"
+#include "windows/settings_controller.h"
 #include "windows/settings_window.h"
 #include "windows/toast_watcher.h"
 #include "windows/update_notice_window.h"
@@ -39,8 +40,9 @@ private:
     std::unique_ptr<SettingsFile> m_settings;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<UpdateCheck> m_check;
+    std::unique_ptr<SettingsController> m_controller;
 
-    SettingsWindow *open() { return SettingsWindow::openOrRaise(*m_state, *m_settings, *m_check); }
+    SettingsWindow *open() { return SettingsWindow::openOrRaise(*m_controller); }
     QString view() const { return m_settings->read(SettingsFile::kViewSection, SettingsFile::kViewKey); }
     static void press(SettingsWindow *window)
     {
@@ -86,6 +88,7 @@ private Q_SLOTS:
         m_settings->write(SettingsFile::kWebSection, QStringLiteral("counter"), m_site.url(QStringLiteral("counter")));
         m_state = std::make_unique<AppState>();
         m_check = std::make_unique<UpdateCheck>(*m_settings, UpdateNoticeWindow::updateCheckNotice(*m_settings));
+        m_controller = std::make_unique<SettingsController>(*m_settings, *m_check);
         Connectivity::setForcedState(Connectivity::State::Online);
         m_site.clearRequests();
     }
@@ -123,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(QString, caption);
-        SettingsWindow window(*m_state, *m_settings, *m_check);
+        SettingsWindow window(*m_controller);
         QCOMPARE(window.size(), QSize(560, 368));
         QCOMPARE(window.windowTitle(), QStringLiteral("设置"));
         QWidget *control = window.findChild<QWidget *>(name);
@@ -141,7 +144,7 @@ private Q_SLOTS:
 
     void pictureAndGlyphs()
     {
-        SettingsWindow window(*m_state, *m_settings, *m_check);
+        SettingsWindow window(*m_controller);
         const QImage picture = window.findChild<SkinPictureBox *>(QStringLiteral("图片框EX1"))->picture();
         QCOMPARE(picture.size(), QSize(400, 400));
         QCOMPARE(window.findChild<SkinButton *>(QStringLiteral("按钮EX3"))->glyph(), SkinButton::Glyph::Minimise);
@@ -164,7 +167,7 @@ private Q_SLOTS:
         QFETCH(bool, checked);
         if (!up.isNull())
             m_settings->write(SettingsFile::kUpSection, SettingsFile::kUpKey, up);
-        SettingsWindow window(*m_state, *m_settings, *m_check);
+        SettingsWindow window(*m_controller);
         auto *box = window.findChild<SkinCheckBox *>(QStringLiteral("选择框EX1更新"));
         QCOMPARE(box->isChecked(), checked);
         // Each click writes the new state, never anything but "y" or "o".
@@ -220,14 +223,14 @@ private Q_SLOTS:
         press(window);
         QVERIFY(UpdateNoticeWindow::current() != nullptr);
         QCOMPARE(UpdateNoticeWindow::current()->logText(), QStringLiteral("新功能"));
-        QCOMPARE(m_state->checkClickCount, 1);
+        QCOMPARE(m_controller->pressCount(), 1);
         closeNoticeWindow();
         m_site.clearRequests();
 
         // 2nd and 3rd: nothing to see.
         press(window);
         press(window);
-        QCOMPARE(m_state->checkClickCount, 3);
+        QCOMPARE(m_controller->pressCount(), 3);
         QCOMPARE(UpdateNoticeWindow::current(), nullptr);
         QVERIFY(countersHidden(window));
 
@@ -236,18 +239,18 @@ private Q_SLOTS:
         press(window);
         QCOMPARE(watcher.seen(), QStringList{kOfflineToast});
         QTRY_VERIFY(ToastWatcher::openToasts().isEmpty());
-        QCOMPARE(m_state->checkClickCount, 3);
+        QCOMPARE(m_controller->pressCount(), 3);
         Connectivity::setForcedState(Connectivity::State::Online);
 
         press(window);
-        QCOMPARE(m_state->checkClickCount, 4);
+        QCOMPARE(m_controller->pressCount(), 4);
         QVERIFY(countersHidden(window));
         QVERIFY(view().isEmpty());
         QVERIFY(m_site.noRequests());
 
         // The 5th counted press reveals the counters and restarts the count.
         press(window);
-        QCOMPARE(m_state->checkClickCount, 0);
+        QCOMPARE(m_controller->pressCount(), 0);
         QCOMPARE(view(), QStringLiteral("y"));
         QVERIFY(window->countersShown());
         QCOMPARE(label(window, QStringLiteral("标签EX使用次数总"))->caption(), QStringLiteral("1024次"));
@@ -257,7 +260,7 @@ private Q_SLOTS:
 
         // The 6th checks again.
         press(window);
-        QCOMPARE(m_state->checkClickCount, 1);
+        QCOMPARE(m_controller->pressCount(), 1);
         QVERIFY(UpdateNoticeWindow::current() != nullptr);
         QCOMPARE(watcher.seen(), QStringList{kOfflineToast});
     }
@@ -280,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(countersHidden(window));
         press(window);
         QVERIFY(window->countersShown());
-        QCOMPARE(m_state->checkClickCount, 0);
+        QCOMPARE(m_controller->pressCount(), 0);
     }
 
     void aRevealWhoseWindowClosesMeanwhile()
@@ -288,12 +291,12 @@ private Q_SLOTS:
         // The counter page trickles in; the user closes the window before it has come.
         m_settings->write(SettingsFile::kWebSection, QStringLiteral("counter"),
                           m_site.serverUrl(QStringLiteral("/trickle?count=4&gap=0.2")));
-        m_state->checkClickCount = 4;
+        m_controller->setPressCount(4);
         QPointer<SettingsWindow> window = open();
         QTimer::singleShot(150, window.data(), &QWidget::close);
         press(window);
         QTRY_VERIFY(window.isNull());
-        QCOMPARE(m_state->checkClickCount, 0);
+        QCOMPARE(m_controller->pressCount(), 0);
         QCOMPARE(view(), QStringLiteral("y"));
     }
 
