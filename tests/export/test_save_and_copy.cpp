@@ -212,6 +212,38 @@ private Q_SLOTS:
         QVERIFY(m_toasts.at(0).message.contains(QStringLiteral("保存失败")));
     }
 
+    // Outputs whose decoded picture is larger than Qt's default allocation
+    // limit for readers (128 MB) are saved and can be pasted all the same.
+    void largeOutputsSaveAndPaste_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::newRow("6000 square") << "6000" << "6000";
+        QTest::newRow("wider than 16384") << "20000" << "1700";
+        QTest::newRow("longest JPEG side") << "65500" << "600";
+    }
+
+    void largeOutputsSaveAndPaste()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        const QSize size(width.toInt(), height.toInt());
+        typeSize(width, height);
+
+        const QString saved = m_save->saveAndCopy();
+        QCOMPARE(saved, picture(QStringLiteral("1.jpg")));
+        QCOMPARE(m_toasts.size(), 1);
+        QCOMPARE(m_toasts.at(0).message, QStringLiteral("亲~ 已经保存好啦~"));
+        QImageReader file(saved);
+        QCOMPARE(file.size(), size);
+
+        const QImage pasted = QGuiApplication::clipboard()->image();
+        QCOMPARE(pasted.size(), size);
+        // Quadrant colours at the far corners: the pixels are there, not just the size.
+        QVERIFY(near(pasted.pixel(size.width() / 4, size.height() / 4), qRgb(230, 20, 20)));
+        QVERIFY(near(pasted.pixel(size.width() - 2, size.height() - 2), qRgb(250, 250, 250)));
+    }
+
     void numbering_data()
     {
         QTest::addColumn<QStringList>("present");
