@@ -9,12 +9,14 @@
 #include "kit/skin_combo_box.h"
 #include "material/pickers.h"
 #include "online/update_check.h"
+#include "runtime/event_pump.h"
 #include "windows/settings_window.h"
 #include "windows/toast_window.h"
 #include "windows/update_notice_window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTimer>
 #include <QUrl>
 
 Application::Application(const QString &runDirectory)
@@ -33,15 +35,27 @@ void Application::start()
     m_updateCheck = std::make_unique<UpdateCheck>(m_state, m_settings,
                                                   UpdateNoticeWindow::updateCheckHooks(m_settings));
 
+    // A quit asked for while a start-up step pumps events (a termination signal
+    // during the folder scan) skips the steps that are still to come.
+    const auto unlessQuitting = [](std::function<void()> step) {
+        return [step = std::move(step)] {
+            if (!EventPump::quitRequested())
+                step();
+        };
+    };
     MainWindow::Steps steps;
-    steps.initialiseImageList = [this] { m_state.imageList->initialise(); };
-    steps.setUpBodyPictureListAndVariant = [this] { m_pickers->setUpBodyPictureListAndVariant(); };
-    steps.setUpFacePictureList = [this] { m_pickers->setUpFacePictureList(); };
-    steps.setUpBodyCategories = [this] { m_pickers->setUpBodyCategories(); };
-    steps.setUpFaceCategories = [this] { m_pickers->setUpFaceCategories(); };
-    steps.loadCanvasWindow = [this](MainWindow *owner) { return loadCanvasWindow(owner); };
-    steps.loadCaptionWindow = [this](MainWindow *owner) { return loadCaptionWindow(owner); };
-    steps.startupCheck = [this] { m_updateCheck->timerTick(); };
+    steps.initialiseImageList = unlessQuitting([this] { m_state.imageList->initialise(); });
+    steps.setUpBodyPictureListAndVariant = unlessQuitting([this] { m_pickers->setUpBodyPictureListAndVariant(); });
+    steps.setUpFacePictureList = unlessQuitting([this] { m_pickers->setUpFacePictureList(); });
+    steps.setUpBodyCategories = unlessQuitting([this] { m_pickers->setUpBodyCategories(); });
+    steps.setUpFaceCategories = unlessQuitting([this] { m_pickers->setUpFaceCategories(); });
+    steps.loadCanvasWindow = [this](MainWindow *owner) {
+        return EventPump::quitRequested() ? nullptr : loadCanvasWindow(owner);
+    };
+    steps.loadCaptionWindow = [this](MainWindow *owner) {
+        return EventPump::quitRequested() ? nullptr : loadCaptionWindow(owner);
+    };
+    steps.startupCheck = unlessQuitting([this] { m_updateCheck->timerTick(); });
     steps.hideHandles = [this] {
         if (m_canvasWindow)
             m_canvasWindow->hideHandles();
@@ -52,7 +66,17 @@ void Application::start()
 
     m_mainWindow = new MainWindow(m_settings, std::move(steps));
     ToastWindow::setAnchor(m_mainWindow);
-    connect(m_mainWindow, &MainWindow::exitRequested, this, [] { QCoreApplication::exit(0); });
+    connect(m_mainWindow, &MainWindow::exitRequested, this, [] { EventPump::requestQuit(0); });
+    // Closed by the system, MainWindow (with its owned canvas and caption
+    // windows) is destroyed; the program goes on while another window is open.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(m_mainWindow, &QObject::destroyed, this, [this] {
+        if (m_watchingWindows || m_exited)
+            return;
+        m_watchingWindows = true;
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(0, this, &Application::quitWhenNoWindowIsLeft);
+    });
 
     Pickers::Controls controls;
     controls.bodyCategories = m_mainWindow->bodyCategoryList();
@@ -135,11 +159,33 @@ MainWindow *Application::mainWindow() const
     return m_mainWindow.data();
 }
 
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    // Windows close by hiding (and are then deleted); any window hiding may have been the last.
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        QTimer::singleShot(0, this, &Application::quitWhenNoWindowIsLeft);
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::quitWhenNoWindowIsLeft()
+{
+    if (m_mainWindow || m_exited)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        if (window->isVisible())
+            return;
+    }
+    EventPump::requestQuit(0);
+}
+
 void Application::exitRoutine()
 {
     if (m_exited)
         return;
     m_exited = true;
+    if (m_watchingWindows)
+        QCoreApplication::instance()->removeEventFilter(this);
     // Windows first: they hold pointers into the state and the pickers. The
     // owned canvas and caption windows go with MainWindow.
     QList<QPointer<QWidget>> others;

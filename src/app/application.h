@@ -12,6 +12,7 @@ class CanvasWindow;
 class CaptionWindow;
 class MainWindow;
 class Pickers;
+class QEvent;
 class QWidget;
 class SaveAndCopy;
 class UpdateCheck;
@@ -34,7 +35,15 @@ public:
     AppState &state() { return m_state; }
     MainWindow *mainWindow() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The message loop runs while at least one window of the program is open:
+    // once MainWindow is gone, the last of the settings, release-notes,
+    // update-notice and toast windows to close ends the program.
+    void quitWhenNoWindowIsLeft();
+
     QWidget *loadCanvasWindow(MainWindow *owner);
     QWidget *loadCaptionWindow(MainWindow *owner);
     void saveComboTexts();
@@ -52,4 +61,5 @@ private:
     std::unique_ptr<SaveAndCopy> m_saveAndCopy;
     std::unique_ptr<UpdateCheck> m_updateCheck;
     bool m_exited = false;
+    bool m_watchingWindows = false;
 };
