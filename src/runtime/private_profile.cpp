@@ -8,6 +8,8 @@
 #include <QStringEncoder>
 
 #include <cstring>
+#include <limits>
+#include <sys/mman.h>
 
 namespace {
 
@@ -204,16 +206,60 @@ qsizetype clip936(const char *bytes, qsizetype size, qsizetype limit)
     return i;
 }
 
-// The file's bytes: mapped rather than copied where the file allows it, as a
-// call looks at them once. Valid while the file stays open.
-QByteArray contentsOf(QFile &file)
+// The whole file, read once into one buffer of its size. A large buffer is
+// taken straight from the kernel in a form it may back with huge pages: the
+// first touch of fresh memory, not the scan, dominates the time of a large
+// file otherwise. (The file itself is not mapped: a file cut short by another
+// program while it is mapped would end this one.)
+class FileBytes
 {
-    const qint64 size = file.size();
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    if (mapped == nullptr)
-        return file.readAll();
-    return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), static_cast<qsizetype>(size));
-}
+public:
+    // Empty bytes for a file that is not open.
+    explicit FileBytes(QFile &file)
+    {
+        if (!file.isOpen())
+            return;
+        const qint64 size = file.size();
+        if (size < kLargeBytes || size >= std::numeric_limits<qsizetype>::max() / 2) {
+            m_bytes = file.readAll();
+            return;
+        }
+        const auto length = static_cast<size_t>(size);
+        void *memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            m_bytes = file.readAll();
+            return;
+        }
+        m_memory = memory;
+        m_length = length;
+        ::madvise(memory, length, MADV_HUGEPAGE);  // a hint; failure is harmless
+        const qint64 got = file.read(static_cast<char *>(memory), size);
+        if (got == size && file.atEnd()) {
+            m_bytes = QByteArray::fromRawData(static_cast<const char *>(memory), static_cast<qsizetype>(size));
+            return;
+        }
+        // The file changed while it was read: take it as it is now.
+        file.seek(0);
+        m_bytes = file.readAll();
+    }
+    ~FileBytes()
+    {
+        m_bytes.clear();
+        if (m_memory != nullptr)
+            ::munmap(m_memory, m_length);
+    }
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    static constexpr qint64 kLargeBytes = qint64(4) * 1024 * 1024;
+
+    void *m_memory = nullptr;
+    size_t m_length = 0;
+    QByteArray m_bytes;
+};
 
 bool holdsLineBreak(const QString &text)
 {
@@ -249,7 +295,8 @@ QString PrivateProfile::read(const QString &path, const QString &section, const 
     QFile file(p);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray data = contentsOf(file);
+    const FileBytes contents(file);
+    const QByteArray &data = contents.bytes();
     ProfileScan scan(data, bomSize(data), s, k);
     const ProfileScan::Result found = scan.run();
     if (!found.keyFound)
@@ -272,12 +319,10 @@ void PrivateProfile::write(const QString &path, const QString &section, const QS
         return;  // never create folders
 
     QFile in(p);
-    QByteArray data;
-    if (info.exists()) {
-        if (!in.open(QIODevice::ReadOnly))
-            return;  // unreadable: do not clobber what we cannot see
-        data = contentsOf(in);
-    }
+    if (info.exists() && !in.open(QIODevice::ReadOnly))
+        return;  // unreadable: do not clobber what we cannot see
+    const FileBytes contents(in);
+    const QByteArray &data = contents.bytes();
 
     QStringEncoder encoder("GBK");
     const QByteArray valueBytes = encoder(firstLine(value));
