@@ -184,7 +184,7 @@ void Application::exitRoutine()
     if (m_exited)
         return;
     m_exited = true;
-    if (m_watchingWindows)
+    if (m_watchingWindows && QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->removeEventFilter(this);
     // Windows first: they hold pointers into the state and the pickers. The
     // owned canvas and caption windows go with MainWindow.

@@ -273,7 +273,9 @@ class App:
             if not self.running():
                 raise AssertionError("the program ended while waiting for window %r\n%s"
                                      % (title, programs_output()))
-            return self.find_windows(title)
+            # Confirmed viewable by its id: a window that the program re-creates
+            # (a changed topmost flag gives it a new X window) is not returned stale.
+            return [window for window in self.find_windows(title) if window.is_viewable()]
         return wait_until(found_or_ended, timeout=timeout, message="window %r" % title)[0]
 
     def wait_window_gone(self, title, timeout=WAIT_SECONDS):
