@@ -13,6 +13,7 @@
 #include "material/pickers.h"
 #include "online/update_check.h"
 #include "runtime/curl_transfer.h"
+#include "runtime/event_pump.h"
 #include "runtime/web_address.h"
 #include "windows/settings_controller.h"
 #include "windows/settings_window.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 
 Application::Application(const QString &runDirectory)
@@ -45,6 +47,16 @@ void Application::start()
     m_mainWindow = new MainWindow(m_settings, *this);
     ToastWindow::setAnchor(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
+    // Closed by the system, MainWindow (with its owned canvas and caption
+    // windows) is destroyed; the program goes on while another window is open.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(m_mainWindow, &QObject::destroyed, this, [this] {
+        if (m_watchingWindows || m_exited)
+            return;
+        m_watchingWindows = true;
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(0, this, &Application::quitWhenNoWindowIsLeft);
+    });
 
     Pickers::Controls controls;
     controls.bodyCategories = m_mainWindow->bodyCategoryList();
@@ -70,31 +82,43 @@ void Application::start()
 
 void Application::initialiseImageList()
 {
+    if (EventPump::quitRequested())
+        return;
     m_state.imageList->initialise();
 }
 
 void Application::setUpBodyPictureListAndVariant()
 {
+    if (EventPump::quitRequested())
+        return;
     m_pickers->setUpBodyPictureListAndVariant();
 }
 
 void Application::setUpFacePictureList()
 {
+    if (EventPump::quitRequested())
+        return;
     m_pickers->setUpFacePictureList();
 }
 
 void Application::setUpBodyCategories()
 {
+    if (EventPump::quitRequested())
+        return;
     m_pickers->setUpBodyCategories();
 }
 
 void Application::setUpFaceCategories()
 {
+    if (EventPump::quitRequested())
+        return;
     m_pickers->setUpFaceCategories();
 }
 
 void Application::startupCheck()
 {
+    if (EventPump::quitRequested())
+        return;
     m_updateCheck->timerTick();
 }
 
@@ -106,6 +130,8 @@ void Application::hideHandles()
 
 QWidget *Application::loadCanvasWindow(MainWindow *owner)
 {
+    if (EventPump::quitRequested())
+        return nullptr;
     m_canvasWindow = new CanvasWindow(m_state, owner);
     m_canvasWindow->setSaveAndCopy([this] { runSaveAndCopy(); });
     m_canvasWindow->layerMenuCommands().setSaveTransparentSticker([this] { runSaveTransparentSticker(); });
@@ -122,6 +148,8 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
 
 QWidget *Application::loadCaptionWindow(MainWindow *owner)
 {
+    if (EventPump::quitRequested())
+        return nullptr;
     m_captionWindow = new CaptionWindow(owner);
     m_captionWindow->setCaptionSink([this](int objectId, const CaptionWindow::Caption &caption) {
         if (!m_canvasWindow)
@@ -184,7 +212,7 @@ void Application::openWebSite(const QString &address)
 void Application::requestQuit(int exitCode)
 {
     CurlTransfer::abortAll();
-    QCoreApplication::exit(exitCode);
+    EventPump::requestQuit(exitCode);
 }
 
 MainWindow *Application::mainWindow() const
@@ -192,11 +220,33 @@ MainWindow *Application::mainWindow() const
     return m_mainWindow.data();
 }
 
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    // Windows close by hiding (and are then deleted); any window hiding may have been the last.
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        QTimer::singleShot(0, this, &Application::quitWhenNoWindowIsLeft);
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::quitWhenNoWindowIsLeft()
+{
+    if (m_mainWindow || m_exited)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        if (window->isVisible())
+            return;
+    }
+    EventPump::requestQuit(0);
+}
+
 void Application::exitRoutine()
 {
     if (m_exited)
         return;
     m_exited = true;
+    if (m_watchingWindows && QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(this);
     // Windows first: they hold pointers into the state and the pickers. The
     // owned canvas and caption windows go with MainWindow.
     QList<QPointer<QWidget>> others;

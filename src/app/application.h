@@ -12,6 +12,7 @@
 class CanvasWindow;
 class CaptionWindow;
 class Pickers;
+class QEvent;
 class QWidget;
 class SaveAndCopy;
 class TransparentSticker;
@@ -42,6 +43,9 @@ public:
     AppState &state() { return m_state; }
     MainWindow *mainWindow() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // MainWindow::Steps
     void initialiseImageList() override;
@@ -56,6 +60,11 @@ private:
     void openSettings() override;
     void saveComboTexts() override;
     void openWebSite(const QString &address) override;
+
+    // The message loop runs while at least one window of the program is open:
+    // once MainWindow is gone, the last of the settings, release-notes,
+    // update-notice and toast windows to close ends the program.
+    void quitWhenNoWindowIsLeft();
 
     void runSaveAndCopy();
     void runSaveTransparentSticker();
@@ -72,4 +81,5 @@ private:
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<SettingsController> m_settingsController;
     bool m_exited = false;
+    bool m_watchingWindows = false;
 };

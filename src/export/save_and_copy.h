@@ -48,6 +48,14 @@ public:
     // The first number n, from the count of *.jpg files in folder plus 1 upward,
     // for which n.jpg does not exist in any letter case.
     static int nextPictureNumber(const QString &folder);
+    // Writes the bytes as a new n.jpg in folder, from nextPictureNumber upward,
+    // and returns its path; empty text when the file could not be written whole.
+    // The name is claimed exclusively: another program (or another instance)
+    // saving into the same folder at the same moment never gets the same name,
+    // the loser of a race takes the next free number, and an existing file is
+    // never replaced. The file appears complete under its name (written beside
+    // it first, then linked in) where the file system has hard links.
+    static QString writeNewPicture(const QString &folder, const QByteArray &bytes);
     // The leading whole number of a text, as C's atoi reads it: blanks skipped,
     // an optional sign, then digits ("200px" gives 200, "abc" 0, "-50" -50);
     // clamped to the int range.

@@ -110,7 +110,8 @@ void CurlTransfer::abortAll()
 
 bool CurlTransfer::abortRequested()
 {
-    return g_abort.load();
+    // A quit request (the exit button, a termination signal) ends transfers too.
+    return g_abort.load() || EventPump::quitRequested();
 }
 
 void CurlTransfer::clearAbort()

@@ -68,13 +68,14 @@ QImage LargePicture::read(QImageReader &reader)
     QImage picture;
     const QSize size = reader.size();
     const QImage::Format format = reader.imageFormat();
-    // Readers fill a picture of the right size and format in place. Only sizes
-    // within the readers' allocation limit are made here, so a file that claims
-    // a huge size is still refused by the reader itself.
+    // Readers fill a picture of the right size and format in place, without
+    // asking their own allocation limit. Only sizes within the program's limit
+    // are made here, so a file that claims a larger size is still refused by
+    // the reader itself.
     if (size.isValid() && format != QImage::Format_Invalid) {
         const qint64 bytes = qint64(size.width()) * size.height() * QImage::toPixelFormat(format).bitsPerPixel() / 8;
-        const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-        if (limit > 0 && bytes <= limit)
+        const qint64 readerLimit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+        if (bytes <= qMax(kMaxBytes, readerLimit))
             picture = create(size, format);
     }
     if (!reader.read(&picture))

@@ -3,155 +3,267 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstring>
+#include <limits>
+#include <sys/mman.h>
+
 namespace {
 
-QString decode936(const QByteArray &bytes)
-{
-    QStringDecoder decoder("GBK");
-    return decoder(bytes);
-}
-
-QByteArray encode936(const QString &text)
-{
-    QStringEncoder encoder("GBK");
-    return encoder(text);
-}
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr qsizetype kBomSize = 3;
 
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-QByteArray trimBlanks(const QByteArray &bytes)
+bool isLineBreak(char c)
 {
-    qsizetype start = 0;
-    qsizetype end = bytes.size();
-    while (start < end && isBlank(bytes.at(start)))
-        ++start;
-    while (end > start && (isBlank(bytes.at(end - 1)) || bytes.at(end - 1) == '\r'))
-        --end;
-    return bytes.mid(start, end - start);
+    return c == '\r' || c == '\n';
 }
 
-// One physical line of the file, kept with its own line end so untouched lines
-// are written back exactly as they were.
-struct Line
+// A half-open byte range [begin, end) of the file.
+struct Span
 {
-    QByteArray content;  // without the line end
-    QByteArray ending;   // "\r\n", "\n" or empty for a last line without a break
+    qsizetype begin = 0;
+    qsizetype end = 0;
+
+    qsizetype size() const { return end - begin; }
+    bool isEmpty() const { return end <= begin; }
 };
 
-QList<Line> splitLines(const QByteArray &data)
+Span trimmed(const char *data, Span span)
 {
-    QList<Line> lines;
-    qsizetype pos = 0;
-    while (pos < data.size()) {
-        const qsizetype nl = data.indexOf('\n', pos);
-        if (nl < 0) {
-            lines.append({data.mid(pos), {}});
-            break;
-        }
-        qsizetype end = nl;
-        QByteArray ending("\n");
-        if (end > pos && data.at(end - 1) == '\r') {
-            --end;
-            ending = "\r\n";
-        }
-        lines.append({data.mid(pos, end - pos), ending});
-        pos = nl + 1;
+    while (span.begin < span.end && isBlank(data[span.begin]))
+        ++span.begin;
+    while (span.end > span.begin && isBlank(data[span.end - 1]))
+        --span.end;
+    return span;
+}
+
+bool isAscii(const char *data, Span span)
+{
+    for (qsizetype i = span.begin; i < span.end; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
     }
-    return lines;
+    return true;
 }
 
-// The section name of a "[name]" line, or a null array when the line is no section line.
-QByteArray sectionName(const QByteArray &content)
+// One parse of the file: the lines of the wanted section and the wanted key,
+// found in a single pass over the bytes. Lines end at CR LF, LF or a lone CR;
+// no line's content holds a CR or LF.
+class ProfileScan
 {
-    const QByteArray trimmed = trimBlanks(content);
-    if (!trimmed.startsWith('['))
-        return {};
-    const qsizetype close = trimmed.indexOf(']');
-    const QByteArray name = close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
-    return trimBlanks(name).isNull() ? QByteArray("") : trimBlanks(name);
-}
+public:
+    struct Result
+    {
+        bool sectionFound = false;
+        Span key;                // the key's line (content only), when found
+        Span keyName;            // its key name, trimmed
+        bool keyFound = false;
+        qsizetype afterLastEntry = -1;  // end of the last non-blank line of the section, line break included
+        qsizetype lastEntryContentEnd = -1;  // end of that line's content
+    };
 
-bool namesMatch(const QByteArray &stored, const QString &wanted)
-{
-    return QString::compare(decode936(stored), wanted, Qt::CaseInsensitive) == 0;
-}
+    ProfileScan(const QByteArray &data, qsizetype start, const QString &section, const QString &key)
+        : m_data(data.constData())
+        , m_size(data.size())
+        , m_start(start)
+        , m_section(section)
+        , m_key(key)
+        , m_sectionBytes(encode(section))
+        , m_keyBytes(encode(key))
+    {
+    }
 
-// Key part of a "key=value" line; null when the line holds no '='.
-QByteArray keyName(const QByteArray &content)
-{
-    const qsizetype eq = content.indexOf('=');
-    if (eq < 0)
-        return {};
-    return trimBlanks(content.left(eq));
-}
-
-struct Location
-{
-    qsizetype sectionLine = -1;  // index of the section's header line
-    qsizetype keyLine = -1;      // index of the key's line
-    qsizetype lastEntry = -1;    // last non-blank line belonging to the section
-};
-
-Location locate(const QList<Line> &lines, const QString &section, const QString &key)
-{
-    Location loc;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray name = sectionName(lines.at(i).content);
-        if (!name.isNull()) {
-            if (loc.sectionLine >= 0)
-                break;  // the next section starts
-            if (namesMatch(name, section)) {
-                loc.sectionLine = i;
-                loc.lastEntry = i;
+    Result run()
+    {
+        Result result;
+        qsizetype pos = m_start;
+        while (pos < m_size) {
+            Span line{pos, pos};
+            while (line.end < m_size && !isLineBreak(m_data[line.end]))
+                ++line.end;
+            qsizetype next = line.end;
+            if (next < m_size) {
+                next += (m_data[next] == '\r' && next + 1 < m_size && m_data[next + 1] == '\n') ? 2 : 1;
             }
-            continue;
+            pos = next;
+
+            const Span content = trimmed(m_data, line);
+            if (!content.isEmpty() && m_data[content.begin] == '[') {
+                if (result.sectionFound)
+                    break;  // the next section starts
+                if (matches(sectionName(content), m_sectionBytes, m_section)) {
+                    result.sectionFound = true;
+                    result.afterLastEntry = next;
+                    result.lastEntryContentEnd = line.end;
+                }
+                continue;
+            }
+            if (!result.sectionFound)
+                continue;
+            if (!content.isEmpty()) {
+                result.afterLastEntry = next;
+                result.lastEntryContentEnd = line.end;
+            }
+            if (!result.keyFound) {
+                const void *eq = std::memchr(m_data + line.begin, '=', static_cast<size_t>(line.size()));
+                if (eq != nullptr) {
+                    const qsizetype at = static_cast<const char *>(eq) - m_data;
+                    const Span name = trimmed(m_data, Span{line.begin, at});
+                    if (matches(name, m_keyBytes, m_key)) {
+                        result.keyFound = true;
+                        result.key = line;
+                        result.keyName = name;
+                    }
+                }
+            }
         }
-        if (loc.sectionLine < 0)
-            continue;
-        if (!trimBlanks(lines.at(i).content).isEmpty())
-            loc.lastEntry = i;
-        if (loc.keyLine < 0) {
-            const QByteArray k = keyName(lines.at(i).content);
-            if (!k.isNull() && namesMatch(k, key))
-                loc.keyLine = i;
-        }
+        return result;
     }
-    return loc;
+
+    QString decode(const char *bytes, qsizetype size)
+    {
+        m_decoder.resetState();
+        return m_decoder.decode(QByteArrayView(bytes, size));
+    }
+
+private:
+    static QByteArray encode(const QString &text)
+    {
+        QStringEncoder encoder("GBK");
+        return encoder(text);
+    }
+
+    Span sectionName(Span content) const
+    {
+        // content starts with '['; the name runs to the first ']' or the line's end.
+        const qsizetype from = content.begin + 1;
+        const void *close = std::memchr(m_data + from, ']', static_cast<size_t>(content.end - from));
+        const qsizetype to = close != nullptr ? static_cast<const char *>(close) - m_data : content.end;
+        return trimmed(m_data, Span{from, to});
+    }
+
+    // Names compare case-insensitively as text; pure ASCII needs no decoding.
+    bool matches(Span stored, const QByteArray &wantedBytes, const QString &wanted)
+    {
+        if (isAscii(m_data, stored) && isAscii(wantedBytes.constData(), Span{0, wantedBytes.size()})) {
+            return stored.size() == wantedBytes.size()
+                   && qstrnicmp(m_data + stored.begin, wantedBytes.constData(), stored.size()) == 0;
+        }
+        return QString::compare(decode(m_data + stored.begin, stored.size()), wanted, Qt::CaseInsensitive) == 0;
+    }
+
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_start;
+    QString m_section;
+    QString m_key;
+    QByteArray m_sectionBytes;
+    QByteArray m_keyBytes;
+    QStringDecoder m_decoder{"GBK"};
+};
+
+qsizetype bomSize(const QByteArray &data)
+{
+    return data.startsWith(QByteArrayView(kBom, kBomSize)) ? kBomSize : 0;
 }
 
-QByteArray valueOf(const QByteArray &content)
+// The value part of a "key=value" line: blanks and one pair of matching quotes removed.
+Span valueOf(const char *data, Span line)
 {
-    QByteArray value = trimBlanks(content.mid(content.indexOf('=') + 1));
+    const auto *eq = static_cast<const char *>(std::memchr(data + line.begin, '=', static_cast<size_t>(line.size())));
+    Span value = trimmed(data, Span{eq - data + 1, line.end});
     if (value.size() >= 2) {
-        const char first = value.front();
-        if ((first == '"' || first == '\'') && value.back() == first)
-            value = value.mid(1, value.size() - 2);
+        const char first = data[value.begin];
+        if ((first == '"' || first == '\'') && data[value.end - 1] == first) {
+            ++value.begin;
+            --value.end;
+        }
     }
     return value;
 }
 
 // At most limit bytes, never ending inside a double-byte character.
-QByteArray clip936(const QByteArray &bytes, qsizetype limit)
+qsizetype clip936(const char *bytes, qsizetype size, qsizetype limit)
 {
-    if (bytes.size() <= limit)
-        return bytes;
+    if (size <= limit)
+        return size;
     qsizetype i = 0;
     while (i < limit) {
-        const auto c = static_cast<unsigned char>(bytes.at(i));
-        const qsizetype step = (c >= 0x81 && c <= 0xFE && i + 1 < bytes.size()) ? 2 : 1;
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const qsizetype step = (c >= 0x81 && c <= 0xFE && i + 1 < size) ? 2 : 1;
         if (i + step > limit)
             break;
         i += step;
     }
-    return bytes.left(i);
+    return i;
+}
+
+// The whole file, read once into one buffer of its size. A large buffer is
+// taken straight from the kernel in a form it may back with huge pages: the
+// first touch of fresh memory, not the scan, dominates the time of a large
+// file otherwise. (The file itself is not mapped: a file cut short by another
+// program while it is mapped would end this one.)
+class FileBytes
+{
+public:
+    // Empty bytes for a file that is not open.
+    explicit FileBytes(QFile &file)
+    {
+        if (!file.isOpen())
+            return;
+        const qint64 size = file.size();
+        if (size < kLargeBytes || size >= std::numeric_limits<qsizetype>::max() / 2) {
+            m_bytes = file.readAll();
+            return;
+        }
+        const auto length = static_cast<size_t>(size);
+        void *memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            m_bytes = file.readAll();
+            return;
+        }
+        m_memory = memory;
+        m_length = length;
+        ::madvise(memory, length, MADV_HUGEPAGE);  // a hint; failure is harmless
+        const qint64 got = file.read(static_cast<char *>(memory), size);
+        if (got == size && file.atEnd()) {
+            m_bytes = QByteArray::fromRawData(static_cast<const char *>(memory), static_cast<qsizetype>(size));
+            return;
+        }
+        // The file changed while it was read: take it as it is now.
+        file.seek(0);
+        m_bytes = file.readAll();
+    }
+    ~FileBytes()
+    {
+        m_bytes.clear();
+        if (m_memory != nullptr)
+            ::munmap(m_memory, m_length);
+    }
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    static constexpr qint64 kLargeBytes = qint64(4) * 1024 * 1024;
+
+    void *m_memory = nullptr;
+    size_t m_length = 0;
+    QByteArray m_bytes;
+};
+
+bool holdsLineBreak(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
 }
 
 }  // namespace
@@ -162,6 +274,14 @@ QString PrivateProfile::trimFront(const QString &text)
     while (i < text.size() && text.at(i).unicode() <= 32)
         ++i;
     return text.mid(i);
+}
+
+QString PrivateProfile::firstLine(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) != u'\r' && text.at(i) != u'\n')
+        ++i;
+    return text.left(i);
 }
 
 QString PrivateProfile::read(const QString &path, const QString &section, const QString &key)
@@ -175,11 +295,15 @@ QString PrivateProfile::read(const QString &path, const QString &section, const 
     QFile file(p);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QList<Line> lines = splitLines(file.readAll());
-    const Location loc = locate(lines, s, k);
-    if (loc.keyLine < 0)
+    const FileBytes contents(file);
+    const QByteArray &data = contents.bytes();
+    ProfileScan scan(data, bomSize(data), s, k);
+    const ProfileScan::Result found = scan.run();
+    if (!found.keyFound)
         return {};
-    return decode936(clip936(valueOf(lines.at(loc.keyLine).content), kReadBufferSize - 1));
+    const Span value = valueOf(data.constData(), found.key);
+    const char *bytes = data.constData() + value.begin;
+    return scan.decode(bytes, clip936(bytes, value.size(), kReadBufferSize - 1));
 }
 
 void PrivateProfile::write(const QString &path, const QString &section, const QString &key,
@@ -188,51 +312,55 @@ void PrivateProfile::write(const QString &path, const QString &section, const QS
     const QString p = trimFront(path);
     const QString s = trimFront(section);
     const QString k = trimFront(key);
-    if (p.isEmpty() || s.isEmpty() || k.isEmpty())
+    if (p.isEmpty() || s.isEmpty() || k.isEmpty() || holdsLineBreak(s) || holdsLineBreak(k))
         return;
     const QFileInfo info(p);
     if (info.isDir() || !info.absoluteDir().exists())
         return;  // never create folders
 
-    QByteArray data;
-    if (info.exists()) {
-        QFile in(p);
-        if (!in.open(QIODevice::ReadOnly))
-            return;  // unreadable: do not clobber what we cannot see
-        data = in.readAll();
-    }
+    QFile in(p);
+    if (info.exists() && !in.open(QIODevice::ReadOnly))
+        return;  // unreadable: do not clobber what we cannot see
+    const FileBytes contents(in);
+    const QByteArray &data = contents.bytes();
 
-    QList<Line> lines = splitLines(data);
-    const Location loc = locate(lines, s, k);
+    QStringEncoder encoder("GBK");
+    const QByteArray valueBytes = encoder(firstLine(value));
     const QByteArray crlf("\r\n");
+    const ProfileScan::Result found = ProfileScan(data, bomSize(data), s, k).run();
+    const char *bytes = data.constData();
 
-    if (loc.keyLine >= 0) {
-        Line &line = lines[loc.keyLine];
-        line.content = keyName(line.content) + '=' + encode936(value);
-        if (line.ending.isEmpty())
-            line.ending = crlf;
-    } else if (loc.sectionLine >= 0) {
-        Line &last = lines[loc.lastEntry];
-        if (last.ending.isEmpty())
-            last.ending = crlf;
-        lines.insert(loc.lastEntry + 1, Line{encode936(k) + '=' + encode936(value), crlf});
+    // The new file is the old bytes with one range replaced or one insertion:
+    // every other byte, line ends included, stays as it was.
+    QByteArray added;
+    qsizetype keepUpTo = data.size();  // old bytes before the change
+    qsizetype resumeAt = data.size();  // old bytes after it
+    if (found.keyFound) {
+        keepUpTo = found.key.begin;
+        resumeAt = found.key.end;
+        added = QByteArray(bytes + found.keyName.begin, found.keyName.size()) + '=' + valueBytes;
+        if (found.key.end == data.size())
+            added += crlf;
+    } else if (found.sectionFound) {
+        keepUpTo = resumeAt = found.afterLastEntry;
+        if (found.afterLastEntry == found.lastEntryContentEnd)
+            added += crlf;  // the section's last line had no line break
+        added += encoder(k) + '=' + valueBytes + crlf;
     } else {
-        if (!lines.isEmpty() && lines.last().ending.isEmpty())
-            lines.last().ending = crlf;
-        lines.append(Line{'[' + encode936(s) + ']', crlf});
-        lines.append(Line{encode936(k) + '=' + encode936(value), crlf});
+        if (data.size() > bomSize(data) && !isLineBreak(data.back()))
+            added += crlf;
+        added += '[' + encoder(s) + ']' + crlf + encoder(k) + '=' + valueBytes + crlf;
     }
-
-    QByteArray out;
-    out.reserve(data.size() + 64);
-    for (const Line &line : lines)
-        out += line.content + line.ending;
 
     // Write beside the file and swap it in, so a failed write never leaves half a file.
     QSaveFile file(p);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(out);
+    if (file.write(bytes, keepUpTo) != keepUpTo || file.write(added) != added.size()
+        || file.write(bytes + resumeAt, data.size() - resumeAt) != data.size() - resumeAt) {
+        file.cancelWriting();
+        return;
+    }
     file.commit();
 }
 

@@ -13,9 +13,15 @@
 //  - Values are code page 936 text, read through a 10,240-byte buffer: at most
 //    10,239 bytes of a value come back. Surrounding blanks and one pair of matching
 //    quotes are removed from a value that is read.
+//  - A line ends at CR LF, at LF or at a lone CR. A UTF-8 byte-order mark at the
+//    start of the file is not part of the first line; a write keeps it.
 //  - Writing rewrites an existing key in its place, appends a new key after the
 //    last entry of its section and a new section at the end of the file. Every
-//    other line is kept byte for byte. New lines end in CR LF.
+//    other line is kept byte for byte, with its own line end. New lines end in CR LF.
+//  - Nothing written spans more than one line: a value is cut at its first CR or
+//    LF (firstLine), and a section or key name holding one makes the write do
+//    nothing, as such a name can never be read back.
+//  - Each call reads the file once and scans it once: time linear in its size.
 //  - No folder is ever created and no failure is reported.
 class PrivateProfile
 {
@@ -30,4 +36,6 @@ public:
 
     // Codes 0-32 removed from the front.
     static QString trimFront(const QString &text);
+    // The text up to its first CR or LF.
+    static QString firstLine(const QString &text);
 };

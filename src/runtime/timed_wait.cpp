@@ -1,5 +1,7 @@
 #include "runtime/timed_wait.h"
 
+#include "runtime/event_pump.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -42,7 +44,7 @@ long long TimedWait::durationMs(int amount, int unit)
 bool TimedWait::waitPumping(int amount, int unit)
 {
     const long long total = durationMs(amount, unit);
-    if (total <= 0)
+    if (total <= 0 || EventPump::quitRequested())
         return true;
     const QDeadlineTimer deadline(total, Qt::PreciseTimer);
 
@@ -64,9 +66,11 @@ bool TimedWait::waitPumping(int amount, int unit)
         }
         timer.start(static_cast<int>(qMin<qint64>(left, kSliceMs)));
     });
-    // Application quit: QCoreApplication::exit() ends every running event loop,
-    // this one included, so a closing program is never held up here.
+    // A quit request (EventPump::requestQuit) ends every running event loop,
+    // this one included, and a wait that starts after it returns at once, so a
+    // closing program is never held up here.
     timer.start(static_cast<int>(qMin<qint64>(total, kSliceMs)));
-    loop.exec(QEventLoop::AllEvents);
+    if (!EventPump::quitRequested())
+        loop.exec(QEventLoop::AllEvents);
     return true;
 }

@@ -9,8 +9,9 @@ public:
     enum Unit { Milliseconds = 0, Seconds = 1, Minutes = 2, Hours = 3 };
 
     // Waits amount × unit; always returns true. An amount of 0 or less, or an
-    // unknown unit, returns at once. A request to quit the application ends the
-    // wait early. Without an application object the thread simply sleeps.
+    // unknown unit, returns at once. A request to quit the application
+    // (EventPump::requestQuit) ends the wait early, and a wait asked for after
+    // one returns at once. Without an application object the thread simply sleeps.
     static bool waitPumping(int amount, int unit = Milliseconds);
 
     // The length of a wait in milliseconds; 0 for odd input.

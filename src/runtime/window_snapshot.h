@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/large_picture.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -15,9 +17,10 @@ class QWidget;
 // keeping the aspect ratio: enlarging interpolates bilinearly, shrinking
 // averages the pixels each target pixel covers.
 //
-// Limits: a picture wider or taller than kMaxSide pixels, or of more than
-// kMaxPixels pixels (256 MiB as 32-bit pixels), is not made: empty bytes, at
-// once, before any pixel memory is taken.
+// Limits (the program's picture limits, LargePicture): a picture wider or
+// taller than kMaxSide pixels, or of more than kMaxPixels pixels (256 MiB as
+// 32-bit pixels), is not made: empty bytes, at once, before any pixel memory
+// is taken.
 //
 // The BMP: 14-byte file header ("BM", file size, two zero words, offset 54), a
 // 40-byte BITMAPINFOHEADER (width, positive height, 1 plane, 24 bits, BI_RGB,
@@ -26,8 +29,8 @@ class QWidget;
 class WindowSnapshot
 {
 public:
-    static constexpr int kMaxSide = 16384;
-    static constexpr qint64 kMaxPixels = qint64(64) * 1024 * 1024;
+    static constexpr int kMaxSide = LargePicture::kMaxSide;
+    static constexpr qint64 kMaxPixels = LargePicture::kMaxPixels;
     static constexpr int kHeaderSize = 54;
 
     // The widget and its children as displayed (device pixel ratio 1), at the

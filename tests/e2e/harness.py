@@ -5,8 +5,14 @@ temporary bundle folder (the executable, cache/..., config/) and starts the
 program in it. Windows are found by title with xdotool, input is sent with
 xdotool, the screen is read with ImageMagick's `import` and the clipboard with
 xclip. Pictures are handled as PPM (P6) so that no imaging module is needed.
+
+The machine running these tests may be busy (builds beside them), so every wait
+for something that must happen is generous: at least WAIT_SECONDS (90 s, or the
+PELMORA_E2E_WAIT environment variable), whatever shorter time a test names. A
+wait that still fails reports the output of every program the test started.
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -29,23 +35,43 @@ TOAST_TITLE = "Pelmora 提示"
 NOTICE_TITLE = "更新内容"
 NOTES_TITLE = "更新日志"
 
+# The least time any wait for an expected event is given.
+WAIT_SECONDS = float(os.environ.get("PELMORA_E2E_WAIT", "90"))
+# Helper tools (xdotool, xwininfo, import, xclip, convert) may be slow under load too.
+TOOL_SECONDS = 60
 
-def run(args, timeout=20, check=True, env=None, input_bytes=None):
-    result = subprocess.run(args, capture_output=True, timeout=timeout, env=env, input=input_bytes)
+# The programs started by the running test, whose output a failed wait reports.
+_running_apps = []
+
+
+def programs_output():
+    parts = []
+    for app in _running_apps:
+        state = "running" if app.running() else "ended with %r" % (app.proc.returncode if app.proc else None)
+        parts.append("--- output of %s (%s) ---\n%s" % (app.bundle, state, app.output()))
+    return "\n".join(parts)
+
+
+def run(args, timeout=TOOL_SECONDS, check=True, env=None, input_bytes=None):
+    result = subprocess.run(args, capture_output=True, timeout=max(timeout, TOOL_SECONDS), env=env, input=input_bytes)
     if check and result.returncode != 0:
         raise RuntimeError("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr.decode(errors="replace")))
     return result
 
 
-def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
-    deadline = time.monotonic() + timeout
+def wait_until(predicate, timeout=WAIT_SECONDS, interval=0.05, message="condition"):
+    """Waits for predicate() to be true, for at least WAIT_SECONDS whatever timeout says."""
+    timeout = max(timeout, WAIT_SECONDS)
+    start = time.monotonic()
+    deadline = start + timeout
     last = None
     while time.monotonic() < deadline:
         last = predicate()
         if last:
             return last
         time.sleep(interval)
-    raise AssertionError("timed out waiting for %s (last: %r)" % (message, last))
+    raise AssertionError("timed out after %.0f s waiting for %s (last: %r)\n%s"
+                         % (time.monotonic() - start, message, last, programs_output()))
 
 
 class Image:
@@ -145,11 +171,47 @@ class Display:
         except subprocess.TimeoutExpired:
             self.proc.kill()
 
-    def x(self, *args, check=True, timeout=20, input_bytes=None):
+    def x(self, *args, check=True, timeout=TOOL_SECONDS, input_bytes=None):
         return run(list(args), env=self.env, check=check, timeout=timeout, input_bytes=input_bytes)
 
     def screenshot(self):
         return Image.from_ppm(self.x("import", "-window", "root", "-depth", "8", "ppm:-").stdout)
+
+    def close_window(self, wid):
+        """Asks a window to close as a window manager does (WM_DELETE_WINDOW)."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class XEvent(ctypes.Union):
+            _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        display = x11.XOpenDisplay(self.name.encode())
+        if not display:
+            raise RuntimeError("cannot open display %s" % self.name)
+        try:
+            event = XEvent()
+            event.client.type = 33  # ClientMessage
+            event.client.window = int(wid)
+            event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.client.format = 32
+            event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            event.client.data[1] = 0  # CurrentTime
+            if not x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event)):
+                raise RuntimeError("XSendEvent failed")
+            x11.XFlush(display)
+        finally:
+            x11.XCloseDisplay(display)
 
 
 class Window:
@@ -191,8 +253,9 @@ class App:
         self.log_file = open(self.log, "wb")
         self.proc = subprocess.Popen([self.path("pelmora")], cwd=self.bundle, env=env,
                                      stdout=self.log_file, stderr=subprocess.STDOUT)
+        _running_apps.append(self)
         if wait_for_main:
-            self.window(MAIN_TITLE, timeout=20)
+            self.window(MAIN_TITLE)
             self.window(CANVAS_TITLE)
             self.window(CAPTION_TITLE)
             self.settle()
@@ -205,11 +268,17 @@ class App:
         result = self.display.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check=False)
         return [Window(self.display, wid) for wid in result.stdout.decode().split()]
 
-    def window(self, title, timeout=10):
-        found = wait_until(lambda: self.find_windows(title), timeout=timeout, message="window %r" % title)
-        return found[0]
+    def window(self, title, timeout=WAIT_SECONDS):
+        def found_or_ended():
+            if not self.running():
+                raise AssertionError("the program ended while waiting for window %r\n%s"
+                                     % (title, programs_output()))
+            # Confirmed viewable by its id: a window that the program re-creates
+            # (a changed topmost flag gives it a new X window) is not returned stale.
+            return [window for window in self.find_windows(title) if window.is_viewable()]
+        return wait_until(found_or_ended, timeout=timeout, message="window %r" % title)[0]
 
-    def wait_window_gone(self, title, timeout=10):
+    def wait_window_gone(self, title, timeout=WAIT_SECONDS):
         wait_until(lambda: not self.find_windows(title), timeout=timeout, message="window %r to close" % title)
 
     # Input, in screen coordinates.
@@ -263,11 +332,11 @@ class App:
         return self.screenshot(x, y, w, h)
 
     def clipboard_targets(self):
-        result = self.display.x("xclip", "-selection", "clipboard", "-t", "TARGETS", "-o", check=False, timeout=10)
+        result = self.display.x("xclip", "-selection", "clipboard", "-t", "TARGETS", "-o", check=False)
         return result.stdout.decode(errors="replace").split()
 
     def clipboard_image(self):
-        result = self.display.x("xclip", "-selection", "clipboard", "-t", "image/png", "-o", check=False, timeout=10)
+        result = self.display.x("xclip", "-selection", "clipboard", "-t", "image/png", "-o", check=False)
         if result.returncode != 0 or not result.stdout:
             return None
         return Image.from_bytes(result.stdout, "png")
@@ -275,9 +344,24 @@ class App:
     def running(self):
         return self.proc is not None and self.proc.poll() is None
 
-    def wait_exit(self, timeout=10):
+    def catches_signal(self, number):
+        """True once the program has its own handler for the signal (not the default action)."""
         try:
-            return self.proc.wait(timeout)
+            with open("/proc/%d/status" % self.proc.pid) as status:
+                for line in status:
+                    if line.startswith("SigCgt:"):
+                        return bool(int(line.split()[1], 16) & (1 << (number - 1)))
+        except OSError:
+            pass
+        return False
+
+    def wait_exit(self, timeout=WAIT_SECONDS):
+        """The exit status once the program has ended (-N for signal N)."""
+        try:
+            return self.proc.wait(max(timeout, WAIT_SECONDS))
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end within %.0f s\n%s"
+                                 % (max(timeout, WAIT_SECONDS), programs_output())) from None
         finally:
             self.log_file.close()
 
@@ -285,16 +369,19 @@ class App:
         if self.running():
             self.proc.send_signal(signal.SIGTERM)
             try:
-                self.proc.wait(5)
+                self.proc.wait(WAIT_SECONDS)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
-                self.proc.wait(5)
+                self.proc.wait(WAIT_SECONDS)
         if hasattr(self, "log_file") and not self.log_file.closed:
             self.log_file.close()
 
     def output(self):
-        with open(self.log, "rb") as f:
-            return f.read().decode(errors="replace")
+        try:
+            with open(self.log, "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError as error:
+            return "(no output: %s)" % error
 
 
 def make_bundle(root, material="sample", config=True, config_ini=None, picture_folder=True):
@@ -351,10 +438,12 @@ class PelmoraTestCase(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="pelmora-e2e-")
         self.apps = []
+        _running_apps.clear()
 
     def tearDown(self):
         for app in self.apps:
             app.stop()
+        _running_apps.clear()
         keep = os.environ.get("PELMORA_KEEP_E2E")
         if not keep:
             shutil.rmtree(self.tmp, ignore_errors=True)

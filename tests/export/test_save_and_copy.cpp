@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QCryptographicHash>
 #include <QPainter>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -191,7 +195,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("height");
         QTest::newRow("100000 square") << "100000" << "100000";
         QTest::newRow("percent overflow") << "-2147483648" << "-2147483648";
-        QTest::newRow("one side too long") << "16385" << "1";
+        QTest::newRow("one side too long for JPEG") << "65501" << "1";
     }
 
     void impossibleSizeSavesNothing()
@@ -206,6 +210,38 @@ private Q_SLOTS:
         QCOMPARE(m_toasts.size(), 1);
         QVERIFY(m_toasts.at(0).message != QStringLiteral("亲~ 已经保存好啦~"));
         QVERIFY(m_toasts.at(0).message.contains(QStringLiteral("保存失败")));
+    }
+
+    // Outputs whose decoded picture is larger than Qt's default allocation
+    // limit for readers (128 MB) are saved and can be pasted all the same.
+    void largeOutputsSaveAndPaste_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::newRow("6000 square") << "6000" << "6000";
+        QTest::newRow("wider than 16384") << "20000" << "1700";
+        QTest::newRow("longest JPEG side") << "65500" << "600";
+    }
+
+    void largeOutputsSaveAndPaste()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        const QSize size(width.toInt(), height.toInt());
+        typeSize(width, height);
+
+        const QString saved = m_save->saveAndCopy();
+        QCOMPARE(saved, picture(QStringLiteral("1.jpg")));
+        QCOMPARE(m_toasts.size(), 1);
+        QCOMPARE(m_toasts.at(0).message, QStringLiteral("亲~ 已经保存好啦~"));
+        QImageReader file(saved);
+        QCOMPARE(file.size(), size);
+
+        const QImage pasted = QGuiApplication::clipboard()->image();
+        QCOMPARE(pasted.size(), size);
+        // Quadrant colours at the far corners: the pixels are there, not just the size.
+        QVERIFY(near(pasted.pixel(size.width() / 4, size.height() / 4), qRgb(230, 20, 20)));
+        QVERIFY(near(pasted.pixel(size.width() - 2, size.height() - 2), qRgb(250, 250, 250)));
     }
 
     void numbering_data()
@@ -280,6 +316,58 @@ private Q_SLOTS:
         QCOMPARE(m_save->saveAndCopy(), picture(QStringLiteral("1.jpg")));
         QCOMPARE(inner, picture(QStringLiteral("2.jpg")));
         QCOMPARE(folderEntries(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg")}));
+    }
+
+    // Two instances of the program saving into one folder at the same moment:
+    // every save that says it is done has a file of its own, none replaced.
+    void twoProcessesSavingAtOnceNeverReplaceAPicture()
+    {
+        constexpr int kRounds = 150;
+        QProcess first;
+        QProcess second;
+        const QStringList common{m_run->path(), QString::number(kRounds)};
+        first.start(QStringLiteral(SAVE_RACE_HELPER), common + QStringList{QStringLiteral("80")});
+        second.start(QStringLiteral(SAVE_RACE_HELPER), common + QStringList{QStringLiteral("200")});
+        QVERIFY(first.waitForStarted(60000));
+        QVERIFY(second.waitForStarted(60000));
+        QVERIFY2(first.waitForFinished(280000), first.readAllStandardError().constData());
+        QVERIFY2(second.waitForFinished(280000), second.readAllStandardError().constData());
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+
+        QHash<QString, QByteArray> reported;  // path -> md5 the saver read back
+        for (QProcess *process : {&first, &second}) {
+            const QList<QByteArray> lines = process->readAllStandardOutput().split('\n');
+            int saves = 0;
+            for (const QByteArray &line : lines) {
+                if (line.isEmpty())
+                    continue;
+                QVERIFY2(line != "failed", "a save failed");
+                const qsizetype blank = line.lastIndexOf(' ');
+                const QString path = QFile::decodeName(line.left(blank));
+                QVERIFY2(!reported.contains(path), qPrintable(QStringLiteral("reported twice: ") + path));
+                reported.insert(path, line.mid(blank + 1));
+                ++saves;
+            }
+            QCOMPARE(saves, kRounds);
+        }
+        QCOMPARE(reported.size(), 2 * kRounds);
+
+        // Every reported picture still holds the bytes its saver wrote.
+        QSet<QByteArray> distinct;
+        for (auto it = reported.cbegin(); it != reported.cend(); ++it) {
+            const QByteArray bytes = contents(it.key());
+            QVERIFY2(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex() == it.value(),
+                     qPrintable(QStringLiteral("replaced: ") + it.key()));
+            QVERIFY(!QImage::fromData(bytes, "JPEG").isNull());
+            distinct.insert(it.value());
+        }
+        QCOMPARE(distinct.size(), 2 * kRounds);
+        // Nothing else is left in the folder, staging files included.
+        const QStringList all = QDir(pictureFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QCOMPARE(all.size(), 2 * kRounds);
+        for (int n = 1; n <= 2 * kRounds; ++n)
+            QVERIFY(all.contains(QString::number(n) + QStringLiteral(".jpg")));
     }
 
     void openPictureFolderOpensIt()

@@ -62,6 +62,19 @@ private Q_SLOTS:
             << QByteArray("[a]\r\nk=\xc4\xe3\xba\xc3\r\n") << "a" << "k" << QStringLiteral("你好");
         QTest::newRow("code page 936 section and key")
             << QByteArray("[\xc4\xe3]\r\n\xba\xc3=1\r\n") << QStringLiteral("你") << QStringLiteral("好") << "1";
+
+        const QByteArray loneCr("[combo box]\r\nbody=have face\rview=y\rk=v");
+        QTest::newRow("lone CR ends the value") << loneCr << "combo box" << "body" << "have face";
+        QTest::newRow("key after a lone CR") << loneCr << "combo box" << "view" << "y";
+        QTest::newRow("last key after a lone CR") << loneCr << "combo box" << "k" << "v";
+        QTest::newRow("section after a lone CR") << QByteArray("[a]\rx=1\r[b]\ry=2") << "b" << "y" << "2";
+        QTest::newRow("lone CR closes the section") << QByteArray("[a]\rx=1\r[b]\ry=2") << "a" << "y" << "";
+        QTest::newRow("mixed line ends")
+            << QByteArray("[a]\n\rx=1\r\n\r\r\ny=2\n") << "a" << "y" << "2";
+        QTest::newRow("byte-order mark before the first section")
+            << QByteArray("\xEF\xBB\xBF[up]\r\nup=y\r\n") << "up" << "up" << "y";
+        QTest::newRow("byte-order mark before a key line")
+            << QByteArray("\xEF\xBB\xBFk=v\r\n[up]\r\nk=w\r\n") << "up" << "k" << "w";
     }
 
     void read()
@@ -136,6 +149,24 @@ private Q_SLOTS:
         QTest::newRow("code page 936 written")
             << QByteArray() << "a" << "k" << QStringLiteral("你好")
             << QByteArray("[a]\r\nk=\xc4\xe3\xba\xc3\r\n");
+        QTest::newRow("lines split by lone CR survive a rewrite")
+            << QByteArray("[combo box]\r\nbody=have face\rview=y\rk=v") << "combo box" << "body" << "no face"
+            << QByteArray("[combo box]\r\nbody=no face\rview=y\rk=v");
+        QTest::newRow("new key after lines split by lone CR")
+            << QByteArray("[a]\rx=1\r\r[b]\ry=2\r") << "a" << "z" << "3"
+            << QByteArray("[a]\rx=1\rz=3\r\n\r[b]\ry=2\r");
+        QTest::newRow("each line keeps its own line end")
+            << QByteArray("[a]\nx=1\ry=2\r\nz=3\n") << "a" << "y" << "5"
+            << QByteArray("[a]\nx=1\ry=5\r\nz=3\n");
+        QTest::newRow("byte-order mark kept, first section rewritten")
+            << QByteArray("\xEF\xBB\xBF[up]\r\nup=n\r\n") << "up" << "up" << "y"
+            << QByteArray("\xEF\xBB\xBF[up]\r\nup=y\r\n");
+        QTest::newRow("byte-order mark kept, key added to the first section")
+            << QByteArray("\xEF\xBB\xBF[up]") << "up" << "x" << "1"
+            << QByteArray("\xEF\xBB\xBF[up]\r\nx=1\r\n");
+        QTest::newRow("byte-order mark alone")
+            << QByteArray("\xEF\xBB\xBF") << "up" << "up" << "y"
+            << QByteArray("\xEF\xBB\xBF[up]\r\nup=y\r\n");
     }
 
     void write()
@@ -152,6 +183,42 @@ private Q_SLOTS:
         PrivateProfile::write(path, section, key, value);
         QCOMPARE(contents(path), after);
         QCOMPARE(PrivateProfile::read(path, section, key), value);
+    }
+
+    // A value is cut at its first line break; a name with one is never written.
+    void writeNeverSpansLines_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("readBack");
+
+        const QByteArray before("[a]\r\nk=old\r\n[b]\r\nx=1\r\n");
+        QTest::newRow("value with CR LF") << "a" << "k" << "one\r\n[b]\r\nx=2"
+                                          << QByteArray("[a]\r\nk=one\r\n[b]\r\nx=1\r\n") << "one";
+        QTest::newRow("value with lone CR") << "a" << "k" << "one\rx=2"
+                                            << QByteArray("[a]\r\nk=one\r\n[b]\r\nx=1\r\n") << "one";
+        QTest::newRow("value with LF in a new key") << "b" << "y" << "two\nz=3"
+                                                    << QByteArray(before + "y=two\r\n") << "two";
+        QTest::newRow("value starting with a line break") << "a" << "k" << "\n[b]"
+                                                           << QByteArray("[a]\r\nk=\r\n[b]\r\nx=1\r\n") << "";
+        QTest::newRow("key with a line break") << "a" << "k\nx" << "v" << before << "";
+        QTest::newRow("section with a line break") << "a]\r\n[b" << "x" << "v" << before << "";
+    }
+
+    void writeNeverSpansLines()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, readBack);
+        const QString path = fileWith("[a]\r\nk=old\r\n[b]\r\nx=1\r\n", QStringLiteral("lines.ini"));
+        PrivateProfile::write(path, section, key, value);
+        QCOMPARE(contents(path), after);
+        QCOMPARE(PrivateProfile::read(path, section, key), readBack);
+        QCOMPARE(PrivateProfile::read(path, QStringLiteral("b"), QStringLiteral("x")), QStringLiteral("1"));
     }
 
     void writeNeverCreatesFolders()

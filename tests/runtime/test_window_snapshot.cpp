@@ -157,8 +157,11 @@ private Q_SLOTS:
         QTest::newRow("33 percent rounded") << -33 << -67 << QSize(132, 268);
         QTest::newRow("enlarged by percent") << -250 << -100 << QSize(1000, 400);
         QTest::newRow("one pixel") << 1 << 1 << QSize(1, 1);
-        QTest::newRow("longest side allowed") << 16384 << 1 << QSize(16384, 1);
-        QTest::newRow("side too long") << 16385 << 1 << QSize();
+        QTest::newRow("longest side allowed") << 65500 << 1 << QSize(65500, 1);
+        QTest::newRow("longest height allowed") << 1 << 65500 << QSize(1, 65500);
+        QTest::newRow("longer than 16384") << 16385 << 1 << QSize(16385, 1);
+        QTest::newRow("side too long") << 65501 << 1 << QSize();
+        QTest::newRow("height too long") << 1 << 65501 << QSize();
         QTest::newRow("huge") << 100000 << 100000 << QSize();
         QTest::newRow("too many pixels") << 9000 << 9000 << QSize();
         QTest::newRow("percent too large") << -100000 << 0 << QSize();

@@ -1,0 +1,151 @@
+#include "app/application.h"
+#include "app/main_window.h"
+#include "core/settings_file.h"
+#include "runtime/event_pump.h"
+#include "windows/release_notes_window.h"
+#include "windows/settings_window.h"
+#include "windows/update_notice_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kConfig("[up]\r\nup=o\r\n[combo box]\r\nbody=have face\r\n"
+                         "[web]\r\nupdate=http://127.0.0.1:9/\r\nnotes=http://127.0.0.1:9/\r\n"
+                         "counter=http://127.0.0.1:9/\r\nprobe=http://127.0.0.1:9/\r\n");
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// The program's life as the composition root runs it: which ways of closing
+// windows end the message loop (through EventPump's quit request).
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_run;
+    std::unique_ptr<Application> m_app;
+
+    QString configPath() const { return m_run->filePath(QStringLiteral("config/config.ini")); }
+
+    // Closed as the window system closes a window (the close button of its frame).
+    static void closeBySystem(QWidget *window)
+    {
+        QVERIFY(window->windowHandle() != nullptr);
+        window->windowHandle()->close();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("PELMORA_CONNECTIVITY", "offline");
+    }
+
+    void init()
+    {
+        EventPump::clearQuitRequest();
+        m_run = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(m_run->path()).mkpath(QStringLiteral("config")));
+        QFile config(configPath());
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(kConfig);
+        config.close();
+        m_app = std::make_unique<Application>(m_run->path());
+        m_app->start();
+        QVERIFY(m_app->mainWindow() != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->mainWindow()));
+    }
+
+    void cleanup()
+    {
+        m_app.reset();
+        m_run.reset();
+        EventPump::clearQuitRequest();
+    }
+
+    void closingMainWindowAloneEndsTheProgram()
+    {
+        closeBySystem(m_app->mainWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(EventPump::quitRequested(), 60000);
+        QCOMPARE(EventPump::quitExitCode(), 0);
+        QVERIFY(m_app->mainWindow() == nullptr);
+        m_app->exitRoutine();
+        QCOMPARE(contents(configPath()), kConfig);
+    }
+
+    void anotherOpenWindowKeepsTheProgramRunning_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("settings") << QStringLiteral("settings");
+        QTest::newRow("release notes") << QStringLiteral("release notes");
+        QTest::newRow("update notice") << QStringLiteral("update notice");
+    }
+
+    void anotherOpenWindowKeepsTheProgramRunning()
+    {
+        QFETCH(QString, window);
+        QPointer<QWidget> other;
+        if (window == QStringLiteral("settings")) {
+            auto *button = m_app->mainWindow()->findChild<QAbstractButton *>(QStringLiteral("按钮EX2_设置"));
+            QVERIFY(button != nullptr);
+            button->click();
+            other = SettingsWindow::current();
+        } else if (window == QStringLiteral("release notes")) {
+            other = ReleaseNotesWindow::load();
+        } else {
+            other = UpdateNoticeWindow::load(SettingsFile(m_run->path()));
+        }
+        QVERIFY(other != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(other));
+
+        closeBySystem(m_app->mainWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->mainWindow() == nullptr, 60000);
+        // The message loop goes on while the other window is open.
+        QTest::qWait(300);
+        QVERIFY(!EventPump::quitRequested());
+        QVERIFY(other != nullptr && other->isVisible());
+
+        // It was the last window: its closing ends the program.
+        closeBySystem(other);
+        QTRY_VERIFY_WITH_TIMEOUT(EventPump::quitRequested(), 60000);
+        QCOMPARE(EventPump::quitExitCode(), 0);
+        m_app->exitRoutine();
+        // Only the exit button saves the combo texts.
+        QCOMPARE(contents(configPath()), kConfig);
+    }
+
+    void exitButtonSavesAndEndsWithAnotherWindowOpen()
+    {
+        QPointer<QWidget> notes = ReleaseNotesWindow::load();
+        QVERIFY(QTest::qWaitForWindowExposed(notes));
+        auto *exit = m_app->mainWindow()->findChild<QAbstractButton *>(QStringLiteral("按钮EX1_退出"));
+        QVERIFY(exit != nullptr);
+        exit->click();
+        QVERIFY(EventPump::quitRequested());
+        QCOMPARE(EventPump::quitExitCode(), 0);
+        m_app->exitRoutine();
+        QVERIFY(notes == nullptr);
+        // The combo texts were saved: the face key joined its section.
+        QByteArray expected = kConfig;
+        expected.replace("body=have face\r\n", "body=have face\r\nface=\r\n");
+        QCOMPARE(contents(configPath()), expected);
+    }
+};
+
+QTEST_MAIN(TestApplication)
+#include "test_application.moc"
