@@ -5,8 +5,8 @@
 #include "export/caption_window.h"
 #include "export/save_and_copy.h"
 #include "kit/animation_box.h"
-#include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"
+#include "material/material_library.h"
 #include "material/pickers.h"
 #include "online/update_check.h"
 #include "windows/settings_window.h"
@@ -34,7 +34,6 @@ void Application::start()
                                                   UpdateNoticeWindow::updateCheckHooks(m_settings));
 
     MainWindow::Steps steps;
-    steps.initialiseImageList = [this] { m_state.imageList->initialise(); };
     steps.setUpBodyPictureListAndVariant = [this] { m_pickers->setUpBodyPictureListAndVariant(); };
     steps.setUpFacePictureList = [this] { m_pickers->setUpFacePictureList(); };
     steps.setUpBodyCategories = [this] { m_pickers->setUpBodyCategories(); };
@@ -60,14 +59,15 @@ void Application::start()
     controls.facePictures = m_mainWindow->facePictureList();
     controls.faceCategories = m_mainWindow->faceCategoryList();
     controls.bodyVariant = m_mainWindow->bodyCombo();
-    m_pickers = std::make_unique<Pickers>(m_state, m_runDirectory, m_settings, controls);
-    connect(m_pickers.get(), &Pickers::bodyPictureClicked, this, [this](int item) {
+    m_material = std::make_unique<MaterialLibrary>(m_runDirectory);
+    m_pickers = std::make_unique<Pickers>(*m_material, m_settings, controls);
+    connect(m_pickers.get(), &Pickers::bodyPicturePicked, this, [this](int, const QByteArray &bytes) {
         if (m_canvasWindow)
-            m_canvasWindow->bodyPick(item);
+            m_canvasWindow->bodyPick(bytes);
     });
-    connect(m_pickers.get(), &Pickers::facePictureClicked, this, [this](int item) {
+    connect(m_pickers.get(), &Pickers::facePicturePicked, this, [this](int, const QByteArray &bytes) {
         if (m_canvasWindow)
-            m_canvasWindow->facePick(item);
+            m_canvasWindow->facePick(bytes);
     });
 
     // The window shows first, so that it paints while the material is read.
@@ -149,8 +149,9 @@ void Application::exitRoutine()
     }
     delete m_mainWindow.data();
     m_pickers.reset();
+    m_material.reset();
     m_saveAndCopy.reset();
-    // Destroys ImageListObject and LayerMenu (with the menu's own window).
+    // Destroys LayerMenu (with the menu's own window).
     m_state.release();
     for (const QPointer<QWidget> &window : others)
         delete window.data();

@@ -11,6 +11,7 @@
 class CanvasWindow;
 class CaptionWindow;
 class MainWindow;
+class MaterialLibrary;
 class Pickers;
 class QWidget;
 class SaveAndCopy;
@@ -27,7 +28,7 @@ public:
 
     // Loads MainWindow (running its created event) and shows it.
     void start();
-    // The exit routine: destroys the windows and the two kit objects and releases
+    // The exit routine: destroys the windows, the material library and the layer menu and releases
     // every program-wide list. Runs once; later calls do nothing.
     void exitRoutine();
 
@@ -48,6 +49,7 @@ private:
     QPointer<MainWindow> m_mainWindow;
     QPointer<CanvasWindow> m_canvasWindow;
     QPointer<CaptionWindow> m_captionWindow;
+    std::unique_ptr<MaterialLibrary> m_material;
     std::unique_ptr<Pickers> m_pickers;
     std::unique_ptr<SaveAndCopy> m_saveAndCopy;
     std::unique_ptr<UpdateCheck> m_updateCheck;

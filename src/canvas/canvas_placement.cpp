@@ -55,23 +55,19 @@ void CanvasPlacement::setUp()
         m_scene.setObjectText(id, captionPlaceholder(), std::nullopt, 0u);
 }
 
-void CanvasPlacement::bodyPick(int item)
+void CanvasPlacement::bodyPick(const QByteArray &bytes)
 {
-    if (item < 1 || item > m_state.bodyPictureBytes.size())
-        return;
     ++m_state.pickCount;
-    m_state.selectedBodyBytes = m_state.bodyPictureBytes.at(item - 1);
+    m_state.selectedBodyBytes = bytes;
     if (m_state.pickCount == 1)
         m_state.selectedBodyBytes = m_pictures.noticeCard;
     placePicture(QStringLiteral("body"));
 }
 
-void CanvasPlacement::facePick(int item)
+void CanvasPlacement::facePick(const QByteArray &bytes)
 {
-    if (item < 1 || item > m_state.facePictureBytes.size())
-        return;
     ++m_state.pickCount;
-    m_state.selectedFaceBytes = m_state.facePictureBytes.at(item - 1);
+    m_state.selectedFaceBytes = bytes;
     if (m_state.pickCount == 1)
         m_state.selectedFaceBytes = m_pictures.noticeCard;
     placePicture(QStringLiteral("face"));

@@ -32,9 +32,10 @@ public:
     // Creates the eight hidden handles (ids 1-8, the rotate icon on 2) and the
     // two captions (ids 9 and 10). Run once, on an empty scene.
     void setUp();
-    // Item numbers count from 1; a number without an entry does nothing.
-    void bodyPick(int item);
-    void facePick(int item);
+    // A picture picked in the body or face picker: `bytes` are its file's bytes as
+    // read at the pick (bytes that do not decode place an empty object).
+    void bodyPick(const QByteArray &bytes);
+    void facePick(const QByteArray &bytes);
     // kind "body" places the selected body picture; any other kind the face picture.
     void placePicture(const QString &kind);
 

@@ -34,14 +34,14 @@ CanvasWindow::CanvasWindow(AppState &state, QWidget *owner, const CanvasPictures
 
 CanvasWindow::~CanvasWindow() = default;
 
-void CanvasWindow::bodyPick(int item)
+void CanvasWindow::bodyPick(const QByteArray &bytes)
 {
-    m_placement.bodyPick(item);
+    m_placement.bodyPick(bytes);
 }
 
-void CanvasWindow::facePick(int item)
+void CanvasWindow::facePick(const QByteArray &bytes)
 {
-    m_placement.facePick(item);
+    m_placement.facePick(bytes);
 }
 
 void CanvasWindow::hideHandles()

@@ -32,9 +32,9 @@ public:
     // What the caption window writes into (objects 9 and 10) and the snapshot shows.
     AnimationBox *box() const { return m_box; }
 
-    // An item picked in the body or face picker, numbered from 1.
-    void bodyPick(int item);
-    void facePick(int item);
+    // A picture picked in the body or face picker, as its file's bytes.
+    void bodyPick(const QByteArray &bytes);
+    void facePick(const QByteArray &bytes);
     void hideHandles();
     // Run by the layer menu's 保存并复制.
     void setSaveAndCopy(std::function<void()> saveAndCopy);

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class ImageListObject;
 class PopupMenu;
 
 // Every variable that lives for the whole run, created with its start value before
@@ -41,21 +40,10 @@ struct AppState
     static constexpr int kPictureSlots = 100;
     static constexpr int kCaptionSlots = 2;
 
-    std::unique_ptr<ImageListObject> imageList;  // ImageListObject
-    std::unique_ptr<PopupMenu> layerMenu;        // LayerMenu
+    std::unique_ptr<PopupMenu> layerMenu;  // LayerMenu
 
     QList<int> pictureObjectIds;
     QList<int> captionObjectIds;
-    QList<QString> bodyCategoryNames;
-    QList<QString> faceCategoryNames;
-    int bodyCategoryCount = 0;
-    int faceCategoryCount = 0;
-    int selectedBodyCategory = 0;
-    QString savedBodyVariant;
-    QList<QByteArray> bodyPictureBytes;
-    QList<QByteArray> facePictureBytes;
-    QList<int> bodyImageHandles;
-    QList<int> faceImageHandles;
     int pickCount = 0;
     int placedCount = 0;
     QByteArray selectedBodyBytes;
@@ -67,7 +55,7 @@ struct AppState
     int updateMode = 0;  // 0 automatic, 5 manual
     int checkClickCount = 0;
 
-    // Destroys the two kit objects and releases every list. Runs once; later calls do nothing.
+    // Destroys the layer menu and releases every list. Runs once; later calls do nothing.
     void release();
     bool released() const { return m_released; }
 

@@ -25,9 +25,13 @@ struct Entry
 {
     QString name;
     QString key;
+    qint64 size = 0;
+    qint64 modified = 0;
 };
 
-// Entries of the folder, folders or files, in enumeration order.
+// Entries of the folder, folders or files, in enumeration order. Files are regular
+// files and links to regular files only: a FIFO, socket or device node would block
+// whoever opens it, and a dangling link holds nothing.
 QList<Entry> entries(const QString &folder, QDir::Filters kind)
 {
     QList<Entry> found;
@@ -36,11 +40,16 @@ QList<Entry> entries(const QString &folder, QDir::Filters kind)
     const QDir dir(folder);
     if (!dir.exists())
         return found;
-    const QStringList names =
-        dir.entryList(kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    found.reserve(names.size());
-    for (const QString &name : names)
-        found.append(Entry{name, upcased(name)});
+    const QFileInfoList infos =
+        dir.entryInfoList(kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    found.reserve(infos.size());
+    for (const QFileInfo &info : infos) {
+        if (kind == QDir::Files ? !info.isFile() : !info.isDir())
+            continue;
+        const QString name = info.fileName();
+        found.append(Entry{name, upcased(name), info.size(),
+                           info.lastModified().toMSecsSinceEpoch()});
+    }
     std::sort(found.begin(), found.end(), [](const Entry &a, const Entry &b) {
         const int byKey = QString::compare(a.key, b.key, Qt::CaseSensitive);
         // Names that differ only in case cannot share an NTFS folder but can share
@@ -133,6 +142,21 @@ int FileListing::listFiles(const QString &folder, const QString &pattern, QList<
         if (!matcher.matches(entry.name))
             continue;
         result.append(withFullPath ? prefix + entry.name : entry.name);
+        EventPump::pumpMessages();
+    }
+    return static_cast<int>(result.size());
+}
+
+int FileListing::listFiles(const QString &folder, const QString &pattern, QList<File> &result)
+{
+    const QString base = withoutTrailingSeparator(folder);
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    const NameMatcher matcher(pattern);
+    const QList<Entry> found = entries(base, QDir::Files);
+    for (const Entry &entry : found) {
+        if (!matcher.matches(entry.name))
+            continue;
+        result.append(File{prefix + entry.name, entry.size, entry.modified});
         EventPump::pumpMessages();
     }
     return static_cast<int>(result.size());

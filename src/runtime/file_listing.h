@@ -5,11 +5,22 @@
 
 // Listing of a folder's files and subfolders, in the order a Windows (NTFS) folder
 // enumerates them: names compared code unit by code unit after upper-casing each
-// unit, so every machine shows the same order. Hidden and system entries are
-// included. A missing or unreadable folder lists nothing; nothing is reported.
+// unit, so every machine shows the same order. Hidden entries are included. Files
+// are regular files and links to regular files only: FIFOs, sockets, device nodes
+// and dangling links are never listed, so nothing that opens a listed file can
+// block on it being one of those. A missing or unreadable folder lists nothing;
+// nothing is reported.
 class FileListing
 {
 public:
+    // A listed file with what the listing learnt about it on the way.
+    struct File
+    {
+        QString path;        // the folder, one '/' and the name
+        qint64 size = 0;     // bytes, at listing time
+        qint64 modified = 0; // last modification, ms since the epoch (UTC), at listing time
+    };
+
     // Appends to `result` the files of `folder` whose names match `pattern`
     // (wildcards * and ?, letter case ignored; "*.*" matches every name, and a
     // pattern ending in ".*" also matches names without an extension). Folders are
@@ -20,6 +31,8 @@ public:
     // local list. Returns the element count of `result` afterwards.
     static int listFiles(const QString &folder, const QString &pattern, QList<QString> &result,
                          bool withFullPath);
+    // The same listing with full paths, each with its size and time of change.
+    static int listFiles(const QString &folder, const QString &pattern, QList<File> &result);
 
     // Appends to `result` the bare names of the subfolders of `folder` ("." and ".."
     // excepted). Pumps no events.

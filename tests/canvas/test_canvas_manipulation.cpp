@@ -20,9 +20,9 @@ struct Canvas
         , manipulation(state, scene)
     {
         placement.setUp();
-        state.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
-        placement.bodyPick(1);
-        placement.bodyPick(1);
+        const QByteArray body = filledPng(200, 200, Qt::red);
+        placement.bodyPick(body);
+        placement.bodyPick(body);
     }
 
     // One left click's events as the box raises them.

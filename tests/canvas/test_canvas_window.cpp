@@ -22,10 +22,8 @@ private Q_SLOTS:
         m_state = std::make_unique<AppState>();
         m_owner = std::make_unique<QWidget>();
         m_canvas = new CanvasWindow(*m_state, m_owner.get());
-        m_state->bodyPictureBytes = {filledPng(200, 200, Qt::red)};
-        m_state->facePictureBytes = {filledPng(200, 200, Qt::blue)};
-        m_canvas->bodyPick(1); // the notice card
-        m_canvas->bodyPick(1); // 12, 130 x 130 at (150, 150)
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red)); // the notice card
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red)); // 12, 130 x 130 at (150, 150)
         m_canvas->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_canvas));
     }
@@ -161,7 +159,7 @@ private Q_SLOTS:
 
     void facePickPlacesThroughTheWindow()
     {
-        m_canvas->facePick(1);
+        m_canvas->facePick(filledPng(200, 200, Qt::blue));
         QCOMPARE(m_canvas->box()->scene().objectRect(13), QRect(150, 150, 60, 60));
         QCOMPARE(m_state->placedCount, 3);
         QCOMPARE(m_state->pickCount, 3);

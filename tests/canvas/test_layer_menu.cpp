@@ -25,9 +25,8 @@ struct Canvas
         placement.setUp();
         commands.setUpMenu();
         commands.setSaveAndCopy([this] { ++saves; });
-        state.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
         for (int i = 0; i < 3; ++i)
-            placement.bodyPick(1);
+            placement.bodyPick(body);
     }
     void select(int id)
     {
@@ -56,6 +55,7 @@ struct Canvas
     CanvasManipulation manipulation;
     LayerMenuCommands commands;
     int saves = 0;
+    QByteArray body = filledPng(200, 200, Qt::red);  // the picked body picture
 };
 
 } // namespace
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(canvas.handlesHidden());
         QCOMPARE(canvas.ids(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
         // Ids are never handed out again.
-        canvas.placement.bodyPick(1);
+        canvas.placement.bodyPick(canvas.body);
         QCOMPARE(canvas.ids().last(), 14);
         QCOMPARE(canvas.state.placedCount, 4);
     }
@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         Canvas canvas;
         for (int i = 0; i < 6; ++i)
-            canvas.placement.bodyPick(1); // 14 to 19
+            canvas.placement.bodyPick(canvas.body); // 14 to 19
         for (int id = 12; id <= 18; ++id) {
             canvas.state.selection.selectedId = id;
             canvas.commands.run(LayerMenuCommands::Delete);
