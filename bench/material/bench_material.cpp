@@ -9,6 +9,7 @@
 #include "kit/skin_combo_box.h"
 #include "material/material_library.h"
 #include "material/pickers.h"
+#include "runtime/file_listing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,6 +177,22 @@ int main(int argc, char **argv)
         window.setUp();
         window.settle();
 
+        QList<double> listing;
+        QList<double> repaint;
+        for (int round = 0; round < 9; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            QList<QString> files;
+            FileListing::listFiles(bigRun + QStringLiteral("/cache/body/a/no face"), QStringLiteral("*.png"), files,
+                                   true);
+            listing.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            window.controls.bodyPictures->viewport()->repaint();
+            repaint.append(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("  listing 2,000 files (pumping events meanwhile): median %.1f ms; a repaint of the list: %.1f ms\n",
+                    median(listing), median(repaint));
+
         QList<double> clickToPaint;
         QList<double> clickToPictures;
         for (int round = 0; round < 21; ++round) {
@@ -208,8 +225,13 @@ int main(int argc, char **argv)
         window.settle();
         verdict("longest scroll step over the 2,000 pictures", *std::max_element(steps.begin(), steps.end()), "ms",
                 16);
-        std::printf("  %d steps, median %.2f ms; thumbnails held %d (%.1f MiB of a %.0f MiB budget)\n",
-                    static_cast<int>(steps.size()), median(steps), window.library.thumbnails().cachedCount(),
+        QList<double> sorted = steps;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("  %d steps, median %.2f ms, 99th percentile %.2f ms, %d over 16 ms; thumbnails held %d"
+                    " (%.1f MiB of a %.0f MiB budget)\n",
+                    static_cast<int>(steps.size()), median(steps), sorted.at(sorted.size() * 99 / 100),
+                    static_cast<int>(std::count_if(steps.cbegin(), steps.cend(), [](double ms) { return ms > 16; })),
+                    window.library.thumbnails().cachedCount(),
                     window.library.thumbnails().usedBytes() / 1048576.0,
                     window.library.thumbnails().budgetBytes() / 1048576.0);
         verdict("resident memory after scrolling to the end", rssMiB(), "MiB", 150);

@@ -1,6 +1,7 @@
 #include "material/material_library.h"
 
 #include "material/picture_file.h"
+#include "runtime/file_listing.h"
 #include "runtime/run_directory.h"
 
 #include <utility>
@@ -65,8 +66,8 @@ void MaterialLibrary::loadPictures(Side which, const QString &folder)
     }
 
     // Listing pumps events: another load of this side may run inside it.
-    QList<FileListing::File> files;
-    FileListing::listFiles(folder, kPicturePattern, files);
+    QList<QString> files;
+    FileListing::listFiles(folder, kPicturePattern, files, true);
     if (generation != target.generation)
         return;  // overtaken: the later load owns the list now
 
@@ -75,26 +76,26 @@ void MaterialLibrary::loadPictures(Side which, const QString &folder)
     Q_EMIT picturesChanged(which);
 }
 
-const QList<FileListing::File> &MaterialLibrary::pictures(Side which) const
+const QList<QString> &MaterialLibrary::pictures(Side which) const
 {
     return side(which).files;
 }
 
 std::optional<QByteArray> MaterialLibrary::pickedPictureBytes(Side which, int item) const
 {
-    const QList<FileListing::File> &files = pictures(which);
+    const QList<QString> &files = pictures(which);
     if (item < 1 || item > files.size())
         return std::nullopt;
-    return PictureFile::read(files.at(item - 1).path);
+    return PictureFile::read(files.at(item - 1));
 }
 
 ThumbnailCache::State MaterialLibrary::thumbnail(Side which, int item, const QSize &box, bool stretch,
                                                  QImage *image)
 {
-    const QList<FileListing::File> &files = pictures(which);
-    if (item < 1 || item > files.size())
+    const PictureSide &source = side(which);
+    if (item < 1 || item > source.files.size())
         return ThumbnailCache::State::Empty;
-    return m_thumbnails.thumbnail(files.at(item - 1), box, stretch, image);
+    return m_thumbnails.thumbnail({source.files.at(item - 1), source.generation}, box, stretch, image);
 }
 
 void MaterialLibrary::wantThumbnails(Side which, int firstShown, int lastShown, int firstAround,
@@ -106,17 +107,18 @@ void MaterialLibrary::wantThumbnails(Side which, int firstShown, int lastShown, 
     lastShown = qMin(count, lastShown);
     firstAround = qMax(1, qMin(firstAround, firstShown));
     lastAround = qMin(count, qMax(lastAround, lastShown));
-    QList<FileListing::File> wanted;
+    QList<ThumbnailCache::Picture> wanted;
     wanted.reserve(qMax(0, lastAround - firstAround + 1));
+    const auto add = [&](int item) { wanted.append({target.files.at(item - 1), target.generation}); };
     for (int item = firstShown; item <= lastShown; ++item)
-        wanted.append(target.files.at(item - 1));
+        add(item);
     for (int item = lastShown + 1; item <= lastAround; ++item)
-        wanted.append(target.files.at(item - 1));
+        add(item);
     for (int item = firstShown - 1; item >= firstAround; --item)
-        wanted.append(target.files.at(item - 1));
+        add(item);
     // The other side's list is painted too: its wishes stay until it paints again.
     const PictureSide &other = side(which == Side::Body ? Side::Face : Side::Body);
-    QList<FileListing::File> all = wanted;
+    QList<ThumbnailCache::Picture> all = wanted;
     all.append(other.wanted);
     target.wanted = std::move(wanted);
     m_thumbnails.want(all, box, stretch);

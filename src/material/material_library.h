@@ -1,7 +1,6 @@
 #pragma once
 
 #include "material/thumbnail_cache.h"
-#include "runtime/file_listing.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,8 +14,7 @@
 // body category last clicked, the variant saved at the last exit, the bytes of a
 // picked picture, and the thumbnails. No widget: a binder shows the lists.
 //
-// A picture list holds the files a load listed (names, sizes, times), never their
-// contents: a picture's bytes are read when it is picked, and thumbnails are made
+// A picture list holds the paths of the files a load listed, never their contents: a picture's bytes are read when it is picked, and thumbnails are made
 // for what is shown. Listing pumps events, so a click can start a second load
 // inside a first; the later load wins, and the overtaken one stops without
 // touching the list again. Each change of a picture list is announced at once by
@@ -58,7 +56,7 @@ public:
     void loadFacePictures(const QString &category);
 
     // The files of a side's picture list, in listing order (item i is element i - 1).
-    const QList<FileListing::File> &pictures(Side side) const;
+    const QList<QString> &pictures(Side side) const;
     int pictureCount(Side side) const { return static_cast<int>(pictures(side).size()); }
     // Reads the picture of item `item` (1-based) now: exactly the bytes on disk; empty
     // bytes when the file is gone, not a regular file, unreadable or over
@@ -82,12 +80,12 @@ Q_SIGNALS:
 private:
     struct PictureSide
     {
-        QList<FileListing::File> files;
+        QList<QString> files;
         // Raised by every load: a load that finds it changed after listing was
-        // overtaken by a later one.
+        // overtaken by a later one. Also the version of the list's thumbnails.
         quint64 generation = 0;
-        // The last request, so that one already made is not made again at every paint.
-        QList<FileListing::File> wanted;
+        // The side's last wish, kept while the other side's list asks for its own.
+        QList<ThumbnailCache::Picture> wanted;
     };
     PictureSide &side(Side which) { return which == Side::Body ? m_body : m_face; }
     const PictureSide &side(Side which) const { return which == Side::Body ? m_body : m_face; }

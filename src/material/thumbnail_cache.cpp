@@ -5,13 +5,19 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QThread>
 #include <QtEndian>
 
 #include <cstring>
 
 namespace {
 
-constexpr int kWorkers = 2;
+// Workers leave one core to the user interface, so scrolling stays smooth while
+// thumbnails are made.
+int workerCount()
+{
+    return qMax(1, QThread::idealThreadCount() - 1);
+}
 // What an entry costs beyond its pixels (key, node, image header).
 constexpr qint64 kEntryOverhead = 256;
 
@@ -57,7 +63,7 @@ ThumbnailCache::ThumbnailCache(qint64 budgetBytes, QObject *parent)
     : QObject(parent)
     , m_cache(budgetBytes)
 {
-    m_pool.setMaxThreadCount(kWorkers);
+    m_pool.setMaxThreadCount(workerCount());
 }
 
 ThumbnailCache::~ThumbnailCache()
@@ -67,21 +73,20 @@ ThumbnailCache::~ThumbnailCache()
     m_pool.waitForDone();
 }
 
-QString ThumbnailCache::keyOf(const FileListing::File &file, const QSize &box, bool stretch)
+QString ThumbnailCache::keyOf(const Picture &picture, const QSize &box, bool stretch)
 {
-    return QStringLiteral("%1|%2|%3|%4x%5|%6")
-        .arg(file.size)
-        .arg(file.modified)
+    return QStringLiteral("%1|%2|%3x%4|%5")
+        .arg(picture.version)
         .arg(stretch ? 1 : 0)
         .arg(box.width())
         .arg(box.height())
-        .arg(file.path);
+        .arg(picture.path);
 }
 
-ThumbnailCache::State ThumbnailCache::thumbnail(const FileListing::File &file, const QSize &box, bool stretch,
+ThumbnailCache::State ThumbnailCache::thumbnail(const Picture &picture, const QSize &box, bool stretch,
                                                 QImage *image)
 {
-    const Entry *entry = m_cache.object(keyOf(file, box, stretch));
+    const Entry *entry = m_cache.object(keyOf(picture, box, stretch));
     if (entry == nullptr)
         return State::Pending;
     if (entry->image.isNull())
@@ -91,22 +96,22 @@ ThumbnailCache::State ThumbnailCache::thumbnail(const FileListing::File &file, c
     return State::Ready;
 }
 
-void ThumbnailCache::want(const QList<FileListing::File> &files, const QSize &box, bool stretch)
+void ThumbnailCache::want(const QList<Picture> &pictures, const QSize &box, bool stretch)
 {
     m_waiting.clear();
-    m_waiting.reserve(files.size());
-    for (const FileListing::File &file : files) {
-        QString key = keyOf(file, box, stretch);
+    m_waiting.reserve(pictures.size());
+    for (const Picture &picture : pictures) {
+        QString key = keyOf(picture, box, stretch);
         if (m_cache.contains(key) || m_running.contains(key))
             continue;
-        m_waiting.append(Job{std::move(key), file.path, box, stretch});
+        m_waiting.append(Job{std::move(key), picture.path, box, stretch});
     }
     startWaiting();
 }
 
 void ThumbnailCache::startWaiting()
 {
-    while (m_running.size() < kWorkers && !m_waiting.isEmpty()) {
+    while (m_running.size() < m_pool.maxThreadCount() && !m_waiting.isEmpty()) {
         Job job = m_waiting.takeFirst();
         if (m_cache.contains(job.key) || m_running.contains(job.key))
             continue;

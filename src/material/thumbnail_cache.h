@@ -1,7 +1,5 @@
 #pragma once
 
-#include "runtime/file_listing.h"
-
 #include <QCache>
 #include <QImage>
 #include <QList>
@@ -16,8 +14,8 @@
 //
 // A thumbnail is decoded straight to the size it is drawn at (the full-size
 // picture exists only for a moment inside a worker) and is known by the file's
-// path, size and time of change together with that size, so a file changed since
-// is made again. Only what was last asked for is made: want() replaces the waiting
+// path and a version together with that size; the library gives every load its
+// own version, so a file changed since the last load is made afresh. Only what was last asked for is made: want() replaces the waiting
 // requests, so scrolling past a thousand rows starts no thousand decodes. The
 // cache drops the least recently shown thumbnails first once the budget is spent.
 // A file that is not a whole picture (damaged, cut off, too large, gone, not a
@@ -30,18 +28,23 @@ class ThumbnailCache : public QObject
     Q_OBJECT
 public:
     enum class State { Pending, Ready, Empty };
+    struct Picture
+    {
+        QString path;
+        quint64 version = 0;
+    };
     static constexpr qint64 kDefaultBudgetBytes = 24 * 1024 * 1024;
 
     explicit ThumbnailCache(qint64 budgetBytes = kDefaultBudgetBytes, QObject *parent = nullptr);
     ~ThumbnailCache() override;
 
-    // What is known of the thumbnail of `file` for a box of `box` pixels (filled when
+    // What is known of the thumbnail of `picture` for a box of `box` pixels (filled when
     // `stretch`, else fitted with the aspect kept); Ready sets `image`. Counts as
     // showing it. Starts nothing: a thumbnail not cached is Pending until wanted.
-    State thumbnail(const FileListing::File &file, const QSize &box, bool stretch, QImage *image);
+    State thumbnail(const Picture &picture, const QSize &box, bool stretch, QImage *image);
     // The thumbnails to make next, most wanted first; those not yet started from an
     // earlier call are forgotten.
-    void want(const QList<FileListing::File> &files, const QSize &box, bool stretch);
+    void want(const QList<Picture> &pictures, const QSize &box, bool stretch);
 
     // Blocks until every started and waiting thumbnail is made and delivered (tests
     // and benchmarks only: it runs the event loop).
@@ -71,7 +74,7 @@ private:
         QSize box;
         bool stretch = false;
     };
-    static QString keyOf(const FileListing::File &file, const QSize &box, bool stretch);
+    static QString keyOf(const Picture &picture, const QSize &box, bool stretch);
     void startWaiting();
     void finished(const QString &key, const QImage &image);
 

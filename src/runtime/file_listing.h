@@ -13,26 +13,17 @@
 class FileListing
 {
 public:
-    // A listed file with what the listing learnt about it on the way.
-    struct File
-    {
-        QString path;        // the folder, one '/' and the name
-        qint64 size = 0;     // bytes, at listing time
-        qint64 modified = 0; // last modification, ms since the epoch (UTC), at listing time
-    };
 
     // Appends to `result` the files of `folder` whose names match `pattern`
     // (wildcards * and ?, letter case ignored; "*.*" matches every name, and a
     // pattern ending in ".*" also matches names without an extension). Folders are
     // never listed, whatever their names. With `withFullPath` each element is the
     // folder, one '/' and the name (a trailing '/' or '\' of the folder is not
-    // doubled); otherwise the bare name. Pending events are pumped after every file
-    // found, so any handler may run meanwhile: `result` should be the caller's own
-    // local list. Returns the element count of `result` afterwards.
+    // doubled); otherwise the bare name. Pending events are pumped after the first
+    // file found and then every few milliseconds while files are found, so any
+    // handler may run meanwhile: `result` should be the caller's own local list. Returns the element count of `result` afterwards.
     static int listFiles(const QString &folder, const QString &pattern, QList<QString> &result,
                          bool withFullPath);
-    // The same listing with full paths, each with its size and time of change.
-    static int listFiles(const QString &folder, const QString &pattern, QList<File> &result);
 
     // Appends to `result` the bare names of the subfolders of `folder` ("." and ".."
     // excepted). Pumps no events.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -98,10 +99,7 @@ struct Harness
     // The paths of a side's picture list, in order.
     QStringList paths(Side side) const
     {
-        QStringList result;
-        for (const FileListing::File &file : library.pictures(side))
-            result.append(file.path);
-        return result;
+        return library.pictures(side);
     }
 
     MaterialLibrary library;
@@ -442,8 +440,8 @@ private Q_SLOTS:
         verifyFace(h, QStringLiteral("/cache/face/smile"));
 
         // The second file goes, and the fourth becomes a FIFO, after the listing.
-        QVERIFY(QFile::remove(h.library.pictures(Side::Face).at(1).path));
-        const QString fourth = h.library.pictures(Side::Face).at(3).path;
+        QVERIFY(QFile::remove(h.library.pictures(Side::Face).at(1)));
+        const QString fourth = h.library.pictures(Side::Face).at(3);
         QVERIFY(QFile::remove(fourth));
         QCOMPARE(::mkfifo(QFile::encodeName(fourth).constData(), 0600), 0);
         QCOMPARE(h.library.pickedPictureBytes(Side::Face, 2), QByteArray());
@@ -503,7 +501,9 @@ private Q_SLOTS:
         Harness h(run());
         h.setUp();
         // A zero timer stands for the user: while category 2 (six files) is being
-        // listed, it clicks category 3, whose load then runs inside the first.
+        // listed, it clicks category 3, whose load then runs inside the first. Each
+        // tick takes a few milliseconds, as a busy window does, so the listing pumps
+        // again after the next file.
         int ticks = 0;
         bool clicked = false;
         bool consistentMeanwhile = true;
@@ -512,6 +512,7 @@ private Q_SLOTS:
         connect(&user, &QTimer::timeout, &user, [&] {
             consistentMeanwhile = consistentMeanwhile
                                   && h.library.pictureCount(Side::Body) == h.controls.bodyPictures->count();
+            QThread::msleep(6);
             if (++ticks == ticksBeforeClick && !clicked) {
                 clicked = true;
                 user.stop();

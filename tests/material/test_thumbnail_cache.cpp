@@ -3,7 +3,6 @@
 #include "kit/test_pictures.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,14 +14,13 @@ using TestPictures::filledPng;
 
 namespace {
 
-FileListing::File writeFile(const QString &path, const QByteArray &bytes)
+ThumbnailCache::Picture writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     file.close();
-    const QFileInfo info(path);
-    return {path, info.size(), info.lastModified().toMSecsSinceEpoch()};
+    return {path, 1};
 }
 
 }  // namespace
@@ -136,7 +134,7 @@ private Q_SLOTS:
     void wantedThumbnailsArriveAndAreHeldByKey()
     {
         ThumbnailCache cache;
-        QList<FileListing::File> files;
+        QList<ThumbnailCache::Picture> files;
         for (int i = 0; i < 6; ++i)
             files.append(writeFile(path(QStringLiteral("k%1.png").arg(i)), filledPng(50, 50, QColor::fromHsv(i * 50, 255, 255))));
         QCOMPARE(cache.thumbnail(files.at(0), QSize(30, 30), false, nullptr), ThumbnailCache::State::Pending);
@@ -149,10 +147,10 @@ private Q_SLOTS:
             QCOMPARE(cache.thumbnail(files.at(i), QSize(30, 30), false, &image), ThumbnailCache::State::Ready);
             QCOMPARE(image.pixel(15, 15), QColor::fromHsv(i * 50, 255, 255).rgb());
         }
-        // Another size, or a file changed since (size and time differ), is another thumbnail.
+        // Another size, or another load's version of the file, is another thumbnail.
         QCOMPARE(cache.thumbnail(files.at(0), QSize(31, 30), false, nullptr), ThumbnailCache::State::Pending);
-        FileListing::File changed = files.at(0);
-        changed.modified += 1000;
+        ThumbnailCache::Picture changed = files.at(0);
+        ++changed.version;
         QCOMPARE(cache.thumbnail(changed, QSize(30, 30), false, nullptr), ThumbnailCache::State::Pending);
     }
 
@@ -160,7 +158,7 @@ private Q_SLOTS:
     {
         // Room for four 20 x 20 thumbnails (1,600 bytes of pixels each).
         ThumbnailCache cache(4 * (1600 + 256) + 100);
-        QList<FileListing::File> files;
+        QList<ThumbnailCache::Picture> files;
         for (int i = 0; i < 6; ++i)
             files.append(writeFile(path(QStringLiteral("b%1.png").arg(i)), filledPng(20, 20, Qt::blue)));
         const QSize box(20, 20);
@@ -181,7 +179,7 @@ private Q_SLOTS:
     void aNewWishReplacesTheWaitingOnes()
     {
         ThumbnailCache cache;
-        QList<FileListing::File> files;
+        QList<ThumbnailCache::Picture> files;
         for (int i = 0; i < 200; ++i)
             files.append(writeFile(path(QStringLiteral("w%1.png").arg(i)), filledPng(200, 200, Qt::gray)));
         cache.want(files, QSize(40, 40), false);

@@ -171,11 +171,9 @@ private Q_SLOTS:
         QList<QString> names;
         QCOMPARE(FileListing::listFiles(folder, QStringLiteral("*.png"), names, false), 2);
         QCOMPARE(names, (QStringList{QStringLiteral("b real.png"), QStringLiteral("c link.png")}));
-        QList<FileListing::File> files;
-        QCOMPARE(FileListing::listFiles(folder, QStringLiteral("*"), files), 2);
-        QCOMPARE(files.at(1).path, folder + QStringLiteral("/c link.png"));
-        QCOMPARE(files.at(1).size, 1);
-        QVERIFY(files.at(1).modified > 0);
+        QList<QString> paths;
+        QCOMPARE(FileListing::listFiles(folder, QStringLiteral("*"), paths, true), 2);
+        QCOMPARE(paths.at(1), folder + QStringLiteral("/c link.png"));
         // None of them is a category either.
         QList<QString> folders;
         FileListing::listSubfolders(folder, folders);
@@ -204,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(result, QStringList{QStringLiteral("kept")} + expected);
     }
 
-    void eventsArePumpedAfterEveryFile()
+    void eventsArePumpedWhileFilesAreListed()
     {
         // A zero timer stands for a click that arrives while a category is listed:
         // it must run inside the listing, after the first file and before the last.
