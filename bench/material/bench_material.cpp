@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <ctime>
+
 #include <unistd.h>
 
 namespace {
@@ -81,6 +83,14 @@ double rssMiB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+// CPU time of the calling thread so far, in ms.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double median(QList<double> values)
@@ -214,13 +224,16 @@ int main(int argc, char **argv)
         bar->setValue(0);
         window.settle();
         QList<double> steps;
+        QList<double> stepsCpu;
         while (bar->value() < bar->maximum()) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuBefore = threadCpuMs();
             bar->setValue(bar->value() + bar->singleStep());
             list->viewport()->repaint();
             QCoreApplication::processEvents();
             steps.append(timer.nsecsElapsed() / 1e6);
+            stepsCpu.append(threadCpuMs() - cpuBefore);
         }
         window.settle();
         verdict("longest scroll step over the 2,000 pictures", *std::max_element(steps.begin(), steps.end()), "ms",
@@ -234,6 +247,9 @@ int main(int argc, char **argv)
                     window.library.thumbnails().cachedCount(),
                     window.library.thumbnails().usedBytes() / 1048576.0,
                     window.library.thumbnails().budgetBytes() / 1048576.0);
+        std::printf("  the same steps in the user-interface thread's own CPU time (what a loaded machine"
+                    " cannot stretch): longest %.2f ms, median %.2f ms\n",
+                    *std::max_element(stepsCpu.begin(), stepsCpu.end()), median(stepsCpu));
         verdict("resident memory after scrolling to the end", rssMiB(), "MiB", 150);
         std::printf("  (%.1f MiB before the window was made)\n", rssBefore);
 
