@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# Warnings are errors here, and the benchmarks and the art generator are built (not run),
+# so that neither rots unseen.
+bash scripts/build.sh -DPELMORA_WERROR=ON -DPELMORA_BUILD_BENCH=ON -DPELMORA_BUILD_TOOLS=ON
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j "$jobs" "$@"

@@ -1,20 +1,26 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "canvas/canvas_ids.h"
 #include "canvas/canvas_window.h"
 #include "export/caption_window.h"
+#include "export/color_swatch_button.h"
 #include "export/save_and_copy.h"
+#include "export/transparent_sticker.h"
 #include "kit/animation_box.h"
 #include "kit/skin_combo_box.h"
 #include "material/material_library.h"
 #include "material/pickers.h"
 #include "online/update_check.h"
+#include "runtime/curl_transfer.h"
+#include "runtime/web_address.h"
 #include "windows/settings_window.h"
 #include "windows/toast_window.h"
 #include "windows/update_notice_window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QShortcut>
 #include <QUrl>
 
 Application::Application(const QString &runDirectory)
@@ -30,8 +36,9 @@ Application::~Application()
 
 void Application::start()
 {
-    m_updateCheck = std::make_unique<UpdateCheck>(m_state, m_settings,
-                                                  UpdateNoticeWindow::updateCheckHooks(m_settings));
+    m_updateCheck = std::make_unique<UpdateCheck>(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
+    // However the loop is asked to end, a transfer in progress must not hold it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { CurlTransfer::abortAll(); });
 
     MainWindow::Steps steps;
     steps.setUpBodyPictureListAndVariant = [this] { m_pickers->setUpBodyPictureListAndVariant(); };
@@ -51,7 +58,7 @@ void Application::start()
 
     m_mainWindow = new MainWindow(m_settings, std::move(steps));
     ToastWindow::setAnchor(m_mainWindow);
-    connect(m_mainWindow, &MainWindow::exitRequested, this, [] { QCoreApplication::exit(0); });
+    connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
 
     Pickers::Controls controls;
     controls.bodyCategories = m_mainWindow->bodyCategoryList();
@@ -80,6 +87,10 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
 {
     m_canvasWindow = new CanvasWindow(m_state, owner);
     m_canvasWindow->setSaveAndCopy([this] { runSaveAndCopy(); });
+    m_canvasWindow->layerMenuCommands().setSaveTransparentSticker([this] { runSaveTransparentSticker(); });
+    auto *transparentShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), m_canvasWindow);
+    transparentShortcut->setContext(Qt::WindowShortcut);
+    connect(transparentShortcut, &QShortcut::activated, this, &Application::runSaveTransparentSticker);
     m_canvasWindow->show();
     return m_canvasWindow;
 }
@@ -87,13 +98,24 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
 QWidget *Application::loadCaptionWindow(MainWindow *owner)
 {
     m_captionWindow = new CaptionWindow(owner);
-    m_captionWindow->setCaptionSink(
-        [this](int objectId, const QString &text, const QFont &font, quint32 colorref) {
-            if (m_canvasWindow)
-                m_canvasWindow->box()->setObjectText(objectId, text, font, colorref);
-        });
+    m_captionWindow->setCaptionSink([this](int objectId, const CaptionWindow::Caption &caption) {
+        if (!m_canvasWindow)
+            return;
+        AnimationBox *box = m_canvasWindow->box();
+        box->setObjectText(objectId, caption.text, caption.font, ColorSwatchButton::toColorref(caption.colour));
+        std::optional<AnimationScene::TextOutline> outline;
+        if (caption.outline)
+            outline = AnimationScene::TextOutline{*caption.outline, CaptionWindow::kOutlineWidth};
+        box->scene().setObjectOutline(objectId, outline);
+    });
     m_saveAndCopy = std::make_unique<SaveAndCopy>(m_runDirectory, m_captionWindow, m_canvasWindow);
     m_saveAndCopy->setToastCallback(&ToastWindow::showToast);
+    QList<int> handles;
+    for (int id = CanvasIds::kFirstHandle; id <= CanvasIds::kLastHandle; ++id)
+        handles.append(id);
+    m_transparentSticker = std::make_unique<TransparentSticker>(
+        m_runDirectory, m_captionWindow, m_canvasWindow ? m_canvasWindow->box() : nullptr, handles);
+    m_transparentSticker->setToastCallback(&ToastWindow::showToast);
     connect(m_captionWindow, &CaptionWindow::saveRequested, this, &Application::runSaveAndCopy);
     connect(m_captionWindow, &CaptionWindow::openFolderRequested, this, [this] {
         if (m_saveAndCopy)
@@ -107,6 +129,12 @@ void Application::runSaveAndCopy()
 {
     if (m_saveAndCopy)
         m_saveAndCopy->saveAndCopy();
+}
+
+void Application::runSaveTransparentSticker()
+{
+    if (m_transparentSticker)
+        m_transparentSticker->saveAndCopy();
 }
 
 void Application::saveComboTexts()
@@ -124,10 +152,14 @@ void Application::openSettings()
 
 void Application::openWebSite(const QString &address)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
-        QDesktopServices::openUrl(url);
+    if (const std::optional<QUrl> url = WebAddress::parseHttp(address))
+        QDesktopServices::openUrl(*url);
+}
+
+void Application::requestQuit(int exitCode)
+{
+    CurlTransfer::abortAll();
+    QCoreApplication::exit(exitCode);
 }
 
 MainWindow *Application::mainWindow() const
@@ -151,6 +183,7 @@ void Application::exitRoutine()
     m_pickers.reset();
     m_material.reset();
     m_saveAndCopy.reset();
+    m_transparentSticker.reset();
     // Destroys LayerMenu (with the menu's own window).
     m_state.release();
     for (const QPointer<QWidget> &window : others)

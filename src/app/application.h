@@ -15,6 +15,7 @@ class MaterialLibrary;
 class Pickers;
 class QWidget;
 class SaveAndCopy;
+class TransparentSticker;
 class UpdateCheck;
 
 // The composition root: owns the program-wide state and wires every subsystem's
@@ -32,6 +33,11 @@ public:
     // every program-wide list. Runs once; later calls do nothing.
     void exitRoutine();
 
+    // The program's quit request, from the exit button or a termination signal:
+    // every running network transfer is aborted (so that a handler waiting in
+    // one returns within a second) and the main loop ends with exitCode.
+    static void requestQuit(int exitCode = 0);
+
     AppState &state() { return m_state; }
     MainWindow *mainWindow() const;
 
@@ -41,6 +47,7 @@ private:
     void saveComboTexts();
     void openSettings();
     void runSaveAndCopy();
+    void runSaveTransparentSticker();
     static void openWebSite(const QString &address);
 
     QString m_runDirectory;
@@ -52,6 +59,7 @@ private:
     std::unique_ptr<MaterialLibrary> m_material;
     std::unique_ptr<Pickers> m_pickers;
     std::unique_ptr<SaveAndCopy> m_saveAndCopy;
+    std::unique_ptr<TransparentSticker> m_transparentSticker;
     std::unique_ptr<UpdateCheck> m_updateCheck;
     bool m_exited = false;
 };

@@ -1,6 +1,8 @@
 #include "app/application.h"
+#include "app/command_line.h"
 #include "kit/font_substitutions.h"
 #include "runtime/run_directory.h"
+#include "windows/toast_window.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -54,16 +56,22 @@ void preferXcbUnderWayland()
 
 int main(int argc, char *argv[])
 {
+    if (const auto code = CommandLine::answer(argc, argv))
+        return *code;
     preferXcbUnderWayland();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.pelmora.Pelmora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
     FontSubstitutions::install();
     routeTerminationSignals(qapp);
 
-    Application application(RunDirectory::path());
+    const RunDirectory::Choice run = RunDirectory::prepareForThisProgram();
+    Application application(run.folder);
     application.start();
+    if (!run.usable)
+        ToastWindow::showToast(0, QString(), QString(), QStringLiteral("亲~~数据文件夹建不起来：%1\n这次只好不带素材运行啦<(*￣▽￣*)/").arg(run.folder));
     const int code = QApplication::exec();
     application.exitRoutine();
     return code;

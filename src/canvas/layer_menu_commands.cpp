@@ -43,6 +43,9 @@ void LayerMenuCommands::setUpMenu()
     menu->addItem(QStringLiteral("删除"));
     menu->addItem(QStringLiteral("全部删除"));
     menu->addItem(QStringLiteral("保存并复制"));
+    // Keep these two the menu's last entries.
+    menu->addItem(QStringLiteral("分割线"), true);
+    menu->addItem(QString::fromUtf16(kTransparentStickerText));
 }
 
 void LayerMenuCommands::popUp(const QPoint &screenPoint)
@@ -51,8 +54,26 @@ void LayerMenuCommands::popUp(const QPoint &screenPoint)
         menu->popup(screenPoint);
 }
 
+int LayerMenuCommands::transparentStickerEntry() const
+{
+    const PopupMenu *menu = m_state.layerMenu.get();
+    if (!menu)
+        return 0;
+    const QString text = QString::fromUtf16(kTransparentStickerText);
+    for (qsizetype i = menu->entries().size() - 1; i >= 0; --i) {
+        if (!menu->entries().at(i).separator && menu->entries().at(i).text == text)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 void LayerMenuCommands::run(int entry)
 {
+    if (entry > SaveAndCopy && entry == transparentStickerEntry()) {
+        if (m_saveTransparentSticker)
+            m_saveTransparentSticker();
+        return;
+    }
     const int selected = m_state.selection.selectedId;
     switch (entry) {
     case Raise:

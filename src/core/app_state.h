@@ -52,7 +52,6 @@ struct AppState
     PressPoint pressPoint;
     DragState dragState;
     int zoomSize = 0;
-    int updateMode = 0;  // 0 automatic, 5 manual
     int checkClickCount = 0;
 
     // Destroys the layer menu and releases every list. Runs once; later calls do nothing.

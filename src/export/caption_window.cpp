@@ -1,7 +1,9 @@
 #include "export/caption_window.h"
 
 #include "export/color_swatch_button.h"
+#include "kit/popup_menu.h"
 
+#include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -91,8 +93,21 @@ CaptionWindow::CaptionWindow(QWidget *parent)
     connect(m_caption2, &QLineEdit::textChanged, this, [this] { updateCaption(2); });
     connect(m_picker1, &ColorSwatchButton::colorPicked, this, [this] { updateCaption(1); });
     connect(m_picker2, &ColorSwatchButton::colorPicked, this, [this] { updateCaption(2); });
+    connect(m_picker1, &ColorSwatchButton::outlineMenuRequested, this,
+            [this](const QPoint &at) { showOutlineMenu(1, at); });
+    connect(m_picker2, &ColorSwatchButton::outlineMenuRequested, this,
+            [this](const QPoint &at) { showOutlineMenu(2, at); });
     connect(m_saveButton, &QPushButton::clicked, this, &CaptionWindow::saveRequested);
     connect(m_openButton, &QPushButton::clicked, this, &CaptionWindow::openFolderRequested);
+
+    m_outlineMenu = std::make_unique<PopupMenu>();
+    PopupMenu::Style style;
+    style.onClick = [this](int entry, int, int, int) { chooseOutline(m_outlineMenuCaption, entry); };
+    m_outlineMenu->setStyle(style);
+    m_outlineMenu->addItem(QStringLiteral("无描边"));
+    m_outlineMenu->addItem(QStringLiteral("白色描边"));
+    m_outlineMenu->addItem(QStringLiteral("黑色描边"));
+    m_outlineMenu->addItem(QStringLiteral("描边颜色…"));
 
     applyStyle();
 }
@@ -124,7 +139,75 @@ void CaptionWindow::updateCaption(int caption)
     if (edit == nullptr || picker == nullptr || !m_sink)
         return;
     const int objectId = caption == 1 ? kCaption1ObjectId : kCaption2ObjectId;
-    m_sink(objectId, edit->text(), edit->font(), picker->colorref());
+    m_sink(objectId, Caption{edit->text(), edit->font(), picker->color(), picker->outlineColor()});
+}
+
+void CaptionWindow::setCaptionOutline(int caption, const std::optional<QColor> &outline)
+{
+    ColorSwatchButton *picker = captionPicker(caption);
+    if (picker == nullptr)
+        return;
+    picker->setOutlineColor(outline);
+    updateCaption(caption);
+}
+
+std::optional<QColor> CaptionWindow::captionOutline(int caption) const
+{
+    const ColorSwatchButton *picker = captionPicker(caption);
+    return picker != nullptr ? picker->outlineColor() : std::nullopt;
+}
+
+void CaptionWindow::showOutlineMenu(int caption, const QPoint &screenPoint)
+{
+    if (captionPicker(caption) == nullptr)
+        return;
+    m_outlineMenuCaption = caption;
+    m_outlineMenu->popup(screenPoint);
+}
+
+void CaptionWindow::chooseOutline(int caption, int entry)
+{
+    switch (entry) {
+    case NoOutline:
+        setCaptionOutline(caption, std::nullopt);
+        break;
+    case WhiteOutline:
+        setCaptionOutline(caption, QColor(Qt::white));
+        break;
+    case BlackOutline:
+        setCaptionOutline(caption, QColor(Qt::black));
+        break;
+    case OutlineColour:
+        openOutlineDialog(caption);
+        break;
+    default:
+        break;
+    }
+}
+
+QColorDialog *CaptionWindow::outlineDialog() const
+{
+    return m_outlineDialog.data();
+}
+
+void CaptionWindow::openOutlineDialog(int caption)
+{
+    ColorSwatchButton *picker = captionPicker(caption);
+    if (picker == nullptr)
+        return;
+    delete m_outlineDialog.data();
+    auto *dialog = new QColorDialog(picker->outlineColor().value_or(QColor(Qt::black)), this);
+    dialog->setObjectName(QStringLiteral("描边颜色对话框"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
+    dialog->setWindowTitle(caption == 1 ? QStringLiteral("第一行文字的描边颜色")
+                                        : QStringLiteral("第二行文字的描边颜色"));
+    connect(dialog, &QColorDialog::colorSelected, this, [this, caption](const QColor &colour) {
+        if (colour.isValid())
+            setCaptionOutline(caption, colour);
+    });
+    m_outlineDialog = dialog;
+    dialog->open();
 }
 
 QString CaptionWindow::widthText() const
@@ -143,10 +226,10 @@ QString CaptionWindow::captionText(int caption) const
     return edit != nullptr ? edit->text() : QString();
 }
 
-quint32 CaptionWindow::captionColorref(int caption) const
+QColor CaptionWindow::captionColour(int caption) const
 {
     const ColorSwatchButton *picker = captionPicker(caption);
-    return picker != nullptr ? picker->colorref() : 0;
+    return picker != nullptr ? picker->color() : QColor();
 }
 
 QLineEdit *CaptionWindow::captionEdit(int caption) const

@@ -2,13 +2,19 @@
 
 #include "kit/skin.h"
 
+#include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class ColorSwatchButton;
+class PopupMenu;
+class QColorDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +22,9 @@ class QPushButton;
 // The caption and output bar docked under the canvas: two caption edit boxes
 // with their colour pickers, the two output-size boxes and the two buttons of
 // save-and-copy. The controls are the only store of the caption texts and
-// colours; every change is passed on at once through the caption sink.
+// colours and outlines; every change is passed on at once through the caption
+// sink. A right click on a colour picker offers the caption's outline; like the
+// colours, outlines live only as long as the window.
 class CaptionWindow : public QWidget
 {
     Q_OBJECT
@@ -26,10 +34,28 @@ public:
     static constexpr int kCaption1ObjectId = 9;
     static constexpr int kCaption2ObjectId = 10;
 
-    // Receives a whole caption (canvas object id, text, font, colour as COLORREF
-    // 0x00BBGGRR) on every change of its words or pick of its colour.
-    using CaptionSink =
-        std::function<void(int objectId, const QString &text, const QFont &font, quint32 colorref)>;
+    // How far an outline reaches past the letters at the 21-pixel caption font.
+    static constexpr qreal kOutlineWidth = 3.0;
+
+    // The entries of a colour picker's right-click menu, numbered from 1.
+    enum OutlineEntry {
+        NoOutline = 1,
+        WhiteOutline = 2,
+        BlackOutline = 3,
+        OutlineColour = 4,
+    };
+
+    struct Caption
+    {
+        QString text;
+        QFont font;
+        QColor colour;
+        std::optional<QColor> outline;  // none: plain letters
+    };
+
+    // Receives a whole caption (canvas object id and caption) on every change of
+    // its words, its colour or its outline.
+    using CaptionSink = std::function<void(int objectId, const Caption &caption)>;
 
     // A frameless tool window owned by parent (the main window keeps it docked).
     explicit CaptionWindow(QWidget *parent = nullptr);
@@ -39,13 +65,26 @@ public:
     // that the canvas shows what the boxes hold from the start.
     void setCaptionSink(CaptionSink sink);
 
-    // Re-sends caption 1 or 2 (text, font and colour together); other numbers do nothing.
+    // Re-sends caption 1 or 2 (text, font, colour and outline together); other numbers do nothing.
     void updateCaption(int caption);
+
+    // Sets caption 1 or 2's outline (none takes it away), shows it on the
+    // picker's ring and re-sends the caption.
+    void setCaptionOutline(int caption, const std::optional<QColor> &outline);
+    std::optional<QColor> captionOutline(int caption) const;
+    // Opens the outline menu of caption 1 or 2 at a screen point; a choice acts
+    // on that caption.
+    void showOutlineMenu(int caption, const QPoint &screenPoint);
+    // Runs an outline menu entry for caption 1 or 2, as choosing it does.
+    void chooseOutline(int caption, int entry);
+    // The outline menu (for tests and tools) and the outline colour dialog while it is open.
+    PopupMenu &outlineMenu() const { return *m_outlineMenu; }
+    QColorDialog *outlineDialog() const;
 
     QString widthText() const;
     QString heightText() const;
     QString captionText(int caption) const;
-    quint32 captionColorref(int caption) const;
+    QColor captionColour(int caption) const;
     // The font of the caption edit boxes: 黑体, bold, 21-pixel character height.
     static QFont captionFont();
 
@@ -60,6 +99,7 @@ private:
     QLineEdit *captionEdit(int caption) const;
     ColorSwatchButton *captionPicker(int caption) const;
     void applyStyle();
+    void openOutlineDialog(int caption);
 
     Skin m_skin;
     CaptionSink m_sink;
@@ -73,4 +113,7 @@ private:
     QLineEdit *m_heightEdit = nullptr;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_openButton = nullptr;
+    std::unique_ptr<PopupMenu> m_outlineMenu;
+    int m_outlineMenuCaption = 0;
+    QPointer<QColorDialog> m_outlineDialog;
 };

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMimeData>
 
 namespace {
 
@@ -54,4 +55,21 @@ void ClipboardCopy::copyImageToClipboard(const QImage &picture)
         return;
     }
     clipboard->setImage(picture, QClipboard::Clipboard);
+}
+
+void ClipboardCopy::copyTransparentPicture(const QByteArray &pngBytes, const QImage &flattened)
+{
+    QClipboard *clipboard = systemClipboard();
+    if (clipboard == nullptr)
+        return;
+    if (pngBytes.isEmpty() || flattened.isNull()) {
+        clipboard->clear(QClipboard::Clipboard);
+        return;
+    }
+    auto *data = new QMimeData;
+    // Data stored under a type is served before any conversion of the image,
+    // so image/png keeps the alpha while BMP, JPEG and the rest come from white.
+    data->setData(QStringLiteral("image/png"), pngBytes);
+    data->setImageData(flattened);
+    clipboard->setMimeData(data, QClipboard::Clipboard);
 }

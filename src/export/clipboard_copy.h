@@ -16,4 +16,9 @@ public:
     static void copyPictureToClipboard(const QByteArray &pictureBytes);
     // The same for a picture in memory; a null picture empties the clipboard.
     static void copyImageToClipboard(const QImage &picture);
+    // A picture with transparency: programs that ask for image/png get the PNG
+    // bytes as they are, alpha and all; every other picture type is made from
+    // the flattened version, for programs that cannot take transparency.
+    // Empty bytes or a null flattened picture empty the clipboard.
+    static void copyTransparentPicture(const QByteArray &pngBytes, const QImage &flattened);
 };

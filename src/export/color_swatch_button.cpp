@@ -1,6 +1,7 @@
 #include "export/color_swatch_button.h"
 
 #include <QColorDialog>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,11 +12,6 @@ ColorSwatchButton::ColorSwatchButton(QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, &ColorSwatchButton::showDialog);
-}
-
-quint32 ColorSwatchButton::colorref() const
-{
-    return toColorref(m_color);
 }
 
 quint32 ColorSwatchButton::toColorref(const QColor &colour)
@@ -32,6 +28,18 @@ void ColorSwatchButton::setColor(const QColor &colour)
     m_color = colour.toRgb();
     m_color.setAlpha(255);
     setToolTip(m_color.name(QColor::HexRgb).toUpper());
+    update();
+}
+
+void ColorSwatchButton::setOutlineColor(const std::optional<QColor> &colour)
+{
+    if (colour && colour->isValid()) {
+        QColor ring = colour->toRgb();
+        ring.setAlpha(255);
+        m_outline = ring;
+    } else {
+        m_outline.reset();
+    }
     update();
 }
 
@@ -81,6 +89,31 @@ void ColorSwatchButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+void ColorSwatchButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        m_rightPressed = true;
+        event->accept();
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void ColorSwatchButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        // On the release, like the canvas's layer menu: a menu opened on the
+        // press would take this release as a choice of its first entry.
+        const bool pressedHere = m_rightPressed;
+        m_rightPressed = false;
+        event->accept();
+        if (pressedHere && rect().contains(event->position().toPoint()))
+            Q_EMIT outlineMenuRequested(event->globalPosition().toPoint());
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
 void ColorSwatchButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -93,7 +126,16 @@ void ColorSwatchButton::paintEvent(QPaintEvent *)
 
     // Swatch on the left, a small drop-down chevron on the right.
     const qreal chevronWidth = 14;
-    const QRectF swatch = area.adjusted(4, 4, -(chevronWidth + 2), -4);
+    QRectF swatch = area.adjusted(4, 4, -(chevronWidth + 2), -4);
+    if (m_outline) {
+        // The outline colour as a ring around the fill colour, as an outlined
+        // letter looks; a hairline keeps a light ring visible on the light panel.
+        const QRectF ring = area.adjusted(2, 2, -chevronWidth, -2);
+        painter.setPen(QPen(m_outline->lightness() > 220 ? m_skin.border : m_outline->darker(130), 1));
+        painter.setBrush(*m_outline);
+        painter.drawRoundedRect(ring, 3.5, 3.5);
+        swatch = area.adjusted(5, 5, -(chevronWidth + 3), -5);
+    }
     painter.setPen(QPen(m_color.lightness() > 220 ? m_skin.border : m_color.darker(130), 1));
     painter.setBrush(m_color);
     painter.drawRoundedRect(swatch, 2.5, 2.5);

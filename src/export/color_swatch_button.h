@@ -8,9 +8,13 @@
 
 #include <QColorDialog>
 
+#include <optional>
+
 // A colour picker: a button that shows its colour as a swatch and, when
 // clicked, offers a colour dialog. A colour taken from the dialog (or given to
 // pickColor) is a pick and raises colorPicked, even when it equals the old one.
+// A second, optional colour (a caption's outline) shows as a ring around the
+// swatch; a right click asks for it through outlineMenuRequested.
 class ColorSwatchButton : public QAbstractButton
 {
     Q_OBJECT
@@ -18,9 +22,12 @@ public:
     explicit ColorSwatchButton(QWidget *parent = nullptr);
 
     QColor color() const { return m_color; }
-    // The colour as a Windows COLORREF, 0x00BBGGRR.
-    quint32 colorref() const;
+    // The colour as a Windows COLORREF, 0x00BBGGRR, for the stores that keep one.
     static quint32 toColorref(const QColor &colour);
+
+    std::optional<QColor> outlineColor() const { return m_outline; }
+    // Shows the ring (opaque) or, with none or an invalid colour, takes it away.
+    void setOutlineColor(const std::optional<QColor> &colour);
 
     // Sets the shown colour without raising colorPicked.
     void setColor(const QColor &colour);
@@ -38,16 +45,22 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void colorPicked(const QColor &colour);
+    // A right click on the button, at a screen point.
+    void outlineMenuRequested(const QPoint &screenPoint);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void showDialog();
 
     QColor m_color = Qt::black;
+    std::optional<QColor> m_outline;
+    bool m_rightPressed = false;
     Skin m_skin;
     QString m_dialogTitle;
     QPointer<QColorDialog> m_dialog;

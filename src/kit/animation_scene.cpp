@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
@@ -51,8 +52,22 @@ QSize textSize(const QString &text, const QFont &font)
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
-void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &colour)
+void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &colour,
+              const std::optional<AnimationScene::TextOutline> &outline)
 {
+    if (outline && outline->width > 0) {
+        // The letters' outlines stroked twice as wide as the edge: the inner
+        // half lies under the fill drawn next, which keeps the letters' shape.
+        const QFontMetricsF metrics(font);
+        QPainterPath path;
+        qreal baseline = metrics.ascent();
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            path.addText(QPointF(0, baseline), font, line);
+            baseline += metrics.lineSpacing();
+        }
+        painter.strokePath(path, QPen(outline->colour, 2 * outline->width, Qt::SolidLine, Qt::RoundCap,
+                                      Qt::RoundJoin));
+    }
     painter.setFont(font);
     painter.setPen(colour);
     const QFontMetricsF metrics(font);
@@ -295,6 +310,24 @@ bool AnimationScene::objectHasPicture(int id) const
     return object && !object->picture.isNull();
 }
 
+void AnimationScene::setObjectOutline(int id, const std::optional<TextOutline> &outline)
+{
+    Object *object = find(id);
+    if (!object)
+        return;
+    const QRect before = objectRect(id);
+    object->outline = outline;
+    refreshGeometry(*object);
+    if (object->visible)
+        notify(before | objectRect(id));
+}
+
+std::optional<AnimationScene::TextOutline> AnimationScene::objectOutline(int id) const
+{
+    const Object *object = find(id);
+    return object ? object->outline : std::nullopt;
+}
+
 int AnimationScene::objectAt(QPoint point) const
 {
     for (auto it = m_order.crbegin(); it != m_order.crend(); ++it) {
@@ -312,11 +345,12 @@ void AnimationScene::paint(QPainter &painter, const QRect &exposed) const
         if (!object.visible || object.drawn.isEmpty())
             continue;
         const QRect rect(QPoint(object.left, object.top), object.drawn);
-        if (!rect.intersects(exposed))
+        const int reach = outlineReach(object);
+        if (!rect.adjusted(-reach, -reach, reach, reach).intersects(exposed))
             continue;
         const QImage &cached = cachedPicture(object);
         if (!cached.isNull()) {
-            painter.drawImage(rect.topLeft(), cached);
+            painter.drawImage(rect.topLeft() - QPoint(reach, reach), cached);
         } else {
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -398,6 +432,7 @@ void AnimationScene::refreshGeometry(Object &object)
         : object.unturned;
     object.cache = QImage();
     object.cacheValid = false;
+    m_outlineReach = std::max(m_outlineReach, outlineReach(object));
 }
 
 bool AnimationScene::hits(const Object &object, QPoint point) const
@@ -432,7 +467,7 @@ void AnimationScene::drawObject(QPainter &painter, const Object &object) const
             return;
         painter.scale(static_cast<qreal>(object.unturned.width()) / natural.width(),
                       static_cast<qreal>(object.unturned.height()) / natural.height());
-        drawText(painter, object.text, object.font, colourFromColorRef(object.textColour));
+        drawText(painter, object.text, object.font, colourFromColorRef(object.textColour), object.outline);
         return;
     }
     const QRectF target(0, 0, object.unturned.width(), object.unturned.height());
@@ -479,11 +514,13 @@ const QImage &AnimationScene::cachedPicture(const Object &object) const
         return object.cache;
     }
 
-    QImage image(object.drawn, QImage::Format_ARGB32_Premultiplied);
+    const int reach = outlineReach(object);
+    QImage image(object.drawn.grownBy(QMargins(reach, reach, reach, reach)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(reach, reach);
     drawObject(painter, object);
     painter.end();
     object.cache = image;
@@ -493,5 +530,19 @@ const QImage &AnimationScene::cachedPicture(const Object &object) const
 void AnimationScene::notify(const QRect &area)
 {
     if (!area.isEmpty())
-        Q_EMIT changed(area);
+        Q_EMIT changed(area.adjusted(-m_outlineReach, -m_outlineReach, m_outlineReach, m_outlineReach));
+}
+
+int AnimationScene::outlineReach(const Object &object)
+{
+    if (!object.outline || object.outline->width <= 0 || !object.picture.isNull() || object.unturned.isEmpty())
+        return 0;
+    const QSize natural = textSize(object.text, object.font);
+    if (natural.isEmpty())
+        return 0;
+    const qreal scale = std::max(static_cast<qreal>(object.unturned.width()) / natural.width(),
+                                 static_cast<qreal>(object.unturned.height()) / natural.height());
+    // One pixel more for the antialiased rim; clamped like every other size.
+    const qreal reach = std::ceil(object.outline->width * scale) + 1;
+    return static_cast<int>(std::min<qreal>(reach, kMaxSide));
 }

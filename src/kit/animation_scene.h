@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -43,6 +44,15 @@ public:
         int layer = 0;
         int angle = 0;             // degrees clockwise
         bool rotateFollow = false; // draw the picture turned by angle
+    };
+
+    // An edge drawn around a text object's letters, under their fill, with
+    // round joins. width: how far the edge reaches past the letters, in the
+    // text's own pixels (it grows with the object's zoom).
+    struct TextOutline
+    {
+        QColor colour;
+        qreal width = 0;
     };
 
     explicit AnimationScene(QObject *parent = nullptr);
@@ -90,6 +100,11 @@ public:
     QFont objectFont(int id) const;
     quint32 objectTextColour(int id) const;
     bool objectHasPicture(int id) const;
+    // A text object's outline; none (the default) draws the text without one.
+    // The outline paints outside the text box but never changes the object's
+    // geometry or what hits it, and it stays through changes of text and colour.
+    void setObjectOutline(int id, const std::optional<TextOutline> &outline);
+    std::optional<TextOutline> objectOutline(int id) const;
 
     // Ids from the bottom of the drawing to the top.
     QList<int> drawingOrder() const { return m_order; }
@@ -129,6 +144,7 @@ private:
         QString text;
         QFont font;
         quint32 textColour = 0;
+        std::optional<TextOutline> outline;
         QSize unturned;       // zoomed size before turning
         QSize drawn;          // width and height as read back
         mutable QImage cache; // the drawn picture, when small enough to keep
@@ -144,8 +160,12 @@ private:
     void drawObject(QPainter &painter, const Object &object) const;
     const QImage &cachedPicture(const Object &object) const;
     void notify(const QRect &area);
+    static int outlineReach(const Object &object);
 
     std::map<int, Object> m_objects;
     QList<int> m_order;
     int m_lastId = 0;
+    // The farthest any outline has reached past its text box; every changed
+    // area grows by it, so moved or removed outlines leave nothing behind.
+    int m_outlineReach = 0;
 };

@@ -5,27 +5,13 @@
 #include "online/text_helpers.h"
 #include "runtime/curl_transfer.h"
 #include "runtime/event_pump.h"
+#include "runtime/web_address.h"
 
 #include <algorithm>
 
 #include <QList>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QUrl>
-
-const QString PageFetch::kError700 = QStringLiteral("700 当前系统不支持WinHttp服务!");
-const QString PageFetch::kError701 = QStringLiteral("701 解析URL地址失败!");
-const QString PageFetch::kError702 = QStringLiteral("702 创建WinHttp会话失败!");
-const QString PageFetch::kError703 = QStringLiteral("703 创建WinHttp连接失败!");
-const QString PageFetch::kError704 = QStringLiteral("704 创建WinHttp请求失败!");
-const QString PageFetch::kError705 = QStringLiteral("705 设置超时时间失败!");
-const QString PageFetch::kError707 = QStringLiteral("707 设置代理凭证失败!");
-const QString PageFetch::kError708 = QStringLiteral("708 禁止自动设置Cookies失败!");
-const QString PageFetch::kError709 = QStringLiteral("709 重定向设置失败!");
-const QString PageFetch::kError710 = QStringLiteral("710 设置协议头失败!");
-const QString PageFetch::kError711 = QStringLiteral("711 发送请求失败!");
-const QString PageFetch::kError712 = QStringLiteral("712 服务器未响应!");
-const QString PageFetch::kError713 = QStringLiteral("713 读取数据失败!");
 
 namespace {
 
@@ -53,17 +39,17 @@ struct DefaultRow
 //     followed (too many, another scheme, its target unreachable)         -> 712
 //   - the final header block came and the body broke off (closed early,
 //     reset, silence past the timeout)                                    -> 713
-const QString &failureText(const CurlTransfer &transfer, CURLcode code)
+PageFetch::Error failure(const CurlTransfer &transfer, CURLcode code)
 {
     if (transfer.phase() == CurlTransfer::Phase::ReadingBody)
-        return PageFetch::kError713;
+        return PageFetch::Error::BodyBroken;
     if (transfer.redirected())
-        return PageFetch::kError712;
+        return PageFetch::Error::NoResponse;
     if (transfer.phase() == CurlTransfer::Phase::Connecting)
-        return PageFetch::kError711;
+        return PageFetch::Error::SendFailed;
     if (code == CURLE_SEND_ERROR || code == CURLE_READ_ERROR || !transfer.uploadComplete())
-        return PageFetch::kError711;
-    return PageFetch::kError712;
+        return PageFetch::Error::SendFailed;
+    return PageFetch::Error::NoResponse;
 }
 
 // The header block as libcurl lines. Each line replaces an earlier one of the
@@ -71,19 +57,29 @@ const QString &failureText(const CurlTransfer &transfer, CURLcode code)
 // as "Name;" (libcurl reads "Name:" as "drop this header"). Nothing else is
 // added but libcurl's Host and Content-Length; its "Expect: 100-continue" is
 // suppressed unless the caller asked for an Expect line. False when a line has
-// no name or holds a bare line break.
-bool headerLines(const QString &block, QList<QByteArray> &lines)
+// no name, begins with white space (it would fold into the line before) or
+// holds a bare line break.
+//
+// With the cookie engine on, the Cookie line is taken out into engineCookies:
+// libcurl then sends it in one Cookie line with the cookies a redirect set,
+// where a Cookie line of the caller's own would make a second one.
+bool headerLines(const QString &block, QList<QByteArray> &lines, QByteArray *engineCookies)
 {
     QStringList names;
     for (const QString &line : block.split(kCrLf)) {
         if (line.isEmpty())
             continue;
         const qsizetype colon = line.indexOf(u':');
-        if (colon <= 0 || line.contains(u'\r') || line.contains(u'\n'))
+        if (colon <= 0 || line.contains(u'\r') || line.contains(u'\n') || line.front() == u' '
+            || line.front() == u'\t')
             return false;
         const QString name = line.left(colon).trimmed();
         if (name.isEmpty() || name.contains(u' ') || name.contains(u'\t'))
             return false;
+        if (engineCookies != nullptr && name.compare(u"Cookie", Qt::CaseInsensitive) == 0) {
+            *engineCookies = CodePages::toGbk(line.mid(colon + 1).trimmed());
+            continue;
+        }
         const QByteArray wire = line.mid(colon + 1).trimmed().isEmpty()
             ? CodePages::toGbk(name) + ';'
             : CodePages::toGbk(line);
@@ -114,6 +110,15 @@ bool headerLines(const QString &block, QList<QByteArray> &lines)
 // page 936 in practice (pages labelled gb2312 carry GBK characters).
 QStringDecoder decoderFor(const QString &charset)
 {
+    // Qt's own names for "whatever this machine uses" name no encoding a page
+    // can be written in.
+    QString bare;
+    for (const QChar c : charset) {
+        if (c.isLetterOrNumber())
+            bare += c.toLower();
+    }
+    if (bare == u"locale" || bare == u"system")
+        return QStringDecoder();
     static const QStringList gbkNames = {
         QStringLiteral("gb2312"), QStringLiteral("gb_2312"), QStringLiteral("gb_2312-80"),
         QStringLiteral("csgb2312"), QStringLiteral("x-gbk"), QStringLiteral("gbk"),
@@ -159,60 +164,88 @@ QString PageFetch::requestHeaderBlock(const QString &extraHeaders, const QString
     return block;
 }
 
-QString PageFetch::fetchPage(const QString &url, int method, const QByteArray &postData,
-                             QString *cookies, QString *receivedCookies,
-                             const QString &extraHeaders, QString *responseHeaders,
-                             bool noRedirect, const QString &serverUser,
-                             const QString &serverPassword, const QString &proxy,
-                             const QString &proxyUser, const QString &proxyPassword,
-                             int timeoutSeconds, QString *redirectLocation, QString *statusText,
-                             QByteArray *responseBody)
+QString PageFetch::errorText(Error error)
 {
+    switch (error) {
+    case Error::None:
+        break;
+    case Error::NoHttpSupport:
+        return QStringLiteral("700 当前系统不支持WinHttp服务!");
+    case Error::BadAddress:
+        return QStringLiteral("701 解析URL地址失败!");
+    case Error::NoSession:
+        return QStringLiteral("702 创建WinHttp会话失败!");
+    case Error::NoConnection:
+        return QStringLiteral("703 创建WinHttp连接失败!");
+    case Error::RequestRefused:
+        return QStringLiteral("704 创建WinHttp请求失败!");
+    case Error::TimeoutRefused:
+        return QStringLiteral("705 设置超时时间失败!");
+    case Error::CredentialsRefused:
+        return QStringLiteral("707 设置代理凭证失败!");
+    case Error::CookiesRefused:
+        return QStringLiteral("708 禁止自动设置Cookies失败!");
+    case Error::RedirectRefused:
+        return QStringLiteral("709 重定向设置失败!");
+    case Error::BadHeader:
+        return QStringLiteral("710 设置协议头失败!");
+    case Error::SendFailed:
+        return QStringLiteral("711 发送请求失败!");
+    case Error::NoResponse:
+        return QStringLiteral("712 服务器未响应!");
+    case Error::BodyBroken:
+        return QStringLiteral("713 读取数据失败!");
+    }
+    return {};
+}
+
+PageFetch::Response PageFetch::fetchPage(const Request &request)
+{
+    Response response;
     // Failures before the transfer let pending events run once, except the
     // three option steps that give up at once.
-    const auto fail = [statusText](const QString &text, bool dispatch = true) {
-        if (statusText != nullptr)
-            *statusText = text;
+    const auto fail = [&response](Error error, bool dispatch = true) {
+        response.error = error;
+        response.statusText = errorText(error);
         if (dispatch)
             EventPump::processPendingEvents();
-        return QString();
+        return response;
     };
 
     if (!CurlTransfer::libraryAvailable())
-        return fail(kError700);
+        return fail(Error::NoHttpSupport);
 
     // Only scheme, host, port, path and query are used: user information in
     // the address is never sent, the fragment never leaves the machine.
-    const QUrl parsed(url);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return fail(kError701);
-    const QByteArray address =
-        parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
+    const std::optional<QUrl> address = WebAddress::parseHttp(request.url);
+    if (!address)
+        return fail(Error::BadAddress);
 
     // The one libcurl handle of this call: released on every path by its owner.
     CurlTransfer transfer;
     if (!transfer.isValid())
-        return fail(kError702);
+        return fail(Error::NoSession);
     CURL *curl = transfer.handle();
+    transfer.setBodyLimit(kSizeLimitBytes);
 
-    if (!proxy.isEmpty()) {
-        const QByteArray proxyAddress = CodePages::toGbk(proxy);
+    if (!request.proxy.isEmpty()) {
+        const QByteArray proxyAddress = CodePages::toGbk(request.proxy);
         if (curl_easy_setopt(curl, CURLOPT_PROXY, proxyAddress.constData()) != CURLE_OK)
-            return fail(kError702);
+            return fail(Error::NoSession);
     }
 
-    if (curl_easy_setopt(curl, CURLOPT_URL, address.constData()) != CURLE_OK)
-        return fail(kError703);
+    if (transfer.setAddress(*address) != CURLE_OK)
+        return fail(Error::NoConnection);
 
     // The body goes out as given with GET, POST and PUT (libcurl keeps a
-    // pointer to postData, which outlives the transfer).
+    // pointer to the request's postData, which outlives the transfer).
+    const QByteArray &postData = request.postData;
     const auto withBody = [&]() {
         return curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postData.size())) == CURLE_OK
             && curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postData.constData()) == CURLE_OK;
     };
     bool requestReady = false;
-    switch (method) {
+    switch (request.method) {
     case Post:
         requestReady = withBody();
         break;
@@ -231,70 +264,75 @@ QString PageFetch::fetchPage(const QString &url, int method, const QByteArray &p
         break;
     }
     if (!requestReady)
-        return fail(kError704);
+        return fail(Error::RequestRefused);
 
     // One limit for each phase: resolving and connecting (TLS and proxy tunnel
     // included), then any silence while the request goes out or the answer
-    // comes in.
-    const qint64 timeout = timeoutSeconds >= 1 ? qint64(timeoutSeconds) * 1000 : kDefaultTimeoutMilliseconds;
+    // comes in. The transfer's overall deadline holds besides.
+    const qint64 timeout = request.timeoutSeconds >= 1 ? qint64(request.timeoutSeconds) * 1000
+                                                       : kDefaultTimeoutMilliseconds;
     if (curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeout)) != CURLE_OK)
-        return fail(kError705);
+        return fail(Error::TimeoutRefused);
     transfer.setIdleTimeout(timeout);
 
-    if (!serverUser.isEmpty() && !serverPassword.isEmpty()) {
-        const QByteArray user = CodePages::toGbk(serverUser);
-        const QByteArray password = CodePages::toGbk(serverPassword);
+    if (!request.serverUser.isEmpty() && !request.serverPassword.isEmpty()) {
+        const QByteArray user = CodePages::toGbk(request.serverUser);
+        const QByteArray password = CodePages::toGbk(request.serverPassword);
         if (curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC)) != CURLE_OK
             || curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData()) != CURLE_OK
             || curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData()) != CURLE_OK)
-            return fail(kError707, false);
+            return fail(Error::CredentialsRefused, false);
     }
-    if (!proxyUser.isEmpty() && !proxyPassword.isEmpty()) {
-        const QByteArray user = CodePages::toGbk(proxyUser);
-        const QByteArray password = CodePages::toGbk(proxyPassword);
+    if (!request.proxyUser.isEmpty() && !request.proxyPassword.isEmpty()) {
+        const QByteArray user = CodePages::toGbk(request.proxyUser);
+        const QByteArray password = CodePages::toGbk(request.proxyPassword);
         if (curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC)) != CURLE_OK
             || curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData()) != CURLE_OK
             || curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.constData()) != CURLE_OK)
-            return fail(kError707, false);
+            return fail(Error::CredentialsRefused, false);
     }
 
     // With cookies supplied the cookie engine runs for this request, so cookies
     // set on a redirect travel to its target; without, it stays off. Nothing is
     // kept beyond the call either way.
-    if (cookies != nullptr && curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "") != CURLE_OK)
-        return fail(kError708, false);
+    const bool cookieEngine = request.cookies.has_value();
+    if (cookieEngine && curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "") != CURLE_OK)
+        return fail(Error::CookiesRefused, false);
 
-    if (transfer.setFollowRedirects(!noRedirect) != CURLE_OK)
-        return fail(kError709, false);
+    if (transfer.setFollowRedirects(!request.noRedirect) != CURLE_OK)
+        return fail(Error::RedirectRefused, false);
 
     QList<QByteArray> lines;
-    if (!headerLines(requestHeaderBlock(extraHeaders, cookies), lines)
-        || transfer.setRequestHeaders(lines) != CURLE_OK)
-        return fail(kError710);
+    QByteArray engineCookies;
+    const QString block = requestHeaderBlock(request.extraHeaders, cookieEngine ? &*request.cookies : nullptr);
+    if (!headerLines(block, lines, cookieEngine ? &engineCookies : nullptr)
+        || transfer.setRequestHeaders(lines) != CURLE_OK
+        || (!engineCookies.isEmpty()
+            && curl_easy_setopt(curl, CURLOPT_COOKIE, engineCookies.constData()) != CURLE_OK))
+        return fail(Error::BadHeader);
 
     const CURLcode result = transfer.perform();
     EventPump::processPendingEvents();
     bool bodyBroken = false;
     if (result != CURLE_OK) {
-        const QString &text = failureText(transfer, result);
-        if (&text != &kError713 || !transfer.headerBlockComplete())
-            return fail(text);
+        const Error error = failure(transfer, result);
+        if (error != Error::BodyBroken || !transfer.headerBlockComplete())
+            return fail(error);
         // A body cut short stays a failure: the status keeps 713 while the
         // headers, cookies and the part of the body that came are handed back.
-        fail(text);
+        fail(error);
         bodyBroken = true;
     }
     if (!transfer.headerBlockComplete())
-        return fail(kError712);
+        return fail(Error::NoResponse);
 
     QString headers = CodePages::fromGbk(transfer.headerBlock());
-    if (statusText != nullptr && !bodyBroken) {
+    if (!bodyBroken) {
         const qsizetype lineEnd = headers.indexOf(kCrLf, 9);
-        *statusText = lineEnd < 0 ? headers.mid(9) : headers.mid(9, lineEnd - 9);
+        response.statusText = lineEnd < 0 ? headers.mid(9) : headers.mid(9, lineEnd - 9);
     }
     headers.replace(QStringLiteral("set-cookie"), QStringLiteral("Set-Cookie"), Qt::CaseInsensitive);
-    if (responseHeaders != nullptr)
-        *responseHeaders = headers;
+    response.headers = headers;
 
     QString cookieList;
     for (const QString &line : headers.split(kCrLf)) {
@@ -304,21 +342,21 @@ QString PageFetch::fetchPage(const QString &url, int method, const QByteArray &p
                 : QString(line).remove(QStringLiteral("Set-Cookie:"), Qt::CaseInsensitive);
             cookieList += cookie.trimmed() + QStringLiteral("; ");
         }
-        if (redirectLocation != nullptr
-            && line.left(10).compare(QStringLiteral("Location: "), Qt::CaseInsensitive) == 0)
-            *redirectLocation = line.mid(10);
+        if (line.left(10).compare(QStringLiteral("Location: "), Qt::CaseInsensitive) == 0)
+            response.redirectLocation = line.mid(10);
         EventPump::processPendingEvents();
     }
     if (cookieList.endsWith(QStringLiteral("; ")))
         cookieList.chop(2);
-    if (cookies != nullptr)
-        mergeCookies(*cookies, cookieList);
-    if (receivedCookies != nullptr)
-        *receivedCookies = cookieList;
+    if (cookieEngine) {
+        QString merged = *request.cookies;
+        mergeCookies(merged, cookieList);
+        response.cookies = merged;
+    }
+    response.receivedCookies = cookieList;
 
     const QByteArray &body = transfer.body();
-    if (responseBody != nullptr)
-        *responseBody = body;
+    response.body = body;
 
     // The page's own charset declaration, when it has one early on, decides
     // how the body reads; otherwise it is code page 936 text.
@@ -334,7 +372,8 @@ QString PageFetch::fetchPage(const QString &url, int method, const QByteArray &p
         }
     }
     EventPump::processPendingEvents();
-    return text;
+    response.text = text;
+    return response;
 }
 
 void PageFetch::mergeCookies(QString &cookies, QString &receivedCookies)

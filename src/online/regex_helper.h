@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
-#include <QRegularExpression>
-#include <QRegularExpressionMatch>
 #include <QString>
+
+#include <memory>
+
+struct pcre2_real_code_16;
 
 // Regular expressions with the semantics of the scripting engines' RegExp
 // object (the JScript / VBScript dialect: "." stops at line breaks, "\w" is
@@ -19,8 +21,10 @@ class RegexHelper
 public:
     // Compiles pattern ("#引号" stands for a double quote when quoteMarker is
     // true) and collects its matches in subject: every match when global, else
-    // the first. False when the pattern is rejected; true otherwise, also when
-    // nothing matched.
+    // the first. False when the pattern is rejected or the engine gives up on
+    // the subject (its match, depth or memory limit reached: a pattern that
+    // backtracks without end); no matches are kept then. True otherwise, also
+    // when nothing matched (a subject that is not valid UTF-16 matches nothing).
     bool execute(const QString &pattern, const QString &subject, bool caseSensitive = false,
                  bool multiline = true, bool global = true, bool quoteMarker = false);
 
@@ -29,7 +33,7 @@ public:
     QString pattern() const;
     // The subject with the collected matches replaced; "$1".."$99", "$&", "$`",
     // "$'" and "$$" in replacement stand for what they do in a script. Empty
-    // text when the last pattern was rejected or there was no execute() yet.
+    // text when the last execute() failed or there was none yet.
     QString replace(const QString &replacement = {}) const;
     int matchCount() const;
     // The text of match matchNumber. position, when given, receives the 0-based
@@ -47,10 +51,17 @@ public:
 
 private:
     QString captured(int matchNumber, int group, int *position) const;
+    // Offsets of group `group` of match `match` (0-based), -1 when it took no part.
+    qsizetype startOf(qsizetype match, int group) const;
+    qsizetype endOf(qsizetype match, int group) const;
+    QString groupText(qsizetype match, int group) const;
 
     bool m_hasExpression = false;
     QString m_pattern;
-    QRegularExpression m_expression;
-    QList<QRegularExpressionMatch> m_matches;
+    // Shared by copies: a compiled pattern is never changed after compiling.
+    std::shared_ptr<pcre2_real_code_16> m_code;
+    int m_groups = 0;
+    // Each match's start and end offsets of group 0..m_groups, in UTF-16 units.
+    QList<qsizetype> m_offsets;
     QString m_subject;
 };

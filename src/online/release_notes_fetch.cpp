@@ -22,7 +22,7 @@ QString ReleaseNotesFetch::notesFromPage(const QString &pageText)
 
 bool ReleaseNotesFetch::fetchReleaseNotes(const SettingsFile &settings, const LogTextSetter &setLogText)
 {
-    const QString page = PageFetch::fetchPage(settings.webAddress(SettingsFile::Web::Notes), PageFetch::Get);
+    const QString page = PageFetch::fetchPage({.url = settings.webAddress(SettingsFile::Web::Notes)}).text;
     const QString notes = notesFromPage(page);
     if (notes.isEmpty())
         return false;

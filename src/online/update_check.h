@@ -4,9 +4,8 @@
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 
-struct AppState;
 class QTimer;
 
 // The check for a newer release: the update-announcement page (setting
@@ -14,25 +13,29 @@ class QTimer;
 // from it, a newer one has been announced and the update notice opens with
 // the new release's notes.
 //
-// The windows live above this folder; the composition root hands them in as
-// hooks. A hook that is not set does nothing (and "exists" answers false).
+// The windows live above this folder; the composition root hands them in as a
+// Notice, whose every call does nothing unless overridden.
 class UpdateCheck
 {
 public:
-    struct Hooks
+    // What the check does to the update notice window and the toast.
+    class Notice
     {
-        std::function<bool()> noticeWindowExists;
+    public:
+        virtual ~Notice() = default;
+        virtual bool windowExists() const { return false; }
         // Loads UpdateNoticeWindow modeless; it shows as it loads.
-        std::function<void()> loadNoticeWindow;
+        virtual void loadWindow() {}
         // Sets the existing notice window visible (restored when minimised).
-        std::function<void()> showNoticeWindow;
-        std::function<void()> makeNoticeWindowTopmost;
+        virtual void showWindow() {}
+        virtual void makeWindowTopmost() {}
         // The text of the notice window's log box 编辑框EX1日志.
-        std::function<void(const QString &)> setNoticeLogText;
-        // showToast(timeout, firstButtonText, secondButtonText, message).
-        std::function<void(int, const QString &, const QString &, const QString &)> showToast;
+        virtual void setLogText(const QString &) {}
+        virtual void showToast(int /*timeout*/, const QString & /*firstButtonText*/,
+                               const QString & /*secondButtonText*/, const QString & /*message*/) {}
     };
 
+    // Automatic: the start-up check; Manual: the settings window's check button.
     enum Mode { Automatic = 0, Manual = 5 };
 
     static const QString kVersionTag;
@@ -42,16 +45,15 @@ public:
     static const QString kConfirmButton;
     static constexpr int kToastTimeoutMs = 2500;
 
-    UpdateCheck(AppState &state, SettingsFile settings, Hooks hooks);
+    // notice null: a Notice that does nothing.
+    UpdateCheck(SettingsFile settings, std::unique_ptr<Notice> notice);
 
     // The one tick of MainWindow's start-up timer 时钟1: when the machine is
-    // connected and automatic checks are on, runs checkForUpdate. The given
+    // connected and automatic checks are on, runs an automatic check. The given
     // timer is stopped first, in every case, so that it cannot tick again while
     // the check waits for the network.
     void timerTick(QTimer *clock = nullptr);
 
-    // Runs the check in the mode that AppState::updateMode names (0 automatic,
-    // 5 manual; a manual check sets it back to 0 when it ends).
     //   automatic: nothing unless automatic checks are on and the page was read
     //              and lacks the tag; then the notice window opens with the
     //              fetched notes and is made topmost.
@@ -60,9 +62,10 @@ public:
     //              tag opens the notice window (with notes, or with a short
     //              message in the log box when they could not be read), and a
     //              page with the tag gives the "no update" toast.
+    // Any other mode value does nothing beyond reading the page.
     // An announcement page that could not be read (no answer, an error status,
     // an empty body) never counts as an announcement of a newer release.
-    void checkForUpdate();
+    void checkForUpdate(Mode mode);
 
     // The announcement page as text: the body up to its first zero byte, read
     // as UTF-8; empty when it could not be read.
@@ -70,7 +73,6 @@ public:
     static bool announcesThisRelease(const QString &pageText);
 
 private:
-    AppState &m_state;
     SettingsFile m_settings;
-    Hooks m_hooks;
+    std::unique_ptr<Notice> m_notice;
 };

@@ -1,9 +1,9 @@
 #include "runtime/connectivity.h"
 
 #include "runtime/curl_transfer.h"
+#include "runtime/web_address.h"
 
 #include <QNetworkInterface>
-#include <QUrl>
 
 #include <atomic>
 #include <optional>
@@ -102,30 +102,17 @@ bool Connectivity::isInternetReachable(const QString &probeUrl)
 
 bool Connectivity::probeAnswers(const QString &url, int timeoutMs)
 {
-    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    const std::optional<QUrl> address = WebAddress::parseHttp(url);
+    if (!address)
         return false;
-    const QByteArray address = parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
     const long timeout = timeoutMs > 0 ? timeoutMs : kProbeTimeoutMs;
 
     CurlTransfer transfer;
-    if (!transfer.isValid())
+    // The whole probe, redirects included, ends within the timeout.
+    if (!transfer.isValid() || transfer.setUpPlainGet(*address, timeout, 5) != CURLE_OK)
         return false;
-    CURL *curl = transfer.handle();
-    // The whole probe, redirects included, ends within the timeout; fresh from the network.
-    const bool ready = curl_easy_setopt(curl, CURLOPT_URL, address.constData()) == CURLE_OK
-        && curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK
-        && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout) == CURLE_OK
-        && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK
-        && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{1} << 20) == CURLE_OK
-        && transfer.setFollowRedirects(true, 5) == CURLE_OK
-        && transfer.setRequestHeaders({QByteArrayLiteral("User-Agent: Pelmora/1.0"),
-                                       QByteArrayLiteral("Cache-Control: no-cache"),
-                                       QByteArrayLiteral("Pragma: no-cache")}) == CURLE_OK;
-    if (!ready)
-        return false;
-    transfer.setIdleTimeout(timeout);
+    transfer.setDeadline(timeout);
+    transfer.setBodyLimit(kProbeSizeLimitBytes);
     if (transfer.perform() != CURLE_OK || !transfer.headerBlockComplete())
         return false;
     return transfer.statusCode() >= 200 && transfer.statusCode() < 300;

@@ -36,4 +36,6 @@ public:
     static State stateFromText(const QString &text);
 
     static constexpr int kProbeTimeoutMs = 5000;
+    // A probe answer longer than this is no probe answer.
+    static constexpr qint64 kProbeSizeLimitBytes = qint64{1} << 20;
 };

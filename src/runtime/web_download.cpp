@@ -1,35 +1,20 @@
 #include "runtime/web_download.h"
 
 #include "runtime/curl_transfer.h"
-
-#include <QUrl>
+#include "runtime/web_address.h"
 
 QByteArray WebDownload::downloadBytes(const QString &url, int *statusCode)
 {
     if (statusCode != nullptr)
         *statusCode = 0;
 
-    // Userinfo and fragment never go on the wire; only http and https are read.
-    const QUrl parsed(url.trimmed());
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    const std::optional<QUrl> address = WebAddress::parseHttp(url);
+    if (!address)
         return {};
-    const QByteArray address = parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
-
     CurlTransfer transfer;
-    if (!transfer.isValid())
+    if (!transfer.isValid() || transfer.setUpPlainGet(*address, kTimeoutMilliseconds) != CURLE_OK)
         return {};
-    CURL *curl = transfer.handle();
-    const bool ready = curl_easy_setopt(curl, CURLOPT_URL, address.constData()) == CURLE_OK
-        && curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK
-        && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kTimeoutMilliseconds) == CURLE_OK
-        && transfer.setFollowRedirects(true) == CURLE_OK
-        && transfer.setRequestHeaders({QByteArrayLiteral("User-Agent: Pelmora/1.0"),
-                                       QByteArrayLiteral("Cache-Control: no-cache"),
-                                       QByteArrayLiteral("Pragma: no-cache")}) == CURLE_OK;
-    if (!ready)
-        return {};
-    transfer.setIdleTimeout(kTimeoutMilliseconds);
+    transfer.setBodyLimit(kSizeLimitBytes);
 
     if (transfer.perform() != CURLE_OK || !transfer.headerBlockComplete())
         return {};

@@ -181,10 +181,9 @@ void SettingsWindow::checkButtonClicked()
         ToastWindow::showToast(kOfflineToastMs, UpdateCheck::kConfirmButton, QString(), kOfflineMessage);
         return;
     }
-    state.updateMode = UpdateCheck::Manual;
     ++state.checkClickCount;
     if (state.checkClickCount == 1) {
-        updateCheck.checkForUpdate();
+        updateCheck.checkForUpdate(UpdateCheck::Manual);
         return;
     }
     if (state.checkClickCount == kRevealPress) {

@@ -4,6 +4,7 @@
 #include "kit/skin_edit_box.h"
 #include "kit/skin_label.h"
 #include "kit/window_skin.h"
+#include "runtime/web_address.h"
 #include "windows/toast_window.h"
 
 #include <QDesktopServices>
@@ -79,32 +80,54 @@ UpdateNoticeWindow *UpdateNoticeWindow::load(const SettingsFile &settings)
     return g_current.data();
 }
 
-UpdateCheck::Hooks UpdateNoticeWindow::updateCheckHooks(const SettingsFile &settings)
+namespace {
+
+class NoticeOnWindow : public UpdateCheck::Notice
 {
-    UpdateCheck::Hooks hooks;
-    hooks.noticeWindowExists = [] { return current() != nullptr; };
-    hooks.loadNoticeWindow = [settings] { load(settings); };
-    hooks.showNoticeWindow = [] {
-        if (UpdateNoticeWindow *window = current()) {
+public:
+    explicit NoticeOnWindow(SettingsFile settings)
+        : m_settings(std::move(settings))
+    {
+    }
+
+    bool windowExists() const override { return UpdateNoticeWindow::current() != nullptr; }
+    void loadWindow() override { UpdateNoticeWindow::load(m_settings); }
+    void showWindow() override
+    {
+        if (UpdateNoticeWindow *window = UpdateNoticeWindow::current()) {
             if (window->isMinimized())
                 window->showNormal();
             else
                 window->show();
             window->raise();
         }
-    };
-    hooks.makeNoticeWindowTopmost = [] {
-        if (UpdateNoticeWindow *window = current()) {
+    }
+    void makeWindowTopmost() override
+    {
+        if (UpdateNoticeWindow *window = UpdateNoticeWindow::current()) {
             window->setTopmost(true);
             window->raise();
         }
-    };
-    hooks.setNoticeLogText = [](const QString &text) {
-        if (UpdateNoticeWindow *window = current())
+    }
+    void setLogText(const QString &text) override
+    {
+        if (UpdateNoticeWindow *window = UpdateNoticeWindow::current())
             window->setLogText(text);
-    };
-    hooks.showToast = &ToastWindow::showToast;
-    return hooks;
+    }
+    void showToast(int timeout, const QString &first, const QString &second, const QString &message) override
+    {
+        ToastWindow::showToast(timeout, first, second, message);
+    }
+
+private:
+    SettingsFile m_settings;
+};
+
+}  // namespace
+
+std::unique_ptr<UpdateCheck::Notice> UpdateNoticeWindow::updateCheckNotice(const SettingsFile &settings)
+{
+    return std::make_unique<NoticeOnWindow>(settings);
 }
 
 void UpdateNoticeWindow::setLogText(const QString &text)
@@ -119,9 +142,6 @@ QString UpdateNoticeWindow::logText() const
 
 bool UpdateNoticeWindow::openWebAddress(const QString &address)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return false;
-    return QDesktopServices::openUrl(url);
+    const std::optional<QUrl> url = WebAddress::parseHttp(address);
+    return url && QDesktopServices::openUrl(*url);
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class SkinButton;
 class SkinEditBox;
 class SkinLabel;
@@ -28,8 +30,8 @@ public:
     static UpdateNoticeWindow *current();
     // Loads the notice window modeless and shows it; an open one is kept and returned.
     static UpdateNoticeWindow *load(const SettingsFile &settings);
-    // The update check's hooks onto this window and the toast.
-    static UpdateCheck::Hooks updateCheckHooks(const SettingsFile &settings);
+    // The update check's notice: this window and the toast.
+    static std::unique_ptr<UpdateCheck::Notice> updateCheckNotice(const SettingsFile &settings);
 
     SkinEditBox *logBox() const { return m_logBox; }
     void setLogText(const QString &text);

@@ -78,8 +78,11 @@ private Q_SLOTS:
             texts << entry.text;
             separators << entry.separator;
         }
-        QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制"}));
-        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false}));
+        // The six entries keep their numbers; the transparent sticker comes last, after a separator.
+        QCOMPARE(texts.mid(0, 6), QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制"}));
+        QCOMPARE(separators.mid(0, 6), QList<bool>({false, false, true, false, false, false}));
+        QCOMPARE(texts.mid(texts.size() - 2), QStringList({"分割线", "保存透明贴纸并复制"}));
+        QCOMPARE(separators.mid(separators.size() - 2), QList<bool>({true, false}));
     }
 
     void menuChoiceRunsTheCommand()
@@ -90,6 +93,26 @@ private Q_SLOTS:
         canvas.select(12);
         canvas.state.layerMenu->choose(4);
         QVERIFY(!canvas.scene.contains(12));
+    }
+
+    void lastEntrySavesTheTransparentSticker()
+    {
+        Canvas canvas;
+        int stickers = 0;
+        canvas.commands.setSaveTransparentSticker([&stickers] { ++stickers; });
+        const int last = static_cast<int>(canvas.state.layerMenu->entries().size());
+        QCOMPARE(canvas.commands.transparentStickerEntry(), last);
+        canvas.select(12);
+        const QList<int> before = canvas.ids();
+        canvas.state.layerMenu->choose(last - 1); // its separator: nothing
+        QCOMPARE(stickers, 0);
+        canvas.state.layerMenu->choose(last);
+        QCOMPARE(stickers, 1);
+        QCOMPARE(canvas.saves, 0);
+        QCOMPARE(canvas.ids(), before);
+        canvas.state.layerMenu->choose(6);
+        QCOMPARE(stickers, 1);
+        QCOMPARE(canvas.saves, 1);
     }
 
     void raiseAndLower_data()
@@ -258,7 +281,7 @@ private Q_SLOTS:
         // The menu keeps its entries for the next set-up, which does not add them twice.
         LayerMenuCommands again(state, scene, manipulation);
         again.setUpMenu();
-        QCOMPARE(state.layerMenu->entries().size(), 6);
+        QCOMPARE(state.layerMenu->entries().size(), again.transparentStickerEntry());
     }
 
     void releasedMenuIsLeftAlone()

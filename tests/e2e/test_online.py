@@ -22,11 +22,25 @@ class Site:
         self.pages = {"/latest.txt": update_page.encode("utf-8"), "/notes.html": NOTES_PAGE.encode("utf-8"),
                       "/counter.txt": "累计访问：1024&#10;今天访问：7&#10;".encode("gbk"), "/ping": b"ok"}
         self.requests = []
+        # Paths answered one byte every half second, for a minute: a server that holds the client.
+        self.trickled = set()
         site = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 site.requests.append(self.path)
+                if self.path in site.trickled:
+                    self.send_response(200)
+                    self.send_header("Content-Length", "120")
+                    self.end_headers()
+                    try:
+                        for _ in range(120):
+                            self.wfile.write(b"x")
+                            self.wfile.flush()
+                            time.sleep(0.5)
+                    except OSError:
+                        pass
+                    return
                 body = site.pages.get(self.path)
                 self.send_response(200 if body is not None else 404)
                 self.send_header("Content-Length", str(len(body or b"")))
@@ -125,6 +139,8 @@ class OnlineTest(PelmoraTestCase):
     def test_automatic_check_five_seconds_after_start(self):
         app = self.start("Quilbo1.1", up="y")
         notice = app.window(NOTICE_TITLE, timeout=20)
+        # Found as soon as it exists; on a loaded machine it maps a moment later.
+        wait_until(notice.is_viewable, timeout=20, message="the notice window to be viewable")
         self.assertTrue(notice.is_viewable())
         # The window shows as it loads; the notes are fetched right after.
         wait_until(lambda: "/notes.html" in self.site.requests, message="the notes page to be fetched")
@@ -134,6 +150,30 @@ class OnlineTest(PelmoraTestCase):
         time.sleep(7)
         self.assertEqual(len(app.find_windows(NOTICE_TITLE)), 0)
         self.assertEqual(self.site.requests, [])
+
+    def test_exit_button_during_a_trickling_check_ends_the_program_at_once(self):
+        self.site = Site("Quilbo1.1")
+        self.site.trickled.add("/latest.txt")
+        self.addCleanup(self.site.stop)
+        bundle = self.bundle(config_ini="[up]\r\nup=y\r\n" + self.site.web_section())
+        app = self.launch(bundle, extra_env={"PELMORA_CONNECTIVITY": "online"})
+        # The automatic check starts a few seconds in and waits on the announcement.
+        wait_until(lambda: "/latest.txt" in self.site.requests, timeout=30,
+                   message="the announcement to be asked for")
+        time.sleep(1)
+        self.assertTrue(app.running())
+        pressed = time.monotonic()
+        app.click(MAIN_X + 924 + 33, MAIN_Y + 10 + 27)
+        try:
+            code = app.wait_exit(timeout=30)
+        except Exception:
+            print(app.output())
+            raise
+        waited = time.monotonic() - pressed
+        self.assertEqual(code, 0)
+        # The server would have held the transfer for a minute; the quit does not wait for it.
+        self.assertLess(waited, 10, app.output())
+        self.assertIn(b"[combo box]\r\nbody=no face\r\nface=\r\n", read_ini(bundle))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "export/caption_window.h"
 #include "export/color_swatch_button.h"
 #include "kit/font_substitutions.h"
+#include "kit/popup_menu.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 struct CaptionCall
@@ -20,6 +23,7 @@ struct CaptionCall
     QString text;
     QFont font;
     quint32 colorref;
+    std::optional<QColor> outline;
 };
 
 }  // namespace
@@ -32,6 +36,11 @@ private:
     QWidget *m_owner = nullptr;
     CaptionWindow *m_window = nullptr;
     QList<CaptionCall> m_calls;
+
+    void record(int id, const CaptionWindow::Caption &caption)
+    {
+        m_calls.append({id, caption.text, caption.font, ColorSwatchButton::toColorref(caption.colour), caption.outline});
+    }
 
     template<typename T>
     T *control(const QString &name) const
@@ -129,9 +138,7 @@ private Q_SLOTS:
 
     void sinkGetsBothCaptionsWhenWired()
     {
-        m_window->setCaptionSink([this](int id, const QString &text, const QFont &font, quint32 colour) {
-            m_calls.append({id, text, font, colour});
-        });
+        m_window->setCaptionSink([this](int id, const CaptionWindow::Caption &caption) { record(id, caption); });
         QCOMPARE(m_calls.size(), 2);
         QCOMPARE(m_calls.at(0).objectId, 9);
         QCOMPARE(m_calls.at(1).objectId, 10);
@@ -144,9 +151,7 @@ private Q_SLOTS:
 
     void typingResendsOnlyItsCaption()
     {
-        m_window->setCaptionSink([this](int id, const QString &text, const QFont &font, quint32 colour) {
-            m_calls.append({id, text, font, colour});
-        });
+        m_window->setCaptionSink([this](int id, const CaptionWindow::Caption &caption) { record(id, caption); });
         control<ColorSwatchButton>(QStringLiteral("颜色选择器1_透明标签1"))->pickColor(QColor(0x12, 0x34, 0x56));
         m_calls.clear();
 
@@ -174,9 +179,7 @@ private Q_SLOTS:
 
     void pickingAColourResendsTheWords()
     {
-        m_window->setCaptionSink([this](int id, const QString &text, const QFont &font, quint32 colour) {
-            m_calls.append({id, text, font, colour});
-        });
+        m_window->setCaptionSink([this](int id, const CaptionWindow::Caption &caption) { record(id, caption); });
         control<QLineEdit>(QStringLiteral("编辑框1_透明标签2"))->setText(QStringLiteral("第二行"));
         m_calls.clear();
 
@@ -185,15 +188,13 @@ private Q_SLOTS:
         QCOMPARE(m_calls.at(0).objectId, 10);
         QCOMPARE(m_calls.at(0).text, QStringLiteral("第二行"));
         QCOMPARE(m_calls.at(0).colorref, 0x000000FFu);
-        QCOMPARE(m_window->captionColorref(1), 0u);
-        QCOMPARE(m_window->captionColorref(2), 0x000000FFu);
+        QCOMPARE(ColorSwatchButton::toColorref(m_window->captionColour(1)), 0u);
+        QCOMPARE(ColorSwatchButton::toColorref(m_window->captionColour(2)), 0x000000FFu);
     }
 
     void colourDialogPickReachesTheCanvas()
     {
-        m_window->setCaptionSink([this](int id, const QString &text, const QFont &font, quint32 colour) {
-            m_calls.append({id, text, font, colour});
-        });
+        m_window->setCaptionSink([this](int id, const CaptionWindow::Caption &caption) { record(id, caption); });
         m_calls.clear();
         m_owner->show();
         m_window->show();
@@ -237,6 +238,138 @@ private Q_SLOTS:
         QTest::mouseClick(control<QPushButton>(QStringLiteral("按钮1")), Qt::LeftButton);
         QCOMPARE(save.size(), 1);
         QCOMPARE(open.size(), 1);
+    }
+
+    void rightClickOnAPickerOffersTheOutlines()
+    {
+        m_owner->show();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QStringList texts;
+        for (const PopupMenu::Entry &entry : m_window->outlineMenu().entries()) {
+            QVERIFY(!entry.separator);
+            texts << entry.text;
+        }
+        QCOMPARE(texts, QStringList({"无描边", "白色描边", "黑色描边", "描边颜色…"}));
+
+        auto *picker = control<ColorSwatchButton>(QStringLiteral("颜色选择器1_透明标签2"));
+        QSignalSpy requested(picker, &ColorSwatchButton::outlineMenuRequested);
+        QSignalSpy clicked(picker, &QAbstractButton::clicked);
+        QTest::mouseClick(picker, Qt::RightButton, {}, QPoint(10, 10));
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toPoint(), picker->mapToGlobal(QPoint(10, 10)));
+        // A right click is not a click: no colour dialog.
+        QCOMPARE(clicked.size(), 0);
+        QVERIFY(picker->openDialog() == nullptr);
+        QTRY_VERIFY(m_window->outlineMenu().window() != nullptr);
+        m_window->outlineMenu().window()->hide();
+    }
+
+    void outlineChoicesReachOnlyTheirCaption_data()
+    {
+        QTest::addColumn<int>("caption");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QColor>("expected");  // invalid: no outline
+        QTest::newRow("white on caption 1") << 1 << int(CaptionWindow::WhiteOutline) << QColor(Qt::white);
+        QTest::newRow("black on caption 1") << 1 << int(CaptionWindow::BlackOutline) << QColor(Qt::black);
+        QTest::newRow("black on caption 2") << 2 << int(CaptionWindow::BlackOutline) << QColor(Qt::black);
+        QTest::newRow("none on caption 2") << 2 << int(CaptionWindow::NoOutline) << QColor();
+    }
+
+    void outlineChoicesReachOnlyTheirCaption()
+    {
+        QFETCH(int, caption);
+        QFETCH(int, entry);
+        QFETCH(QColor, expected);
+        m_window->setCaptionSink([this](int id, const CaptionWindow::Caption &c) { record(id, c); });
+        // Start from the other outline, so that every row is a change.
+        m_window->setCaptionOutline(caption, expected.isValid() ? std::nullopt : std::optional<QColor>(Qt::red));
+        m_calls.clear();
+
+        // The menu acts on the caption whose picker was right-clicked.
+        m_window->showOutlineMenu(caption, QPoint(100, 100));
+        m_window->outlineMenu().choose(entry);
+        m_window->outlineMenu().window()->hide();
+
+        const int objectId = caption == 1 ? 9 : 10;
+        QCOMPARE(m_calls.size(), 1);
+        QCOMPARE(m_calls.at(0).objectId, objectId);
+        QCOMPARE(m_calls.at(0).text, QStringLiteral("输入文字"));
+        QCOMPARE(m_calls.at(0).outline.has_value(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(*m_calls.at(0).outline, expected);
+        QCOMPARE(m_window->captionOutline(caption).has_value(), expected.isValid());
+        QVERIFY(!m_window->captionOutline(3 - caption).has_value());
+        const auto *picker = control<ColorSwatchButton>(caption == 1 ? QStringLiteral("颜色选择器1_透明标签1")
+                                                                      : QStringLiteral("颜色选择器1_透明标签2"));
+        QCOMPARE(picker->outlineColor().has_value(), expected.isValid());
+    }
+
+    void outlineStaysThroughWordsAndColour()
+    {
+        m_window->setCaptionSink([this](int id, const CaptionWindow::Caption &c) { record(id, c); });
+        m_window->chooseOutline(1, CaptionWindow::WhiteOutline);
+        m_calls.clear();
+        control<QLineEdit>(QStringLiteral("编辑框1_透明标签1"))->setText(QStringLiteral("描边"));
+        control<ColorSwatchButton>(QStringLiteral("颜色选择器1_透明标签1"))->pickColor(Qt::red);
+        QCOMPARE(m_calls.size(), 2);
+        QCOMPARE(m_calls.at(0).outline, std::optional<QColor>(Qt::white));
+        QCOMPARE(m_calls.at(1).outline, std::optional<QColor>(Qt::white));
+        QCOMPARE(m_calls.at(1).text, QStringLiteral("描边"));
+        QCOMPARE(m_calls.at(1).colorref, 0x000000FFu);
+    }
+
+    void outlineColourDialog()
+    {
+        m_window->setCaptionSink([this](int id, const CaptionWindow::Caption &c) { record(id, c); });
+        m_owner->show();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_calls.clear();
+
+        m_window->chooseOutline(2, CaptionWindow::OutlineColour);
+        QColorDialog *dialog = m_window->outlineDialog();
+        QVERIFY(dialog != nullptr);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->currentColor(), QColor(Qt::black));
+        dialog->setCurrentColor(QColor(255, 200, 0));
+        dialog->accept();
+        QCOMPARE(m_calls.size(), 1);
+        QCOMPARE(m_calls.at(0).objectId, 10);
+        QCOMPARE(m_calls.at(0).outline, std::optional<QColor>(QColor(255, 200, 0)));
+        // The fill colour is not touched.
+        QCOMPARE(m_calls.at(0).colorref, 0u);
+
+        // A cancelled dialog keeps the outline; the next one starts from it.
+        m_window->chooseOutline(2, CaptionWindow::OutlineColour);
+        QTRY_VERIFY(m_window->outlineDialog() != nullptr);
+        QCOMPARE(m_window->outlineDialog()->currentColor(), QColor(255, 200, 0));
+        m_window->outlineDialog()->setCurrentColor(Qt::blue);
+        m_window->outlineDialog()->reject();
+        QCOMPARE(m_calls.size(), 1);
+        QCOMPARE(m_window->captionOutline(2), std::optional<QColor>(QColor(255, 200, 0)));
+    }
+
+    void pickerShowsTheOutlineAsARing()
+    {
+        auto *picker = control<ColorSwatchButton>(QStringLiteral("颜色选择器1_透明标签1"));
+        picker->setColor(Qt::white);
+        const QImage plain = picker->grab().toImage();
+        m_window->setCaptionOutline(1, QColor(Qt::red));
+        const QImage ringed = picker->grab().toImage();
+        // The ring, 3 px in from the frame, is red; the swatch inside it stays white.
+        const qreal ratio = ringed.devicePixelRatio();
+        const auto at = [ratio](const QImage &image, int x, int y) {
+            return image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio)));
+        };
+        const int middle = picker->height() / 2;
+        QVERIFY(at(plain, 3, middle).green() > 100);
+        QCOMPARE(at(ringed, 3, middle).red(), 255);
+        QVERIFY(at(ringed, 3, middle).green() < 60);
+        QCOMPARE(at(ringed, 15, middle), QColor(Qt::white));
+
+        m_window->setCaptionOutline(1, std::nullopt);
+        QCOMPARE(picker->grab().toImage(), plain);
     }
 };
 

@@ -15,6 +15,9 @@ Web server (default) paths:
   /stall                      reads the request and never answers
   /stall-body                 headers for 100 body bytes, 10 bytes, then silence
   /trickle?count=N&gap=S      headers for N bytes, then one byte every S seconds
+  /trickle-head?count=N&gap=S one header line sent a byte every S seconds (N bytes), then a short body
+  /endless-head               a header block that never ends (64 KiB of header lines at a time)
+  /endless                    a body without length that never ends (64 KiB at a time, as fast as taken)
   /truncate                   headers for 1000 body bytes, 100 bytes, then the connection closes
   /close                      closes the connection without a word
   /garbage                    answers with a line that is not HTTP
@@ -148,6 +151,25 @@ class WebServer:
             for _ in range(count):
                 time.sleep(gap)
                 conn.sendall(b"x")
+        elif path == "/trickle-head":
+            count = int(query.get("count", "5"))
+            gap = float(query.get("gap", "0.3"))
+            conn.sendall(b"HTTP/1.1 200 OK\r\nX-Slow: ")
+            for _ in range(count):
+                time.sleep(gap)
+                conn.sendall(b"y")
+            conn.sendall(b"\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
+        elif path == "/endless-head":
+            conn.sendall(b"HTTP/1.1 200 OK\r\n")
+            block = b"X-More: " + b"m" * 1000 + b"\r\n"
+            block = block * 64
+            while True:
+                conn.sendall(block)
+        elif path == "/endless":
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n")
+            block = b"e" * 65536
+            while True:
+                conn.sendall(block)
         elif path == "/truncate":
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + b"a" * 100)
         elif path == "/close":

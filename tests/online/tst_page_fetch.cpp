@@ -1,6 +1,7 @@
 #include "runtime/code_pages.h"
 #include "online/local_test_server.h"
 #include "online/page_fetch.h"
+#include "runtime/curl_transfer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,12 @@
 namespace {
 
 const QString kUntouched = QStringLiteral("untouched");
+// The failure texts as the user sees them.
+const QString k701 = QStringLiteral("701 解析URL地址失败!");
+const QString k710 = QStringLiteral("710 设置协议头失败!");
+const QString k711 = QStringLiteral("711 发送请求失败!");
+const QString k712 = QStringLiteral("712 服务器未响应!");
+const QString k713 = QStringLiteral("713 读取数据失败!");
 
 QByteArray headPart(const QByteArray &request)
 {
@@ -58,6 +65,35 @@ QByteArray encoded(const char *codec, const QString &text)
 {
     QStringEncoder encoder(codec);
     return encoder.encode(text);
+}
+
+// The parts of a response that a test reads, each into a variable of its own:
+// a part the fetch did not give leaves its variable as it was.
+struct Outputs
+{
+    QString *cookies = nullptr;
+    QString *received = nullptr;
+    QString *headers = nullptr;
+    QString *location = nullptr;
+    QString *status = nullptr;
+    QByteArray *body = nullptr;
+};
+
+QString fetch(const PageFetch::Request &request, const Outputs &outputs)
+{
+    const PageFetch::Response response = PageFetch::fetchPage(request);
+    const auto take = [](auto *target, const auto &part) {
+        if (target != nullptr && part)
+            *target = *part;
+    };
+    take(outputs.cookies, response.cookies);
+    take(outputs.received, response.receivedCookies);
+    take(outputs.headers, response.headers);
+    take(outputs.location, response.redirectLocation);
+    take(outputs.body, response.body);
+    if (outputs.status != nullptr)
+        *outputs.status = response.statusText;
+    return response.text;
 }
 
 }  // namespace
@@ -107,6 +143,19 @@ private slots:
 
     void charsetPages_data();
     void charsetPages();
+
+    void endlessBodyStopsAtTheCap();
+    void deadlineEndsATrickle_data();
+    void deadlineEndsATrickle();
+    void headerBytesCountAsActivity();
+    void otherRedirectStatusesAreFinal_data();
+    void otherRedirectStatusesAreFinal();
+    void failedRedirectIsNoResponse_data();
+    void failedRedirectIsNoResponse();
+    void httpsNeverRedirectsToHttp();
+    void oneCookieLineAfterARedirect();
+    void quitAbortsARunningFetch();
+    void errorTexts();
 
 private:
     QString rawResponse(const QString &name, const QByteArray &bytes);
@@ -193,8 +242,8 @@ void TstPageFetch::methodAndObjectName()
     m_web.clearRequests();
     QString status;
     QByteArray body;
-    const QString result = PageFetch::fetchPage(m_web.url(path), method, postData, nullptr, nullptr, {},
-                                                nullptr, false, {}, {}, {}, {}, {}, 0, nullptr, &status, &body);
+    const QString result = fetch({.url = m_web.url(path), .method = method, .postData = postData},
+                                 {.status = &status, .body = &body});
     QCOMPARE(status, QStringLiteral("200 OK"));
     const QByteArray request = m_web.lastRequest();
     QCOMPARE(requestLine(request), expectedLine);
@@ -221,7 +270,7 @@ void TstPageFetch::methodAndObjectName()
 void TstPageFetch::defaultHeaderRows()
 {
     m_web.clearRequests();
-    PageFetch::fetchPage(m_web.url(QStringLiteral("/rows")));
+    PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/rows"))}).text;
     const QByteArray request = m_web.lastRequest();
     const QList<QByteArray> lines = headerLines(request);
     const QList<QByteArray> expected = {
@@ -322,8 +371,7 @@ void TstPageFetch::callerRowsOnTheWire()
 
     m_web.clearRequests();
     QString status;
-    PageFetch::fetchPage(m_web.url(QStringLiteral("/wire")), 0, {}, nullptr, nullptr, extra, nullptr, false,
-                         {}, {}, {}, {}, {}, 0, nullptr, &status);
+    fetch({.url = m_web.url(QStringLiteral("/wire")), .extraHeaders = extra}, {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     const QByteArray request = m_web.lastRequest();
     for (const QByteArray &line : present) {
@@ -335,13 +383,15 @@ void TstPageFetch::callerRowsOnTheWire()
 void TstPageFetch::malformedHeaderLine()
 {
     const QList<QByteArray> before = m_web.requests(0, 0);
+    // A line that begins with white space would fold into the line before it.
     for (const QString &extra : {QStringLiteral("NoColonHere"), QStringLiteral(": no name"),
-                                 QStringLiteral("X-A: 1\nInjected: yes")}) {
+                                 QStringLiteral("X-A: 1\nInjected: yes"), QStringLiteral(" X-Lead: space"),
+                                 QStringLiteral("\tX-Lead: tab"), QStringLiteral("X-A: 1\r\n Folded: yes")}) {
         QString status;
         QString headers = kUntouched;
-        const QString result = PageFetch::fetchPage(m_web.url(QStringLiteral("/never")), 0, {}, nullptr, nullptr,
-                                                    extra, &headers, false, {}, {}, {}, {}, {}, 0, nullptr, &status);
-        QCOMPARE(status, PageFetch::kError710);
+        const QString result = fetch({.url = m_web.url(QStringLiteral("/never")), .extraHeaders = extra},
+                                     {.headers = &headers, .status = &status});
+        QCOMPARE(status, k710);
         QVERIFY(result.isEmpty());
         QCOMPARE(headers, kUntouched);
     }
@@ -356,21 +406,21 @@ void TstPageFetch::cookiesOmittedSuppliedEmpty()
     // Omitted: no Cookie line, no merge.
     m_web.clearRequests();
     QString received;
-    PageFetch::fetchPage(url, 0, {}, nullptr, &received);
+    fetch({.url = url}, {.received = &received});
     QVERIFY(linesNamed(m_web.lastRequest(), "Cookie").isEmpty());
     QCOMPARE(received, QStringLiteral("b=5"));
 
     // Supplied but empty: no Cookie line, yet the merge runs.
     m_web.clearRequests();
     QString cookies;
-    PageFetch::fetchPage(url, 0, {}, &cookies, &received);
+    fetch({.url = url, .cookies = cookies}, {.cookies = &cookies, .received = &received});
     QVERIFY(linesNamed(m_web.lastRequest(), "Cookie").isEmpty());
     QCOMPARE(cookies, QStringLiteral("b=5"));
 
     // Supplied: sent as given, then merged with what came back.
     m_web.clearRequests();
     cookies = QStringLiteral("a=1; b=2");
-    PageFetch::fetchPage(url, 0, {}, &cookies, &received);
+    fetch({.url = url, .cookies = cookies}, {.cookies = &cookies, .received = &received});
     QCOMPARE(linesNamed(m_web.lastRequest(), "Cookie"), QList<QByteArray>{"Cookie: a=1; b=2"});
     QCOMPARE(cookies, QStringLiteral("b=5; a=1"));
     QCOMPARE(received, QStringLiteral("b=5"));
@@ -387,7 +437,7 @@ void TstPageFetch::setCookieVariants()
     QString received = kUntouched;
     QString headers;
     QString cookies = QStringLiteral("z=0; a=0");
-    PageFetch::fetchPage(url, 0, {}, nullptr, &received, {}, &headers);
+    fetch({.url = url}, {.received = &received, .headers = &headers});
     QCOMPARE(received, QStringLiteral("a=1; b=2; c=3; d = 4"));
     QVERIFY(headers.contains(QStringLiteral("\r\nSet-Cookie: a=1; path=/\r\n")));
     QVERIFY(headers.contains(QStringLiteral("\r\nSet-Cookie: b=2\r\n")));
@@ -395,13 +445,13 @@ void TstPageFetch::setCookieVariants()
     QVERIFY(!headers.contains(QStringLiteral("set-cookie"), Qt::CaseSensitive));
 
     // With cookies supplied, both texts come back without spaces.
-    PageFetch::fetchPage(url, 0, {}, &cookies, &received);
+    fetch({.url = url, .cookies = cookies}, {.cookies = &cookies, .received = &received});
     QCOMPARE(received, QStringLiteral("a=1;b=2;c=3;d=4"));
     QCOMPARE(cookies, QStringLiteral("a=1; b=2; c=3; d=4; z=0"));
 
     // A response without cookies gives an empty list.
     received = kUntouched;
-    PageFetch::fetchPage(page(QStringLiteral("no-cookies"), "", "x"), 0, {}, nullptr, &received);
+    fetch({.url = page(QStringLiteral("no-cookies"), "", "x")}, {.received = &received});
     QCOMPARE(received, QString());
 }
 
@@ -411,8 +461,7 @@ void TstPageFetch::cookiesSetOnRedirectTravelWhenSupplied()
     m_web.clearRequests();
     QString cookies;
     QString status;
-    PageFetch::fetchPage(url, 0, {}, &cookies, nullptr, {}, nullptr, false, {}, {}, {}, {}, {}, 0, nullptr,
-                         &status);
+    fetch({.url = url, .cookies = cookies}, {.cookies = &cookies, .status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QList<QByteArray> requests = m_web.requests(2);
     QCOMPARE(requests.size(), 2);
@@ -421,7 +470,7 @@ void TstPageFetch::cookiesSetOnRedirectTravelWhenSupplied()
 
     // Omitted: the cookie engine is off and the redirect target gets nothing.
     m_web.clearRequests();
-    PageFetch::fetchPage(url);
+    PageFetch::fetchPage({.url = url}).text;
     requests = m_web.requests(2);
     QCOMPARE(requests.size(), 2);
     QVERIFY(linesNamed(requests.at(1), "Cookie").isEmpty());
@@ -481,8 +530,8 @@ void TstPageFetch::redirects()
     QString status;
     QString location = kUntouched;
     QByteArray body;
-    const QString result = PageFetch::fetchPage(url, 0, {}, nullptr, nullptr, {}, nullptr, noRedirect, {}, {},
-                                                {}, {}, {}, 0, &location, &status, &body);
+    const QString result = fetch({.url = url, .noRedirect = noRedirect},
+                                 {.location = &location, .status = &status, .body = &body});
     if (noRedirect) {
         QCOMPARE(status, QStringLiteral("%1 Moved").arg(code));
         QCOMPARE(location, QStringLiteral("/target?n=%1").arg(code));
@@ -504,16 +553,15 @@ void TstPageFetch::redirectLoopFails()
              target);
     QString status;
     QString headers = kUntouched;
-    const QString looped = PageFetch::fetchPage(target, 0, {}, nullptr, nullptr, {}, &headers, false, {}, {}, {},
-                                                {}, {}, 0, nullptr, &status);
-    QCOMPARE(status, PageFetch::kError712);
+    const QString looped = fetch({.url = target}, {.headers = &headers, .status = &status});
+    QCOMPARE(status, k712);
     QVERIFY(looped.isEmpty());
     QCOMPARE(headers, kUntouched);
 
     // A redirect to another scheme is not followed either.
     const QString ftp = m_web.url(QStringLiteral("/redirect?to=ftp://127.0.0.1/"));
-    PageFetch::fetchPage(ftp, 0, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {}, 0, nullptr, &status);
-    QCOMPARE(status, PageFetch::kError712);
+    fetch({.url = ftp}, {.status = &status});
+    QCOMPARE(status, k712);
 }
 
 void TstPageFetch::rawHeaderBlockAndStatus()
@@ -526,8 +574,7 @@ void TstPageFetch::rawHeaderBlockAndStatus()
     QString status;
     QString headers;
     QString location;
-    const QString result = PageFetch::fetchPage(url, 0, {}, nullptr, nullptr, {}, &headers, false, {}, {}, {},
-                                                {}, {}, 0, &location, &status);
+    const QString result = fetch({.url = url}, {.headers = &headers, .location = &location, .status = &status});
     QCOMPARE(status, QStringLiteral("404 Not Found Here"));
     QCOMPARE(headers, QStringLiteral("HTTP/1.1 404 Not Found Here\r\nX-Test: yes\r\nContent-Length: 4\r\n"
                                      "Location: /elsewhere\r\nConnection: close\r\n\r\n"));
@@ -538,8 +585,7 @@ void TstPageFetch::rawHeaderBlockAndStatus()
     const QString chunked = rawResponse(QStringLiteral("chunked"),
                                         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n"
                                         "Connection: close\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\nX-Sum: 5\r\n\r\n");
-    const QString whole = PageFetch::fetchPage(chunked, 0, {}, nullptr, nullptr, {}, &headers, false, {}, {}, {},
-                                               {}, {}, 0, nullptr, &status);
+    const QString whole = fetch({.url = chunked}, {.headers = &headers, .status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(whole, QStringLiteral("abcde"));
     QCOMPARE(headers, QStringLiteral("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n"
@@ -547,7 +593,7 @@ void TstPageFetch::rawHeaderBlockAndStatus()
 
     // A later Location line wins; any letter case counts.
     const QString twice = page(QStringLiteral("two-locations"), "Location: /one\r\nLOCATION: /two\r\n", "x");
-    PageFetch::fetchPage(twice, 0, {}, nullptr, nullptr, {}, nullptr, true, {}, {}, {}, {}, {}, 0, &location);
+    fetch({.url = twice, .noRedirect = true}, {.location = &location});
     QCOMPARE(location, QStringLiteral("/two"));
 }
 
@@ -556,9 +602,9 @@ void TstPageFetch::basicCredentials()
     const QString secret = QStringLiteral("s cr:t");
     QString status;
     QString headers;
-    QString result = PageFetch::fetchPage(m_web.url(QStringLiteral("/auth?user=me&pass=s%20cr%3At")), 0, {},
-                                          nullptr, nullptr, {}, &headers, false, QStringLiteral("me"), secret,
-                                          {}, {}, {}, 0, nullptr, &status);
+    QString result = fetch({.url = m_web.url(QStringLiteral("/auth?user=me&pass=s%20cr%3At")),
+                            .serverUser = QStringLiteral("me"), .serverPassword = secret},
+                           {.headers = &headers, .status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QVERIFY(result.contains(QStringLiteral("Authorization: Basic bWU6cyBjcjp0\r\n")));
     // The password never shows in any output of the call.
@@ -566,8 +612,9 @@ void TstPageFetch::basicCredentials()
 
     // Credentials are code page 936 text on the wire.
     m_web.clearRequests();
-    PageFetch::fetchPage(m_web.url(QStringLiteral("/echo")), 0, {}, nullptr, nullptr, {}, nullptr, false,
-                         QStringLiteral("用户"), QStringLiteral("密码"), {}, {}, {}, 0, nullptr, &status);
+    fetch({.url = m_web.url(QStringLiteral("/echo")), .serverUser = QStringLiteral("用户"),
+           .serverPassword = QStringLiteral("密码")},
+          {.status = &status});
     QCOMPARE(linesNamed(m_web.lastRequest(), "Authorization"),
              QList<QByteArray>{"Authorization: Basic " + CodePages::toGbk(QStringLiteral("用户:密码")).toBase64()});
 
@@ -575,8 +622,9 @@ void TstPageFetch::basicCredentials()
     for (const auto &[user, password] : {std::pair{QStringLiteral("me"), QString()},
                                          std::pair{QString(), secret}}) {
         m_web.clearRequests();
-        PageFetch::fetchPage(m_web.url(QStringLiteral("/auth?user=me&pass=x")), 0, {}, nullptr, nullptr, {},
-                             nullptr, false, user, password, {}, {}, {}, 0, nullptr, &status);
+        fetch({.url = m_web.url(QStringLiteral("/auth?user=me&pass=x")), .serverUser = user,
+               .serverPassword = password},
+              {.status = &status});
         QCOMPARE(status, QStringLiteral("401 Unauthorized"));
         QVERIFY(linesNamed(m_web.lastRequest(), "Authorization").isEmpty());
     }
@@ -585,8 +633,7 @@ void TstPageFetch::basicCredentials()
     QString withUser = m_web.url(QStringLiteral("/auth?user=me&pass=pw"));
     withUser.replace(QStringLiteral("http://"), QStringLiteral("http://me:pw@"));
     m_web.clearRequests();
-    PageFetch::fetchPage(withUser, 0, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {}, 0, nullptr,
-                         &status);
+    fetch({.url = withUser}, {.status = &status});
     QCOMPARE(status, QStringLiteral("401 Unauthorized"));
     QVERIFY(linesNamed(m_web.lastRequest(), "Authorization").isEmpty());
 }
@@ -597,8 +644,8 @@ void TstPageFetch::proxy()
     QVERIFY2(proxy.start({QStringLiteral("--proxy")}), qPrintable(proxy.error()));
     QString status;
     const QString url = m_web.url(QStringLiteral("/via?x=1"));
-    const QString result = PageFetch::fetchPage(url, 1, "p=1", nullptr, nullptr, {}, nullptr, false, {}, {},
-                                                proxy.hostAndPort(), {}, {}, 0, nullptr, &status);
+    const QString result = fetch({.url = url, .method = 1, .postData = "p=1", .proxy = proxy.hostAndPort()},
+                                 {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     const QByteArray seen = proxy.lastRequest();
     QCOMPARE(requestLine(seen), "POST " + url.toLatin1() + " HTTP/1.1");
@@ -611,18 +658,16 @@ void TstPageFetch::proxy()
         QSKIP("openssl is not available");
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), m_cert, m_key}), qPrintable(tls.error()));
-    const QString secure = PageFetch::fetchPage(tls.url(QStringLiteral("/s")), 0, {}, nullptr, nullptr, {},
-                                                nullptr, false, {}, {}, proxy.hostAndPort(), {}, {}, 0,
-                                                nullptr, &status);
-    QCOMPARE(status, PageFetch::kError711);
+    const QString secure = fetch({.url = tls.url(QStringLiteral("/s")), .proxy = proxy.hostAndPort()},
+                                 {.status = &status});
+    QCOMPARE(status, k711);
     QVERIFY(secure.isEmpty());
     QCOMPARE(requestLine(proxy.lastRequest()), "CONNECT " + tls.hostAndPort().toLatin1() + " HTTP/1.1");
 
     // A proxy that is not there.
     proxy.stop();
-    PageFetch::fetchPage(url, 0, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, proxy.hostAndPort(), {},
-                         {}, 0, nullptr, &status);
-    QCOMPARE(status, PageFetch::kError711);
+    fetch({.url = url, .proxy = proxy.hostAndPort()}, {.status = &status});
+    QCOMPARE(status, k711);
 }
 
 void TstPageFetch::proxyCredentials()
@@ -632,13 +677,12 @@ void TstPageFetch::proxyCredentials()
              qPrintable(proxy.error()));
     QString status;
     const QString url = m_web.url(QStringLiteral("/guarded"));
-    PageFetch::fetchPage(url, 0, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, proxy.hostAndPort(), {}, {},
-                         0, nullptr, &status);
+    fetch({.url = url, .proxy = proxy.hostAndPort()}, {.status = &status});
     QCOMPARE(status, QStringLiteral("407 Proxy Authentication Required"));
 
-    const QString result = PageFetch::fetchPage(url, 0, {}, nullptr, nullptr, {}, nullptr, false, {}, {},
-                                                proxy.hostAndPort(), QStringLiteral("pu"), QStringLiteral("pp"),
-                                                0, nullptr, &status);
+    const QString result = fetch({.url = url, .proxy = proxy.hostAndPort(), .proxyUser = QStringLiteral("pu"),
+                                  .proxyPassword = QStringLiteral("pp")},
+                                 {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(linesNamed(proxy.lastRequest(), "Proxy-Authorization"),
              QList<QByteArray>{"Proxy-Authorization: Basic cHU6cHA="});
@@ -654,8 +698,7 @@ void TstPageFetch::environmentProxyIgnored()
     const QByteArray saved = qgetenv("http_proxy");
     qputenv("http_proxy", "http://127.0.0.1:9");
     QString status;
-    PageFetch::fetchPage(m_web.url(QStringLiteral("/direct")), 0, {}, nullptr, nullptr, {}, nullptr, false, {},
-                         {}, {}, {}, {}, 0, nullptr, &status);
+    fetch({.url = m_web.url(QStringLiteral("/direct"))}, {.status = &status});
     if (saved.isNull())
         qunsetenv("http_proxy");
     else
@@ -674,11 +717,10 @@ void TstPageFetch::stallWaitingForAnswer()
     QByteArray body = "untouched";
     QElapsedTimer clock;
     clock.start();
-    const QString result = PageFetch::fetchPage(m_web.url(QStringLiteral("/stall")), 0, {}, nullptr, nullptr,
-                                                {}, &headers, false, {}, {}, {}, {}, {}, 1, nullptr, &status,
-                                                &body);
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/stall")), .timeoutSeconds = 1},
+                                 {.headers = &headers, .status = &status, .body = &body});
     const qint64 elapsed = clock.elapsed();
-    QCOMPARE(status, PageFetch::kError712);
+    QCOMPARE(status, k712);
     QVERIFY(result.isEmpty());
     QCOMPARE(headers, kUntouched);
     QCOMPARE(body, QByteArray("untouched"));
@@ -692,11 +734,10 @@ void TstPageFetch::stallInBody()
     QString status;
     QString headers;
     QByteArray body;
-    const QString result = PageFetch::fetchPage(m_web.url(QStringLiteral("/stall-body")), 0, {}, nullptr,
-                                                nullptr, {}, &headers, false, {}, {}, {}, {}, {}, 1, nullptr,
-                                                &status, &body);
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/stall-body")), .timeoutSeconds = 1},
+                                 {.headers = &headers, .status = &status, .body = &body});
     // The body read failed: the status says so, the part that came is handed back.
-    QCOMPARE(status, PageFetch::kError713);
+    QCOMPARE(status, k713);
     QCOMPARE(result, QStringLiteral("0123456789"));
     QCOMPARE(body, QByteArray("0123456789"));
     QVERIFY(headers.startsWith(QStringLiteral("HTTP/1.1 200 OK\r\n")));
@@ -706,9 +747,8 @@ void TstPageFetch::timeoutIsPerPhase()
 {
     // Five bytes 400 ms apart: two seconds in all, never a second of silence.
     QString status;
-    const QString result = PageFetch::fetchPage(m_web.url(QStringLiteral("/trickle?count=5&gap=0.4")), 0, {},
-                                                nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {}, 1,
-                                                nullptr, &status);
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/trickle?count=5&gap=0.4")), .timeoutSeconds = 1},
+                                 {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(result, QStringLiteral("xxxxx"));
 }
@@ -721,9 +761,8 @@ void TstPageFetch::tlsHandshakeStall()
     clock.start();
     QString url = m_web.url(QStringLiteral("/"));
     url.replace(QStringLiteral("http://"), QStringLiteral("https://"));
-    PageFetch::fetchPage(url, 0, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {}, 1, nullptr,
-                         &status);
-    QCOMPARE(status, PageFetch::kError711);
+    fetch({.url = url, .timeoutSeconds = 1}, {.status = &status});
+    QCOMPARE(status, k711);
     QVERIFY2(clock.elapsed() < 10000, QByteArray::number(clock.elapsed()).constData());
 }
 
@@ -733,9 +772,9 @@ void TstPageFetch::brokenResponses_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QByteArray>("partialBody");
 
-    QTest::newRow("closed mid-body") << "/truncate" << PageFetch::kError713 << QByteArray(100, 'a');
-    QTest::newRow("closed without a word") << "/close" << PageFetch::kError712 << QByteArray();
-    QTest::newRow("not http") << "/garbage" << PageFetch::kError712 << QByteArray();
+    QTest::newRow("closed mid-body") << "/truncate" << k713 << QByteArray(100, 'a');
+    QTest::newRow("closed without a word") << "/close" << k712 << QByteArray();
+    QTest::newRow("not http") << "/garbage" << k712 << QByteArray();
 }
 
 void TstPageFetch::brokenResponses()
@@ -746,8 +785,7 @@ void TstPageFetch::brokenResponses()
 
     QString statusText;
     QByteArray body = "untouched";
-    const QString result = PageFetch::fetchPage(m_web.url(path), 0, {}, nullptr, nullptr, {}, nullptr, false,
-                                                {}, {}, {}, {}, {}, 5, nullptr, &statusText, &body);
+    const QString result = fetch({.url = m_web.url(path), .timeoutSeconds = 5}, {.status = &statusText, .body = &body});
     QCOMPARE(statusText, status);
     if (partialBody.isEmpty()) {
         QVERIFY(result.isEmpty());
@@ -769,18 +807,17 @@ void TstPageFetch::connectionRefused()
     QString cookies = QStringLiteral("a=1");
     QString received = kUntouched;
     QString location = kUntouched;
-    const QString result = PageFetch::fetchPage(url, 0, {}, &cookies, &received, {}, nullptr, false, {}, {},
-                                                {}, {}, {}, 2, &location, &status);
-    QCOMPARE(status, PageFetch::kError711);
+    const QString result = fetch({.url = url, .cookies = cookies, .timeoutSeconds = 2},
+                                 {.cookies = &cookies, .received = &received, .location = &location, .status = &status});
+    QCOMPARE(status, k711);
     QVERIFY(result.isEmpty());
     QCOMPARE(cookies, QStringLiteral("a=1"));
     QCOMPARE(received, kUntouched);
     QCOMPARE(location, kUntouched);
 
     // A name that does not resolve.
-    PageFetch::fetchPage(QStringLiteral("http://no-such-host.invalid/"), 0, {}, nullptr, nullptr, {}, nullptr,
-                         false, {}, {}, {}, {}, {}, 2, nullptr, &status);
-    QCOMPARE(status, PageFetch::kError711);
+    fetch({.url = QStringLiteral("http://no-such-host.invalid/"), .timeoutSeconds = 2}, {.status = &status});
+    QCOMPARE(status, k711);
 }
 
 void TstPageFetch::unparsableAddress_data()
@@ -802,9 +839,8 @@ void TstPageFetch::unparsableAddress()
     QString status;
     QString headers = kUntouched;
     QByteArray body = "untouched";
-    const QString result = PageFetch::fetchPage(url, 0, {}, nullptr, nullptr, {}, &headers, false, {}, {}, {},
-                                                {}, {}, 0, nullptr, &status, &body);
-    QCOMPARE(status, PageFetch::kError701);
+    const QString result = fetch({.url = url}, {.headers = &headers, .status = &status, .body = &body});
+    QCOMPARE(status, k701);
     QVERIFY(result.isEmpty());
     QCOMPARE(headers, kUntouched);
     QCOMPARE(body, QByteArray("untouched"));
@@ -817,10 +853,10 @@ void TstPageFetch::selfSignedCertificateRefused()
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), m_cert, m_key}), qPrintable(tls.error()));
     QString status;
-    const QString result = PageFetch::fetchPage(tls.url(QStringLiteral("/secret")), 0, {}, nullptr, nullptr, {},
-                                                nullptr, false, QStringLiteral("me"), QStringLiteral("pw"), {},
-                                                {}, {}, 5, nullptr, &status);
-    QCOMPARE(status, PageFetch::kError711);
+    const QString result = fetch({.url = tls.url(QStringLiteral("/secret")), .serverUser = QStringLiteral("me"),
+                                  .serverPassword = QStringLiteral("pw"), .timeoutSeconds = 5},
+                                 {.status = &status});
+    QCOMPARE(status, k711);
     QVERIFY(result.isEmpty());
     // The handshake failed before any request was sent.
     QVERIFY(tls.requests(1, 300).isEmpty());
@@ -833,26 +869,23 @@ void TstPageFetch::eventsDispatchedWhileWaiting()
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(50);
     QString status;
-    PageFetch::fetchPage(m_web.url(QStringLiteral("/trickle?count=3&gap=0.3")), 0, {}, nullptr, nullptr, {},
-                         nullptr, false, {}, {}, {}, {}, {}, 0, nullptr, &status);
+    fetch({.url = m_web.url(QStringLiteral("/trickle?count=3&gap=0.3"))}, {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     // About 900 ms of waiting at a 50 ms period.
     QVERIFY2(ticks >= 8, QByteArray::number(ticks).constData());
 
     // A handler that runs in the middle of a fetch may fetch too.
     QString inner;
-    QTimer::singleShot(100, [&] { inner = PageFetch::fetchPage(page(QStringLiteral("inner"), "", "inner")); });
-    PageFetch::fetchPage(m_web.url(QStringLiteral("/trickle?count=2&gap=0.4")), 0, {}, nullptr, nullptr, {},
-                         nullptr, false, {}, {}, {}, {}, {}, 0, nullptr, &status);
+    QTimer::singleShot(100, [&] { inner = PageFetch::fetchPage({.url = page(QStringLiteral("inner"), "", "inner")}).text; });
+    fetch({.url = m_web.url(QStringLiteral("/trickle?count=2&gap=0.4"))}, {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(inner, QStringLiteral("inner"));
 
     // Time spent in a handler is not the server's silence: a handler busy for
     // longer than the timeout does not make the fetch fail.
     QTimer::singleShot(100, [] { QThread::msleep(1500); });
-    const QString result = PageFetch::fetchPage(m_web.url(QStringLiteral("/trickle?count=4&gap=0.2")), 0, {},
-                                                nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {}, 1,
-                                                nullptr, &status);
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/trickle?count=4&gap=0.2")), .timeoutSeconds = 1},
+                                 {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(result, QStringLiteral("xxxx"));
 }
@@ -893,6 +926,11 @@ void TstPageFetch::charsetPages_data()
     const QByteArray unknown = html("<meta charset=x-no-such-charset>", encoded("GBK", simplified));
     QTest::newRow("unknown charset keeps the text") << unknown
                                                     << htmlText(QStringLiteral("<meta charset=x-no-such-charset>"), simplified);
+    // "Locale" is Qt's name for the machine's own encoding, no page's charset:
+    // the page reads as code page 936, as one without a declaration.
+    const QByteArray locale = html("<meta charset=Locale>", encoded("GBK", simplified));
+    QTest::newRow("locale is no charset") << locale
+                                          << htmlText(QStringLiteral("<meta charset=Locale>"), simplified);
     const QByteArray zero = QByteArray("<html>before") + '\0' + QByteArray("after</html>");
     QTest::newRow("text ends at a zero byte") << zero << QStringLiteral("<html>before");
 }
@@ -906,11 +944,223 @@ void TstPageFetch::charsetPages()
                              "Content-Type: text/html\r\n", body);
     QString status;
     QByteArray raw;
-    const QString result = PageFetch::fetchPage(url, 0, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {},
-                                                {}, 0, nullptr, &status, &raw);
+    const QString result = fetch({.url = url}, {.status = &status, .body = &raw});
     QCOMPARE(status, QStringLiteral("200 OK"));
     QCOMPARE(raw, body);
     QCOMPARE(result, expected);
+}
+
+void TstPageFetch::endlessBodyStopsAtTheCap()
+{
+    // A body that never ends: the fetch keeps 16 MiB, then fails as a broken body.
+    const PageFetch::Response response = PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/endless"))});
+    QCOMPARE(response.statusText, QStringLiteral("713 读取数据失败!"));
+    QCOMPARE(response.error, PageFetch::Error::BodyBroken);
+    QVERIFY(response.body.has_value());
+    QCOMPARE(response.body->size(), qsizetype(16) << 20);
+    QVERIFY(response.body->startsWith("eeee"));
+    QCOMPARE(response.text.size(), qsizetype(16) << 20);
+    QVERIFY(response.headers.has_value() && response.headers->startsWith(QStringLiteral("HTTP/1.1 200 OK")));
+
+    // A header block that never ends: no response came.
+    const PageFetch::Response endlessHead =
+        PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/endless-head"))});
+    QCOMPARE(endlessHead.statusText, QStringLiteral("712 服务器未响应!"));
+    QVERIFY(!endlessHead.headers.has_value());
+}
+
+void TstPageFetch::deadlineEndsATrickle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("partBack");
+    // Never a second of silence, never an end: only the overall deadline stops them.
+    QTest::newRow("body") << "/trickle?count=100000&gap=0.2" << "713 读取数据失败!" << true;
+    QTest::newRow("header line") << "/trickle-head?count=100000&gap=0.2" << "712 服务器未响应!" << false;
+}
+
+void TstPageFetch::deadlineEndsATrickle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, status);
+    QFETCH(bool, partBack);
+
+    CurlTransfer::setDefaultDeadline(3000);
+    QElapsedTimer clock;
+    clock.start();
+    const PageFetch::Response response =
+        PageFetch::fetchPage({.url = m_web.url(path), .timeoutSeconds = 2});
+    const qint64 elapsed = clock.elapsed();
+    CurlTransfer::setDefaultDeadline(0);
+    QCOMPARE(response.statusText, status);
+    QVERIFY2(elapsed >= 2900 && elapsed < 30000, QByteArray::number(elapsed).constData());
+    if (partBack) {
+        QVERIFY(response.body.has_value());
+        QVERIFY(response.body->size() >= 5);
+        QCOMPARE(response.text, QString(response.body->size(), u'x'));
+    } else {
+        QVERIFY(!response.body.has_value());
+        QVERIFY(response.text.isEmpty());
+    }
+}
+
+void TstPageFetch::headerBytesCountAsActivity()
+{
+    // One header line that takes 3.2 s to come, a byte every 0.4 s: never 2 s of silence.
+    const PageFetch::Response response = PageFetch::fetchPage(
+        {.url = m_web.url(QStringLiteral("/trickle-head?count=8&gap=0.4")), .timeoutSeconds = 2});
+    QCOMPARE(response.statusText, QStringLiteral("200 OK"));
+    QCOMPARE(response.text, QStringLiteral("ok"));
+    QVERIFY(response.headers->contains(QStringLiteral("X-Slow: yyyyyyyy\r\n")));
+}
+
+void TstPageFetch::otherRedirectStatusesAreFinal_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");
+    for (int code : {300, 305, 306, 399})
+        QTest::addRow("%d", code) << code << "/target" << "moved";
+    // A 304 answer has no body, whatever the server sends after it.
+    QTest::addRow("304") << 304 << "/target" << "";
+    // Its Location leads nowhere; it is never asked for, so nothing fails.
+    QTest::addRow("304 towards a closing server") << 304 << "/close" << "";
+}
+
+void TstPageFetch::otherRedirectStatusesAreFinal()
+{
+    QFETCH(int, code);
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+
+    m_web.clearRequests();
+    const PageFetch::Response response = PageFetch::fetchPage(
+        {.url = m_web.url(QStringLiteral("/redirect?code=%1&to=%2").arg(code).arg(target)), .timeoutSeconds = 5});
+    QCOMPARE(response.error, PageFetch::Error::None);
+    QCOMPARE(response.statusText, QStringLiteral("%1 Moved").arg(code));
+    QCOMPARE(response.redirectLocation, std::optional<QString>(target));
+    QCOMPARE(response.text, text);
+    // Nothing was asked of the Location's target.
+    QCOMPARE(m_web.requests(2, 500).size(), 1);
+}
+
+void TstPageFetch::failedRedirectIsNoResponse_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("302 to a closing server") << 302 << "/close";
+    QTest::newRow("307 to garbage") << 307 << "/garbage";
+    QTest::newRow("301 to a port nobody listens on") << 301 << "refused";
+    QTest::newRow("308 to a body cut short") << 308 << "/truncate";
+}
+
+void TstPageFetch::failedRedirectIsNoResponse()
+{
+    QFETCH(int, code);
+    QFETCH(QString, target);
+    if (target == u"refused") {
+        LocalTestServer gone;
+        QVERIFY2(gone.start(), qPrintable(gone.error()));
+        target = gone.url(QStringLiteral("/x"));
+    }
+    const QString url = m_web.url(QStringLiteral("/redirect?code=%1&to=").arg(code))
+        + QString::fromLatin1(QUrl::toPercentEncoding(target));
+    const PageFetch::Response response = PageFetch::fetchPage({.url = url, .timeoutSeconds = 5});
+    // The final response's body broke off: that is the body's failure, not the redirect's.
+    const QString expected = target == u"/truncate" ? QStringLiteral("713 读取数据失败!")
+                                                    : QStringLiteral("712 服务器未响应!");
+    QCOMPARE(response.statusText, expected);
+}
+
+void TstPageFetch::httpsNeverRedirectsToHttp()
+{
+    if (!makeCertificate())
+        QSKIP("openssl is not available");
+    LocalTestServer tls;
+    QVERIFY2(tls.start({QStringLiteral("--tls"), m_cert, m_key}), qPrintable(tls.error()));
+    CurlTransfer::setTrustedCertificates(m_cert);
+
+    // Trusted here: https to https is followed.
+    const QString secureTarget = QString::fromLatin1(QUrl::toPercentEncoding(tls.url(QStringLiteral("/landing"))));
+    PageFetch::Response response = PageFetch::fetchPage(
+        {.url = tls.url(QStringLiteral("/redirect?to=") + secureTarget), .timeoutSeconds = 5});
+    QCOMPARE(response.statusText, QStringLiteral("200 OK"));
+    QVERIFY(response.text.startsWith(QStringLiteral("GET /landing HTTP/1.1\r\n")));
+
+    // From https to plain http is not.
+    m_web.clearRequests();
+    const QString plainTarget = QString::fromLatin1(QUrl::toPercentEncoding(m_web.url(QStringLiteral("/landing"))));
+    for (int code : {301, 302, 307}) {
+        response = PageFetch::fetchPage(
+            {.url = tls.url(QStringLiteral("/redirect?code=%1&to=%2").arg(code).arg(plainTarget)),
+             .timeoutSeconds = 5});
+        QCOMPARE(response.statusText, QStringLiteral("712 服务器未响应!"));
+        QVERIFY(response.text.isEmpty());
+    }
+    CurlTransfer::setTrustedCertificates({});
+    QVERIFY(m_web.requests(1, 500).isEmpty());
+}
+
+void TstPageFetch::oneCookieLineAfterARedirect()
+{
+    const QString url = m_web.url(QStringLiteral("/redirect?to=/landing&cookie=s%3D1%3B%20Path%3D%2F"));
+    for (const QString &extra : {QString(), QStringLiteral("Cookie: own=2")}) {
+        m_web.clearRequests();
+        const PageFetch::Response response =
+            PageFetch::fetchPage({.url = url, .cookies = QStringLiteral("a=1"), .extraHeaders = extra});
+        QCOMPARE(response.statusText, QStringLiteral("200 OK"));
+        const QList<QByteArray> requests = m_web.requests(2);
+        QCOMPARE(requests.size(), 2);
+        const QByteArray sent = extra.isEmpty() ? QByteArray("a=1") : QByteArray("own=2");
+        QCOMPARE(linesNamed(requests.at(0), "Cookie"), QList<QByteArray>{"Cookie: " + sent});
+        // The cookie the redirect set and the caller's travel in one line.
+        QCOMPARE(linesNamed(requests.at(1), "Cookie"), QList<QByteArray>{"Cookie: s=1; " + sent});
+    }
+}
+
+void TstPageFetch::quitAbortsARunningFetch()
+{
+    // The quit request comes from a handler that runs while a page trickles in.
+    QTimer::singleShot(500, [] { CurlTransfer::abortAll(); });
+    QElapsedTimer clock;
+    clock.start();
+    const PageFetch::Response response =
+        PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/trickle?count=200&gap=0.2"))});
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(response.statusText, QStringLiteral("713 读取数据失败!"));
+    QVERIFY2(elapsed < 5000, QByteArray::number(elapsed).constData());
+
+    // After a quit nothing new goes out.
+    m_web.clearRequests();
+    QCOMPARE(PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/after"))}).statusText,
+             QStringLiteral("711 发送请求失败!"));
+    QVERIFY(m_web.requests(1, 300).isEmpty());
+    CurlTransfer::clearAbort();
+    QCOMPARE(PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/after"))}).statusText,
+             QStringLiteral("200 OK"));
+}
+
+void TstPageFetch::errorTexts()
+{
+    using Error = PageFetch::Error;
+    const QList<std::pair<Error, QString>> texts = {
+        {Error::NoHttpSupport, QStringLiteral("700 当前系统不支持WinHttp服务!")},
+        {Error::BadAddress, QStringLiteral("701 解析URL地址失败!")},
+        {Error::NoSession, QStringLiteral("702 创建WinHttp会话失败!")},
+        {Error::NoConnection, QStringLiteral("703 创建WinHttp连接失败!")},
+        {Error::RequestRefused, QStringLiteral("704 创建WinHttp请求失败!")},
+        {Error::TimeoutRefused, QStringLiteral("705 设置超时时间失败!")},
+        {Error::CredentialsRefused, QStringLiteral("707 设置代理凭证失败!")},
+        {Error::CookiesRefused, QStringLiteral("708 禁止自动设置Cookies失败!")},
+        {Error::RedirectRefused, QStringLiteral("709 重定向设置失败!")},
+        {Error::BadHeader, QStringLiteral("710 设置协议头失败!")},
+        {Error::SendFailed, QStringLiteral("711 发送请求失败!")},
+        {Error::NoResponse, QStringLiteral("712 服务器未响应!")},
+        {Error::BodyBroken, QStringLiteral("713 读取数据失败!")},
+    };
+    for (const auto &[error, text] : texts)
+        QCOMPARE(PageFetch::errorText(error), text);
+    QCOMPARE(PageFetch::errorText(Error::None), QString());
 }
 
 QTEST_GUILESS_MAIN(TstPageFetch)

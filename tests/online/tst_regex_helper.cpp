@@ -67,6 +67,8 @@ private slots:
     void emptyMatchesAdvanceByOneCharacter();
     void copiesAreIndependent();
     void sameAsScriptRegExp();
+    void everyMatchOfALongSubject();
+    void engineLimitIsAFailure();
 };
 
 void TstRegexHelper::charsetDeclarations_data()
@@ -318,6 +320,40 @@ void TstRegexHelper::sameAsScriptRegExp()
                             + QString::fromUtf8(QJsonDocument(script.value("matches").toArray()).toJson(QJsonDocument::Compact))));
         QCOMPARE(regex.replace(c.replacement), script.value("replaced").toString());
     }
+}
+
+void TstRegexHelper::everyMatchOfALongSubject()
+{
+    // Subjects long enough that a search re-checking the whole subject per
+    // match would not end in the test's time (the figures are in bench/online).
+    const QString letters(80000, u'a');
+    RegexHelper regex;
+    QVERIFY(regex.execute(QStringLiteral("a"), letters));
+    QCOMPARE(regex.matchCount(), 80000);
+    QCOMPARE(regex.matchText(80000), QStringLiteral("a"));
+    QCOMPARE(regex.replace(QStringLiteral("b")), QString(80000, u'b'));
+
+    // An empty match at every character and one at the end.
+    const QString other(1000000, u'y');
+    QVERIFY(regex.execute(QStringLiteral("x*"), other));
+    QCOMPARE(regex.matchCount(), 1000001);
+    int position = -2;
+    QCOMPARE(regex.matchText(1000001, &position), QString());
+    QCOMPARE(position, 1000000);
+    QCOMPARE(regex.replace(QStringLiteral("-")).size(), 2000001);
+}
+
+void TstRegexHelper::engineLimitIsAFailure()
+{
+    // Nested repetition that backtracks without end on a subject that nearly matches.
+    RegexHelper regex;
+    const QString subject = QString(40, u'a') + u'!';
+    QVERIFY(!regex.execute(QStringLiteral("^(a+)+$"), subject));
+    QCOMPARE(regex.matchCount(), 0);
+    QCOMPARE(regex.replace(QStringLiteral("z")), QString());
+    // The same pattern on a subject that matches at once still works.
+    QVERIFY(regex.execute(QStringLiteral("^(a+)+$"), QString(40, u'a')));
+    QCOMPARE(regex.matchCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstRegexHelper)

@@ -1,4 +1,3 @@
-#include "core/app_state.h"
 #include "core/settings_file.h"
 #include "online/page_site.h"
 #include "online/update_check.h"
@@ -17,27 +16,35 @@ const QByteArray kNotesPage =
 const QString kNotesText = QStringLiteral("第一行\r\n第二行!   ");
 
 // What the check did to the windows and the toast, in order.
-struct Recorder
+struct Record
 {
     bool noticeOpen = false;
     QStringList events;
+};
 
-    UpdateCheck::Hooks hooks()
+class RecordingNotice : public UpdateCheck::Notice
+{
+public:
+    explicit RecordingNotice(Record &record)
+        : m_record(record)
     {
-        UpdateCheck::Hooks h;
-        h.noticeWindowExists = [this] { return noticeOpen; };
-        h.loadNoticeWindow = [this] {
-            noticeOpen = true;
-            events << QStringLiteral("load");
-        };
-        h.showNoticeWindow = [this] { events << QStringLiteral("show"); };
-        h.makeNoticeWindowTopmost = [this] { events << QStringLiteral("topmost"); };
-        h.setNoticeLogText = [this](const QString &text) { events << QStringLiteral("log:") + text; };
-        h.showToast = [this](int timeout, const QString &first, const QString &second, const QString &message) {
-            events << QStringLiteral("toast:%1|%2|%3|%4").arg(timeout).arg(first, second, message);
-        };
-        return h;
     }
+    bool windowExists() const override { return m_record.noticeOpen; }
+    void loadWindow() override
+    {
+        m_record.noticeOpen = true;
+        m_record.events << QStringLiteral("load");
+    }
+    void showWindow() override { m_record.events << QStringLiteral("show"); }
+    void makeWindowTopmost() override { m_record.events << QStringLiteral("topmost"); }
+    void setLogText(const QString &text) override { m_record.events << QStringLiteral("log:") + text; }
+    void showToast(int timeout, const QString &first, const QString &second, const QString &message) override
+    {
+        m_record.events << QStringLiteral("toast:%1|%2|%3|%4").arg(timeout).arg(first, second, message);
+    }
+
+private:
+    Record &m_record;
 };
 
 QString toastEvent(const QString &message)
@@ -170,17 +177,13 @@ private Q_SLOTS:
 
         RunFolder run;
         prepare(run, up, announcement, notes);
-        AppState state;
-        state.updateMode = mode;
-        Recorder recorder;
-        recorder.noticeOpen = noticeOpen;
-        UpdateCheck check(state, run.settings, recorder.hooks());
+        Record record;
+        record.noticeOpen = noticeOpen;
+        UpdateCheck check(run.settings, std::make_unique<RecordingNotice>(record));
 
-        check.checkForUpdate();
+        check.checkForUpdate(static_cast<UpdateCheck::Mode>(mode));
 
-        QCOMPARE(recorder.events, events);
-        // A manual check always ends in automatic mode; other modes are left alone.
-        QCOMPARE(state.updateMode, mode == UpdateCheck::Manual ? int(UpdateCheck::Automatic) : mode);
+        QCOMPARE(record.events, events);
         // The announcement is read on every call; the notes only when they were asked for.
         const QStringList expectedRequests =
             announcement == QStringLiteral("dead")
@@ -197,55 +200,49 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("connectivity");
         QTest::addColumn<QString>("up");
-        QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("events");
 
+        // The tick's check is always automatic: a check-button press before it
+        // leaves nothing behind that would make it manual.
         const QString log = QStringLiteral("log:") + kNotesText;
-        QTest::newRow("online, on") << "online" << "y" << 0 << QStringList{"load", log, "topmost"};
-        QTest::newRow("offline, on") << "offline" << "y" << 0 << QStringList{};
-        QTest::newRow("online, off") << "online" << "o" << 0 << QStringList{};
-        QTest::newRow("online, no key") << "online" << QString() << 0 << QStringList{};
-        // A check-button press in the first seconds left the manual mode behind.
-        QTest::newRow("online, on, after a press")
-            << "online" << "y" << 5 << QStringList{"load", log, "show", "topmost"};
-        QTest::newRow("online, off, after a press") << "online" << "o" << 5 << QStringList{};
+        QTest::newRow("online, on") << "online" << "y" << QStringList{"load", log, "topmost"};
+        QTest::newRow("offline, on") << "offline" << "y" << QStringList{};
+        QTest::newRow("online, off") << "online" << "o" << QStringList{};
+        QTest::newRow("online, no key") << "online" << QString() << QStringList{};
     }
     void timerTick()
     {
         QFETCH(QString, connectivity);
         QFETCH(QString, up);
-        QFETCH(int, mode);
         QFETCH(QStringList, events);
 
         Connectivity::setForcedState(Connectivity::stateFromText(connectivity));
         RunFolder run;
         prepare(run, up, QStringLiteral("newer"), QStringLiteral("ok"));
-        AppState state;
-        state.updateMode = mode;
-        Recorder recorder;
-        UpdateCheck check(state, run.settings, recorder.hooks());
+        Record record;
+        UpdateCheck check(run.settings, std::make_unique<RecordingNotice>(record));
         QTimer clock;
         clock.start(5000);
 
         check.timerTick(&clock);
 
-        QCOMPARE(recorder.events, events);
+        QCOMPARE(record.events, events);
         // The tick runs once per start, whatever happened.
         QVERIFY(!clock.isActive());
         if (events.isEmpty())
             QVERIFY(m_site.noRequests());
     }
 
-    void missingHooksAreHarmless()
+    void missingNoticeIsHarmless()
     {
         RunFolder run;
         prepare(run, QStringLiteral("y"), QStringLiteral("newer"), QStringLiteral("ok"));
-        AppState state;
-        state.updateMode = UpdateCheck::Manual;
-        UpdateCheck check(state, run.settings, UpdateCheck::Hooks());
-        check.checkForUpdate();
-        QCOMPARE(state.updateMode, int(UpdateCheck::Automatic));
+        UpdateCheck check(run.settings, nullptr);
+        check.checkForUpdate(UpdateCheck::Manual);
         check.timerTick(nullptr);
+        // The defaults of the notice do nothing and answer that no window is open.
+        const UpdateCheck::Notice none;
+        QVERIFY(!none.windowExists());
     }
 };
 

@@ -1,6 +1,8 @@
 #include "online/local_test_server.h"
+#include "runtime/curl_transfer.h"
 #include "runtime/web_download.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -34,6 +36,11 @@ private slots:
     void transportFailuresGiveNothing();
     void selfSignedCertificateRefused();
     void eventsDispatchedWhileWaiting();
+    void endlessBodyGivesNothing();
+    void deadlineEndsATrickle();
+    void otherRedirectStatusesAreFinal();
+    void httpsNeverRedirectsToHttp();
+    void quitAbortsARunningDownload();
 
 private:
     QTemporaryDir m_root;
@@ -142,6 +149,82 @@ void TstWebDownload::eventsDispatchedWhileWaiting()
     timer.start(50);
     QCOMPARE(WebDownload::downloadBytes(m_web.url(QStringLiteral("/trickle?count=3&gap=0.3"))), QByteArray("xxx"));
     QVERIFY2(ticks >= 8, QByteArray::number(ticks).constData());
+}
+
+void TstWebDownload::endlessBodyGivesNothing()
+{
+    int status = -1;
+    QCOMPARE(WebDownload::downloadBytes(m_web.url(QStringLiteral("/endless")), &status), QByteArray());
+    QCOMPARE(status, 0);
+}
+
+void TstWebDownload::deadlineEndsATrickle()
+{
+    CurlTransfer::setDefaultDeadline(3000);
+    QElapsedTimer clock;
+    clock.start();
+    int status = -1;
+    const QByteArray body =
+        WebDownload::downloadBytes(m_web.url(QStringLiteral("/trickle?count=100000&gap=0.2")), &status);
+    const qint64 elapsed = clock.elapsed();
+    CurlTransfer::setDefaultDeadline(0);
+    QCOMPARE(body, QByteArray());
+    QCOMPARE(status, 0);
+    QVERIFY2(elapsed >= 2900 && elapsed < 30000, QByteArray::number(elapsed).constData());
+}
+
+void TstWebDownload::otherRedirectStatusesAreFinal()
+{
+    for (int code : {300, 305, 306, 399}) {
+        m_web.clearRequests();
+        int status = 0;
+        QCOMPARE(WebDownload::downloadBytes(m_web.url(QStringLiteral("/redirect?code=%1&to=/final").arg(code)),
+                                            &status),
+                 QByteArray("moved"));
+        QCOMPARE(status, code);
+        QCOMPARE(m_web.requests(2, 500).size(), 1);
+    }
+}
+
+void TstWebDownload::httpsNeverRedirectsToHttp()
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        QSKIP("openssl is not available");
+    const QString cert = m_root.filePath(QStringLiteral("trusted.pem"));
+    const QString key = m_root.filePath(QStringLiteral("trusted-key.pem"));
+    QProcess process;
+    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    LocalTestServer tls;
+    QVERIFY2(tls.start({QStringLiteral("--tls"), cert, key}), qPrintable(tls.error()));
+    CurlTransfer::setTrustedCertificates(cert);
+
+    int status = 0;
+    QCOMPARE(WebDownload::downloadBytes(tls.url(QStringLiteral("/status?code=200")), &status),
+             QByteArray("status page 200"));
+    QCOMPARE(status, 200);
+
+    m_web.clearRequests();
+    const QString plain = QString::fromLatin1(QUrl::toPercentEncoding(m_web.url(QStringLiteral("/landing"))));
+    QCOMPARE(WebDownload::downloadBytes(tls.url(QStringLiteral("/redirect?code=302&to=") + plain), &status),
+             QByteArray());
+    QCOMPARE(status, 0);
+    CurlTransfer::setTrustedCertificates({});
+    QVERIFY(m_web.requests(1, 500).isEmpty());
+}
+
+void TstWebDownload::quitAbortsARunningDownload()
+{
+    QTimer::singleShot(500, [] { CurlTransfer::abortAll(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(WebDownload::downloadBytes(m_web.url(QStringLiteral("/trickle?count=200&gap=0.2"))), QByteArray());
+    const qint64 elapsed = clock.elapsed();
+    CurlTransfer::clearAbort();
+    QVERIFY2(elapsed < 5000, QByteArray::number(elapsed).constData());
 }
 
 QTEST_GUILESS_MAIN(TstWebDownload)

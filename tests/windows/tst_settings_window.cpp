@@ -85,7 +85,7 @@ private Q_SLOTS:
         m_settings->write(SettingsFile::kWebSection, QStringLiteral("notes"), m_site.url(QStringLiteral("notes")));
         m_settings->write(SettingsFile::kWebSection, QStringLiteral("counter"), m_site.url(QStringLiteral("counter")));
         m_state = std::make_unique<AppState>();
-        m_check = std::make_unique<UpdateCheck>(*m_state, *m_settings, UpdateNoticeWindow::updateCheckHooks(*m_settings));
+        m_check = std::make_unique<UpdateCheck>(*m_settings, UpdateNoticeWindow::updateCheckNotice(*m_settings));
         Connectivity::setForcedState(Connectivity::State::Online);
         m_site.clearRequests();
     }
@@ -221,15 +221,13 @@ private Q_SLOTS:
         QVERIFY(UpdateNoticeWindow::current() != nullptr);
         QCOMPARE(UpdateNoticeWindow::current()->logText(), QStringLiteral("新功能"));
         QCOMPARE(m_state->checkClickCount, 1);
-        QCOMPARE(m_state->updateMode, 0);
         closeNoticeWindow();
         m_site.clearRequests();
 
-        // 2nd and 3rd: nothing to see; the manual mode stays set.
+        // 2nd and 3rd: nothing to see.
         press(window);
         press(window);
         QCOMPARE(m_state->checkClickCount, 3);
-        QCOMPARE(m_state->updateMode, 5);
         QCOMPARE(UpdateNoticeWindow::current(), nullptr);
         QVERIFY(countersHidden(window));
 
@@ -239,7 +237,6 @@ private Q_SLOTS:
         QCOMPARE(watcher.seen(), QStringList{kOfflineToast});
         QTRY_VERIFY(ToastWatcher::openToasts().isEmpty());
         QCOMPARE(m_state->checkClickCount, 3);
-        QCOMPARE(m_state->updateMode, 5);
         Connectivity::setForcedState(Connectivity::State::Online);
 
         press(window);

@@ -1,4 +1,3 @@
-#include "core/app_state.h"
 #include "core/settings_file.h"
 #include "kit/skin_button.h"
 #include "kit/skin_edit_box.h"
@@ -144,40 +143,41 @@ private Q_SLOTS:
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("site"), QString());
     }
 
-    void oneWindowThroughTheHooks()
+    void oneWindowThroughTheNotice()
     {
-        const UpdateCheck::Hooks hooks = UpdateNoticeWindow::updateCheckHooks(m_settings);
-        QVERIFY(!hooks.noticeWindowExists());
-        // Hooks on a window that is not there do nothing.
-        hooks.showNoticeWindow();
-        hooks.makeNoticeWindowTopmost();
-        hooks.setNoticeLogText(QStringLiteral("x"));
+        const std::unique_ptr<UpdateCheck::Notice> notice = UpdateNoticeWindow::updateCheckNotice(m_settings);
+        UpdateCheck::Notice &hooks = *notice;
+        QVERIFY(!hooks.windowExists());
+        // Calls on a window that is not there do nothing.
+        hooks.showWindow();
+        hooks.makeWindowTopmost();
+        hooks.setLogText(QStringLiteral("x"));
         QCOMPARE(UpdateNoticeWindow::current(), nullptr);
 
-        hooks.loadNoticeWindow();
+        hooks.loadWindow();
         QPointer<UpdateNoticeWindow> window = UpdateNoticeWindow::current();
         QVERIFY(window != nullptr);
         QVERIFY(window->isVisible());
         QVERIFY(!window->isTopmost());
-        hooks.loadNoticeWindow();
+        hooks.loadWindow();
         QCOMPARE(UpdateNoticeWindow::current(), window.data());
-        QVERIFY(hooks.noticeWindowExists());
+        QVERIFY(hooks.windowExists());
 
-        hooks.setNoticeLogText(QStringLiteral("第一\r\n第二"));
+        hooks.setLogText(QStringLiteral("第一\r\n第二"));
         QCOMPARE(window->logText(), QStringLiteral("第一\n第二"));
-        hooks.makeNoticeWindowTopmost();
+        hooks.makeWindowTopmost();
         QVERIFY(window->isTopmost());
 
         QTest::mouseClick(window->findChild<SkinButton *>(QStringLiteral("按钮EX3")), Qt::LeftButton);
         QVERIFY(window->isMinimized());
-        QVERIFY(hooks.noticeWindowExists());
-        hooks.showNoticeWindow();
+        QVERIFY(hooks.windowExists());
+        hooks.showWindow();
         QVERIFY(!window->isMinimized());
         QVERIFY(window->isVisible());
 
         QTest::mouseClick(window->findChild<SkinButton *>(QStringLiteral("按钮EX2")), Qt::LeftButton);
         QTRY_VERIFY(window.isNull());
-        QVERIFY(!hooks.noticeWindowExists());
+        QVERIFY(!hooks.windowExists());
     }
 
     // The whole road, from the announcement to the window on the screen.
@@ -185,10 +185,8 @@ private Q_SLOTS:
     {
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("update"), m_site.url(QStringLiteral("newer")));
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("notes"), m_site.url(QStringLiteral("notes")));
-        AppState state;
-        UpdateCheck check(state, m_settings, UpdateNoticeWindow::updateCheckHooks(m_settings));
-        state.updateMode = UpdateCheck::Manual;
-        check.checkForUpdate();
+        UpdateCheck check(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
+        check.checkForUpdate(UpdateCheck::Manual);
         QPointer<UpdateNoticeWindow> window = UpdateNoticeWindow::current();
         QVERIFY(window != nullptr);
         QVERIFY(window->isVisible());
@@ -200,23 +198,19 @@ private Q_SLOTS:
         m_site.clearRequests();
         window->setLogText(QStringLiteral("kept"));
         window->showMinimized();
-        state.updateMode = UpdateCheck::Manual;
-        check.checkForUpdate();
+        check.checkForUpdate(UpdateCheck::Manual);
         QCOMPARE(UpdateNoticeWindow::current(), window.data());
         QVERIFY(!window->isMinimized());
         QCOMPARE(window->logText(), QStringLiteral("kept"));
         QCOMPARE(m_site.requestedPages(1, 300), QStringList{QStringLiteral("newer")});
-        QCOMPARE(state.updateMode, int(UpdateCheck::Automatic));
     }
 
     void manualCheckWithoutNotesSaysSoInTheBox()
     {
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("update"), m_site.url(QStringLiteral("newer")));
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("notes"), PageSite::deadUrl());
-        AppState state;
-        UpdateCheck check(state, m_settings, UpdateNoticeWindow::updateCheckHooks(m_settings));
-        state.updateMode = UpdateCheck::Manual;
-        check.checkForUpdate();
+        UpdateCheck check(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
+        check.checkForUpdate(UpdateCheck::Manual);
         UpdateNoticeWindow *window = UpdateNoticeWindow::current();
         QVERIFY(window != nullptr);
         QVERIFY(window->isVisible());
@@ -227,19 +221,16 @@ private Q_SLOTS:
     void manualCheckOfTheCurrentReleaseShowsTheToast()
     {
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("update"), m_site.url(QStringLiteral("current")));
-        AppState state;
-        UpdateCheck check(state, m_settings, UpdateNoticeWindow::updateCheckHooks(m_settings));
+        UpdateCheck check(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
         ToastWatcher watcher;
         QElapsedTimer held;
         held.start();
-        state.updateMode = UpdateCheck::Manual;
-        check.checkForUpdate();
+        check.checkForUpdate(UpdateCheck::Manual);
         // The caller is held until the toast has closed itself.
         QVERIFY(held.elapsed() >= 2400);
         QCOMPARE(watcher.seen(), QStringList{QStringLiteral("亲~~目前木有更新哦！！<(*￣▽￣*)/|确认|")});
         QVERIFY(ToastWatcher::openToasts().isEmpty());
         QCOMPARE(UpdateNoticeWindow::current(), nullptr);
-        QCOMPARE(state.updateMode, int(UpdateCheck::Automatic));
     }
 
     void automaticCheckOpensTheNoticeOnTop()
@@ -247,8 +238,7 @@ private Q_SLOTS:
         m_settings.write(SettingsFile::kUpSection, SettingsFile::kUpKey, QStringLiteral("y"));
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("update"), m_site.url(QStringLiteral("newer")));
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("notes"), m_site.url(QStringLiteral("notes")));
-        AppState state;
-        UpdateCheck check(state, m_settings, UpdateNoticeWindow::updateCheckHooks(m_settings));
+        UpdateCheck check(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
         check.timerTick();
         UpdateNoticeWindow *window = UpdateNoticeWindow::current();
         QVERIFY(window != nullptr);

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QPainter>
+#include <QSvgGenerator>
 
 ArtWriter::ArtWriter(const QString &root) : m_root(root) {}
 
@@ -23,6 +25,33 @@ bool ArtWriter::write(const QString &relativePath, const QImage &image)
     QImageWriter writer(path, "png");
     writer.setQuality(0); // smallest file: full zlib compression
     const bool ok = writer.write(image.convertToFormat(QImage::Format_ARGB32));
+    if (ok)
+        m_written << relativePath;
+    else
+        m_failed = true;
+    return ok;
+}
+
+bool ArtWriter::writeSvg(const QString &relativePath, int width, int height, const QString &title,
+                         const std::function<void(QPainter &)> &paint)
+{
+    const QString path = m_root.filePath(relativePath);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        m_failed = true;
+        return false;
+    }
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(width, height));
+    svg.setViewBox(QRect(0, 0, width, height));
+    svg.setTitle(title);
+    QPainter painter;
+    bool ok = painter.begin(&svg);
+    if (ok) {
+        paint(painter);
+        ok = painter.end();
+    }
+    ok = ok && QFileInfo(path).size() > 0;
     if (ok)
         m_written << relativePath;
     else

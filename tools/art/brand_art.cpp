@@ -267,17 +267,26 @@ QImage BrandArt::rotateHandle()
     return big.scaled(25, 25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage BrandArt::appIcon()
+QImage BrandArt::appIcon(int size)
 {
-    QImage image = ArtWriter::canvas(256, 256);
+    QImage image = ArtWriter::canvas(size, size);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (size != 256)
+        painter.scale(size / 256.0, size / 256.0);
+    paintAppIcon(painter);
+    painter.end();
+    return image;
+}
+
+void BrandArt::paintAppIcon(QPainter &painter)
+{
+    painter.save();
     QPainterPath shadow;
     shadow.addEllipse(QPointF(128, 134), 112, 112);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x33, 0x2a, 0x2e, 50));
     painter.drawPath(shadow);
     drawLogoMark(painter, QPointF(128, 126), 100, true);
-    painter.end();
-    return image;
+    painter.restore();
 }

@@ -19,5 +19,7 @@ public:
     static QImage noticeCard();       // 400 x 400
     static QImage settingsPicture();  // 400 x 400
     static QImage rotateHandle();     // 25 x 25
-    static QImage appIcon();          // 256 x 256
+    static QImage appIcon(int size = 256);  // size x size
+    // The application icon on its 256 x 256 grid, for pictures and the SVG alike.
+    static void paintAppIcon(QPainter &painter);
 };

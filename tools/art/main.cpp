@@ -2,8 +2,9 @@
 //
 //   pelmora_art <source root>
 //
-// writes <root>/resources/pictures/*.png (the stored pictures) and
-// <root>/resources/sample/{body,face}/... (the sample material library).
+// writes <root>/resources/pictures/*.png (the stored pictures),
+// <root>/resources/sample/{body,face}/... (the sample material library) and
+// <root>/packaging/icons/hicolor/... (the desktop icon as PNGs and SVG).
 // Exit status 0 when every picture was written, 1 on a write failure, 2 on bad usage.
 
 #include "art_writer.h"
@@ -34,6 +35,13 @@ int main(int argc, char *argv[])
     writer.write(QStringLiteral("resources/pictures/settings_picture.png"),
                  BrandArt::settingsPicture());
     writer.write(QStringLiteral("resources/pictures/app_icon.png"), BrandArt::appIcon());
+    // The desktop icon, named after the desktop entry's id, in the hicolor theme's layout.
+    const QString iconName = QStringLiteral("app.pelmora.Pelmora");
+    for (const int size : {48, 128, 256})
+        writer.write(QStringLiteral("packaging/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(iconName),
+                     BrandArt::appIcon(size));
+    writer.writeSvg(QStringLiteral("packaging/icons/hicolor/scalable/apps/%1.svg").arg(iconName), 256, 256,
+                    QStringLiteral("Pelmora"), &BrandArt::paintAppIcon);
     MaterialSet::writeAll(writer, QStringLiteral("resources/sample"));
 
     for (const QString &path : writer.written())

@@ -1,0 +1,172 @@
+// One transparent-sticker save of a 400 x 400 canvas holding ten pictures (with
+// their own transparency, two of them turned) and two captions (one outlined):
+// the whole operation, cut to content and at a typed size, then its stages one
+// by one (render, cut, PNG encode, file write, clipboard). Target: the whole
+// operation under 15 ms at the canvas's size. Beside the wall-clock time the
+// processor time of the thread is shown: on a machine shared with other work
+// the wall clock also counts the time the thread waited for a processor.
+//   QT_QPA_PLATFORM=offscreen ./bench/export/bench_transparent_sticker
+
+#include "export/caption_window.h"
+#include "export/clipboard_copy.h"
+#include "export/transparent_sticker.h"
+#include "kit/animation_box.h"
+#include "kit/animation_scene.h"
+#include "kit/font_substitutions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Figures
+{
+    double median = 0;
+    double worst = 0;
+    double cpuMedian = 0;
+};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+Figures measure(int rounds, const std::function<void()> &step)
+{
+    std::vector<double> times;
+    std::vector<double> cpu;
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i) {
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        step();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {times[times.size() / 2], times.back(), cpu[cpu.size() / 2]};
+}
+
+void report(const char *what, const Figures &figures)
+{
+    std::printf("  %-28s median %8.2f ms   worst %8.2f ms   processor %8.2f ms\n", what, figures.median,
+                figures.worst, figures.cpuMedian);
+}
+
+// A shaded blob on a transparent ground with a soft edge: what material looks like.
+QImage blob(int size, int hue)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient shade(QPointF(size * 0.4, size * 0.4), size * 0.6);
+    const QColor colour = QColor::fromHsv(hue % 360, 160, 230);
+    shade.setColorAt(0, colour.lighter(130));
+    shade.setColorAt(0.8, colour.darker(120));
+    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    painter.setBrush(shade);
+    painter.setPen(QPen(QColor(40, 30, 30), 4));
+    painter.drawEllipse(QRectF(4, 4, size - 8, size - 8));
+    return image;
+}
+
+void run(const QString &width, const QString &height, int rounds, double targetMs)
+{
+    QTemporaryDir folder;
+    QWidget canvas;
+    canvas.setFixedSize(400, 400);
+    auto *box = new AnimationBox(&canvas);
+    box->setGeometry(-1, -1, 397, 397);
+    AnimationScene &scene = box->scene();
+    // Eight handles first, shown, as on a canvas with a selection.
+    QList<int> handles;
+    for (int i = 0; i < 8; ++i) {
+        AnimationScene::Prototype handle;
+        handle.picture = blob(8, 200);
+        handles.append(scene.createObject(handle, 40 * i, 20, true));
+    }
+    for (int i = 0; i < 10; ++i) {
+        AnimationScene::Prototype picture;
+        picture.rotateFollow = true;
+        picture.picture = blob(120 + 10 * i, i * 37);
+        const int id = scene.createObject(picture, 20 + (i % 4) * 80, 30 + (i / 4) * 90, true);
+        scene.setObjectZoom(id, 900);
+        if (i % 5 == 1)
+            scene.setObjectAngle(id, 30 * i);
+    }
+    QFont font(QStringLiteral("黑体"));
+    font.setPixelSize(21);
+    font.setBold(true);
+    AnimationScene::Prototype text;
+    const int first = scene.createObject(text, 170, 350, true);
+    scene.setObjectText(first, QStringLiteral("我太难了"), font, 0x00FFFFFFu);
+    scene.setObjectOutline(first, AnimationScene::TextOutline{QColor(Qt::black), 3});
+    const int second = scene.createObject(text, 80, 350, true);
+    scene.setObjectText(second, QStringLiteral("输入文字"), font, 0x000000FFu);
+
+    CaptionWindow captions;
+    captions.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(width);
+    captions.findChild<QLineEdit *>(QStringLiteral("编辑框2"))->setText(height);
+    TransparentSticker sticker(folder.path(), &captions, box, handles);
+    QCoreApplication::processEvents();
+
+    std::printf("Size boxes \"%s\" x \"%s\", %d rounds\n", qPrintable(width), qPrintable(height), rounds);
+    const Figures whole = measure(rounds, [&] { sticker.saveAndCopy(); });
+    const int saved = static_cast<int>(QDir(sticker.pictureFolder()).entryList({QStringLiteral("*.png")}).size());
+
+    QImage rendered;
+    const Figures render = measure(rounds, [&] {
+        rendered = TransparentSticker::renderCanvas(scene, box->geometry(), canvas.size(), handles);
+    });
+    QImage sized;
+    const Figures cut = measure(rounds, [&] { sized = TransparentSticker::sizedSticker(rendered, width, height); });
+    QByteArray png;
+    const Figures encode = measure(rounds, [&] { png = TransparentSticker::encodePng(sized); });
+    QImage flat;
+    const Figures flatten = measure(rounds, [&] { flat = TransparentSticker::flattenedOnWhite(sized); });
+    const QString writeFolder = folder.filePath(QStringLiteral("write"));
+    QDir().mkpath(writeFolder);
+    const Figures write = measure(rounds, [&] { TransparentSticker::writeNextSticker(writeFolder, png); });
+    const Figures clipboard = measure(rounds, [&] { ClipboardCopy::copyTransparentPicture(png, flat); });
+
+    report("saveAndCopy (whole)", whole);
+    report("  render", render);
+    report("  cut or scale", cut);
+    report("  PNG encode", encode);
+    report("  flatten on white", flatten);
+    report("  file write", write);
+    report("  clipboard", clipboard);
+    std::printf("  sticker %d x %d, PNG %lld bytes, %d files saved\n", sized.width(), sized.height(),
+                static_cast<long long>(png.size()), saved);
+    if (targetMs > 0)
+        std::printf("  target: whole under %.0f ms -> %s (processor time %s)\n", targetMs,
+                    whole.median < targetMs ? "met" : "MISSED", whole.cpuMedian < targetMs ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    FontSubstitutions::install();
+    run(QString(), QString(), 40, 15);
+    run(QStringLiteral("400"), QStringLiteral("400"), 40, 15);
+    run(QStringLiteral("1000"), QStringLiteral("1000"), 10, 0);
+    return 0;
+}

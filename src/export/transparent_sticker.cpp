@@ -1,0 +1,289 @@
+#include "export/transparent_sticker.h"
+
+#include "export/caption_window.h"
+#include "export/clipboard_copy.h"
+#include "export/save_and_copy.h"
+#include "kit/animation_box.h"
+#include "kit/animation_scene.h"
+#include "runtime/file_listing.h"
+#include "runtime/large_picture.h"
+#include "runtime/run_directory.h"
+#include "runtime/window_snapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSet>
+
+#include <png.h>
+
+#include <limits>
+
+namespace {
+
+const QString kSavedMessage = QStringLiteral("亲~ 透明贴纸已经保存好啦~");
+// The failures read as save-and-copy's do.
+const QString kNotWrittenMessage = QStringLiteral("保存失败了，图片已复制到剪贴板");
+const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素大小太大，请改小一点再试");
+
+QString stickerName(int number)
+{
+    return QString::number(number) + QStringLiteral(".png");
+}
+
+// A name is taken when a file, folder or dangling link of that name exists.
+bool nameTaken(const QDir &dir, const QString &name)
+{
+    const QFileInfo info(dir.filePath(name));
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+TransparentSticker::TransparentSticker(const QString &runFolder, CaptionWindow *captions, AnimationBox *box,
+                                       QList<int> handleIds)
+    : m_runFolder(runFolder)
+    , m_captions(captions)
+    , m_box(box)
+    , m_handleIds(std::move(handleIds))
+{
+}
+
+QString TransparentSticker::pictureFolder() const
+{
+    return RunDirectory::join(m_runFolder, QStringLiteral("/cache/My picture"));
+}
+
+QString TransparentSticker::saveAndCopy()
+{
+    QImage sticker;
+    if (m_box != nullptr && m_box->parentWidget() != nullptr) {
+        const QImage canvas =
+            renderCanvas(m_box->scene(), m_box->geometry(), m_box->parentWidget()->size(), m_handleIds);
+        const QString widthText = m_captions != nullptr ? m_captions->widthText() : QString();
+        const QString heightText = m_captions != nullptr ? m_captions->heightText() : QString();
+        sticker = sizedSticker(canvas, widthText, heightText);
+    }
+    if (sticker.isNull()) {
+        toast(kFailureToastMs, kNotMadeMessage);
+        return {};
+    }
+
+    const QByteArray png = encodePng(sticker);
+    ClipboardCopy::copyTransparentPicture(png, flattenedOnWhite(sticker));
+
+    const QString folder = pictureFolder();
+    QDir().mkpath(folder);
+    const QString path = png.isEmpty() ? QString() : writeNextSticker(folder, png);
+    if (path.isEmpty()) {
+        toast(kFailureToastMs, kNotWrittenMessage);
+        return {};
+    }
+    toast(kSavedToastMs, kSavedMessage);
+    return path;
+}
+
+QImage TransparentSticker::renderCanvas(AnimationScene &scene, const QRect &boxGeometry, const QSize &canvasSize,
+                                        const QList<int> &hiddenIds)
+{
+    QImage canvas(canvasSize, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return {};
+    canvas.fill(Qt::transparent);
+
+    QList<int> shown;
+    for (const int id : hiddenIds) {
+        if (scene.objectVisible(id)) {
+            shown.append(id);
+            scene.setObjectVisible(id, false);
+        }
+    }
+    QPainter painter(&canvas);
+    painter.setClipRect(boxGeometry);
+    painter.translate(boxGeometry.topLeft());
+    scene.paint(painter, QRect(QPoint(0, 0), boxGeometry.size()));
+    painter.end();
+    for (const int id : std::as_const(shown))
+        scene.setObjectVisible(id, true);
+    return canvas;
+}
+
+QRect TransparentSticker::contentBounds(const QImage &picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return picture.rect();
+    const QImage argb = picture.format() == QImage::Format_ARGB32_Premultiplied
+                            || picture.format() == QImage::Format_ARGB32
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int left = argb.width();
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(row[x]) != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage TransparentSticker::sizedSticker(const QImage &canvas, const QString &widthText, const QString &heightText)
+{
+    if (canvas.isNull())
+        return {};
+    if (widthText.isEmpty() && heightText.isEmpty()) {
+        const QRect content = contentBounds(canvas);
+        if (content.isEmpty())
+            return canvas;
+        // The cut may reach past the canvas's edge: the margin is transparent all round.
+        const QRect cut = content.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+        return canvas.copy(cut);
+    }
+    if (widthText.isEmpty() || heightText.isEmpty())
+        return canvas;
+
+    const QSize target = WindowSnapshot::targetSize(canvas.size(), SaveAndCopy::leadingInteger(widthText),
+                                                    SaveAndCopy::leadingInteger(heightText));
+    if (target.isEmpty())
+        return {};
+    if (target == canvas.size())
+        return canvas;
+    if (target.width() < canvas.width() || target.height() < canvas.height())
+        return canvas.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage enlarged = LargePicture::create(target, QImage::Format_ARGB32_Premultiplied);
+    if (enlarged.isNull())
+        return {};
+    QPainter painter(&enlarged);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), target), canvas);
+    painter.end();
+    return enlarged;
+}
+
+QImage TransparentSticker::flattenedOnWhite(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(QPoint(0, 0), picture);
+    painter.end();
+    return flat;
+}
+
+QByteArray TransparentSticker::encodePng(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    // Straight (not premultiplied) RGBA, as PNG stores it.
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull())
+        return {};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(rgba.width());
+    image.height = static_cast<png_uint_32>(rgba.height());
+    image.format = PNG_FORMAT_RGBA;
+    // No row filters and a light zlib level: several times quicker than the
+    // defaults, and a sticker's transparent ground still packs to almost nothing.
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    const auto stride = static_cast<png_int_32>(rgba.bytesPerLine());
+
+    // A first guess of the size; a picture that packs worse is written again
+    // into the size the encoder reports.
+    png_alloc_size_t size = static_cast<png_alloc_size_t>(rgba.sizeInBytes()) / 3 + 4096;
+    QByteArray bytes;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (size > static_cast<png_alloc_size_t>(std::numeric_limits<qsizetype>::max()))
+            return {};
+        bytes.resize(static_cast<qsizetype>(size));
+        if (bytes.size() != static_cast<qsizetype>(size))
+            return {};
+        const png_alloc_size_t room = size;
+        if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.constBits(), stride, nullptr) != 0) {
+            bytes.resize(static_cast<qsizetype>(size));
+            return bytes;
+        }
+        png_image_free(&image);
+        if (size <= room)
+            return {};  // failed for another reason than room
+        image.warning_or_error = 0;
+    }
+    return {};
+}
+
+int TransparentSticker::nextStickerNumber(const QString &folder)
+{
+    QList<QString> names;
+    const int count = FileListing::listFiles(folder, QStringLiteral("*.png"), names, false);
+    QSet<QString> taken;
+    for (const QString &name : names)
+        taken.insert(name.toLower());
+    int number = count + 1;
+    const QDir dir(folder);
+    while (number < std::numeric_limits<int>::max()) {
+        const QString name = stickerName(number);
+        if (!taken.contains(name) && !nameTaken(dir, name))
+            break;
+        ++number;
+    }
+    return number;
+}
+
+QString TransparentSticker::writeNextSticker(const QString &folder, const QByteArray &bytes)
+{
+    const QDir dir(folder);
+    // A name claimed by another writer between the count and the open moves the
+    // sticker to the next number; a few tries are plenty for a user's folder.
+    constexpr int kTries = 64;
+    int number = 0;
+    for (int attempt = 0; attempt < kTries && number < std::numeric_limits<int>::max(); ++attempt, ++number) {
+        number = std::max(number, nextStickerNumber(folder));
+        const QString name = stickerName(number);
+        if (nameTaken(dir, name))
+            continue;
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        // NewOnly is O_CREAT | O_EXCL: the open fails rather than reuse a file.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (nameTaken(dir, name))
+                continue;
+            return {};
+        }
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        if (written && file.error() == QFileDevice::NoError)
+            return path;
+        file.remove();
+        return {};
+    }
+    return {};
+}
+
+void TransparentSticker::toast(int timeout, const QString &message) const
+{
+    if (m_toast)
+        m_toast(timeout, QString(), QString(), message);
+}

@@ -1,0 +1,253 @@
+"""The installed program: install rules, menu entry, AppStream data, the user's data folder
+and the Debian package.
+
+The build folder is installed into a temporary prefix once per run; the installed program
+is started under Xvfb with a temporary HOME, so nothing outside the temporary folders is
+touched.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from harness import CANVAS_TITLE, SAMPLE_DIR, TOAST_TITLE, App, Image, PelmoraTestCase, make_bundle, run, wait_until  # noqa: E402
+
+BUILD_DIR = os.environ.get("PELMORA_BUILD_DIR", "")
+VERSION = os.environ.get("PELMORA_VERSION", "")
+CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
+CPACK = os.environ.get("CPACK_COMMAND", "cpack")
+APP_ID = "app.pelmora.Pelmora"
+
+MAIN_X, MAIN_Y = 50, 50
+# First cell of the body picture list (图标列表框EX1_身体 at 87, 117; cells of 85 × 85).
+FIRST_BODY_PICTURE = (MAIN_X + 87 + 42, MAIN_Y + 117 + 42)
+CAPTION_X, CAPTION_Y = MAIN_X + 288, MAIN_Y + 520
+SAVE_BUTTON = (CAPTION_X + 247 + 40, CAPTION_Y + 70 + 12)
+
+
+def non_white(r, g, b):
+    return r < 235 or g < 235 or b < 235
+
+
+def files_below(root):
+    """Every file below root, as paths relative to it."""
+    found = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+class InstalledProgramTest(PelmoraTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        if not BUILD_DIR or not os.path.isdir(BUILD_DIR):
+            raise RuntimeError("PELMORA_BUILD_DIR does not name the build folder")
+        cls.root = tempfile.mkdtemp(prefix="pelmora-install-")
+        cls.prefix = os.path.join(cls.root, "prefix")
+        run([CMAKE, "--install", BUILD_DIR, "--prefix", cls.prefix], timeout=300)
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        if not os.environ.get("PELMORA_KEEP_E2E"):
+            shutil.rmtree(cls.root, ignore_errors=True)
+
+    def installed(self, *parts):
+        return os.path.join(self.prefix, *parts)
+
+    def launch_installed(self, home, extra_env=None, wait_for_main=True):
+        """Starts prefix/bin/pelmora with its own HOME; the sample material can only come from the prefix."""
+        app = App(self.display, self.installed("bin"))
+        app.log = os.path.join(self.tmp, "pelmora.log")
+        self.apps.append(app)
+        env = {"HOME": home, "XDG_DATA_HOME": "", "XDG_DATA_DIRS": os.path.join(self.tmp, "no-data-dirs")}
+        env.update(extra_env or {})
+        try:
+            return app.start(extra_env=env, wait_for_main=wait_for_main)
+        except AssertionError:
+            print(app.output())
+            raise
+
+    def test_installed_files_are_in_place_and_valid(self):
+        program = self.installed("bin", "pelmora")
+        self.assertTrue(os.access(program, os.X_OK))
+
+        desktop = self.installed("share", "applications", APP_ID + ".desktop")
+        result = run(["desktop-file-validate", desktop], check=False)
+        self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
+        self.assertNotIn(b"error:", result.stdout + result.stderr)
+        with open(desktop, encoding="utf-8") as f:
+            entry = f.read()
+        for line in ("Exec=pelmora", "Icon=" + APP_ID, "Categories=Graphics;Utility;"):
+            self.assertIn(line + "\n", entry)
+        self.assertIn("Name[zh_CN]=", entry)
+        self.assertIn("Comment[zh_CN]=", entry)
+
+        metainfo = self.installed("share", "metainfo", APP_ID + ".metainfo.xml")
+        result = run(["appstreamcli", "validate", "--no-net", metainfo], check=False)
+        self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
+        with open(metainfo, encoding="utf-8") as f:
+            metadata = f.read()
+        self.assertIn('<release version="%s"' % VERSION, metadata)
+        self.assertIn("<screenshot ", metadata)
+        self.assertIn("<launchable type=\"desktop-id\">%s.desktop</launchable>" % APP_ID, metadata)
+
+        for size in (48, 128, 256):
+            icon = self.installed("share", "icons", "hicolor", "%dx%d" % (size, size), "apps", APP_ID + ".png")
+            picture = Image.from_file(icon)
+            self.assertEqual((picture.width, picture.height), (size, size), icon)
+            # A drawn icon, not an empty canvas.
+            self.assertGreater(picture.count(lambda r, g, b: r > 200 and g < 160), size * size // 8, icon)
+        with open(self.installed("share", "icons", "hicolor", "scalable", "apps", APP_ID + ".svg"), "rb") as f:
+            self.assertIn(b"<svg", f.read(400))
+
+        # The whole sample material library, byte for byte.
+        for part in ("body", "face"):
+            shipped = files_below(os.path.join(SAMPLE_DIR, part))
+            installed = os.path.join(self.prefix, "share", "pelmora", "cache", part)
+            self.assertTrue(shipped)
+            self.assertEqual(files_below(installed), shipped)
+            for rel in shipped:
+                self.assertTrue(same_bytes(os.path.join(SAMPLE_DIR, part, rel), os.path.join(installed, rel)), rel)
+
+    def test_version_and_help_need_no_display(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env["HOME"] = self.tmp
+        version = run([self.installed("bin", "pelmora"), "--version"], env=env, timeout=30)
+        self.assertEqual(version.stdout.decode(), "pelmora %s\n" % VERSION)
+        helped = run([self.installed("bin", "pelmora"), "--help", "ignored"], env=env, timeout=30)
+        self.assertIn("--version", helped.stdout.decode())
+        self.assertIn("--help", helped.stdout.decode())
+        # Neither made a data folder.
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_first_start_makes_the_data_folder_and_a_save_lands_there(self):
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home)
+        app = self.launch_installed(home)
+        data = os.path.join(home, ".local", "share", "pelmora")
+
+        self.assertTrue(os.path.isdir(os.path.join(data, "cache", "My picture")))
+        ini = os.path.join(data, "config", "config.ini")
+        wait_until(lambda: os.path.exists(ini), message="config.ini")
+        with open(ini, "rb") as f:
+            self.assertEqual(f.read(), b"[up]\r\nup=y\r\n")
+        for part in ("body", "face"):
+            self.assertEqual(files_below(os.path.join(data, "cache", part)), files_below(os.path.join(SAMPLE_DIR, part)))
+        # Nothing was written beside the installed program.
+        self.assertEqual(sorted(os.listdir(self.installed("bin"))), ["pelmora"])
+
+        # The sample bodies are listed: the first pick lays the notice card, the second the body.
+        blank = app.window_shot(CANVAS_TITLE)
+        app.click(*FIRST_BODY_PICTURE)
+        with_card = app.window_shot(CANVAS_TITLE)
+        self.assertGreater(with_card.count(non_white), blank.count(non_white) + 20000, app.output())
+        app.click(*FIRST_BODY_PICTURE)
+
+        saved = os.path.join(data, "cache", "My picture", "1.jpg")
+        app.click(*SAVE_BUTTON)
+        wait_until(lambda: os.path.exists(saved), timeout=20, message="1.jpg in the data folder")
+        with open(saved, "rb") as f:
+            self.assertEqual(f.read(3), b"\xff\xd8\xff")
+        app.window(TOAST_TITLE, timeout=10)
+        app.stop()
+
+        # A later start keeps what the user changed: a removed sample picture stays removed,
+        # the saved picture and the settings stay as they are.
+        some_face = sorted(files_below(os.path.join(data, "cache", "face")))[0]
+        os.remove(os.path.join(data, "cache", "face", some_face))
+        with open(ini, "wb") as f:
+            f.write(b"[up]\r\nup=o\r\n")
+        self.launch_installed(home)
+        self.assertFalse(os.path.exists(os.path.join(data, "cache", "face", some_face)))
+        self.assertTrue(os.path.exists(saved))
+        with open(ini, "rb") as f:
+            self.assertEqual(f.read(), b"[up]\r\nup=o\r\n")
+
+    def test_a_data_folder_that_cannot_be_made_is_told_once(self):
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home)
+        blocker = os.path.join(self.tmp, "not-a-folder")
+        with open(blocker, "wb") as f:
+            f.write(b"x")
+        app = self.launch_installed(home, extra_env={"XDG_DATA_HOME": blocker})
+        toast = app.window(TOAST_TITLE, timeout=10)
+        self.assertTrue(toast.is_viewable())
+        self.assertTrue(app.running())
+        self.assertEqual(len(app.find_windows(TOAST_TITLE)), 1)
+        # Without material the body list is empty: a click there places nothing.
+        blank = app.window_shot(CANVAS_TITLE)
+        app.click(*FIRST_BODY_PICTURE)
+        self.assertLess(app.window_shot(CANVAS_TITLE).count(non_white), blank.count(non_white) + 2000)
+        self.assertEqual(os.listdir(home), [])
+        self.assertEqual(sorted(os.listdir(self.installed("bin"))), ["pelmora"])
+
+    def test_a_bundle_folder_stays_the_programs_folder(self):
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home)
+        bundle = make_bundle(os.path.join(self.tmp, "bundle"), config_ini="[up]\r\nup=o\r\n")
+        app = App(self.display, bundle)
+        self.apps.append(app)
+        app.start(extra_env={"HOME": home, "XDG_DATA_HOME": ""})
+        app.click(*SAVE_BUTTON)
+        wait_until(lambda: os.path.exists(os.path.join(bundle, "cache", "My picture", "1.jpg")),
+                   timeout=20, message="1.jpg in the bundle")
+        self.assertEqual(os.listdir(home), [])
+
+
+class PackageTest(unittest.TestCase):
+
+    def test_the_debian_package_holds_the_program_and_names_its_dependencies(self):
+        out = tempfile.mkdtemp(prefix="pelmora-deb-")
+        try:
+            built = run([CPACK, "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-G", "DEB", "-B", out],
+                        timeout=600)
+            debs = [name for name in os.listdir(out) if name.endswith(".deb")]
+            self.assertEqual(len(debs), 1, built.stdout.decode())
+            deb = os.path.join(out, debs[0])
+
+            fields = {}
+            for field in ("Package", "Version", "Depends"):
+                fields[field] = run(["dpkg-deb", "-f", deb, field]).stdout.decode().strip()
+            print("Depends:", fields["Depends"])
+            self.assertEqual(fields["Package"], "pelmora")
+            self.assertEqual(fields["Version"], VERSION)
+            depends = [alt.strip().split(" ")[0] for entry in fields["Depends"].split(",") for alt in entry.split("|")]
+            for needed in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "qt6-qpa-plugins",
+                           "qt6-image-formats-plugins", "libcurl4", "libgif7", "fonts-wqy-zenhei"):
+                self.assertIn(needed, depends)
+
+            listing = run(["dpkg-deb", "-c", deb]).stdout.decode()
+            # drwxr-xr-x root/root 0 2026-01-01 12:00 ./usr/share/pelmora/cache/body/猫/no face/
+            paths = {line.split(None, 5)[5].rstrip("/") for line in listing.splitlines() if line.strip()}
+            for path in ("./usr/bin/pelmora",
+                         "./usr/share/applications/%s.desktop" % APP_ID,
+                         "./usr/share/metainfo/%s.metainfo.xml" % APP_ID,
+                         "./usr/share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,
+                         "./usr/share/icons/hicolor/48x48/apps/%s.png" % APP_ID,
+                         "./usr/share/icons/hicolor/128x128/apps/%s.png" % APP_ID,
+                         "./usr/share/icons/hicolor/256x256/apps/%s.png" % APP_ID):
+                self.assertIn(path, paths)
+            sample = {p for p in paths if p.startswith("./usr/share/pelmora/cache/") and p.endswith(".png")}
+            shipped = {"./usr/share/pelmora/cache/%s/%s" % (part, rel)
+                       for part in ("body", "face") for rel in files_below(os.path.join(SAMPLE_DIR, part))}
+            self.assertEqual(sample, shipped)
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()

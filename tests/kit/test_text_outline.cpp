@@ -1,0 +1,196 @@
+#include "kit/animation_scene.h"
+#include "kit/font_substitutions.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The captions' face: 黑体, bold, 21-pixel characters.
+QFont captionFont()
+{
+    QFont font(QStringLiteral("黑体"));
+    font.setPixelSize(21);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+QImage render(const AnimationScene &scene, QSize size = QSize(400, 200))
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    scene.paint(painter, image.rect());
+    painter.end();
+    return image;
+}
+
+int covered(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) != 0 ? 1 : 0;
+    return count;
+}
+
+QRect coveredBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// A caption object of the given text in red at (left, top).
+int addCaption(AnimationScene &scene, const QString &text, int left = 100, int top = 60)
+{
+    AnimationScene::Prototype prototype;
+    prototype.font = captionFont();
+    const int id = scene.createObject(prototype, left, top, true);
+    scene.setObjectText(id, text, captionFont(), 0x000000FFu);
+    return id;
+}
+
+const AnimationScene::TextOutline kBlackOutline{QColor(Qt::black), 3.0};
+
+}  // namespace
+
+class TestTextOutline : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        FontSubstitutions::install();
+    }
+
+    void outlineCoversMoreAndKeepsTheFill()
+    {
+        AnimationScene plainScene;
+        addCaption(plainScene, QStringLiteral("输入文字 Hi"));
+        AnimationScene outlinedScene;
+        const int id = addCaption(outlinedScene, QStringLiteral("输入文字 Hi"));
+        outlinedScene.setObjectOutline(id, kBlackOutline);
+
+        const QImage plain = render(plainScene);
+        const QImage outlined = render(outlinedScene);
+        QVERIFY2(covered(outlined) > covered(plain) * 13 / 10,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(covered(outlined)).arg(covered(plain))));
+
+        // Inside the letters (pixels the plain caption fills completely) the fill stays red.
+        int inside = 0;
+        int keptRed = 0;
+        int black = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const QRgb before = plain.pixel(x, y);
+                const QRgb after = outlined.pixel(x, y);
+                if (qAlpha(after) == 255 && qRed(after) < 40 && qGreen(after) < 40 && qBlue(after) < 40)
+                    ++black;
+                if (before != qRgba(255, 0, 0, 255))
+                    continue;
+                ++inside;
+                keptRed += after == before ? 1 : 0;
+            }
+        }
+        QVERIFY(inside > 200);
+        QVERIFY2(keptRed >= inside * 97 / 100, qPrintable(QStringLiteral("%1 of %2").arg(keptRed).arg(inside)));
+        // The edge is there, in its colour, around the letters.
+        QVERIFY(black > inside / 2);
+
+        // About 3 px on every side of the letters, past the text box where needed.
+        const QRect plainBounds = coveredBounds(plain);
+        const QRect outlinedBounds = coveredBounds(outlined);
+        QVERIFY(outlinedBounds.contains(plainBounds));
+        QVERIFY(plainBounds.left() - outlinedBounds.left() >= 2 && plainBounds.left() - outlinedBounds.left() <= 4);
+        QVERIFY(plainBounds.top() - outlinedBounds.top() >= 2 && plainBounds.top() - outlinedBounds.top() <= 4);
+        QVERIFY(outlinedBounds.right() - plainBounds.right() >= 2 && outlinedBounds.right() - plainBounds.right() <= 4);
+        // The object's geometry and what hits it do not change.
+        QCOMPARE(outlinedScene.objectRect(id), plainScene.objectRect(id));
+    }
+
+    void outlineGrowsWithTheZoom()
+    {
+        AnimationScene plainScene;
+        const int plainId = addCaption(plainScene, QStringLiteral("字"));
+        plainScene.setObjectZoom(plainId, 3000);
+        AnimationScene outlinedScene;
+        const int id = addCaption(outlinedScene, QStringLiteral("字"));
+        outlinedScene.setObjectOutline(id, kBlackOutline);
+        outlinedScene.setObjectZoom(id, 3000);
+        const QRect plainBounds = coveredBounds(render(plainScene));
+        const QRect outlinedBounds = coveredBounds(render(outlinedScene));
+        const int grown = plainBounds.left() - outlinedBounds.left();
+        QVERIFY2(grown >= 8 && grown <= 10, qPrintable(QString::number(grown)));
+    }
+
+    void withoutAnOutlineTextIsDrawnAsBefore()
+    {
+        AnimationScene plainScene;
+        addCaption(plainScene, QStringLiteral("输入文字"));
+        AnimationScene scene;
+        const int id = addCaption(scene, QStringLiteral("输入文字"));
+        QVERIFY(!scene.objectOutline(id).has_value());
+        scene.setObjectOutline(id, kBlackOutline);
+        scene.setObjectOutline(id, std::nullopt);
+        QVERIFY(!scene.objectOutline(id).has_value());
+        QCOMPARE(render(scene), render(plainScene));
+        // A width of 0 draws no edge either.
+        scene.setObjectOutline(id, AnimationScene::TextOutline{QColor(Qt::black), 0});
+        QCOMPARE(render(scene), render(plainScene));
+    }
+
+    void outlineStaysThroughTextAndColour()
+    {
+        AnimationScene scene;
+        const int id = addCaption(scene, QStringLiteral("输入文字"));
+        scene.setObjectOutline(id, AnimationScene::TextOutline{QColor(Qt::white), 3.0});
+        scene.setObjectText(id, QStringLiteral("新的字"), std::nullopt, 0x0000FF00u);
+        QVERIFY(scene.objectOutline(id).has_value());
+        QCOMPARE(scene.objectOutline(id)->colour, QColor(Qt::white));
+        QCOMPARE(scene.objectOutline(id)->width, 3.0);
+
+        // White edge around green letters.
+        const QImage image = render(scene);
+        bool white = false;
+        bool green = false;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                white = white || image.pixel(x, y) == qRgba(255, 255, 255, 255);
+                green = green || image.pixel(x, y) == qRgba(0, 255, 0, 255);
+            }
+        }
+        QVERIFY(white && green);
+    }
+
+    void changedAreasCoverTheOutline()
+    {
+        AnimationScene scene;
+        const int id = addCaption(scene, QStringLiteral("输入文字"));
+        QSignalSpy changed(&scene, &AnimationScene::changed);
+        scene.setObjectOutline(id, kBlackOutline);
+        QCOMPARE(changed.size(), 1);
+        const QRect drawn = coveredBounds(render(scene));
+        QVERIFY(changed.at(0).at(0).toRect().contains(drawn));
+
+        // Moving it away repaints where the edge was; taking the edge away too.
+        changed.clear();
+        scene.moveObject(id, 200, 120);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(changed.at(0).at(0).toRect().contains(drawn));
+        const QRect moved = coveredBounds(render(scene));
+        changed.clear();
+        scene.setObjectOutline(id, std::nullopt);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(changed.at(0).at(0).toRect().contains(moved));
+    }
+};
+
+QTEST_MAIN(TestTextOutline)
+#include "test_text_outline.moc"
