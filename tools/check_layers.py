@@ -14,7 +14,7 @@ import sys
 ALLOWED = {
     "runtime": set(),                         # window-and-event services, code pages
     "kit": set(),                             # skinned controls, animation box: Qt only
-    "core": {"runtime", "kit"},               # settings file, the little shared state
+    "core": {"runtime", "kit"},               # the settings file, which several subsystems share
     "material": {"runtime", "kit", "core"},
     "canvas": {"runtime", "kit", "core"},
     "export": {"runtime", "kit", "core"},

@@ -3,7 +3,6 @@
 // object under the mouse takes, and undo and redo of a drag. The target is
 // under 4 ms per frame, and under 2 ms for an undo or a redo with its repaint.
 
-#include "core/app_state.h"
 #include "canvas/canvas_window.h"
 #include "kit/animation_box.h"
 
@@ -82,24 +81,25 @@ void report(const char *what, const Figures &figures, const char *unit = "ms")
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    AppState state;
     QWidget owner;
-    CanvasWindow canvas(state, &owner);
+    CanvasWindow canvas(&owner);
     AnimationBox &box = *canvas.box();
     AnimationScene &scene = box.scene();
 
+    QList<QByteArray> bodyPictures;
+    QList<QByteArray> facePictures;
     for (int i = 0; i < 20; ++i)
-        state.bodyPictureBytes << materialPicture(i);
+        bodyPictures << materialPicture(i);
     for (int i = 0; i < 20; ++i)
-        state.facePictureBytes << materialPicture(100 + i);
-    canvas.bodyPick(1); // the notice card
+        facePictures << materialPicture(100 + i);
+    canvas.bodyPick(bodyPictures.at(0)); // the notice card
     scene.destroyObject(11);
     QRandomGenerator random(7);
     for (int i = 0; i < 40; ++i) {
         if (i % 2 == 0)
-            canvas.bodyPick(i / 2 + 1);
+            canvas.bodyPick(bodyPictures.at(i / 2));
         else
-            canvas.facePick(i / 2 + 1);
+            canvas.facePick(facePictures.at(i / 2));
         const int id = 12 + i;
         scene.moveObject(id, random.bounded(-40, 330), random.bounded(-40, 330));
         if (i % 4 == 1)

@@ -1,12 +1,13 @@
-// Times the pickers on generated material and watches the process size.
+// The material library at real size: categories of 2,000 noisy 256 x 256 PNGs of
+// about 400 KB each and a library of 20,000 pictures, made at run time (hard links
+// to a pool of distinct files, so the disk holds only the pool).
 //   bench_material [work folder]   (a temporary folder when omitted)
-// Run from a Release build (-DPELMORA_BUILD_BENCH=ON); prints medians in ms and RSS in MiB.
+// Run from a Release build (-DPELMORA_BUILD_BENCH=ON); prints each figure beside its target.
 
-#include "core/app_state.h"
 #include "core/settings_file.h"
 #include "kit/icon_list_box.h"
-#include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"
+#include "material/material_library.h"
 #include "material/pickers.h"
 #include "runtime/file_listing.h"
 
@@ -14,42 +15,61 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
+#include <QFileInfo>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include <ctime>
+
+#include <unistd.h>
+
 namespace {
 
-// A 200 x 200 picture with alpha and enough detail to compress like drawn material.
-QImage materialPicture(int seed)
+constexpr int kPool = 48;
+
+// A noisy 256 x 256 picture with 16-bit channels: about 400 KB as a PNG, and as slow
+// to decode as real photographs of that size.
+QImage noisyPicture(int seed)
 {
-    QRandomGenerator random(static_cast<quint32>(seed) * 2654435761U);
-    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 12; ++i) {
-        painter.setPen(QPen(QColor::fromHsv(random.bounded(360), 180, 90), 3));
-        painter.setBrush(QColor::fromHsv(random.bounded(360), 120 + random.bounded(100), 230,
-                                         150 + random.bounded(100)));
-        painter.drawEllipse(QPointF(random.bounded(200), random.bounded(200)), 10 + random.bounded(50),
-                            10 + random.bounded(50));
+    QRandomGenerator random(static_cast<quint32>(seed) * 2654435761U + 1);
+    QImage image(256, 256, QImage::Format_RGBX64);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint64 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate64() | 0xFFFF000000000000ULL;
     }
     return image;
 }
 
-void writeCategory(const QString &folder, int count, int seedBase)
+QStringList makePool(const QString &folder)
 {
     QDir().mkpath(folder);
-    for (int i = 0; i < count; ++i)
-        materialPicture(seedBase + i).save(folder + QStringLiteral("/%1.png").arg(i, 3, 10, QLatin1Char('0')), "PNG");
+    QStringList files;
+    for (int i = 0; i < kPool; ++i) {
+        const QString path = folder + QStringLiteral("/%1.png").arg(i);
+        noisyPicture(i).save(path, "PNG", 100);
+        files.append(path);
+    }
+    return files;
+}
+
+// A category folder of `count` pictures, hard links into the pool.
+void makeCategory(const QString &folder, const QStringList &pool, int count, int offset)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString link = folder + QStringLiteral("/%1.png").arg(i, 4, 10, QLatin1Char('0'));
+        const QByteArray from = QFile::encodeName(pool.at((i + offset) % pool.size()));
+        if (::link(from.constData(), QFile::encodeName(link).constData()) != 0)
+            QFile::copy(pool.at((i + offset) % pool.size()), link);
+    }
 }
 
 double rssMiB()
@@ -65,16 +85,32 @@ double rssMiB()
     return -1;
 }
 
+// CPU time of the calling thread so far, in ms.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
+void verdict(const char *what, double figure, const char *unit, double target)
+{
+    std::printf("%-62s %9.1f %s   (target < %.0f %s) %s\n", what, figure, unit, target, unit,
+                figure < target ? "ok" : "MISSED");
+}
+
+// MainWindow's four lists and combo at their places, with the library and the binder.
 struct Window
 {
     explicit Window(const QString &run)
-        : settings(run)
+        : library(run)
+        , settings(run)
     {
         window.resize(1000, 667);
         const auto list = [this](const QRect &place) {
@@ -87,8 +123,7 @@ struct Window
         controls.facePictures = list(QRect(719, 117, 190, 500));
         controls.faceCategories = list(QRect(918, 113, 56, 513));
         controls.bodyVariant = new SkinComboBox(&window);
-        state.imageList->initialise();
-        pickers = std::make_unique<Pickers>(state, run, settings, controls);
+        pickers = std::make_unique<Pickers>(library, settings, controls);
         window.show();
     }
 
@@ -100,14 +135,22 @@ struct Window
         pickers->setUpFaceCategories();
     }
 
-    // Paints the visible part of both picture lists now, as the next frame would.
+    // Paints the picture lists now, as the next frame would.
     void paint()
     {
         controls.bodyPictures->viewport()->repaint();
         controls.facePictures->viewport()->repaint();
     }
 
-    AppState state;
+    // Lets the thumbnails that were asked for arrive and be painted.
+    void settle()
+    {
+        library.thumbnails().waitForIdle();
+        QCoreApplication::processEvents();
+        paint();
+    }
+
+    MaterialLibrary library;
     SettingsFile settings;
     QWidget window;
     Pickers::Controls controls;
@@ -125,97 +168,122 @@ int main(int argc, char **argv)
     QTemporaryDir temporary;
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
 
-    // 1. A category click over 300 pictures of 200 x 200.
-    const QString clickRun = work + QStringLiteral("/click");
-    writeCategory(clickRun + QStringLiteral("/cache/body/a/no face"), 300, 0);
-    writeCategory(clickRun + QStringLiteral("/cache/body/b/no face"), 300, 1000);
-    qint64 materialBytes = 0;
-    {
-        QList<QString> files;
-        FileListing::listFiles(clickRun + QStringLiteral("/cache/body/a/no face"), QStringLiteral("*.png"), files, true);
-        for (const QString &file : std::as_const(files))
-            materialBytes += QFileInfo(file).size();
-    }
-    std::printf("material: 300 PNG files of 200 x 200, %.1f KiB on average\n", materialBytes / 300.0 / 1024.0);
+    const QStringList pool = makePool(work + QStringLiteral("/pool"));
+    qint64 poolBytes = 0;
+    for (const QString &file : pool)
+        poolBytes += QFileInfo(file).size();
+    std::printf("material: 256 x 256 noisy PNGs, %.0f KB on average (%d distinct files, hard-linked)\n",
+                poolBytes / 1000.0 / kPool, kPool);
 
+    // 1. Two categories of 2,000 pictures.
+    const QString bigRun = work + QStringLiteral("/big");
+    makeCategory(bigRun + QStringLiteral("/cache/body/a/no face"), pool, 2000, 0);
+    makeCategory(bigRun + QStringLiteral("/cache/body/b/no face"), pool, 2000, 7);
+    makeCategory(bigRun + QStringLiteral("/cache/face/f"), pool, 60, 3);
+    std::printf("2 categories of 2,000 pictures: %.0f MB as files\n", 2 * 2000 * poolBytes / 1e6 / kPool);
+    const double rssBefore = rssMiB();
     {
-        Window window(clickRun);
+        Window window(bigRun);
         window.setUp();
+        window.settle();
+
         QList<double> listing;
-        QList<double> click;
-        QList<double> clickAndPaint;
-        for (int round = 0; round < 21; ++round) {
+        QList<double> repaint;
+        for (int round = 0; round < 9; ++round) {
             QElapsedTimer timer;
             timer.start();
             QList<QString> files;
-            FileListing::listFiles(clickRun + QStringLiteral("/cache/body/b/no face"), QStringLiteral("*.png"), files,
+            FileListing::listFiles(bigRun + QStringLiteral("/cache/body/a/no face"), QStringLiteral("*.png"), files,
                                    true);
             listing.append(timer.nsecsElapsed() / 1e6);
-
             timer.restart();
-            window.pickers->bodyCategoryClicked(1 + round % 2);
-            click.append(timer.nsecsElapsed() / 1e6);
-            window.paint();
-            clickAndPaint.append(timer.nsecsElapsed() / 1e6);
+            window.controls.bodyPictures->viewport()->repaint();
+            repaint.append(timer.nsecsElapsed() / 1e6);
         }
-        std::printf("listing 300 files (pumping after each): median %.2f ms\n", median(listing));
-        std::printf("category click, 300 pictures (list, read, check, fill): median %.1f ms\n", median(click));
-        std::printf("  with the first paint, which decodes the visible pictures: median %.1f ms (target < 150 ms)\n",
-                    median(clickAndPaint));
+        std::printf("  listing 2,000 files (pumping events meanwhile): median %.1f ms; a repaint of the list: %.1f ms\n",
+                    median(listing), median(repaint));
 
-        // Scrolling through the whole list decodes every picture once.
+        QList<double> clickToPaint;
+        QList<double> clickToPictures;
+        for (int round = 0; round < 21; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            window.pickers->bodyCategoryClicked(1 + (round + 1) % 2);
+            window.controls.bodyPictures->viewport()->repaint();
+            clickToPaint.append(timer.nsecsElapsed() / 1e6);
+            window.settle();
+            clickToPictures.append(timer.nsecsElapsed() / 1e6);
+        }
+        verdict("2,000-picture category: click to first paint (median)", median(clickToPaint), "ms", 30);
+        std::printf("  click to the visible thumbnails painted (median): %.1f ms\n", median(clickToPictures));
+
+        // Scroll to the end one wheel notch (one row) at a time, as fast as the
+        // program goes, letting every finished thumbnail arrive between steps.
         IconListBox *list = window.controls.bodyPictures;
         QScrollBar *bar = list->verticalScrollBar();
-        QList<double> screens;
-        for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+        bar->setValue(0);
+        window.settle();
+        QList<double> steps;
+        QList<double> stepsCpu;
+        while (bar->value() < bar->maximum()) {
             QElapsedTimer timer;
             timer.start();
-            bar->setValue(value);
+            const double cpuBefore = threadCpuMs();
+            bar->setValue(bar->value() + bar->singleStep());
             list->viewport()->repaint();
-            screens.append(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            steps.append(timer.nsecsElapsed() / 1e6);
+            stepsCpu.append(threadCpuMs() - cpuBefore);
         }
-        std::printf("scrolling a page of new pictures into view: median %.1f ms over %d pages; RSS %.1f MiB\n",
-                    median(screens), static_cast<int>(screens.size()), rssMiB());
-    }
+        window.settle();
+        verdict("longest scroll step over the 2,000 pictures", *std::max_element(steps.begin(), steps.end()), "ms",
+                16);
+        QList<double> sorted = steps;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("  %d steps, median %.2f ms, 99th percentile %.2f ms, %d over 16 ms; thumbnails held %d"
+                    " (%.1f MiB of a %.0f MiB budget)\n",
+                    static_cast<int>(steps.size()), median(steps), sorted.at(sorted.size() * 99 / 100),
+                    static_cast<int>(std::count_if(steps.cbegin(), steps.cend(), [](double ms) { return ms > 16; })),
+                    window.library.thumbnails().cachedCount(),
+                    window.library.thumbnails().usedBytes() / 1048576.0,
+                    window.library.thumbnails().budgetBytes() / 1048576.0);
+        std::printf("  the same steps in the user-interface thread's own CPU time (what a loaded machine"
+                    " cannot stretch): longest %.2f ms, median %.2f ms\n",
+                    *std::max_element(stepsCpu.begin(), stepsCpu.end()), median(stepsCpu));
+        verdict("resident memory after scrolling to the end", rssMiB(), "MiB", 150);
+        std::printf("  (%.1f MiB before the window was made)\n", rssBefore);
 
-    // 2. Start-up-like scan: 40 body and 40 face categories of 50 pictures each.
-    const QString startRun = work + QStringLiteral("/start");
-    for (int c = 0; c < 40; ++c) {
-        const QString name = QStringLiteral("category %1").arg(c, 2, 10, QLatin1Char('0'));
-        writeCategory(startRun + QStringLiteral("/cache/body/") + name + QStringLiteral("/no face"), 50, 5000 + c * 50);
-        writeCategory(startRun + QStringLiteral("/cache/face/") + name, 50, 9000 + c * 50);
-    }
-    {
-        QList<double> setUp;
-        for (int round = 0; round < 9; ++round) {
-            Window window(startRun);
-            QElapsedTimer timer;
-            timer.start();
-            window.setUp();
-            window.paint();
-            setUp.append(timer.nsecsElapsed() / 1e6);
-        }
-        std::printf("start-up set-up, 40 + 40 categories of 50 (scan, both first loads, first paint): median %.1f ms\n",
-              median(setUp));
-    }
-
-    // 3. Memory over 50 clicks back and forth between the two 300-picture categories.
-    {
-        Window window(clickRun);
-        window.setUp();
+        // 3. 50 clicks back and forth between the two large categories.
         QList<double> rss;
         for (int click = 1; click <= 50; ++click) {
             window.pickers->bodyCategoryClicked(1 + click % 2);
-            window.paint();
-            QCoreApplication::processEvents();
-            if (click == 1 || click == 10 || click == 25 || click == 50)
-                std::printf("RSS after click %2d: %.1f MiB (pictures held: %d)\n", click, rssMiB(),
-                            window.state.imageList->pictureCount());
+            window.settle();
             rss.append(rssMiB());
         }
-        const double settled = rss.at(9);
-        const double last = rss.constLast();
-        std::printf("RSS growth from click 10 to click 50: %+.1f MiB (flat when within a few MiB)\n", last - settled);
+        std::printf("RSS over 50 back-and-forth clicks: click 1 %.1f, 10 %.1f, 25 %.1f, 50 %.1f MiB\n", rss.at(0),
+                    rss.at(9), rss.at(24), rss.at(49));
+        verdict("RSS growth from click 10 to click 50", rss.at(49) - rss.at(9), "MiB", 5);
+    }
+
+    // 2. Start-up over 20,000 pictures in 100 categories (50 body, 50 face, 200 each).
+    const QString libraryRun = work + QStringLiteral("/library");
+    for (int c = 0; c < 50; ++c) {
+        const QString name = QStringLiteral("category %1").arg(c, 2, 10, QLatin1Char('0'));
+        makeCategory(libraryRun + QStringLiteral("/cache/body/") + name + QStringLiteral("/no face"), pool, 200, c);
+        makeCategory(libraryRun + QStringLiteral("/cache/face/") + name, pool, 200, c + 1);
+    }
+    {
+        QList<double> firstPaint;
+        for (int round = 0; round < 7; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            Window window(libraryRun);
+            window.setUp();
+            window.window.repaint();
+            firstPaint.append(timer.nsecsElapsed() / 1e6);
+            window.settle();
+        }
+        verdict("start-up, 20,000 pictures in 100 categories: first paint", median(firstPaint), "ms", 300);
     }
     return 0;
 }

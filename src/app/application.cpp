@@ -8,8 +8,8 @@
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
 #include "kit/animation_box.h"
-#include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"
+#include "material/material_library.h"
 #include "material/pickers.h"
 #include "online/update_check.h"
 #include "runtime/curl_transfer.h"
@@ -64,27 +64,21 @@ void Application::start()
     controls.facePictures = m_mainWindow->facePictureList();
     controls.faceCategories = m_mainWindow->faceCategoryList();
     controls.bodyVariant = m_mainWindow->bodyCombo();
-    m_pickers = std::make_unique<Pickers>(m_state, m_runDirectory, m_settings, controls);
-    connect(m_pickers.get(), &Pickers::bodyPictureClicked, this, [this](int item) {
+    m_material = std::make_unique<MaterialLibrary>(m_runDirectory);
+    m_pickers = std::make_unique<Pickers>(*m_material, m_settings, controls);
+    connect(m_pickers.get(), &Pickers::bodyPicturePicked, this, [this](int, const QByteArray &bytes) {
         if (m_canvasWindow)
-            m_canvasWindow->bodyPick(item);
+            m_canvasWindow->bodyPick(bytes);
     });
-    connect(m_pickers.get(), &Pickers::facePictureClicked, this, [this](int item) {
+    connect(m_pickers.get(), &Pickers::facePicturePicked, this, [this](int, const QByteArray &bytes) {
         if (m_canvasWindow)
-            m_canvasWindow->facePick(item);
+            m_canvasWindow->facePick(bytes);
     });
 
     // The window shows first, so that it paints while the material is read.
     m_mainWindow->show();
     m_mainWindow->created();
     m_mainWindow->followMainWindow();
-}
-
-void Application::initialiseImageList()
-{
-    if (EventPump::quitRequested())
-        return;
-    m_state.imageList->initialise();
 }
 
 void Application::setUpBodyPictureListAndVariant()
@@ -132,7 +126,7 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
 {
     if (EventPump::quitRequested())
         return nullptr;
-    m_canvasWindow = new CanvasWindow(m_state, owner);
+    m_canvasWindow = new CanvasWindow(owner);
     m_canvasWindow->setSaveAndCopy([this] { runSaveAndCopy(); });
     m_canvasWindow->layerMenuCommands().setSaveTransparentSticker([this] { runSaveTransparentSticker(); });
     auto *transparentShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), m_canvasWindow);
@@ -256,10 +250,9 @@ void Application::exitRoutine()
     }
     delete m_mainWindow.data();
     m_pickers.reset();
+    m_material.reset();
     m_saveAndCopy.reset();
     m_transparentSticker.reset();
-    // Destroys ImageListObject (LayerMenu went with the canvas window).
-    m_state.release();
     for (const QPointer<QWidget> &window : others)
         delete window.data();
 }

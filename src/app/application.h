@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/main_window.h"
-#include "core/app_state.h"
 #include "core/settings_file.h"
 
 #include <QObject>
@@ -11,6 +10,7 @@
 
 class CanvasWindow;
 class CaptionWindow;
+class MaterialLibrary;
 class Pickers;
 class QEvent;
 class QWidget;
@@ -31,7 +31,7 @@ public:
 
     // Loads MainWindow (running its created event) and shows it.
     void start();
-    // The exit routine: destroys the windows and the two kit objects and releases
+    // The exit routine: destroys the windows, the material library and the layer menu and releases
     // every program-wide list. Runs once; later calls do nothing.
     void exitRoutine();
 
@@ -40,7 +40,6 @@ public:
     // one returns within a second) and the main loop ends with exitCode.
     static void requestQuit(int exitCode = 0);
 
-    AppState &state() { return m_state; }
     MainWindow *mainWindow() const;
 
 protected:
@@ -48,7 +47,6 @@ protected:
 
 private:
     // MainWindow::Steps
-    void initialiseImageList() override;
     void setUpBodyPictureListAndVariant() override;
     void setUpFacePictureList() override;
     void setUpBodyCategories() override;
@@ -70,11 +68,11 @@ private:
     void runSaveTransparentSticker();
 
     QString m_runDirectory;
-    AppState m_state;
     SettingsFile m_settings;
     QPointer<MainWindow> m_mainWindow;
     QPointer<CanvasWindow> m_canvasWindow;
     QPointer<CaptionWindow> m_captionWindow;
+    std::unique_ptr<MaterialLibrary> m_material;
     std::unique_ptr<Pickers> m_pickers;
     std::unique_ptr<SaveAndCopy> m_saveAndCopy;
     std::unique_ptr<TransparentSticker> m_transparentSticker;

@@ -1,6 +1,5 @@
 #include "canvas/canvas_placement.h"
 
-#include "core/app_state.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_state.h"
@@ -41,10 +40,9 @@ QString CanvasPlacement::captionPlaceholder()
     return QStringLiteral("请输入文字");
 }
 
-CanvasPlacement::CanvasPlacement(const AppState &app, CanvasState &state, AnimationScene &scene,
-                                 CanvasHistory &history, const CanvasPictures &pictures)
-    : m_app(app)
-    , m_state(state)
+CanvasPlacement::CanvasPlacement(CanvasState &state, AnimationScene &scene, CanvasHistory &history,
+                                 const CanvasPictures &pictures)
+    : m_state(state)
     , m_scene(scene)
     , m_history(history)
     , m_pictures(pictures)
@@ -66,23 +64,19 @@ void CanvasPlacement::setUp()
         m_scene.setObjectText(id, captionPlaceholder(), std::nullopt, QColor(Qt::black));
 }
 
-void CanvasPlacement::bodyPick(int item)
+void CanvasPlacement::bodyPick(const QByteArray &bytes)
 {
-    if (item < 1 || item > m_app.bodyPictureBytes.size())
-        return;
     ++m_state.pickCount;
-    m_state.selectedBodyBytes = m_app.bodyPictureBytes.at(item - 1);
+    m_state.selectedBodyBytes = bytes;
     if (m_state.pickCount == 1)
         m_state.selectedBodyBytes = m_pictures.noticeCard;
     placePicture(QStringLiteral("body"));
 }
 
-void CanvasPlacement::facePick(int item)
+void CanvasPlacement::facePick(const QByteArray &bytes)
 {
-    if (item < 1 || item > m_app.facePictureBytes.size())
-        return;
     ++m_state.pickCount;
-    m_state.selectedFaceBytes = m_app.facePictureBytes.at(item - 1);
+    m_state.selectedFaceBytes = bytes;
     if (m_state.pickCount == 1)
         m_state.selectedFaceBytes = m_pictures.noticeCard;
     placePicture(QStringLiteral("face"));

@@ -6,7 +6,6 @@
 #include <QString>
 
 class CanvasHistory;
-struct AppState;
 struct CanvasState;
 
 // Sets the canvas up and places the pictures picked in the body and face
@@ -30,16 +29,16 @@ public:
     static AnimationScene::Prototype textPrototype();
     static QString captionPlaceholder();
 
-    // app: the picker lists the picks read from.
-    CanvasPlacement(const AppState &app, CanvasState &state, AnimationScene &scene, CanvasHistory &history,
+    CanvasPlacement(CanvasState &state, AnimationScene &scene, CanvasHistory &history,
                     const CanvasPictures &pictures);
 
     // Creates the eight hidden handles (ids 1-8, the rotate icon on 2) and the
     // two captions (ids 9 and 10). Run once, on an empty scene.
     void setUp();
-    // Item numbers count from 1; a number without an entry does nothing.
-    void bodyPick(int item);
-    void facePick(int item);
+    // A picture picked in the body or face picker: `bytes` are its file's bytes as
+    // read at the pick (bytes that do not decode place an empty object).
+    void bodyPick(const QByteArray &bytes);
+    void facePick(const QByteArray &bytes);
     // kind "body" places the selected body picture; any other kind the face picture.
     void placePicture(const QString &kind);
 
@@ -48,7 +47,6 @@ public:
 private:
     bool isNoticeCard(const QByteArray &bytes) const;
 
-    const AppState &m_app;
     CanvasState &m_state;
     AnimationScene &m_scene;
     CanvasHistory &m_history;

@@ -7,11 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-CanvasWindow::CanvasWindow(const AppState &app, QWidget *owner, const CanvasPictures &pictures)
+CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
     , m_box(new AnimationBox(this))
     , m_history(m_state, m_box->scene())
-    , m_placement(app, m_state, m_box->scene(), m_history, pictures)
+    , m_placement(m_state, m_box->scene(), m_history, pictures)
     , m_manipulation(m_state, m_box->scene(), m_history)
     , m_layerMenu(m_state, m_box->scene(), m_manipulation, m_history)
     , m_keyboard(m_manipulation, m_layerMenu)
@@ -43,14 +43,14 @@ CanvasWindow::CanvasWindow(const AppState &app, QWidget *owner, const CanvasPict
 
 CanvasWindow::~CanvasWindow() = default;
 
-void CanvasWindow::bodyPick(int item)
+void CanvasWindow::bodyPick(const QByteArray &bytes)
 {
-    m_placement.bodyPick(item);
+    m_placement.bodyPick(bytes);
 }
 
-void CanvasWindow::facePick(int item)
+void CanvasWindow::facePick(const QByteArray &bytes)
 {
-    m_placement.facePick(item);
+    m_placement.facePick(bytes);
 }
 
 void CanvasWindow::hideHandles()

@@ -13,14 +13,13 @@
 #include <functional>
 
 class AnimationBox;
-struct AppState;
 
 // CanvasWindow: the 400 x 400 square on which a sticker is composed, a
 // frameless tool window owned by the window passed in. The animation box
 // 动画框1 fills it from (-1, -1) at 397 x 397, leaving a strip at the right and
 // bottom on which a left release hides the handles. The canvas is set up when
 // the window is made; it owns the canvas's state, its history and the layer
-// menu. The AppState (the picker lists) must outlive the window. A click makes
+// menu. A click makes
 // the window active, and the active window takes the canvas's keys.
 class CanvasWindow : public QWidget
 {
@@ -31,15 +30,15 @@ public:
     static constexpr int kBoxTop = -1;
     static constexpr int kBoxSize = 397;
 
-    CanvasWindow(const AppState &app, QWidget *owner, const CanvasPictures &pictures = CanvasPictures::stored());
+    explicit CanvasWindow(QWidget *owner, const CanvasPictures &pictures = CanvasPictures::stored());
     ~CanvasWindow() override;
 
     // What the caption window writes into (objects 9 and 10) and the snapshot shows.
     AnimationBox *box() const { return m_box; }
 
-    // An item picked in the body or face picker, numbered from 1.
-    void bodyPick(int item);
-    void facePick(int item);
+    // A picture picked in the body or face picker, as its file's bytes.
+    void bodyPick(const QByteArray &bytes);
+    void facePick(const QByteArray &bytes);
     void hideHandles();
     // Run by the layer menu's 保存并复制 and Ctrl+S.
     void setSaveAndCopy(std::function<void()> saveAndCopy);

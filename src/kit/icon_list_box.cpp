@@ -95,6 +95,17 @@ void IconListBox::setImageList(const ImageListObject *imageList)
     m_imageList = imageList;
 }
 
+void IconListBox::setPictureSource(PictureSource *source)
+{
+    m_source = source;
+    viewport()->update();
+}
+
+void IconListBox::picturesChanged()
+{
+    viewport()->update();
+}
+
 void IconListBox::clear()
 {
     m_items.clear();
@@ -124,6 +135,14 @@ int IconListBox::insertItem(int position, bool redraw)
     if (redraw)
         viewport()->update();
     return index + 1;
+}
+
+void IconListBox::appendItems(int count)
+{
+    if (count <= 0)
+        return;
+    m_items.resize(m_items.size() + count);
+    updateScrollRange();
 }
 
 IconListBox::FieldValue *IconListBox::value(int item, int field)
@@ -345,8 +364,31 @@ void IconListBox::paintEvent(QPaintEvent *)
     const int lastRow = (scroll + viewport()->height()) / pitch;
     const int first = firstRow * grid.columns + 1;
     const int last = qMin(count(), (lastRow + 1) * grid.columns);
+    if (m_source != nullptr) {
+        bool stretch = false;
+        const QSize box = sourceBox(&stretch);
+        const int screen = (lastRow - firstRow + 1) * grid.columns;
+        if (!box.isEmpty())
+            m_source->wanted(first, last, qMax(1, first - screen), qMin(count(), last + screen), box, stretch);
+    }
     for (int item = first; item <= last; ++item)
         paintItem(painter, item, itemRect(item));
+}
+
+QSize IconListBox::sourceBox(bool *stretch) const
+{
+    for (const Field &field : m_fields) {
+        if (!field.defined || field.kind != FieldKind::Picture)
+            continue;
+        const QRect area = field.rect.intersected(QRect(0, 0, m_itemWidth, m_itemHeight));
+        const QRect box = area.adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
+        if (box.isEmpty())
+            return {};
+        *stretch = field.extra != 0;
+        const qreal ratio = devicePixelRatioF();
+        return QSize(qMax(1, qRound(box.width() * ratio)), qMax(1, qRound(box.height() * ratio)));
+    }
+    return {};
 }
 
 void IconListBox::paintItem(QPainter &painter, int item, const QRect &cell)
@@ -400,7 +442,9 @@ void IconListBox::paintItem(QPainter &painter, int item, const QRect &cell)
             continue;
         FieldValue empty;
         FieldValue &v = index < entry.values.size() ? m_items[item - 1].values[index] : empty;
-        if (field.kind == FieldKind::Picture)
+        if (field.kind == FieldKind::Picture && m_source != nullptr)
+            paintSourcePicture(painter, field, item, area);
+        else if (field.kind == FieldKind::Picture)
             paintPictureField(painter, field, v, area);
         else
             paintTextField(painter, field, v, area, highlighted);
@@ -435,20 +479,61 @@ void IconListBox::paintPictureField(QPainter &painter, const Field &field, Field
         }
     }
     if (v.picture.isNull() || v.damaged) {
-        // An item whose file is not a picture: a faint empty frame keeps it visible and clickable.
-        painter.save();
-        painter.setPen(QPen(withAlpha(m_skin.mutedText, 110), 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF mark = QRectF(box).adjusted(box.width() / 4.0, box.height() / 4.0, -box.width() / 4.0,
-                                                -box.height() / 4.0);
-        painter.drawRoundedRect(mark, 4, 4);
-        painter.drawLine(mark.topLeft() + QPointF(6, 6), mark.bottomRight() - QPointF(6, 6));
-        painter.restore();
+        paintNoPicture(painter, box);
         return;
     }
     const QPoint at(box.left() + (box.width() - target.width()) / 2,
                     box.top() + (box.height() - target.height()) / 2);
     painter.drawPixmap(at, v.scaled);
+}
+
+void IconListBox::paintNoPicture(QPainter &painter, const QRect &box)
+{
+    // An item whose file is not a picture: a faint empty frame keeps it visible and clickable.
+    painter.save();
+    painter.setPen(QPen(withAlpha(m_skin.mutedText, 110), 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF mark = QRectF(box).adjusted(box.width() / 4.0, box.height() / 4.0, -box.width() / 4.0,
+                                            -box.height() / 4.0);
+    painter.drawRoundedRect(mark, 4, 4);
+    painter.drawLine(mark.topLeft() + QPointF(6, 6), mark.bottomRight() - QPointF(6, 6));
+    painter.restore();
+}
+
+void IconListBox::paintSourcePicture(QPainter &painter, const Field &field, int item, const QRect &area)
+{
+    const QRect box = area.adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
+    if (box.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize device(qMax(1, qRound(box.width() * ratio)), qMax(1, qRound(box.height() * ratio)));
+    QImage picture;
+    switch (m_source->picture(item, device, field.extra != 0, &picture)) {
+    case PictureSource::State::Ready: {
+        if (picture.isNull())
+            break;
+        picture.setDevicePixelRatio(ratio);
+        const QSizeF shown = picture.deviceIndependentSize();
+        const QPointF at(box.left() + (box.width() - shown.width()) / 2.0,
+                         box.top() + (box.height() - shown.height()) / 2.0);
+        painter.drawImage(at, picture);
+        return;
+    }
+    case PictureSource::State::Pending: {
+        // Until its picture is made, the item shows a quiet square of the picture's place.
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(m_skin.mutedText, 28));
+        const QRectF mark = QRectF(box).adjusted(box.width() / 6.0, box.height() / 6.0, -box.width() / 6.0,
+                                                -box.height() / 6.0);
+        painter.drawRoundedRect(mark, 6, 6);
+        painter.restore();
+        return;
+    }
+    case PictureSource::State::Empty:
+        break;
+    }
+    paintNoPicture(painter, box);
 }
 
 void IconListBox::paintTextField(QPainter &painter, const Field &field, const FieldValue &v,

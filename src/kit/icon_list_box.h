@@ -18,13 +18,34 @@ class QScrollBar;
 // image list given with setImageList() when they are set: an item keeps showing its
 // picture (sharing its bytes with the store) until the item is changed or cleared,
 // even when the store releases it meanwhile. A picture is decoded when its item is
-// first painted, so filling a long list costs nothing per hidden item. itemClicked() is raised by a click of
+// first painted, so filling a long list costs nothing per hidden item. A list may
+// instead take its pictures from a PictureSource, which is asked only for the items
+// on screen and about one screen around them. itemClicked() is raised by a click of
 // the user only; building, clearing or changing the list never raises it.
 class IconListBox : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
     enum class FieldKind { Text = 0, Picture = 1 };
+
+    // Pictures made on demand for the picture fields of every item (the items' own
+    // handles are then not shown). Called on the user-interface thread only.
+    class PictureSource
+    {
+    public:
+        enum class State { Pending, Ready, Empty };
+        virtual ~PictureSource() = default;
+        // The picture of `item` for a box of `box` device pixels: filling the box when
+        // `stretch`, otherwise fitting it with its aspect kept. Ready sets `picture`
+        // (drawn 1:1, centred); Pending draws a neutral placeholder; Empty draws the
+        // item as one without a picture. Must not block.
+        virtual State picture(int item, const QSize &box, bool stretch, QImage *picture) = 0;
+        // The items about to be drawn, before each paint: [firstShown, lastShown] are
+        // on screen, [firstAround, lastAround] (which holds them) reaches about one
+        // screen further each way. Both ranges are empty (first > last) for an empty list.
+        virtual void wanted(int firstShown, int lastShown, int firstAround, int lastAround, const QSize &box,
+                            bool stretch) = 0;
+    };
 
     // Text field format codes are bit flags in the manner of the system's text
     // drawing: 1 centres the text horizontally, 2 aligns it right, otherwise it is
@@ -56,11 +77,21 @@ public:
     void setImageList(const ImageListObject *imageList);
     const ImageListObject *imageList() const { return m_imageList; }
 
+    // Not owned, may be null (the items' handles are shown then). The source must
+    // outlive the list or be unset first.
+    void setPictureSource(PictureSource *source);
+    PictureSource *pictureSource() const { return m_source; }
+    // Repaints the items shown: the source has new pictures.
+    void picturesChanged();
+
     int count() const { return static_cast<int>(m_items.size()); }
     void clear();
     // Inserts an empty item before `position` (1-based), or at the end when the
     // position is omitted or out of range; returns the new item's number.
     int insertItem(int position = -1, bool redraw = true);
+    // Appends `count` empty items at once, as as many insertItem() calls at the end
+    // would, without redrawing.
+    void appendItems(int count);
 
     // Out-of-range items or fields are ignored (setters) or give ""/-1 (getters).
     void setItemText(int item, int field, const QString &text);
@@ -150,12 +181,17 @@ private:
     void paintItem(QPainter &painter, int item, const QRect &cell);
     void paintPictureField(QPainter &painter, const Field &field, FieldValue &value,
                            const QRect &area);
+    void paintSourcePicture(QPainter &painter, const Field &field, int item, const QRect &area);
+    void paintNoPicture(QPainter &painter, const QRect &box);
+    // The device-pixel box of the first picture field, and whether it stretches.
+    QSize sourceBox(bool *stretch) const;
     void paintTextField(QPainter &painter, const Field &field, const FieldValue &value,
                         const QRect &area, bool highlighted);
 
     Skin m_skin;
     QScrollBar *m_overlayBar = nullptr;  // thin bar over the right edge, mirrors the area's own
     const ImageListObject *m_imageList = nullptr;
+    PictureSource *m_source = nullptr;
     int m_itemWidth = 32;
     int m_itemHeight = 32;
     QList<Field> m_fields;

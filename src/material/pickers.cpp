@@ -1,13 +1,7 @@
 #include "material/pickers.h"
 
-#include "core/app_state.h"
 #include "kit/icon_list_box.h"
-#include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"
-#include "runtime/file_listing.h"
-#include "runtime/run_directory.h"
-
-#include <QFile>
 
 #include <utility>
 
@@ -20,31 +14,51 @@ constexpr int kFaceCategoryWidth = 50;
 constexpr int kBodyCategoryFormat = 4;
 constexpr int kFaceCategoryFormat = 1;
 
-// A whole file, or empty bytes when it cannot be read (or is too large to be material).
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    if (file.size() > Pickers::kMaxPictureFileBytes)
-        return {};
-    return file.readAll();
-}
-
-QByteArray element(const QList<QByteArray> &list, int item)
-{
-    return item >= 1 && item <= list.size() ? list.at(item - 1) : QByteArray();
-}
-
 }  // namespace
 
-Pickers::Pickers(AppState &state, QString runDirectory, SettingsFile settings, Controls controls,
-                 QObject *parent)
+// A picture list's pictures: the thumbnails of the library's matching list.
+class Pickers::Source : public IconListBox::PictureSource
+{
+public:
+    Source(MaterialLibrary &library, MaterialLibrary::Side side)
+        : m_library(library)
+        , m_side(side)
+    {
+    }
+
+    State picture(int item, const QSize &box, bool stretch, QImage *picture) override
+    {
+        switch (m_library.thumbnail(m_side, item, box, stretch, picture)) {
+        case ThumbnailCache::State::Ready:
+            return State::Ready;
+        case ThumbnailCache::State::Pending:
+            return State::Pending;
+        case ThumbnailCache::State::Empty:
+            break;
+        }
+        return State::Empty;
+    }
+
+    void wanted(int firstShown, int lastShown, int firstAround, int lastAround, const QSize &box,
+                bool stretch) override
+    {
+        m_library.wantThumbnails(m_side, firstShown, lastShown, firstAround, lastAround, box, stretch);
+    }
+
+private:
+    MaterialLibrary &m_library;
+    MaterialLibrary::Side m_side;
+};
+
+Pickers::Pickers(MaterialLibrary &library, SettingsFile settings, Controls controls, QObject *parent)
     : QObject(parent)
-    , m_state(state)
-    , m_runDirectory(std::move(runDirectory))
+    , m_library(library)
     , m_settings(std::move(settings))
     , m_controls(controls)
+    , m_bodyPictureList(controls.bodyPictures)
+    , m_facePictureList(controls.facePictures)
+    , m_bodySource(std::make_unique<Source>(library, MaterialLibrary::Side::Body))
+    , m_faceSource(std::make_unique<Source>(library, MaterialLibrary::Side::Face))
 {
     if (m_controls.bodyCategories != nullptr)
         connect(m_controls.bodyCategories, &IconListBox::itemClicked, this, &Pickers::bodyCategoryClicked);
@@ -56,50 +70,55 @@ Pickers::Pickers(AppState &state, QString runDirectory, SettingsFile settings, C
         connect(m_controls.bodyPictures, &IconListBox::itemClicked, this, &Pickers::bodyPictureClicked);
     if (m_controls.facePictures != nullptr)
         connect(m_controls.facePictures, &IconListBox::itemClicked, this, &Pickers::facePictureClicked);
+    connect(&m_library, &MaterialLibrary::picturesChanged, this, &Pickers::showPictures);
+    connect(&m_library, &MaterialLibrary::thumbnailsMade, this, [this] {
+        for (IconListBox *list : {m_bodyPictureList.data(), m_facePictureList.data()}) {
+            if (list != nullptr)
+                list->picturesChanged();
+        }
+    });
 }
 
-QString Pickers::bodyRoot() const
+Pickers::~Pickers()
 {
-    return RunDirectory::join(m_runDirectory, QStringLiteral("/cache/body"));
+    // The lists may outlive the binder; they must not ask a source that is gone.
+    for (IconListBox *list : {m_bodyPictureList.data(), m_facePictureList.data()}) {
+        if (list != nullptr && (list->pictureSource() == m_bodySource.get()
+                                || list->pictureSource() == m_faceSource.get()))
+            list->setPictureSource(nullptr);
+    }
 }
 
-QString Pickers::faceRoot() const
-{
-    return RunDirectory::join(m_runDirectory, QStringLiteral("/cache/face"));
-}
-
-void Pickers::setUpPictureList(IconListBox *list)
+void Pickers::setUpPictureList(IconListBox *list, Source *source)
 {
     if (list == nullptr)
         return;
     list->setItemWidth(kPictureCell);
     list->setItemHeight(list->itemWidth());
     list->defineField(1, IconListBox::FieldKind::Picture, 0, 0, list->itemWidth(), list->itemHeight(), 0);
+    list->setPictureSource(source);
 }
 
 void Pickers::setUpBodyPictureListAndVariant()
 {
-    setUpPictureList(m_controls.bodyPictures);
-    if (m_controls.bodyPictures != nullptr)
-        m_controls.bodyPictures->setImageList(m_state.imageList.get());
+    setUpPictureList(m_controls.bodyPictures, m_bodySource.get());
 
     SkinComboBox *combo = m_controls.bodyVariant;
     if (combo != nullptr && combo->count() == 0) {
         combo->addItemText(kNoFace);
         combo->addItemText(kHaveFace);
     }
-    m_state.savedBodyVariant = m_settings.read(SettingsFile::kComboSection, SettingsFile::kBodyKey);
+    const QString saved = m_settings.read(SettingsFile::kComboSection, SettingsFile::kBodyKey);
+    m_library.setSavedBodyVariant(saved);
     // Any saved text other than empty or "no face" restores the second variant.
-    const int item = m_state.savedBodyVariant.isEmpty() || m_state.savedBodyVariant == kNoFace ? 1 : 2;
+    const int item = saved.isEmpty() || saved == kNoFace ? 1 : 2;
     if (combo != nullptr)
         combo->setTextSilently(combo->itemTextAt(item));
 }
 
 void Pickers::setUpFacePictureList()
 {
-    setUpPictureList(m_controls.facePictures);
-    if (m_controls.facePictures != nullptr)
-        m_controls.facePictures->setImageList(m_state.imageList.get());
+    setUpPictureList(m_controls.facePictures, m_faceSource.get());
 }
 
 void Pickers::setUpBodyCategories()
@@ -111,11 +130,11 @@ void Pickers::setUpBodyCategories()
     list->setItemHeight(kCategoryRowHeight);
     list->defineField(1, IconListBox::FieldKind::Text, 2, 0, kBodyCategoryWidth, kCategoryRowHeight,
                       kBodyCategoryFormat);
-    m_state.bodyCategoryCount = fillCategoryList(bodyRoot(), list, m_state.bodyCategoryNames);
+    fillCategoryList(MaterialLibrary::Side::Body, list);
     // At start the first category shows its "no face" pictures, whatever variant was restored.
-    if (m_state.bodyCategoryCount >= 1) {
-        list->setCurrentItem(1);  // only shown as chosen: selectedBodyCategory stays 0 until a click
-        loadBodyPictures(m_state.bodyCategoryNames.constFirst(), QString());
+    if (m_library.categoryCount(MaterialLibrary::Side::Body) >= 1) {
+        list->setCurrentItem(1);  // only shown as chosen: the selected category stays 0 until a click
+        m_library.loadBodyPictures(m_library.categoryNames(MaterialLibrary::Side::Body).constFirst(), QString());
     }
 }
 
@@ -128,119 +147,50 @@ void Pickers::setUpFaceCategories()
     list->setItemHeight(kCategoryRowHeight);
     list->defineField(1, IconListBox::FieldKind::Text, 2, 0, kFaceCategoryWidth, kCategoryRowHeight,
                       kFaceCategoryFormat);
-    m_state.faceCategoryCount = fillCategoryList(faceRoot(), list, m_state.faceCategoryNames);
-    if (m_state.faceCategoryCount >= 1) {
+    fillCategoryList(MaterialLibrary::Side::Face, list);
+    if (m_library.categoryCount(MaterialLibrary::Side::Face) >= 1) {
         list->setCurrentItem(1);
-        loadFacePictures(m_state.faceCategoryNames.constFirst());
+        m_library.loadFacePictures(m_library.categoryNames(MaterialLibrary::Side::Face).constFirst());
     }
 }
 
-int Pickers::fillCategoryList(const QString &root, IconListBox *list, QList<QString> &names)
+void Pickers::fillCategoryList(MaterialLibrary::Side side, IconListBox *list)
 {
-    names.clear();
-    FileListing::listSubfolders(root, names);
-    const int count = static_cast<int>(names.size());
-    if (list == nullptr)
-        return count;
+    const int count = m_library.scanCategories(side);
+    const QList<QString> &names = m_library.categoryNames(side);
     list->clear();
     for (int i = 1; i <= count; ++i) {
         list->insertItem(-1, false);
         list->setItemText(i, 1, names.at(i - 1));
     }
     list->refresh();
-    return count;
 }
 
-Pickers::Side Pickers::bodySide()
+void Pickers::showPictures(MaterialLibrary::Side side)
 {
-    return Side{m_controls.bodyPictures, &m_state.bodyPictureBytes, &m_state.bodyImageHandles,
-                &m_bodyGeneration};
-}
-
-Pickers::Side Pickers::faceSide()
-{
-    return Side{m_controls.facePictures, &m_state.facePictureBytes, &m_state.faceImageHandles,
-                &m_faceGeneration};
-}
-
-void Pickers::loadBodyPictures(const QString &category, const QString &variant)
-{
-    const QString shownVariant = variant.isEmpty() ? kNoFace : variant;
-    loadPictures(bodySide(), bodyRoot() + QLatin1Char('/') + category + QLatin1Char('/') + shownVariant);
-}
-
-void Pickers::loadFacePictures(const QString &category)
-{
-    loadPictures(faceSide(), faceRoot() + QLatin1Char('/') + category);
-}
-
-void Pickers::releasePictures(QList<int> &handles)
-{
-    // Pictures of the load being replaced are never shown again.
-    if (ImageListObject *store = m_state.imageList.get()) {
-        for (const int handle : std::as_const(handles)) {
-            if (handle >= 0)
-                store->release(handle);
-        }
-    }
-    handles.clear();
-}
-
-void Pickers::loadPictures(const Side &side, const QString &folder)
-{
-    const quint64 generation = ++*side.generation;
-
-    releasePictures(*side.handles);
-    side.bytes->clear();
-    if (side.list != nullptr && side.list->count() > 0)
-        side.list->clear();
-
-    // Listing pumps events: another load of this side may run inside it.
-    QList<QString> files;
-    const int n = FileListing::listFiles(folder, kPicturePattern, files, true);
-    if (generation != *side.generation)
-        return;  // overtaken: the later load owns the lists now
-
-    // Nothing below pumps events, so the three lists change together as seen from
-    // any handler.
-    QList<QByteArray> bytes;
-    bytes.reserve(n);
-    for (const QString &path : std::as_const(files))
-        bytes.append(readWhole(path));
-
-    QList<int> handles;
-    handles.reserve(n);
-    ImageListObject *store = m_state.imageList.get();
-    for (const QByteArray &file : std::as_const(bytes)) {
-        const int number = store != nullptr ? store->addPicture(file) : -1;
-        handles.append(number < 0 ? -1 : store->handle(number));
-    }
-
-    *side.bytes = std::move(bytes);
-    *side.handles = std::move(handles);
-    if (side.list == nullptr)
+    IconListBox *list = side == MaterialLibrary::Side::Body ? m_controls.bodyPictures : m_controls.facePictures;
+    if (list == nullptr)
         return;
-    for (int i = 1; i <= n; ++i) {
-        side.list->insertItem(-1, true);
-        side.list->setItemPicture(i, 1, side.handles->at(i - 1), true);
-    }
-    side.list->refresh();
+    if (list->count() > 0)
+        list->clear();
+    list->appendItems(m_library.pictureCount(side));
+    list->refresh();
 }
 
 void Pickers::bodyCategoryClicked(int position)
 {
-    if (position < 1 || position > m_state.bodyCategoryNames.size())
+    if (position < 1 || position > m_library.categoryCount(MaterialLibrary::Side::Body))
         return;
-    m_state.selectedBodyCategory = position;
+    m_library.setSelectedBodyCategory(position);
     const QString variant = m_controls.bodyVariant != nullptr ? m_controls.bodyVariant->text() : QString();
-    loadBodyPictures(m_state.bodyCategoryNames.at(position - 1), variant);
+    m_library.loadBodyPictures(m_library.categoryNames(MaterialLibrary::Side::Body).at(position - 1), variant);
 }
 
 void Pickers::faceCategoryClicked(int position)
 {
-    if (position < 1 || position > m_state.faceCategoryNames.size())
+    if (position < 1 || position > m_library.categoryCount(MaterialLibrary::Side::Face))
         return;
-    loadFacePictures(m_state.faceCategoryNames.at(position - 1));
+    m_library.loadFacePictures(m_library.categoryNames(MaterialLibrary::Side::Face).at(position - 1));
 }
 
 void Pickers::bodyVariantChanged()
@@ -250,19 +200,23 @@ void Pickers::bodyVariantChanged()
     if (categories == nullptr || combo == nullptr || categories->count() == 0)
         return;
     // Until a category is clicked, the one shown since start (the first) is reloaded.
-    if (m_state.selectedBodyCategory == 0)
-        m_state.selectedBodyCategory = 1;
-    const QString category = categories->itemText(m_state.selectedBodyCategory, 1);
+    if (m_library.selectedBodyCategory() == 0)
+        m_library.setSelectedBodyCategory(1);
+    const QString category = categories->itemText(m_library.selectedBodyCategory(), 1);
     const QString variant = combo->text() == combo->itemTextAt(1) ? combo->itemTextAt(1) : combo->itemTextAt(2);
-    loadBodyPictures(category, variant);
+    m_library.loadBodyPictures(category, variant);
 }
 
-QByteArray Pickers::bodyPictureBytes(int item) const
+void Pickers::bodyPictureClicked(int item)
 {
-    return element(m_state.bodyPictureBytes, item);
+    const std::optional<QByteArray> bytes = m_library.pickedPictureBytes(MaterialLibrary::Side::Body, item);
+    if (bytes.has_value())
+        Q_EMIT bodyPicturePicked(item, *bytes);
 }
 
-QByteArray Pickers::facePictureBytes(int item) const
+void Pickers::facePictureClicked(int item)
 {
-    return element(m_state.facePictureBytes, item);
+    const std::optional<QByteArray> bytes = m_library.pickedPictureBytes(MaterialLibrary::Side::Face, item);
+    if (bytes.has_value())
+        Q_EMIT facePicturePicked(item, *bytes);
 }

@@ -1,30 +1,31 @@
 #pragma once
 
 #include "core/settings_file.h"
+#include "material/material_library.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-struct AppState;
+#include <memory>
+
 class IconListBox;
 class SkinComboBox;
 
-// The body and face pickers: two category lists filled from the material folders
-// at start, two picture lists refilled at every category click or variant change,
+// The binder between the material library and MainWindow's pickers: two category
+// lists filled at start, two picture lists that follow the library's picture lists,
 // and the body variant combo ("no face" / "have face") restored from the settings
-// file. Every listed picture's file bytes are kept in AppState for the canvas.
+// file. The lists, the loads and the reading of a picked picture are the library's;
+// this class sets the controls up, forwards their events and shows what the
+// library holds.
 //
-// Invariant, at every moment an event handler can observe: item i of a picture
-// list shows the file whose bytes are element i - 1 of the matching bytes list and
-// whose ImageListObject handle is element i - 1 of the matching handle list, all
-// three of the same length. Listing pumps events, so a click can start a second
-// load inside a first; the later load wins and the overtaken one stops without
-// touching the lists again.
+// Invariant, at every moment an event handler can observe: a picture list has as
+// many items as the library's matching picture list, and item i shows element
+// i - 1 (its thumbnail, made when shown).
 //
-// The controls belong to MainWindow; the pickers connect to their events in the
-// constructor and must not outlive them.
+// The controls belong to MainWindow; the binder connects to their events in the
+// constructor and must not outlive them, nor the library.
 class Pickers : public QObject
 {
     Q_OBJECT
@@ -38,17 +39,13 @@ public:
         SkinComboBox *bodyVariant = nullptr;    // 组合框EX1_身体
     };
 
-    static inline const QString kNoFace = QStringLiteral("no face");
-    static inline const QString kHaveFace = QStringLiteral("have face");
-    static inline const QString kPicturePattern = QStringLiteral("*.png");
-    // A material file larger than this is not read: it is listed with empty bytes.
-    static constexpr qint64 kMaxPictureFileBytes = 64 * 1024 * 1024;
+    static inline const QString kNoFace = MaterialLibrary::kNoFace;
+    static inline const QString kHaveFace = MaterialLibrary::kHaveFace;
 
-    Pickers(AppState &state, QString runDirectory, SettingsFile settings, Controls controls,
-            QObject *parent = nullptr);
+    Pickers(MaterialLibrary &library, SettingsFile settings, Controls controls, QObject *parent = nullptr);
+    ~Pickers() override;
 
-    // Set-up at start, in this order (MainWindow's created event, after the
-    // ImageListObject has been initialised):
+    // Set-up at start, in this order (MainWindow's created event):
     // the body picture list's cells, the variant combo's two items and the saved variant.
     void setUpBodyPictureListAndVariant();
     // The face picture list's cells.
@@ -60,55 +57,35 @@ public:
     // category. Pumps events.
     void setUpFaceCategories();
 
-    // Lists the subfolders of `root` into `names` and as the items of `list`
-    // (both emptied first, so item i shows name i); returns how many.
-    static int fillCategoryList(const QString &root, IconListBox *list, QList<QString> &names);
-
-    // Refill a picture list from RunDirectory/cache/body/<category>/<variant> (an
-    // empty variant is "no face") or RunDirectory/cache/face/<category>. Pump events.
-    void loadBodyPictures(const QString &category, const QString &variant);
-    void loadFacePictures(const QString &category);
-
     // The handlers of the controls' events (connected by the constructor; public so
-    // that the composition root and tests can run them directly). Positions are 1-based;
-    // a position outside the list does nothing.
+    // that the composition root, tests and benchmarks can run them directly).
+    // Positions are 1-based; a position outside the list does nothing.
     void bodyCategoryClicked(int position);
     void faceCategoryClicked(int position);
     void bodyVariantChanged();
-
-    // The bytes handed over for a picture item (1-based); empty out of range.
-    QByteArray bodyPictureBytes(int item) const;
-    QByteArray facePictureBytes(int item) const;
-
-    QString bodyRoot() const;
-    QString faceRoot() const;
-
-Q_SIGNALS:
-    // The user clicked picture `item` (1-based) of a picture list; its file bytes are
-    // AppState::bodyPictureBytes[item - 1] (facePictureBytes for faces) at this moment.
     void bodyPictureClicked(int item);
     void facePictureClicked(int item);
 
-private:
-    struct Side
-    {
-        IconListBox *list = nullptr;
-        QList<QByteArray> *bytes = nullptr;
-        QList<int> *handles = nullptr;
-        quint64 *generation = nullptr;
-    };
-    Side bodySide();
-    Side faceSide();
-    void loadPictures(const Side &side, const QString &folder);
-    void releasePictures(QList<int> &handles);
-    static void setUpPictureList(IconListBox *list);
+    MaterialLibrary &library() { return m_library; }
 
-    AppState &m_state;
-    QString m_runDirectory;
+Q_SIGNALS:
+    // The user picked picture `item` (1-based) of a picture list; `bytes` are that
+    // file's bytes, read at the click (empty when it could not be read).
+    void bodyPicturePicked(int item, const QByteArray &bytes);
+    void facePicturePicked(int item, const QByteArray &bytes);
+
+private:
+    class Source;
+    void fillCategoryList(MaterialLibrary::Side side, IconListBox *list);
+    void showPictures(MaterialLibrary::Side side);
+    static void setUpPictureList(IconListBox *list, Source *source);
+
+    MaterialLibrary &m_library;
     SettingsFile m_settings;
     Controls m_controls;
-    // Raised by every load of a side: a load that finds it changed after listing
-    // was overtaken by a later one.
-    quint64 m_bodyGeneration = 0;
-    quint64 m_faceGeneration = 0;
+    // The picture lists again, watched: they may go before the binder.
+    QPointer<IconListBox> m_bodyPictureList;
+    QPointer<IconListBox> m_facePictureList;
+    std::unique_ptr<Source> m_bodySource;
+    std::unique_ptr<Source> m_faceSource;
 };

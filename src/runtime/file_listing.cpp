@@ -2,13 +2,19 @@
 
 #include "runtime/event_pump.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
+
+constexpr qint64 kPumpIntervalMs = 4;
 
 // The name as NTFS compares it: each UTF-16 code unit upper-cased on its own.
 QString upcased(const QString &name)
@@ -27,20 +33,44 @@ struct Entry
     QString key;
 };
 
-// Entries of the folder, folders or files, in enumeration order.
-QList<Entry> entries(const QString &folder, QDir::Filters kind)
+// What an entry is, from its directory record where that says, else from the
+// entry it leads to (links are followed).
+bool isKind(int dirFd, const dirent *record, bool wantFolders)
+{
+    if (record->d_type == DT_REG)
+        return !wantFolders;
+    if (record->d_type == DT_DIR)
+        return wantFolders;
+    if (record->d_type != DT_LNK && record->d_type != DT_UNKNOWN)
+        return false;
+    struct stat info {};
+    if (::fstatat(dirFd, record->d_name, &info, 0) != 0)
+        return false;
+    return wantFolders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+}
+
+// Entries of the folder, folders or files, in enumeration order. Files are regular
+// files and links to regular files only: a FIFO, socket or device node would block
+// whoever opens it, and a dangling link holds nothing. Only links and entries of
+// unknown type cost a stat, so a folder of thousands of pictures lists quickly.
+QList<Entry> entries(const QString &folder, bool wantFolders)
 {
     QList<Entry> found;
     if (folder.isEmpty())
         return found;
-    const QDir dir(folder);
-    if (!dir.exists())
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr)
         return found;
-    const QStringList names =
-        dir.entryList(kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    found.reserve(names.size());
-    for (const QString &name : names)
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *record = ::readdir(dir)) {
+        if (std::strcmp(record->d_name, ".") == 0 || std::strcmp(record->d_name, "..") == 0)
+            continue;
+        if (!isKind(dirFd, record, wantFolders))
+            continue;
+        const QString name = QFile::decodeName(record->d_name);
         found.append(Entry{name, upcased(name)});
+    }
+    ::closedir(dir);
     std::sort(found.begin(), found.end(), [](const Entry &a, const Entry &b) {
         const int byKey = QString::compare(a.key, b.key, Qt::CaseSensitive);
         // Names that differ only in case cannot share an NTFS folder but can share
@@ -128,19 +158,27 @@ int FileListing::listFiles(const QString &folder, const QString &pattern, QList<
     const QString base = withoutTrailingSeparator(folder);
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
     const NameMatcher matcher(pattern);
-    const QList<Entry> found = entries(base, QDir::Files);
+    const QList<Entry> found = entries(base, false);
+    QElapsedTimer sincePump;
+    bool pumped = false;
     for (const Entry &entry : found) {
         if (!matcher.matches(entry.name))
             continue;
         result.append(withFullPath ? prefix + entry.name : entry.name);
-        EventPump::pumpMessages();
+        // After the first file, then as often as a smooth window needs: pumping after
+        // each of thousands of files would cost more than the listing itself.
+        if (!pumped || sincePump.hasExpired(kPumpIntervalMs)) {
+            sincePump.start();
+            pumped = true;
+            EventPump::pumpMessages();
+        }
     }
     return static_cast<int>(result.size());
 }
 
 void FileListing::listSubfolders(const QString &folder, QList<QString> &result)
 {
-    const QList<Entry> found = entries(withoutTrailingSeparator(folder), QDir::Dirs);
+    const QList<Entry> found = entries(withoutTrailingSeparator(folder), true);
     for (const Entry &entry : found)
         result.append(entry.name);
 }

@@ -5,19 +5,23 @@
 
 // Listing of a folder's files and subfolders, in the order a Windows (NTFS) folder
 // enumerates them: names compared code unit by code unit after upper-casing each
-// unit, so every machine shows the same order. Hidden and system entries are
-// included. A missing or unreadable folder lists nothing; nothing is reported.
+// unit, so every machine shows the same order. Hidden entries are included. Files
+// are regular files and links to regular files only: FIFOs, sockets, device nodes
+// and dangling links are never listed, so nothing that opens a listed file can
+// block on it being one of those. A missing or unreadable folder lists nothing;
+// nothing is reported.
 class FileListing
 {
 public:
+
     // Appends to `result` the files of `folder` whose names match `pattern`
     // (wildcards * and ?, letter case ignored; "*.*" matches every name, and a
     // pattern ending in ".*" also matches names without an extension). Folders are
     // never listed, whatever their names. With `withFullPath` each element is the
     // folder, one '/' and the name (a trailing '/' or '\' of the folder is not
-    // doubled); otherwise the bare name. Pending events are pumped after every file
-    // found, so any handler may run meanwhile: `result` should be the caller's own
-    // local list. Returns the element count of `result` afterwards.
+    // doubled); otherwise the bare name. Pending events are pumped after the first
+    // file found and then every few milliseconds while files are found, so any
+    // handler may run meanwhile: `result` should be the caller's own local list. Returns the element count of `result` afterwards.
     static int listFiles(const QString &folder, const QString &pattern, QList<QString> &result,
                          bool withFullPath);
 

@@ -1,4 +1,3 @@
-#include "core/app_state.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
@@ -21,7 +20,7 @@ struct Canvas
 {
     Canvas()
         : history(state, scene)
-        , placement(app, state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , placement(state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
         , manipulation(state, scene, history)
         , commands(state, scene, manipulation, history)
     {
@@ -29,10 +28,11 @@ struct Canvas
         history.setOnApplied([this] { manipulation.followSelection(); });
         placement.setUp();
         commands.setUpMenu();
-        app.bodyPictureBytes = {filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
         for (int i = 0; i < 3; ++i)
-            placement.bodyPick(1);
+            bodyPick(1);
     }
+    // Picks body picture `item` (1-based) of the two below, as the pickers hand it over.
+    void bodyPick(int item) { placement.bodyPick(bodyPictures.at(item - 1)); }
     void select(int id)
     {
         const QPoint at = scene.objectRect(id).center();
@@ -74,7 +74,7 @@ struct Canvas
         return text;
     }
 
-    AppState app;
+    QList<QByteArray> bodyPictures{filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
     CanvasState state;
     AnimationScene scene;
     CanvasHistory history;
@@ -90,7 +90,7 @@ void run(Canvas &canvas, Operation operation)
 {
     switch (operation) {
     case Place:
-        canvas.placement.bodyPick(2);
+        canvas.bodyPick(2);
         break;
     case Drag:
         canvas.drag(12, QPoint(40, -30));
@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, all);
         Canvas canvas;
-        canvas.placement.bodyPick(2); // 14, on top
+        canvas.bodyPick(2); // 14, on top
         // 12: zoomed, turned, flipped and raised above 13 and 14, between them in layers.
         canvas.scene.setObjectZoom(12, 800);
         canvas.scene.setObjectAngle(12, 30);
@@ -236,14 +236,14 @@ private Q_SLOTS:
     {
         Canvas canvas;
         QCOMPARE(canvas.state.placedCount, 3);
-        canvas.placement.bodyPick(1); // 14
+        canvas.bodyPick(1); // 14
         QVERIFY(canvas.scene.contains(14));
         canvas.history.undo();
         QVERIFY(!canvas.scene.contains(14));
         // Undoing takes nothing back from the counters.
         QCOMPARE(canvas.state.placedCount, 4);
         QCOMPARE(canvas.state.pictureObjectIds.at(3), 14);
-        canvas.placement.bodyPick(1);
+        canvas.bodyPick(1);
         QVERIFY(!canvas.scene.contains(14));
         QVERIFY(canvas.scene.contains(15));
         QCOMPARE(canvas.state.placedCount, 5);

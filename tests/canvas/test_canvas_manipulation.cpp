@@ -1,4 +1,3 @@
-#include "core/app_state.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
@@ -19,13 +18,13 @@ struct Canvas
 {
     Canvas()
         : history(state, scene)
-        , placement(app, state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , placement(state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
         , manipulation(state, scene, history)
     {
         placement.setUp();
-        app.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
-        placement.bodyPick(1);
-        placement.bodyPick(1);
+        const QByteArray body = filledPng(200, 200, Qt::red);
+        placement.bodyPick(body);
+        placement.bodyPick(body);
     }
 
     // One left click's events as the box raises them.
@@ -59,7 +58,6 @@ struct Canvas
         return true;
     }
 
-    AppState app;
     CanvasState state;
     AnimationScene scene;
     CanvasHistory history;

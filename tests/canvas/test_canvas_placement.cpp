@@ -1,4 +1,3 @@
-#include "core/app_state.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_pictures.h"
@@ -24,17 +23,19 @@ struct Canvas
 {
     explicit Canvas(const CanvasPictures &pictures = testPictures())
         : history(state, scene)
-        , placement(app, state, scene, history, pictures)
+        , placement(state, scene, history, pictures)
     {
         placement.setUp();
-        app.bodyPictureBytes = {filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
-        app.facePictureBytes = {filledPng(200, 200, Qt::blue)};
     }
-    AppState app;
+    // Picks item `item` (1-based) of the pictures below, as the pickers hand it over.
+    void bodyPick(int item) { placement.bodyPick(bodyPictures.at(item - 1)); }
+    void facePick(int item) { placement.facePick(facePictures.at(item - 1)); }
     CanvasState state;
     AnimationScene scene;
     CanvasHistory history;
     CanvasPlacement placement;
+    QList<QByteArray> bodyPictures{filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
+    QList<QByteArray> facePictures{filledPng(200, 200, Qt::blue)};
 };
 
 } // namespace
@@ -105,7 +106,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, body);
         Canvas canvas;
-        body ? canvas.placement.bodyPick(1) : canvas.placement.facePick(1);
+        body ? canvas.bodyPick(1) : canvas.facePick(1);
         QCOMPARE(canvas.scene.objectCount(), 11);
         QCOMPARE(canvas.scene.objectRect(CanvasIds::kNoticeCard), QRect(20, 20, 360, 360));
         QCOMPARE(canvas.state.pictureObjectIds.at(0), CanvasIds::kNoticeCard);
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(canvas.scene.objectAt(85, 355), CanvasIds::kNoticeCard);
 
         // Picking the same item again places it.
-        body ? canvas.placement.bodyPick(1) : canvas.placement.facePick(1);
+        body ? canvas.bodyPick(1) : canvas.facePick(1);
         QCOMPARE(canvas.scene.objectCount(), 12);
         QVERIFY(canvas.scene.contains(CanvasIds::kFirstPicture));
         QCOMPARE(canvas.state.pictureObjectIds.at(1), CanvasIds::kFirstPicture);
@@ -141,8 +142,8 @@ private Q_SLOTS:
         QFETCH(int, item);
         QFETCH(QRect, drawn);
         Canvas canvas;
-        canvas.placement.bodyPick(1); // the notice card
-        body ? canvas.placement.bodyPick(item) : canvas.placement.facePick(item);
+        canvas.bodyPick(1); // the notice card
+        body ? canvas.bodyPick(item) : canvas.facePick(item);
         QCOMPARE(canvas.scene.objectRect(12), drawn);
         QCOMPARE(canvas.scene.objectAngle(12), 0);
         // Placed pictures turn with their angle (the picture prototype).
@@ -153,66 +154,41 @@ private Q_SLOTS:
     void newPictureGoesAboveLayerZeroAndBelowRaised()
     {
         Canvas canvas;
-        canvas.placement.bodyPick(1); // card, 11
-        canvas.placement.bodyPick(1); // 12
+        canvas.bodyPick(1); // card, 11
+        canvas.bodyPick(1); // 12
         canvas.scene.setObjectLayer(12, 1);
-        canvas.placement.facePick(1); // 13
+        canvas.facePick(1); // 13
         const QList<int> order = canvas.scene.drawingOrder();
         QVERIFY(order.indexOf(13) > order.indexOf(11));
         QVERIFY(order.indexOf(13) > order.indexOf(10));
         QVERIFY(order.indexOf(13) < order.indexOf(12));
     }
 
-    void itemWithoutAnEntryDoesNothing_data()
-    {
-        QTest::addColumn<bool>("body");
-        QTest::addColumn<int>("item");
-        QTest::newRow("body 0") << true << 0;
-        QTest::newRow("body past the end") << true << 3;
-        QTest::newRow("face past the end") << false << 2;
-        QTest::newRow("face negative") << false << -1;
-    }
-
-    void itemWithoutAnEntryDoesNothing()
-    {
-        QFETCH(bool, body);
-        QFETCH(int, item);
-        Canvas canvas;
-        body ? canvas.placement.bodyPick(item) : canvas.placement.facePick(item);
-        QCOMPARE(canvas.scene.objectCount(), 10);
-        QCOMPARE(canvas.state.pickCount, 0);
-        QCOMPARE(canvas.state.placedCount, 0);
-        // The first real pick still lays the card.
-        canvas.placement.bodyPick(1);
-        QVERIFY(canvas.scene.contains(CanvasIds::kNoticeCard));
-        QCOMPARE(canvas.scene.objectRect(CanvasIds::kNoticeCard).topLeft(), QPoint(20, 20));
-    }
-
     void pictureIdenticalToTheCardIsLaidAsTheCard()
     {
         Canvas canvas;
-        canvas.app.facePictureBytes.append(testPictures().noticeCard);
-        canvas.placement.bodyPick(1); // the card
-        canvas.placement.bodyPick(1); // 12
-        canvas.placement.facePick(2);
+        canvas.facePictures.append(testPictures().noticeCard);
+        canvas.bodyPick(1); // the card
+        canvas.bodyPick(1); // 12
+        canvas.facePick(2);
         QCOMPARE(canvas.scene.objectRect(13), QRect(20, 20, 360, 360));
         QVERIFY(canvas.state.selectedBodyBytes.isEmpty());
         QVERIFY(canvas.state.selectedFaceBytes.isEmpty());
         // The next face pick is an ordinary face again.
-        canvas.placement.facePick(1);
+        canvas.facePick(1);
         QCOMPARE(canvas.scene.objectRect(14), QRect(150, 150, 60, 60));
     }
 
     void damagedPictureStillTakesAnId()
     {
         Canvas canvas;
-        canvas.app.bodyPictureBytes.append(QByteArray("broken"));
-        canvas.placement.bodyPick(1);
-        canvas.placement.bodyPick(3);
+        canvas.bodyPictures.append(QByteArray("broken"));
+        canvas.bodyPick(1);
+        canvas.bodyPick(3);
         QVERIFY(canvas.scene.contains(12));
         QCOMPARE(canvas.scene.objectWidth(12), 0);
         QCOMPARE(canvas.state.placedCount, 2);
-        canvas.placement.bodyPick(1);
+        canvas.bodyPick(1);
         QCOMPARE(canvas.state.pictureObjectIds.at(2), 13);
     }
 
@@ -220,7 +196,7 @@ private Q_SLOTS:
     {
         Canvas canvas;
         for (int i = 0; i < 105; ++i)
-            canvas.placement.facePick(1);
+            canvas.facePick(1);
         QCOMPARE(canvas.state.placedCount, 105);
         QCOMPARE(canvas.state.pictureObjectIds.size(), CanvasState::kPictureSlots);
         QCOMPARE(canvas.state.pictureObjectIds.at(99), 110);
@@ -231,8 +207,8 @@ private Q_SLOTS:
     void withoutAStoredCardPicksArePlacedAsUsual()
     {
         Canvas canvas(CanvasPictures{QByteArray(), QByteArray()});
-        canvas.placement.bodyPick(1);
-        canvas.placement.facePick(1);
+        canvas.bodyPick(1);
+        canvas.facePick(1);
         QCOMPARE(canvas.scene.objectCount(), 12);
         QCOMPARE(canvas.scene.objectRect(12), QRect(150, 150, 60, 60));
         QCOMPARE(canvas.scene.objectWidth(CanvasIds::kRotateHandle), 0);

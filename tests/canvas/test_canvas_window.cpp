@@ -1,4 +1,3 @@
-#include "core/app_state.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_window.h"
 #include "kit/animation_box.h"
@@ -20,13 +19,10 @@ class TestCanvasWindow : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_state = std::make_unique<AppState>();
         m_owner = std::make_unique<QWidget>();
-        m_canvas = new CanvasWindow(*m_state, m_owner.get());
-        m_state->bodyPictureBytes = {filledPng(200, 200, Qt::red)};
-        m_state->facePictureBytes = {filledPng(200, 200, Qt::blue)};
-        m_canvas->bodyPick(1); // the notice card
-        m_canvas->bodyPick(1); // 12, 130 x 130 at (150, 150)
+        m_canvas = new CanvasWindow(m_owner.get());
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red)); // the notice card
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red)); // 12, 130 x 130 at (150, 150)
         m_canvas->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_canvas));
     }
@@ -36,7 +32,6 @@ private Q_SLOTS:
         if (QWidget *menu = m_canvas ? m_canvas->layerMenuCommands().menu().window() : nullptr)
             menu->hide();
         m_owner.reset();
-        m_state.reset();
     }
 
     void windowAndBoxGeometry()
@@ -243,14 +238,13 @@ private Q_SLOTS:
 
     void facePickPlacesThroughTheWindow()
     {
-        m_canvas->facePick(1);
+        m_canvas->facePick(filledPng(200, 200, Qt::blue));
         QCOMPARE(m_canvas->box()->scene().objectRect(13), QRect(150, 150, 60, 60));
         QCOMPARE(m_canvas->state().placedCount, 3);
         QCOMPARE(m_canvas->state().pickCount, 3);
     }
 
 private:
-    std::unique_ptr<AppState> m_state;
     std::unique_ptr<QWidget> m_owner;
     CanvasWindow *m_canvas = nullptr;
 };

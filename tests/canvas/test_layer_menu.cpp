@@ -1,4 +1,3 @@
-#include "core/app_state.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
@@ -21,16 +20,15 @@ struct Canvas
 {
     Canvas()
         : history(state, scene)
-        , placement(app, state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
+        , placement(state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
         , manipulation(state, scene, history)
         , commands(state, scene, manipulation, history)
     {
         placement.setUp();
         commands.setUpMenu();
         commands.setSaveAndCopy([this] { ++saves; });
-        app.bodyPictureBytes = {filledPng(200, 200, Qt::red)};
         for (int i = 0; i < 3; ++i)
-            placement.bodyPick(1);
+            placement.bodyPick(body);
     }
     void select(int id)
     {
@@ -53,7 +51,6 @@ struct Canvas
         return ids;
     }
 
-    AppState app;
     CanvasState state;
     AnimationScene scene;
     CanvasHistory history;
@@ -61,6 +58,7 @@ struct Canvas
     CanvasManipulation manipulation;
     LayerMenuCommands commands;
     int saves = 0;
+    QByteArray body = filledPng(200, 200, Qt::red);  // the picked body picture
 };
 
 } // namespace
@@ -193,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(canvas.handlesHidden());
         QCOMPARE(canvas.ids(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
         // Ids are never handed out again.
-        canvas.placement.bodyPick(1);
+        canvas.placement.bodyPick(canvas.body);
         QCOMPARE(canvas.ids().last(), 14);
         QCOMPARE(canvas.state.placedCount, 4);
     }
@@ -202,7 +200,7 @@ private Q_SLOTS:
     {
         Canvas canvas;
         for (int i = 0; i < 6; ++i)
-            canvas.placement.bodyPick(1); // 14 to 19
+            canvas.placement.bodyPick(canvas.body); // 14 to 19
         for (int id = 12; id <= 18; ++id) {
             canvas.state.selection.selectedId = id;
             canvas.commands.run(LayerMenuCommands::Delete);

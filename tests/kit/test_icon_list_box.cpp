@@ -48,6 +48,36 @@ bool isReddish(QRgb pixel)
     return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
 }
 
+// A source whose pictures are red squares, ready for the items listed in `ready`
+// and empty for those in `empty`; it records what the list asks for.
+class RecordingSource : public IconListBox::PictureSource
+{
+public:
+    State picture(int item, const QSize &box, bool, QImage *picture) override
+    {
+        asked.insert(item);
+        if (empty.contains(item))
+            return State::Empty;
+        if (!ready.contains(item))
+            return State::Pending;
+        *picture = QImage(box, QImage::Format_ARGB32_Premultiplied);
+        picture->fill(Qt::red);
+        return State::Ready;
+    }
+    void wanted(int firstShown, int lastShown, int firstAround, int lastAround, const QSize &box, bool) override
+    {
+        shown = {firstShown, lastShown};
+        around = {firstAround, lastAround};
+        wantedBox = box;
+    }
+    QSet<int> ready;
+    QSet<int> empty;
+    QSet<int> asked;
+    QPair<int, int> shown;
+    QPair<int, int> around;
+    QSize wantedBox;
+};
+
 }  // namespace
 
 class TestIconListBox : public QObject
@@ -314,6 +344,50 @@ private Q_SLOTS:
         const QImage shot = list.viewport()->grab().toImage();
         const QPoint centre = list.itemRect(1).center() * shot.devicePixelRatio();
         QVERIFY(isReddish(shot.pixel(centre)));
+    }
+
+    void aSourceIsAskedOnlyForWhatIsShownAndAScreenAround()
+    {
+        RecordingSource source;
+        IconListBox list;
+        makePictureList(list, nullptr);
+        list.setPictureSource(&source);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.appendItems(400);
+        QCOMPARE(list.count(), 400);
+        list.refresh();
+        // Two columns; scroll to about the middle.
+        list.verticalScrollBar()->setValue(list.itemRect(201).top() + list.verticalScrollBar()->value());
+        source.ready = {201, 202};
+        source.empty = {203};
+        source.asked.clear();
+        const QImage shot = list.viewport()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        QCOMPARE(source.shown.first, 201);
+        const int onScreen = source.shown.second - source.shown.first + 1;
+        QVERIFY(onScreen >= 10 && onScreen <= 14);
+        QCOMPARE(source.around.first, 201 - onScreen);
+        QCOMPARE(source.around.second, source.shown.second + onScreen);
+        QCOMPARE(source.wantedBox, QSize(qRound(79 * ratio), qRound(79 * ratio)));
+        // Only the items on screen were painted, hence asked for.
+        QVERIFY(std::all_of(source.asked.cbegin(), source.asked.cend(), [&](int item) {
+            return item >= source.shown.first && item <= source.shown.second;
+        }));
+        // Ready shows the picture; pending and empty items show none.
+        QVERIFY(isReddish(shot.pixel(list.itemRect(201).center() * ratio)));
+        QVERIFY(isReddish(shot.pixel(list.itemRect(202).center() * ratio)));
+        QVERIFY(!isReddish(shot.pixel(list.itemRect(203).center() * ratio)));
+        QVERIFY(!isReddish(shot.pixel(list.itemRect(204).center() * ratio)));
+        // A pending item and an empty one look different (placeholder against empty frame).
+        const QImage pending = shot.copy(QRect(list.itemRect(204).topLeft() * ratio, list.itemRect(204).size() * ratio));
+        const QImage none = shot.copy(QRect(list.itemRect(203).topLeft() * ratio, list.itemRect(203).size() * ratio));
+        QVERIFY(pending != none);
+        // Unset, the list shows its items' handles again and asks nothing.
+        list.setPictureSource(nullptr);
+        source.asked.clear();
+        list.viewport()->grab();
+        QVERIFY(source.asked.isEmpty());
     }
 
     void copyingTheSkinGivesTheSameLook()

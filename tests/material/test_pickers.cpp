@@ -1,8 +1,7 @@
-#include "core/app_state.h"
 #include "core/settings_file.h"
 #include "kit/icon_list_box.h"
-#include "kit/image_list_object.h"
 #include "kit/skin_combo_box.h"
+#include "material/material_library.h"
 #include "material/pickers.h"
 
 #include <QBuffer>
@@ -10,13 +9,18 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
+
+using Side = MaterialLibrary::Side;
 
 const QString kNoFace = QStringLiteral("no face");
 const QString kHaveFace = QStringLiteral("have face");
@@ -53,7 +57,8 @@ QByteArray writeText(const QString &path, const QByteArray &bytes)
 struct Harness
 {
     explicit Harness(const QString &runDirectory)
-        : settings(runDirectory)
+        : library(runDirectory)
+        , settings(runDirectory)
     {
         window.resize(1000, 667);
         controls.bodyCategories = list("图标列表框EX1_body类", QRect(22, 111, 56, 513));
@@ -63,8 +68,7 @@ struct Harness
         controls.bodyVariant = new SkinComboBox(&window);
         controls.bodyVariant->setObjectName(QStringLiteral("组合框EX1_身体"));
         controls.bodyVariant->setGeometry(81, 75, 203, 34);
-        pickers = std::make_unique<Pickers>(state, runDirectory, settings, controls);
-        state.imageList->initialise();
+        pickers = std::make_unique<Pickers>(library, settings, controls);
     }
 
     IconListBox *list(const char *name, const QRect &place)
@@ -92,12 +96,22 @@ struct Harness
         Q_EMIT combo->activated(index);
     }
 
-    AppState state;
+    // The paths of a side's picture list, in order.
+    QStringList paths(Side side) const
+    {
+        return library.pictures(side);
+    }
+
+    MaterialLibrary library;
     SettingsFile settings;
     QWidget window;
     Pickers::Controls controls;
     std::unique_ptr<Pickers> pickers;
 };
+
+// The thumbnail box of the picture lists (an 85-pixel cell less its inset), at a
+// device pixel ratio of 1.
+const QSize kBox(79, 79);
 
 }  // namespace
 
@@ -130,32 +144,34 @@ private:
         m_files[relativeFolder] = bytes;
     }
 
-    // Every picture list, its bytes list and its handle list describe the same pictures.
-    static void verifySide(const IconListBox *list, const QList<QByteArray> &bytes, const QList<int> &handles,
-                           const ImageListObject &store, const QList<QByteArray> &expected)
+    // A picture list, the library's list behind it and the thumbnails describe the
+    // same pictures: item i hands over the bytes of file i and shows file i's picture.
+    static void verifySide(Harness &h, Side side, const QList<QByteArray> &expected)
     {
-        QCOMPARE(bytes.size(), expected.size());
-        QCOMPARE(handles.size(), expected.size());
-        QCOMPARE(list->count(), static_cast<int>(expected.size()));
-        for (int i = 0; i < expected.size(); ++i) {
-            QVERIFY2(bytes.at(i) == expected.at(i), qPrintable(QStringLiteral("bytes of item %1").arg(i + 1)));
-            QCOMPARE(list->itemPicture(i + 1, 1), handles.at(i));
-            const QImage shown = store.picture(handles.at(i));
-            QCOMPARE(shown, QImage::fromData(expected.at(i)));
+        const IconListBox *list = side == Side::Body ? h.controls.bodyPictures : h.controls.facePictures;
+        const int n = static_cast<int>(expected.size());
+        QCOMPARE(h.library.pictureCount(side), n);
+        QCOMPARE(list->count(), n);
+        h.library.wantThumbnails(side, 1, n, 1, n, kBox, false);
+        h.library.thumbnails().waitForIdle();
+        for (int i = 1; i <= n; ++i) {
+            const std::optional<QByteArray> bytes = h.library.pickedPictureBytes(side, i);
+            QVERIFY(bytes.has_value());
+            QVERIFY2(*bytes == expected.at(i - 1), qPrintable(QStringLiteral("bytes of item %1").arg(i)));
+            QImage shown;
+            QCOMPARE(h.library.thumbnail(side, i, kBox, false, &shown), ThumbnailCache::State::Ready);
+            const QImage own = QImage::fromData(expected.at(i - 1));
+            // Drawn at the list's size with the aspect kept, in the file's own colour.
+            QCOMPARE(shown.size(), own.size().scaled(kBox, Qt::KeepAspectRatio));
+            QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)),
+                     QColor(own.pixel(own.width() / 2, own.height() / 2)));
         }
+        QVERIFY(!h.library.pickedPictureBytes(side, n + 1).has_value());
     }
 
-    void verifyBody(Harness &h, const QString &folder)
-    {
-        verifySide(h.controls.bodyPictures, h.state.bodyPictureBytes, h.state.bodyImageHandles,
-                   *h.state.imageList, m_files.value(folder));
-    }
+    void verifyBody(Harness &h, const QString &folder) { verifySide(h, Side::Body, m_files.value(folder)); }
 
-    void verifyFace(Harness &h, const QString &folder)
-    {
-        verifySide(h.controls.facePictures, h.state.facePictureBytes, h.state.faceImageHandles,
-                   *h.state.imageList, m_files.value(folder));
-    }
+    void verifyFace(Harness &h, const QString &folder) { verifySide(h, Side::Face, m_files.value(folder)); }
 
 private Q_SLOTS:
     void init()
@@ -182,18 +198,18 @@ private Q_SLOTS:
     void setUpListsCategoriesAndLoadsTheFirstOfEach()
     {
         Harness h(run());
-        QSignalSpy bodyPicked(h.pickers.get(), &Pickers::bodyPictureClicked);
+        QSignalSpy bodyPicked(h.pickers.get(), &Pickers::bodyPicturePicked);
         h.setUp();
 
         const QStringList bodyNames{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")};
-        QCOMPARE(h.state.bodyCategoryNames, bodyNames);
-        QCOMPARE(h.state.bodyCategoryCount, 3);
+        QCOMPARE(h.library.categoryNames(Side::Body), bodyNames);
+        QCOMPARE(h.library.categoryCount(Side::Body), 3);
         QCOMPARE(h.controls.bodyCategories->count(), 3);
         for (int i = 1; i <= 3; ++i)
             QCOMPARE(h.controls.bodyCategories->itemText(i, 1), bodyNames.at(i - 1));
         const QStringList faceNames{QStringLiteral(".extra"), QStringLiteral("smile")};
-        QCOMPARE(h.state.faceCategoryNames, faceNames);
-        QCOMPARE(h.state.faceCategoryCount, 2);
+        QCOMPARE(h.library.categoryNames(Side::Face), faceNames);
+        QCOMPARE(h.library.categoryCount(Side::Face), 2);
         QCOMPARE(h.controls.faceCategories->count(), 2);
 
         QCOMPARE(h.controls.bodyPictures->itemWidth(), 85);
@@ -206,7 +222,7 @@ private Q_SLOTS:
 
         verifyBody(h, QStringLiteral("/cache/body/Alpha/no face"));
         verifyFace(h, QStringLiteral("/cache/face/.extra"));
-        QCOMPARE(h.state.selectedBodyCategory, 0);
+        QCOMPARE(h.library.selectedBodyCategory(), 0);
         // The categories shown are marked as chosen.
         QCOMPARE(h.controls.bodyCategories->currentItem(), 1);
         QCOMPARE(h.controls.faceCategories->currentItem(), 1);
@@ -220,7 +236,7 @@ private Q_SLOTS:
             addPictures(QStringLiteral("/cache/body/extra %1/no face").arg(i), 1, 600 + i);
         Harness h(run());
         h.setUp();
-        QCOMPARE(h.state.bodyCategoryCount, 15);
+        QCOMPARE(h.library.categoryCount(Side::Body), 15);
         QCOMPARE(h.controls.bodyCategories->count(), 15);
         verifyBody(h, QStringLiteral("/cache/body/Alpha/no face"));
     }
@@ -234,11 +250,11 @@ private Q_SLOTS:
         QCOMPARE(h.controls.faceCategories->count(), 0);
         QCOMPARE(h.controls.bodyPictures->count(), 0);
         QCOMPARE(h.controls.facePictures->count(), 0);
-        QCOMPARE(h.state.bodyCategoryCount, 0);
+        QCOMPARE(h.library.categoryCount(Side::Body), 0);
         // Changing the variant does nothing, and nothing breaks.
         h.chooseVariant(kHaveFace);
         QCOMPARE(h.controls.bodyPictures->count(), 0);
-        QCOMPARE(h.state.selectedBodyCategory, 0);
+        QCOMPARE(h.library.selectedBodyCategory(), 0);
         QCOMPARE(h.controls.bodyVariant->text(), kHaveFace);
     }
 
@@ -265,7 +281,7 @@ private Q_SLOTS:
         Harness h(run());
         QSignalSpy changed(h.controls.bodyVariant, &SkinComboBox::selectionChanged);
         h.setUp();
-        QCOMPARE(h.state.savedBodyVariant, saved);
+        QCOMPARE(h.library.savedBodyVariant(), saved);
         QCOMPARE(h.controls.bodyVariant->text(), shown);
         QCOMPARE(changed.count(), 0);
         // Whatever was restored, start shows the first category without a face ...
@@ -319,7 +335,7 @@ private Q_SLOTS:
                 h.chooseVariant(step.mid(8));
         }
         verifyBody(h, shownFolder);
-        QCOMPARE(h.state.selectedBodyCategory, selected);
+        QCOMPARE(h.library.selectedBodyCategory(), selected);
         // The face side was never touched.
         verifyFace(h, QStringLiteral("/cache/face/.extra"));
     }
@@ -329,13 +345,13 @@ private Q_SLOTS:
         Harness h(run());
         h.setUp();
         h.pickers->bodyCategoryClicked(3);
-        const QList<int> bodyHandles = h.state.bodyImageHandles;
+        const QStringList bodyFiles = h.paths(Side::Body);
         QTest::mouseClick(h.controls.faceCategories->viewport(), Qt::LeftButton, {},
                           h.controls.faceCategories->itemRect(2).center());
         verifyFace(h, QStringLiteral("/cache/face/smile"));
-        QCOMPARE(h.state.bodyImageHandles, bodyHandles);
+        QCOMPARE(h.paths(Side::Body), bodyFiles);
         verifyBody(h, QStringLiteral("/cache/body/gamma/no face"));
-        QCOMPARE(h.state.selectedBodyCategory, 3);
+        QCOMPARE(h.library.selectedBodyCategory(), 3);
     }
 
     void userClicksReachTheCategoryHandlers()
@@ -346,7 +362,7 @@ private Q_SLOTS:
         h.setUp();
         QTest::mouseClick(h.controls.bodyCategories->viewport(), Qt::LeftButton, {},
                           h.controls.bodyCategories->itemRect(2).center());
-        QCOMPARE(h.state.selectedBodyCategory, 2);
+        QCOMPARE(h.library.selectedBodyCategory(), 2);
         QCOMPARE(h.controls.bodyCategories->currentItem(), 2);
         verifyBody(h, QStringLiteral("/cache/body/beta/no face"));
     }
@@ -357,8 +373,8 @@ private Q_SLOTS:
         h.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         h.setUp();
-        QSignalSpy bodyPicked(h.pickers.get(), &Pickers::bodyPictureClicked);
-        QSignalSpy facePicked(h.pickers.get(), &Pickers::facePictureClicked);
+        QSignalSpy bodyPicked(h.pickers.get(), &Pickers::bodyPicturePicked);
+        QSignalSpy facePicked(h.pickers.get(), &Pickers::facePicturePicked);
         // Reload another category, then click its third picture.
         h.pickers->bodyCategoryClicked(2);
         h.pickers->faceCategoryClicked(2);
@@ -370,16 +386,16 @@ private Q_SLOTS:
         QCOMPARE(bodyPicked.count(), 1);
         const int item = bodyPicked.first().at(0).toInt();
         QCOMPARE(item, 3);
-        QCOMPARE(h.state.bodyPictureBytes.at(item - 1), m_files.value(QStringLiteral("/cache/body/beta/no face")).at(2));
-        QCOMPARE(h.pickers->bodyPictureBytes(item), h.state.bodyPictureBytes.at(item - 1));
+        QCOMPARE(bodyPicked.first().at(1).toByteArray(), m_files.value(QStringLiteral("/cache/body/beta/no face")).at(2));
+        QCOMPARE(h.library.pickedPictureBytes(Side::Body, item), bodyPicked.first().at(1).toByteArray());
 
         QTest::mouseClick(h.controls.facePictures->viewport(), Qt::LeftButton, {},
                           h.controls.facePictures->itemRect(7).center());
         QCOMPARE(facePicked.count(), 1);
         QCOMPARE(facePicked.first().at(0).toInt(), 7);
-        QCOMPARE(h.pickers->facePictureBytes(7), m_files.value(QStringLiteral("/cache/face/smile")).at(6));
+        QCOMPARE(facePicked.first().at(1).toByteArray(), m_files.value(QStringLiteral("/cache/face/smile")).at(6));
         QCOMPARE(bodyPicked.count(), 1);
-        QVERIFY(h.pickers->facePictureBytes(8).isEmpty());
+        QVERIFY(!h.library.pickedPictureBytes(Side::Face, 8).has_value());
     }
 
     void aPngThatIsNotAPictureIsListedWithoutOne()
@@ -393,34 +409,83 @@ private Q_SLOTS:
         h.pickers->faceCategoryClicked(2);
         // Listed right after p03.PNG: the fifth item.
         QCOMPARE(h.controls.facePictures->count(), 8);
-        QCOMPARE(h.state.facePictureBytes.size(), 8);
-        QCOMPARE(h.state.faceImageHandles.size(), 8);
-        QCOMPARE(h.state.facePictureBytes.at(4), fake);
-        QCOMPARE(h.state.faceImageHandles.at(4), -1);
-        QCOMPARE(h.controls.facePictures->itemPicture(5, 1), -1);
-        QVERIFY(h.state.faceImageHandles.at(3) >= 0);
-        QVERIFY(h.state.faceImageHandles.at(5) >= 0);
+        QCOMPARE(h.library.pictureCount(Side::Face), 8);
+        QCOMPARE(h.library.pickedPictureBytes(Side::Face, 5), fake);
+        h.library.wantThumbnails(Side::Face, 1, 8, 1, 8, kBox, false);
+        h.library.thumbnails().waitForIdle();
+        QCOMPARE(h.library.thumbnail(Side::Face, 5, kBox, false, nullptr), ThumbnailCache::State::Empty);
+        QCOMPARE(h.library.thumbnail(Side::Face, 4, kBox, false, nullptr), ThumbnailCache::State::Ready);
+        QCOMPARE(h.library.thumbnail(Side::Face, 6, kBox, false, nullptr), ThumbnailCache::State::Ready);
 
-        QSignalSpy facePicked(h.pickers.get(), &Pickers::facePictureClicked);
+        QSignalSpy facePicked(h.pickers.get(), &Pickers::facePicturePicked);
         QTest::mouseClick(h.controls.facePictures->viewport(), Qt::LeftButton, {},
                           h.controls.facePictures->itemRect(5).center());
         QCOMPARE(facePicked.count(), 1);
         QCOMPARE(facePicked.first().at(0).toInt(), 5);
-        QCOMPARE(h.pickers->facePictureBytes(5), fake);
+        QCOMPARE(facePicked.first().at(1).toByteArray(), fake);
     }
 
-    void anUnreadableFileKeepsItsPlaceWithEmptyBytes()
+    void aFileGoneSinceTheListingKeepsItsPlaceWithEmptyBytes()
     {
         const QString folder = run() + QStringLiteral("/cache/face/smile");
-        // A dangling link ending in .png is listed but cannot be read.
+        // A dangling link, a FIFO and a link to a device are not material: not listed.
         QVERIFY(QFile::link(run() + QStringLiteral("/nowhere.png"), folder + QStringLiteral("/P00a.png")));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/P00b.png")).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/P00c.png")));
         Harness h(run());
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         h.setUp();
         h.pickers->faceCategoryClicked(2);
-        QCOMPARE(h.state.facePictureBytes.size(), 8);
-        QVERIFY(h.state.facePictureBytes.at(1).isEmpty());
-        QCOMPARE(h.state.faceImageHandles.at(1), -1);
-        QCOMPARE(h.state.facePictureBytes.at(2), m_files.value(QStringLiteral("/cache/face/smile")).at(1));
+        verifyFace(h, QStringLiteral("/cache/face/smile"));
+
+        // The second file goes, and the fourth becomes a FIFO, after the listing.
+        QVERIFY(QFile::remove(h.library.pictures(Side::Face).at(1)));
+        const QString fourth = h.library.pictures(Side::Face).at(3);
+        QVERIFY(QFile::remove(fourth));
+        QCOMPARE(::mkfifo(QFile::encodeName(fourth).constData(), 0600), 0);
+        QCOMPARE(h.library.pickedPictureBytes(Side::Face, 2), QByteArray());
+        QCOMPARE(h.library.pickedPictureBytes(Side::Face, 4), QByteArray());
+        QCOMPARE(h.library.pickedPictureBytes(Side::Face, 3), m_files.value(QStringLiteral("/cache/face/smile")).at(2));
+        // Shown as items without a picture once their thumbnails are made afresh.
+        const QSize other(40, 40);
+        h.library.wantThumbnails(Side::Face, 1, 7, 1, 7, other, false);
+        h.library.thumbnails().waitForIdle();
+        QCOMPARE(h.library.thumbnail(Side::Face, 2, other, false, nullptr), ThumbnailCache::State::Empty);
+        QCOMPARE(h.library.thumbnail(Side::Face, 4, other, false, nullptr), ThumbnailCache::State::Empty);
+        QCOMPARE(h.library.thumbnail(Side::Face, 3, other, false, nullptr), ThumbnailCache::State::Ready);
+        // A click on it hands over empty bytes, as for a file that is no picture.
+        QSignalSpy facePicked(h.pickers.get(), &Pickers::facePicturePicked);
+        QTest::mouseClick(h.controls.facePictures->viewport(), Qt::LeftButton, {},
+                          h.controls.facePictures->itemRect(4).center());
+        QCOMPARE(facePicked.count(), 1);
+        QCOMPARE(facePicked.first().at(0).toInt(), 4);
+        QVERIFY(facePicked.first().at(1).toByteArray().isEmpty());
+    }
+
+    void aPictureClickWithoutAnEntryHandsNothingOver_data()
+    {
+        QTest::addColumn<bool>("body");
+        QTest::addColumn<int>("item");
+        QTest::newRow("body 0") << true << 0;
+        QTest::newRow("body past the end") << true << 6;
+        QTest::newRow("face past the end") << false << 3;
+        QTest::newRow("face negative") << false << -1;
+    }
+
+    void aPictureClickWithoutAnEntryHandsNothingOver()
+    {
+        QFETCH(bool, body);
+        QFETCH(int, item);
+        Harness h(run());
+        h.setUp();
+        QSignalSpy bodyPicked(h.pickers.get(), &Pickers::bodyPicturePicked);
+        QSignalSpy facePicked(h.pickers.get(), &Pickers::facePicturePicked);
+        body ? h.pickers->bodyPictureClicked(item) : h.pickers->facePictureClicked(item);
+        QCOMPARE(bodyPicked.count() + facePicked.count(), 0);
+        // A real item still hands over.
+        body ? h.pickers->bodyPictureClicked(1) : h.pickers->facePictureClicked(1);
+        QCOMPARE(bodyPicked.count() + facePicked.count(), 1);
     }
 
     void aClickDuringALoadLeavesConsistentLists_data()
@@ -436,16 +501,18 @@ private Q_SLOTS:
         Harness h(run());
         h.setUp();
         // A zero timer stands for the user: while category 2 (six files) is being
-        // listed, it clicks category 3, whose load then runs inside the first.
+        // listed, it clicks category 3, whose load then runs inside the first. Each
+        // tick takes a few milliseconds, as a busy window does, so the listing pumps
+        // again after the next file.
         int ticks = 0;
         bool clicked = false;
         bool consistentMeanwhile = true;
         QTimer user;
         user.setInterval(0);
         connect(&user, &QTimer::timeout, &user, [&] {
-            const auto size = h.state.bodyPictureBytes.size();
-            consistentMeanwhile = consistentMeanwhile && size == h.state.bodyImageHandles.size()
-                                  && size == h.controls.bodyPictures->count();
+            consistentMeanwhile = consistentMeanwhile
+                                  && h.library.pictureCount(Side::Body) == h.controls.bodyPictures->count();
+            QThread::msleep(6);
             if (++ticks == ticksBeforeClick && !clicked) {
                 clicked = true;
                 user.stop();
@@ -459,9 +526,7 @@ private Q_SLOTS:
         QVERIFY(consistentMeanwhile);
         // The later click wins; the overtaken load left nothing behind.
         verifyBody(h, QStringLiteral("/cache/body/gamma/no face"));
-        QCOMPARE(h.state.selectedBodyCategory, 3);
-        QCOMPARE(h.state.imageList->pictureCount(),
-                 h.state.bodyImageHandles.size() + h.state.faceImageHandles.size());
+        QCOMPARE(h.library.selectedBodyCategory(), 3);
     }
 
     void aFaceClickDuringABodyLoadLoadsBoth()
@@ -479,32 +544,37 @@ private Q_SLOTS:
         verifyFace(h, QStringLiteral("/cache/face/smile"));
     }
 
-    void earlierLoadsAreReleased()
+    void thumbnailsAreMadeForWhatIsShownAndHeldWithinTheBudget()
     {
         Harness h(run());
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         h.setUp();
-        const qsizetype afterStart = h.state.imageList->pictureCount();
-        QCOMPARE(afterStart, h.state.bodyImageHandles.size() + h.state.faceImageHandles.size());
+        // Painting asks for the items shown; their thumbnails arrive and are shown.
+        h.controls.bodyPictures->viewport()->repaint();
+        QTRY_VERIFY(h.library.thumbnail(Side::Body, 1, kBox, false, nullptr) == ThumbnailCache::State::Ready);
         for (int round = 0; round < 50; ++round) {
             h.pickers->bodyCategoryClicked(1 + round % 3);
             h.pickers->faceCategoryClicked(1 + round % 2);
+            h.controls.bodyPictures->viewport()->repaint();
+            h.controls.facePictures->viewport()->repaint();
         }
-        QCOMPARE(h.state.imageList->pictureCount(),
-                 h.state.bodyImageHandles.size() + h.state.faceImageHandles.size());
+        h.library.thumbnails().waitForIdle();
+        QVERIFY(h.library.thumbnails().usedBytes() <= h.library.thumbnails().budgetBytes());
         verifyBody(h, QStringLiteral("/cache/body/beta/no face"));
         verifyFace(h, QStringLiteral("/cache/face/smile"));
     }
 
-    void loadingAfterTheStoreIsGoneShowsNoPictures()
+    void listsOutlivingTheBinderShowNoPictures()
     {
         Harness h(run());
         h.setUp();
-        // The exit routine destroys the image list while windows may still get events.
-        h.state.imageList.reset();
-        h.pickers->bodyCategoryClicked(2);
-        QCOMPARE(h.state.bodyPictureBytes.size(), 6);
-        QCOMPARE(h.state.bodyImageHandles, QList<int>(6, -1));
-        QCOMPARE(h.controls.bodyPictures->count(), 6);
+        // The exit routine destroys the binder and the library while windows may still paint.
+        h.pickers.reset();
+        QVERIFY(h.controls.bodyPictures->pictureSource() == nullptr);
+        QVERIFY(h.controls.facePictures->pictureSource() == nullptr);
+        h.controls.bodyPictures->viewport()->repaint();
+        QCOMPARE(h.controls.bodyPictures->count(), 5);
     }
 };
 

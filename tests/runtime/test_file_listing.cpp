@@ -6,6 +6,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +148,39 @@ private Q_SLOTS:
         QVERIFY(folders.isEmpty());
     }
 
+    void onlyRegularFilesAndLinksToThemAreListed()
+    {
+        // Special files named like pictures would block whoever opens them.
+        const QString folder = m_root.path() + QStringLiteral("/special");
+        QVERIFY(QDir().mkpath(folder));
+        touch(folder + QStringLiteral("/b real.png"));
+        const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/a fifo.png"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(QFile::link(folder + QStringLiteral("/b real.png"), folder + QStringLiteral("/c link.png")));
+        QVERIFY(QFile::link(folder + QStringLiteral("/a fifo.png"), folder + QStringLiteral("/d fifo link.png")));
+        QVERIFY(QFile::link(folder + QStringLiteral("/gone.png"), folder + QStringLiteral("/e dangling.png")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), folder + QStringLiteral("/f device.png")));
+        const QByteArray socketPath = QFile::encodeName(folder + QStringLiteral("/g socket.png"));
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(sock >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.constData(), sizeof(address.sun_path) - 1);
+        QCOMPARE(::bind(sock, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+
+        QList<QString> names;
+        QCOMPARE(FileListing::listFiles(folder, QStringLiteral("*.png"), names, false), 2);
+        QCOMPARE(names, (QStringList{QStringLiteral("b real.png"), QStringLiteral("c link.png")}));
+        QList<QString> paths;
+        QCOMPARE(FileListing::listFiles(folder, QStringLiteral("*"), paths, true), 2);
+        QCOMPARE(paths.at(1), folder + QStringLiteral("/c link.png"));
+        // None of them is a category either.
+        QList<QString> folders;
+        FileListing::listSubfolders(folder, folders);
+        QVERIFY(folders.isEmpty());
+        ::close(sock);
+    }
+
     void listSubfolders_data()
     {
         QTest::addColumn<QString>("folderSuffix");
@@ -164,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(result, QStringList{QStringLiteral("kept")} + expected);
     }
 
-    void eventsArePumpedAfterEveryFile()
+    void eventsArePumpedWhileFilesAreListed()
     {
         // A zero timer stands for a click that arrives while a category is listed:
         // it must run inside the listing, after the first file and before the last.

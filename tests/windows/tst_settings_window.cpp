@@ -1,4 +1,3 @@
-#include "core/app_state.h"
 #include "runtime/code_pages.h"
 #include "core/settings_file.h"
 #include "kit/skin_button.h"
@@ -38,7 +37,6 @@ private:
     PageSite m_site;
     std::unique_ptr<QTemporaryDir> m_run;
     std::unique_ptr<SettingsFile> m_settings;
-    std::unique_ptr<AppState> m_state;
     std::unique_ptr<UpdateCheck> m_check;
     std::unique_ptr<SettingsController> m_controller;
 
@@ -86,7 +84,6 @@ private Q_SLOTS:
         m_settings->write(SettingsFile::kWebSection, QStringLiteral("update"), m_site.url(QStringLiteral("newer")));
         m_settings->write(SettingsFile::kWebSection, QStringLiteral("notes"), m_site.url(QStringLiteral("notes")));
         m_settings->write(SettingsFile::kWebSection, QStringLiteral("counter"), m_site.url(QStringLiteral("counter")));
-        m_state = std::make_unique<AppState>();
         m_check = std::make_unique<UpdateCheck>(*m_settings, UpdateNoticeWindow::updateCheckNotice(*m_settings));
         m_controller = std::make_unique<SettingsController>(*m_settings, *m_check);
         Connectivity::setForcedState(Connectivity::State::Online);
