@@ -16,6 +16,7 @@ packages=(
   python3 openssl nodejs
   qt6-svg-dev
   desktop-file-utils appstream dpkg-dev file
+  clang-format
 )
 
 missing=()

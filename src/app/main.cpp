@@ -3,8 +3,8 @@
 #include "kit/font_substitutions.h"
 #include "runtime/event_pump.h"
 #include "runtime/run_directory.h"
-#include "windows/toast_window.h"
 #include "runtime/termination_signals.h"
+#include "windows/toast_window.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -39,7 +39,9 @@ int main(int argc, char *argv[])
     Application application(run.folder);
     application.start();
     if (!run.usable)
-        ToastWindow::showToast(0, QString(), QString(), QStringLiteral("亲~~数据文件夹建不起来：%1\n这次只好不带素材运行啦<(*￣▽￣*)/").arg(run.folder));
+        ToastWindow::showToast(
+            0, QString(), QString(),
+            QStringLiteral("亲~~数据文件夹建不起来：%1\n这次只好不带素材运行啦<(*￣▽￣*)/").arg(run.folder));
     // A quit asked for during start-up (a signal while the material was read)
     // is not lost: the main loop is then not entered at all.
     const int code = EventPump::quitRequested() ? EventPump::quitExitCode() : QApplication::exec();

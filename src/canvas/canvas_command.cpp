@@ -10,25 +10,36 @@ namespace {
 QString stepName(CanvasCommand::Kind kind)
 {
     switch (kind) {
-    case CanvasCommand::Place: return QStringLiteral("放置");
-    case CanvasCommand::Drag: return QStringLiteral("移动");
-    case CanvasCommand::Rotate: return QStringLiteral("旋转");
-    case CanvasCommand::Zoom: return QStringLiteral("缩放");
-    case CanvasCommand::Nudge: return QStringLiteral("微移");
-    case CanvasCommand::Raise: return QStringLiteral("上移一层");
-    case CanvasCommand::Lower: return QStringLiteral("下移一层");
-    case CanvasCommand::Delete: return QStringLiteral("删除");
-    case CanvasCommand::DeleteAll: return QStringLiteral("全部删除");
-    case CanvasCommand::Flip: return QStringLiteral("翻转");
-    case CanvasCommand::Duplicate: return QStringLiteral("复制一份");
+    case CanvasCommand::Place:
+        return QStringLiteral("放置");
+    case CanvasCommand::Drag:
+        return QStringLiteral("移动");
+    case CanvasCommand::Rotate:
+        return QStringLiteral("旋转");
+    case CanvasCommand::Zoom:
+        return QStringLiteral("缩放");
+    case CanvasCommand::Nudge:
+        return QStringLiteral("微移");
+    case CanvasCommand::Raise:
+        return QStringLiteral("上移一层");
+    case CanvasCommand::Lower:
+        return QStringLiteral("下移一层");
+    case CanvasCommand::Delete:
+        return QStringLiteral("删除");
+    case CanvasCommand::DeleteAll:
+        return QStringLiteral("全部删除");
+    case CanvasCommand::Flip:
+        return QStringLiteral("翻转");
+    case CanvasCommand::Duplicate:
+        return QStringLiteral("复制一份");
     }
     return QString();
 }
 
-} // namespace
+}  // namespace
 
-CanvasCommand::CanvasCommand(Kind kind, AnimationScene &scene, CanvasState &state, Side before, Side after,
-                             qint64 time, std::function<void()> applied)
+CanvasCommand::CanvasCommand(Kind kind, AnimationScene &scene, CanvasState &state, Side before, Side after, qint64 time,
+                             std::function<void()> applied)
     : QUndoCommand(stepName(kind))
     , m_kind(kind)
     , m_scene(scene)
@@ -54,7 +65,7 @@ bool CanvasCommand::mergeWith(const QUndoCommand *other)
     if (next->m_time - m_time >= kMergeWindowMs || next->m_time < m_time)
         return false;
     m_after = next->m_after;
-    m_time = next->m_time; // the window runs from the latest step
+    m_time = next->m_time;  // the window runs from the latest step
     return true;
 }
 

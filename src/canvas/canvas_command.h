@@ -30,15 +30,15 @@ public:
     struct Record
     {
         int id = 0;
-        std::optional<AnimationScene::ObjectState> state; // nullopt: not in the scene
+        std::optional<AnimationScene::ObjectState> state;  // nullopt: not in the scene
         // The nearest selectable object above it in the drawing order (0: none).
         // Handles are passed over: they follow the selection, not the user's steps.
         int beneath = 0;
     };
     struct Side
     {
-        QList<Record> records; // from the bottom of the drawing up
-        std::optional<int> zoomSize; // the wheel zoom, for zoom steps
+        QList<Record> records;        // from the bottom of the drawing up
+        std::optional<int> zoomSize;  // the wheel zoom, for zoom steps
     };
 
     CanvasCommand(Kind kind, AnimationScene &scene, CanvasState &state, Side before, Side after, qint64 time,

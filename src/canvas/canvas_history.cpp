@@ -37,11 +37,10 @@ void CanvasHistory::record(CanvasCommand::Kind kind, const CanvasCommand::Side &
         beforeSide.zoomSize.reset();
         after.zoomSize.reset();
     }
-    m_stack.push(new CanvasCommand(kind, m_scene, m_state, std::move(beforeSide), std::move(after), m_clock(),
-                                   [this] {
-                                       if (m_applied)
-                                           m_applied();
-                                   }));
+    m_stack.push(new CanvasCommand(kind, m_scene, m_state, std::move(beforeSide), std::move(after), m_clock(), [this] {
+        if (m_applied)
+            m_applied();
+    }));
 }
 
 void CanvasHistory::undo()

@@ -10,7 +10,8 @@
 
 namespace {
 
-bool sameRecords(const CanvasCommand::Side &side, const AnimationScene &scene, bool (*same)(const AnimationScene::ObjectState &, const AnimationScene::ObjectState &))
+bool sameRecords(const CanvasCommand::Side &side, const AnimationScene &scene,
+                 bool (*same)(const AnimationScene::ObjectState &, const AnimationScene::ObjectState &))
 {
     for (const CanvasCommand::Record &record : side.records) {
         const std::optional<AnimationScene::ObjectState> now = scene.objectState(record.id);
@@ -30,7 +31,7 @@ bool sameAngle(const AnimationScene::ObjectState &a, const AnimationScene::Objec
     return a.angle == b.angle && a.left == b.left && a.top == b.top;
 }
 
-} // namespace
+}  // namespace
 
 CanvasManipulation::CanvasManipulation(CanvasState &state, AnimationScene &scene, CanvasHistory &history)
     : m_state(state)
@@ -227,15 +228,24 @@ QPoint CanvasManipulation::handlePosition(int handle, const QRect &object)
     const int midX = static_cast<int>(l + w / 2.0);
     const int midY = static_cast<int>(t + h / 2.0);
     switch (handle) {
-    case 1: return {l - 8, t - 8};
-    case 2: return {midX, t - 35};
-    case 3: return {l + w, t - 8};
-    case 4: return {l - 8, t + h};
-    case 5: return {midX, t + h};
-    case 6: return {l + w, t + h};
-    case 7: return {l - 8, midY};
-    case 8: return {l + w, midY};
-    default: return {};
+    case 1:
+        return {l - 8, t - 8};
+    case 2:
+        return {midX, t - 35};
+    case 3:
+        return {l + w, t - 8};
+    case 4:
+        return {l - 8, t + h};
+    case 5:
+        return {midX, t + h};
+    case 6:
+        return {l + w, t + h};
+    case 7:
+        return {l - 8, midY};
+    case 8:
+        return {l + w, midY};
+    default:
+        return {};
     }
 }
 
@@ -244,7 +254,7 @@ int CanvasManipulation::bearing(int x, int y, int centreX, int centreY)
     const double dx = x - centreX;
     const double dy = y - centreY;
     if (dx == 0 && dy == 0)
-        return 0; // the quotient is undefined at the centre itself
+        return 0;  // the quotient is undefined at the centre itself
     // dy / dx is infinite for dx = 0: atan gives -90 straight above, 90 below.
     double degrees = std::atan(dy / dx) * 180 / 3.1415926535;
     degrees += dx >= 0 ? 90 : -90;

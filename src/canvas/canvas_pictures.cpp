@@ -12,7 +12,7 @@ QByteArray readResource(const QString &path)
     return file.readAll();
 }
 
-} // namespace
+}  // namespace
 
 CanvasPictures CanvasPictures::stored()
 {

@@ -21,7 +21,7 @@ public:
     static constexpr int kPictureTop = 150;
     static constexpr int kBodyZoom = 650;
     static constexpr int kFaceZoom = 300;
-    static constexpr QRgb kHandleColour = 0xFF0000FF; // blue
+    static constexpr QRgb kHandleColour = 0xFF0000FF;  // blue
 
     // The canvas's three object prototypes.
     static AnimationScene::Prototype handlePrototype();
@@ -29,8 +29,7 @@ public:
     static AnimationScene::Prototype textPrototype();
     static QString captionPlaceholder();
 
-    CanvasPlacement(CanvasState &state, AnimationScene &scene, CanvasHistory &history,
-                    const CanvasPictures &pictures);
+    CanvasPlacement(CanvasState &state, AnimationScene &scene, CanvasHistory &history, const CanvasPictures &pictures);
 
     // Creates the eight hidden handles (ids 1-8, the rotate icon on 2) and the
     // two captions (ids 9 and 10). Run once, on an empty scene.

@@ -72,7 +72,7 @@ void LayerMenuCommands::run(int entry)
     case Raise:
     case Lower: {
         if (!m_scene.contains(selected))
-            break; // a missing object's layer reads 0 and the box ignores it
+            break;  // a missing object's layer reads 0 and the box ignores it
         const CanvasCommand::Side before = m_history.capture(selected);
         m_scene.setObjectLayer(selected, m_scene.objectLayer(selected) + (entry == Raise ? 1 : -1));
         m_history.record(entry == Raise ? CanvasCommand::Raise : CanvasCommand::Lower, before);
@@ -83,7 +83,7 @@ void LayerMenuCommands::run(int entry)
         if (selected == CanvasIds::kFirstCaption || selected == CanvasIds::kSecondCaption)
             break;
         if (!m_scene.contains(selected))
-            break; // before any selection the id is 0: nothing
+            break;  // before any selection the id is 0: nothing
         const CanvasCommand::Side before = m_history.capture(selected);
         m_scene.destroyObject(selected);
         m_history.record(CanvasCommand::Delete, before);
@@ -155,7 +155,7 @@ void LayerMenuCommands::duplicate()
 {
     const int original = m_manipulation.selectedObject();
     if (original < CanvasIds::kNoticeCard || !m_scene.objectHasPicture(original))
-        return; // only placed pictures are duplicated; captions are not
+        return;  // only placed pictures are duplicated; captions are not
     const std::optional<AnimationScene::ObjectState> source = m_scene.objectState(original);
 
     // On top of every object the user placed: above the highest layer in use.

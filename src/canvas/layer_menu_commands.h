@@ -46,7 +46,7 @@ public:
     {
         int number = 0;
         QString text;
-        QString keys; // the shortcut shown at the right end; empty for none
+        QString keys;  // the shortcut shown at the right end; empty for none
         bool separator = false;
     };
     static QList<MenuEntry> menuEntries();

@@ -75,11 +75,11 @@ CaptionWindow::CaptionWindow(QWidget *parent)
     };
 
     // Creation order is the tab order.
-    m_picker1 = makePicker(QStringLiteral("颜色选择器1_透明标签1"), QRect(8, 7, 55, 24),
-                           QStringLiteral("第一行文字的颜色"));
+    m_picker1 =
+        makePicker(QStringLiteral("颜色选择器1_透明标签1"), QRect(8, 7, 55, 24), QStringLiteral("第一行文字的颜色"));
     m_caption1 = makeCaptionEdit(QStringLiteral("编辑框1_透明标签1"), QRect(80, 7, 328, 25));
-    m_picker2 = makePicker(QStringLiteral("颜色选择器1_透明标签2"), QRect(8, 42, 55, 24),
-                           QStringLiteral("第二行文字的颜色"));
+    m_picker2 =
+        makePicker(QStringLiteral("颜色选择器1_透明标签2"), QRect(8, 42, 55, 24), QStringLiteral("第二行文字的颜色"));
     m_caption2 = makeCaptionEdit(QStringLiteral("编辑框1_透明标签2"), QRect(80, 38, 328, 25));
     m_widthLabel = makeLabel(QStringLiteral("标签2"), QRect(10, 71, 104, 24), QStringLiteral("输出像素大小  宽："));
     const QString sizeTip = QStringLiteral("留空：与画布同大；负数：百分比（如 -50 为一半）");
@@ -244,22 +244,22 @@ ColorSwatchButton *CaptionWindow::captionPicker(int caption) const
 
 void CaptionWindow::applyStyle()
 {
-    const QString sheet = QStringLiteral(
-        "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
-        "  padding: 0px 4px; selection-background-color: %4; selection-color: %5; }"
-        "QLineEdit:hover { border-color: %6; }"
-        "QLineEdit:focus { border-color: %4; }"
-        "QLabel { color: %2; background: transparent; }"
-        "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 0px; }"
-        "QPushButton:hover { border-color: %4; color: %4; }"
-        "QPushButton:pressed { background: %7; }"
-        "QPushButton#按钮2 { background: %4; color: %5; border-color: %4; }"
-        "QPushButton#按钮2:hover { background: %8; border-color: %8; color: %5; }"
-        "QPushButton#按钮2:pressed { background: %9; border-color: %9; }")
-                              .arg(cssColour(m_skin.panel), cssColour(m_skin.text), cssColour(m_skin.panelBorder),
-                                   cssColour(m_skin.accent), cssColour(m_skin.accentText),
-                                   cssColour(m_skin.border), cssColour(m_skin.backgroundShade),
-                                   cssColour(m_skin.accent.lighter(108)), cssColour(m_skin.pressed));
+    const QString sheet =
+        QStringLiteral(
+            "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+            "  padding: 0px 4px; selection-background-color: %4; selection-color: %5; }"
+            "QLineEdit:hover { border-color: %6; }"
+            "QLineEdit:focus { border-color: %4; }"
+            "QLabel { color: %2; background: transparent; }"
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 0px; }"
+            "QPushButton:hover { border-color: %4; color: %4; }"
+            "QPushButton:pressed { background: %7; }"
+            "QPushButton#按钮2 { background: %4; color: %5; border-color: %4; }"
+            "QPushButton#按钮2:hover { background: %8; border-color: %8; color: %5; }"
+            "QPushButton#按钮2:pressed { background: %9; border-color: %9; }")
+            .arg(cssColour(m_skin.panel), cssColour(m_skin.text), cssColour(m_skin.panelBorder),
+                 cssColour(m_skin.accent), cssColour(m_skin.accentText), cssColour(m_skin.border),
+                 cssColour(m_skin.backgroundShade), cssColour(m_skin.accent.lighter(108)), cssColour(m_skin.pressed));
     setStyleSheet(sheet);
 }
 

@@ -18,7 +18,7 @@ quint32 ColorSwatchButton::toColorref(const QColor &colour)
 {
     const QColor rgb = colour.toRgb();
     return static_cast<quint32>(rgb.red()) | (static_cast<quint32>(rgb.green()) << 8)
-           | (static_cast<quint32>(rgb.blue()) << 16);
+        | (static_cast<quint32>(rgb.blue()) << 16);
 }
 
 void ColorSwatchButton::setColor(const QColor &colour)
@@ -146,7 +146,6 @@ void ColorSwatchButton::paintEvent(QPaintEvent *)
     chevron.lineTo(c.x(), c.y() + 1.8);
     chevron.lineTo(c.x() + 3.5, c.y() - 2);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(active ? m_skin.accent : m_skin.mutedText, 1.5, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
+    painter.setPen(QPen(active ? m_skin.accent : m_skin.mutedText, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(chevron);
 }

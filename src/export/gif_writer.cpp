@@ -18,8 +18,8 @@ int appendToBuffer(GifFileType *gif, const GifByteType *data, int length)
     return length;
 }
 
-bool writeFile(QByteArray &out, int width, int height, const GifColorType *palette,
-               bool withTransparency, const std::vector<GifByteType> &indices)
+bool writeFile(QByteArray &out, int width, int height, const GifColorType *palette, bool withTransparency,
+               const std::vector<GifByteType> &indices)
 {
     int error = 0;
     GifFileType *gif = EGifOpen(&out, appendToBuffer, &error);
@@ -91,8 +91,9 @@ QByteArray GifWriter::encode(const QImage &picture)
         int colours = anyClear ? kPaletteSize - 1 : kPaletteSize;
         GifColorType palette[kPaletteSize] = {};
         std::vector<GifByteType> indices(count);
-        if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours,
-                              red.data(), green.data(), blue.data(), indices.data(), palette) != GIF_OK)
+        if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(),
+                              green.data(), blue.data(), indices.data(), palette)
+            != GIF_OK)
             return {};
         // The quantiser works on 5 bits per channel and hands back its box colours
         // with the low bits lost (white comes back as 248, 248, 248). Each entry

@@ -127,7 +127,7 @@ bool PictureEncoder::Guid::isNull() const
 bool PictureEncoder::Guid::operator==(const Guid &other) const
 {
     return data1 == other.data1 && data2 == other.data2 && data3 == other.data3
-           && std::memcmp(data4, other.data4, sizeof data4) == 0;
+        && std::memcmp(data4, other.data4, sizeof data4) == 0;
 }
 
 bool PictureEncoder::convertPicture(const QByteArray &input, int formatCode, const QString &targetPath,
@@ -140,8 +140,8 @@ bool PictureEncoder::convertPicture(const QByteArray &input, int formatCode, con
     return encodePicture(decode(input), formatCode, targetPath, output, flatten, fileWritten);
 }
 
-bool PictureEncoder::encodePicture(const QImage &source, int formatCode, const QString &targetPath,
-                                   QByteArray &output, bool flatten, bool *fileWritten)
+bool PictureEncoder::encodePicture(const QImage &source, int formatCode, const QString &targetPath, QByteArray &output,
+                                   bool flatten, bool *fileWritten)
 {
     if (fileWritten != nullptr)
         *fileWritten = false;
@@ -152,8 +152,8 @@ bool PictureEncoder::encodePicture(const QImage &source, int formatCode, const Q
     if (picture.isNull())
         return false;
 
-    const QByteArray encoded = encoder->qtFormat != nullptr ? encodeWithQt(picture, encoder->qtFormat)
-                                                            : GifWriter::encode(picture);
+    const QByteArray encoded =
+        encoder->qtFormat != nullptr ? encodeWithQt(picture, encoder->qtFormat) : GifWriter::encode(picture);
     if (encoded.isEmpty())
         return false;
 
@@ -187,8 +187,8 @@ int PictureEncoder::formatCodeForClassId(const QString &classIdText)
 PictureEncoder::Guid PictureEncoder::guidFromText(const QString &text)
 {
     // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
-    if (text.size() != 38 || text.at(0) != u'{' || text.at(37) != u'}' || text.at(9) != u'-'
-        || text.at(14) != u'-' || text.at(19) != u'-' || text.at(24) != u'-')
+    if (text.size() != 38 || text.at(0) != u'{' || text.at(37) != u'}' || text.at(9) != u'-' || text.at(14) != u'-'
+        || text.at(19) != u'-' || text.at(24) != u'-')
         return {};
     Guid guid;
     quint64 value = 0;

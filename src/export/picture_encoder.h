@@ -40,12 +40,12 @@ public:
     //    path exactly as given (untrimmed) is replaced whole by the encoded bytes.
     //    A failed write does not change the result; *fileWritten (when given) tells
     //    whether the file now holds the bytes.
-    static bool convertPicture(const QByteArray &input, int formatCode, const QString &targetPath,
-                               QByteArray &output, bool flatten, bool *fileWritten = nullptr);
+    static bool convertPicture(const QByteArray &input, int formatCode, const QString &targetPath, QByteArray &output,
+                               bool flatten, bool *fileWritten = nullptr);
     // convertPicture for a picture already decoded: the same bytes as converting
     // a lossless file of it. A null picture gives false.
-    static bool encodePicture(const QImage &picture, int formatCode, const QString &targetPath,
-                              QByteArray &output, bool flatten, bool *fileWritten = nullptr);
+    static bool encodePicture(const QImage &picture, int formatCode, const QString &targetPath, QByteArray &output,
+                              bool flatten, bool *fileWritten = nullptr);
 
     // "{557CF401-1A04-11D3-9A73-0000F81EF32E}" for code 2 and so on; empty for any other code.
     static QString encoderClassIdText(int formatCode);

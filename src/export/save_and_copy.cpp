@@ -105,10 +105,10 @@ QString SaveAndCopy::writeNewPicture(const QString &folder, const QByteArray &by
     const QDir dir(folder);
     // The picture is written whole under a name of its own first; linking it to
     // n.jpg then claims that name atomically and fails when the name exists.
-    const QByteArray staging = QFile::encodeName(
-        dir.filePath(QStringLiteral(".saving-%1-%2.tmp")
-                         .arg(QCoreApplication::applicationPid())
-                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+    const QByteArray staging =
+        QFile::encodeName(dir.filePath(QStringLiteral(".saving-%1-%2.tmp")
+                                           .arg(QCoreApplication::applicationPid())
+                                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
     bool linkable = createExclusive(staging, bytes);
 
     int number = nextPictureNumber(folder);
@@ -176,8 +176,8 @@ QImage SaveAndCopy::snapshot() const
     // would decode to, so the JPEG is the same, and an enlarged snapshot is not
     // copied into and back out of a BMP of up to 192 MB.
     return widthText.isEmpty() || heightText.isEmpty()
-               ? WindowSnapshot::snapshotPicture(m_canvas)
-               : WindowSnapshot::snapshotPicture(m_canvas, leadingInteger(widthText), leadingInteger(heightText));
+        ? WindowSnapshot::snapshotPicture(m_canvas)
+        : WindowSnapshot::snapshotPicture(m_canvas, leadingInteger(widthText), leadingInteger(heightText));
 }
 
 bool SaveAndCopy::copyToClipboard()

@@ -113,10 +113,10 @@ QRect TransparentSticker::contentBounds(const QImage &picture)
 {
     if (picture.isNull() || !picture.hasAlphaChannel())
         return picture.rect();
-    const QImage argb = picture.format() == QImage::Format_ARGB32_Premultiplied
-                            || picture.format() == QImage::Format_ARGB32
-                            ? picture
-                            : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage argb =
+        picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_ARGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     int left = argb.width();
     int right = -1;
     int top = -1;

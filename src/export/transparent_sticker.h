@@ -39,8 +39,7 @@ public:
     // the canvas, whose size the picture has, with the box at its place in it.
     // handleIds: the box's objects that are left out (the selection handles).
     // Captions and box are held weakly.
-    TransparentSticker(const QString &runFolder, CaptionWindow *captions, AnimationBox *box,
-                       QList<int> handleIds);
+    TransparentSticker(const QString &runFolder, CaptionWindow *captions, AnimationBox *box, QList<int> handleIds);
 
     void setToastCallback(ToastCallback callback) { m_toast = std::move(callback); }
 

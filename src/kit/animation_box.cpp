@@ -15,7 +15,7 @@ QPoint pixelAt(const QPointF &position)
     return QPoint(static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y())));
 }
 
-} // namespace
+}  // namespace
 
 AnimationBox::AnimationBox(QWidget *parent)
     : QWidget(parent)

@@ -65,8 +65,7 @@ void drawText(QPainter &painter, const QString &text, const QFont &font, const Q
             path.addText(QPointF(0, baseline), font, line);
             baseline += metrics.lineSpacing();
         }
-        painter.strokePath(path, QPen(outline->colour, 2 * outline->width, Qt::SolidLine, Qt::RoundCap,
-                                      Qt::RoundJoin));
+        painter.strokePath(path, QPen(outline->colour, 2 * outline->width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     painter.setFont(font);
     painter.setPen(colour);
@@ -78,7 +77,7 @@ void drawText(QPainter &painter, const QString &text, const QFont &font, const Q
     }
 }
 
-} // namespace
+}  // namespace
 
 AnimationScene::AnimationScene(QObject *parent)
     : QObject(parent)
@@ -161,8 +160,7 @@ void AnimationScene::setObjectPicture(int id, const QImage &picture)
         return;
     const QRect before = objectRect(id);
     object->text.clear();
-    object->picture = picture.isNull() ? QImage()
-                                       : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    object->picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     refreshGeometry(*object);
     if (object->visible)
         notify(before | objectRect(id));
@@ -392,8 +390,8 @@ void AnimationScene::restoreObject(const ObjectState &state, int beneath)
         return;
     }
     const QRect before = objectRect(state.id);
-    const bool reshaped = object->zoomH != state.zoomH || object->zoomV != state.zoomV
-        || object->angle != state.angle || object->flipH != state.flipH || object->flipV != state.flipV;
+    const bool reshaped = object->zoomH != state.zoomH || object->zoomV != state.zoomV || object->angle != state.angle
+        || object->flipH != state.flipH || object->flipV != state.flipV;
     object->left = state.left;
     object->top = state.top;
     object->layer = state.layer;
@@ -403,7 +401,7 @@ void AnimationScene::restoreObject(const ObjectState &state, int beneath)
     object->flipH = state.flipH;
     object->flipV = state.flipV;
     if (reshaped)
-        refreshGeometry(*object); // an unchanged shape keeps its drawn picture
+        refreshGeometry(*object);  // an unchanged shape keeps its drawn picture
     m_order.removeOne(state.id);
     placeInOrder(state.id, beneath);
     if (object->visible)
@@ -508,9 +506,7 @@ void AnimationScene::enterByLayer(int id, int layer)
     // The list stays sorted by layer, so the place is just past the last object
     // whose layer is not greater.
     const auto at = std::upper_bound(m_order.begin(), m_order.end(), layer,
-                                     [this](int value, int other) {
-                                         return value < m_objects.at(other).layer;
-                                     });
+                                     [this](int value, int other) { return value < m_objects.at(other).layer; });
     m_order.insert(at, id);
 }
 
@@ -540,9 +536,8 @@ void AnimationScene::refreshGeometry(Object &object)
     object.unturned = QSize(zoomed(source.width(), object.zoomH), zoomed(source.height(), object.zoomV));
     if (object.unturned.isEmpty())
         object.unturned = QSize(0, 0);
-    object.drawn = turned(object) && !object.unturned.isEmpty()
-        ? turnedBounds(object.unturned, object.angle)
-        : object.unturned;
+    object.drawn =
+        turned(object) && !object.unturned.isEmpty() ? turnedBounds(object.unturned, object.angle) : object.unturned;
     object.cache = QImage();
     object.cacheValid = false;
     m_outlineReach = std::max(m_outlineReach, outlineReach(object));
@@ -554,7 +549,7 @@ bool AnimationScene::hits(const Object &object, QPoint point) const
     if (object.drawn.isEmpty() || !rect.contains(point))
         return false;
     if (object.picture.isNull())
-        return true; // a text object is hit anywhere in its text box
+        return true;  // a text object is hit anywhere in its text box
 
     // Map the pixel's centre back into the source picture and test its alpha.
     QPointF local(point.x() - object.left + 0.5, point.y() - object.top + 0.5);

@@ -36,16 +36,16 @@ public:
     // What createObject copies into a new object.
     struct Prototype
     {
-        QImage picture;            // null: no picture source
-        QString text;              // used when picture is null
+        QImage picture;  // null: no picture source
+        QString text;    // used when picture is null
         QFont font;
         QColor textColour = Qt::black;
-        int zoomH = 1000;          // per mille
+        int zoomH = 1000;  // per mille
         int zoomV = 1000;
         int layer = 0;
-        int angle = 0;             // degrees clockwise
-        bool rotateFollow = false; // draw the picture turned by angle
-        bool hittable = true;      // false: presses pass through to what lies beneath
+        int angle = 0;              // degrees clockwise
+        bool rotateFollow = false;  // draw the picture turned by angle
+        bool hittable = true;       // false: presses pass through to what lies beneath
     };
 
     // An edge drawn around a text object's letters, under their fill, with
@@ -131,7 +131,7 @@ public:
         bool flipH = false;
         bool flipV = false;
         bool hittable = true;
-        QImage picture; // premultiplied; null when the source is text or nothing
+        QImage picture;  // premultiplied; null when the source is text or nothing
         QString text;
         QFont font;
         QColor textColour = Qt::black;
@@ -175,9 +175,9 @@ Q_SIGNALS:
 private:
     struct Object : ObjectState
     {
-        QSize unturned;       // zoomed size before turning
-        QSize drawn;          // width and height as read back
-        mutable QImage cache; // the drawn picture, when small enough to keep
+        QSize unturned;        // zoomed size before turning
+        QSize drawn;           // width and height as read back
+        mutable QImage cache;  // the drawn picture, when small enough to keep
         mutable bool cacheValid = false;
     };
 

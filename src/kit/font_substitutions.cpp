@@ -7,10 +7,9 @@ void FontSubstitutions::install()
 {
     const QStringList cjk = {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
                              QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Droid Sans Fallback")};
-    const QStringList windowsFaces = {QStringLiteral("黑体"), QStringLiteral("SimHei"),
-                                      QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
-                                      QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                                      QStringLiteral("MS Gothic")};
+    const QStringList windowsFaces = {
+        QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+        QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("MS Gothic")};
     for (const QString &face : windowsFaces)
         QFont::insertSubstitutions(face, cjk);
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMinSpacing = 4;      // least room between two columns
 constexpr int kTextRowSpacing = 2;  // between the rows of a one-column list
 constexpr int kBarWidth = 6;
-constexpr int kPictureInset = 3;    // keeps a picture off its cell's rounded edge
+constexpr int kPictureInset = 3;  // keeps a picture off its cell's rounded edge
 
 QColor withAlpha(QColor colour, int alpha)
 {
@@ -74,8 +74,7 @@ void IconListBox::setItemHeight(int height)
     viewport()->update();
 }
 
-void IconListBox::defineField(int field, FieldKind kind, int left, int top, int width, int height,
-                              int extra)
+void IconListBox::defineField(int field, FieldKind kind, int left, int top, int width, int height, int extra)
 {
     if (field < 1 || field > 64)
         return;
@@ -186,8 +185,7 @@ void IconListBox::setItemPicture(int item, int field, int handle, bool redraw)
     if (target == nullptr)
         return;
     target->handle = handle;
-    target->picture = m_imageList != nullptr && handle >= 0 ? m_imageList->stored(handle)
-                                                            : ImageListObject::Picture();
+    target->picture = m_imageList != nullptr && handle >= 0 ? m_imageList->stored(handle) : ImageListObject::Picture();
     target->scaled = QPixmap();
     target->scaledKey = 0;
     target->damaged = false;
@@ -251,8 +249,7 @@ IconListBox::Layout IconListBox::layout() const
     } else {
         // Spare width is shared evenly between the columns and both edges.
         result.spacingX = (available - result.columns * m_itemWidth) / (result.columns + 1);
-        result.left = (available - result.columns * m_itemWidth
-                       - (result.columns - 1) * result.spacingX) / 2;
+        result.left = (available - result.columns * m_itemWidth - (result.columns - 1) * result.spacingX) / 2;
         result.spacingY = result.spacingX;
     }
     return result;
@@ -353,8 +350,7 @@ void IconListBox::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // Cells are clipped to the panel's inner area so that they never cover its rounded edge.
     QPainterPath inner;
-    inner.addRoundedRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), m_skin.radius - 1,
-                         m_skin.radius - 1);
+    inner.addRoundedRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), m_skin.radius - 1, m_skin.radius - 1);
     painter.setClipPath(inner);
 
     const Layout grid = layout();
@@ -396,9 +392,8 @@ void IconListBox::paintItem(QPainter &painter, int item, const QRect &cell)
     const bool hovered = item == m_hovered;
     const bool pressed = item == m_pressed && hovered;
     const bool current = item == m_current;
-    const bool hasPicture = std::any_of(m_fields.cbegin(), m_fields.cend(), [](const Field &f) {
-        return f.defined && f.kind == FieldKind::Picture;
-    });
+    const bool hasPicture = std::any_of(m_fields.cbegin(), m_fields.cend(),
+                                        [](const Field &f) { return f.defined && f.kind == FieldKind::Picture; });
 
     // The cell face: picture cells sit on a quiet tile, text rows only show a face
     // when hovered, pressed or chosen.
@@ -451,8 +446,7 @@ void IconListBox::paintItem(QPainter &painter, int item, const QRect &cell)
     }
 }
 
-void IconListBox::paintPictureField(QPainter &painter, const Field &field, FieldValue &v,
-                                    const QRect &area)
+void IconListBox::paintPictureField(QPainter &painter, const Field &field, FieldValue &v, const QRect &area)
 {
     const QRect box = area.adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
     if (box.isEmpty())
@@ -461,8 +455,7 @@ void IconListBox::paintPictureField(QPainter &painter, const Field &field, Field
     const QSize target = field.extra != 0 ? box.size() : own.scaled(box.size(), Qt::KeepAspectRatio);
     const qreal ratio = devicePixelRatioF();
     if (!v.picture.isNull() && !v.damaged
-        && (v.scaled.isNull() || v.scaledKey != v.picture.key() || v.scaledRatio != ratio
-            || v.scaledSize != target)) {
+        && (v.scaled.isNull() || v.scaledKey != v.picture.key() || v.scaledRatio != ratio || v.scaledSize != target)) {
         // Decoded once per picture, cell size and screen; smooth filtering, then drawn 1:1.
         const QImage decoded = v.picture.image();
         if (decoded.isNull()) {
@@ -482,8 +475,7 @@ void IconListBox::paintPictureField(QPainter &painter, const Field &field, Field
         paintNoPicture(painter, box);
         return;
     }
-    const QPoint at(box.left() + (box.width() - target.width()) / 2,
-                    box.top() + (box.height() - target.height()) / 2);
+    const QPoint at(box.left() + (box.width() - target.width()) / 2, box.top() + (box.height() - target.height()) / 2);
     painter.drawPixmap(at, v.scaled);
 }
 
@@ -493,8 +485,8 @@ void IconListBox::paintNoPicture(QPainter &painter, const QRect &box)
     painter.save();
     painter.setPen(QPen(withAlpha(m_skin.mutedText, 110), 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
-    const QRectF mark = QRectF(box).adjusted(box.width() / 4.0, box.height() / 4.0, -box.width() / 4.0,
-                                            -box.height() / 4.0);
+    const QRectF mark =
+        QRectF(box).adjusted(box.width() / 4.0, box.height() / 4.0, -box.width() / 4.0, -box.height() / 4.0);
     painter.drawRoundedRect(mark, 4, 4);
     painter.drawLine(mark.topLeft() + QPointF(6, 6), mark.bottomRight() - QPointF(6, 6));
     painter.restore();
@@ -524,8 +516,8 @@ void IconListBox::paintSourcePicture(QPainter &painter, const Field &field, int 
         painter.save();
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(m_skin.mutedText, 28));
-        const QRectF mark = QRectF(box).adjusted(box.width() / 6.0, box.height() / 6.0, -box.width() / 6.0,
-                                                -box.height() / 6.0);
+        const QRectF mark =
+            QRectF(box).adjusted(box.width() / 6.0, box.height() / 6.0, -box.width() / 6.0, -box.height() / 6.0);
         painter.drawRoundedRect(mark, 6, 6);
         painter.restore();
         return;
@@ -536,8 +528,8 @@ void IconListBox::paintSourcePicture(QPainter &painter, const Field &field, int 
     paintNoPicture(painter, box);
 }
 
-void IconListBox::paintTextField(QPainter &painter, const Field &field, const FieldValue &v,
-                                 const QRect &area, bool highlighted)
+void IconListBox::paintTextField(QPainter &painter, const Field &field, const FieldValue &v, const QRect &area,
+                                 bool highlighted)
 {
     if (v.text.isEmpty())
         return;

@@ -68,8 +68,7 @@ public:
     // the cell. `extra` is the text format code of a text field, or the picture
     // field's flag (non-zero: the picture is stretched to the field instead of
     // scaled with its aspect kept). Items keep their values when a field is redefined.
-    void defineField(int field, FieldKind kind, int left, int top, int width, int height,
-                     int extra = 0);
+    void defineField(int field, FieldKind kind, int left, int top, int width, int height, int extra = 0);
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
 
     // The store whose handles setItemPicture() takes; not owned, may be null. Only
@@ -164,9 +163,9 @@ private:
     struct Layout
     {
         int columns = 1;
-        int left = 0;     // x of the first column
-        int spacingX = 0; // between columns
-        int spacingY = 0; // between rows, and above the first row
+        int left = 0;      // x of the first column
+        int spacingX = 0;  // between columns
+        int spacingY = 0;  // between rows, and above the first row
     };
     Layout layout() const;
     int rowPitch() const;
@@ -179,14 +178,13 @@ private:
     FieldValue *value(int item, int field);
     const FieldValue *value(int item, int field) const;
     void paintItem(QPainter &painter, int item, const QRect &cell);
-    void paintPictureField(QPainter &painter, const Field &field, FieldValue &value,
-                           const QRect &area);
+    void paintPictureField(QPainter &painter, const Field &field, FieldValue &value, const QRect &area);
     void paintSourcePicture(QPainter &painter, const Field &field, int item, const QRect &area);
     void paintNoPicture(QPainter &painter, const QRect &box);
     // The device-pixel box of the first picture field, and whether it stretches.
     QSize sourceBox(bool *stretch) const;
-    void paintTextField(QPainter &painter, const Field &field, const FieldValue &value,
-                        const QRect &area, bool highlighted);
+    void paintTextField(QPainter &painter, const Field &field, const FieldValue &value, const QRect &area,
+                        bool highlighted);
 
     Skin m_skin;
     QScrollBar *m_overlayBar = nullptr;  // thin bar over the right edge, mirrors the area's own

@@ -37,8 +37,8 @@ public:
             height += entry.separator ? kSeparatorHeight : m_menu.m_style.entryHeight;
             if (!entry.separator) {
                 const int keys = entry.keys.isEmpty() ? 0 : kKeysGap + metrics.horizontalAdvance(entry.keys);
-                width = qMax(width, metrics.horizontalAdvance(entry.text) + keys + kTextLeft + kTextRight
-                                        + 2 * kPadding);
+                width =
+                    qMax(width, metrics.horizontalAdvance(entry.text) + keys + kTextLeft + kTextRight + 2 * kPadding);
             }
         }
         resize(width, height);
@@ -132,7 +132,7 @@ protected:
         }
         const int entry = entryAt(pos);
         if (entry < 0 || !m_menu.m_entries.at(entry).enabled)
-            return; // a disabled entry keeps the menu open
+            return;  // a disabled entry keeps the menu open
         // The separator is an entry too: choosing it closes the menu and reports
         // its number, and the owner's routine gives it no command.
         hide();

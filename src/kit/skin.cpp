@@ -57,8 +57,7 @@ void Skin::paintWindow(QPainter &painter, const QRect &rect, const QString &titl
         head.setColorAt(0, header);
         head.setColorAt(1, headerShade);
         painter.fillRect(band, head);
-        painter.fillRect(QRect(band.left(), band.bottom() - 1, band.width(), 3),
-                         headerShade.darker(115));
+        painter.fillRect(QRect(band.left(), band.bottom() - 1, band.width(), 3), headerShade.darker(115));
         if (!title.isEmpty()) {
             painter.setPen(accentText);
             painter.setFont(uiFont(qMin(28, headerHeight / 2), QString(), true));
@@ -81,8 +80,7 @@ void Skin::paintPanel(QPainter &painter, const QRectF &rect) const
     painter.restore();
 }
 
-void Skin::paintButtonFace(QPainter &painter, const QRectF &rect, bool hovered, bool isPressed,
-                           bool onHeader) const
+void Skin::paintButtonFace(QPainter &painter, const QRectF &rect, bool hovered, bool isPressed, bool onHeader) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -105,8 +103,8 @@ QFont Skin::uiFont(int pixelSize, const QString &family, bool bold)
 {
     QFont font;
     const QString face = family.isEmpty() ? QStringLiteral("微软雅黑") : family;
-    font.setFamilies({face, QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(
+        {face, QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(qMax(1, pixelSize));
     font.setBold(bold);
     return font;

@@ -20,19 +20,19 @@ public:
 
     QString name() const { return m_name; }
 
-    QColor background;        // window body
-    QColor backgroundShade;   // lower end of the body gradient
-    QColor header;            // header band
+    QColor background;       // window body
+    QColor backgroundShade;  // lower end of the body gradient
+    QColor header;           // header band
     QColor headerShade;
     QColor border;
-    QColor panel;             // list and box faces
+    QColor panel;  // list and box faces
     QColor panelBorder;
     QColor text;
     QColor mutedText;
-    QColor accent;            // hover and selection
+    QColor accent;  // hover and selection
     QColor accentText;
     QColor pressed;
-    int headerHeight = 0;     // 0: no header band
+    int headerHeight = 0;  // 0: no header band
     int radius = 6;
 
     bool operator==(const Skin &other) const { return m_name == other.m_name; }
@@ -40,8 +40,7 @@ public:
     // Painting shared by the controls.
     void paintWindow(QPainter &painter, const QRect &rect, const QString &title) const;
     void paintPanel(QPainter &painter, const QRectF &rect) const;
-    void paintButtonFace(QPainter &painter, const QRectF &rect, bool hovered, bool pressed,
-                         bool onHeader) const;
+    void paintButtonFace(QPainter &painter, const QRectF &rect, bool hovered, bool pressed, bool onHeader) const;
 
     // The program's UI font with a CJK face for the given family name (黑体, 宋体, ...).
     static QFont uiFont(int pixelSize, const QString &family = QString(), bool bold = false);

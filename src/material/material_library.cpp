@@ -89,8 +89,7 @@ std::optional<QByteArray> MaterialLibrary::pickedPictureBytes(Side which, int it
     return PictureFile::read(files.at(item - 1));
 }
 
-ThumbnailCache::State MaterialLibrary::thumbnail(Side which, int item, const QSize &box, bool stretch,
-                                                 QImage *image)
+ThumbnailCache::State MaterialLibrary::thumbnail(Side which, int item, const QSize &box, bool stretch, QImage *image)
 {
     const PictureSide &source = side(which);
     if (item < 1 || item > source.files.size())
@@ -98,8 +97,8 @@ ThumbnailCache::State MaterialLibrary::thumbnail(Side which, int item, const QSi
     return m_thumbnails.thumbnail({source.files.at(item - 1), source.generation}, box, stretch, image);
 }
 
-void MaterialLibrary::wantThumbnails(Side which, int firstShown, int lastShown, int firstAround,
-                                     int lastAround, const QSize &box, bool stretch)
+void MaterialLibrary::wantThumbnails(Side which, int firstShown, int lastShown, int firstAround, int lastAround,
+                                     const QSize &box, bool stretch)
 {
     PictureSide &target = side(which);
     const int count = static_cast<int>(target.files.size());

@@ -14,12 +14,11 @@
 // body category last clicked, the variant saved at the last exit, the bytes of a
 // picked picture, and the thumbnails. No widget: a binder shows the lists.
 //
-// A picture list holds the paths of the files a load listed, never their contents: a picture's bytes are read when it is picked, and thumbnails are made
-// for what is shown. Listing pumps events, so a click can start a second load
-// inside a first; the later load wins, and the overtaken one stops without
-// touching the list again. Each change of a picture list is announced at once by
-// picturesChanged(), with no event pumped in between, so a binder that follows it
-// shows item i as element i - 1 at every moment a handler can observe.
+// A picture list holds the paths of the files a load listed, never their contents: a picture's bytes are read when it
+// is picked, and thumbnails are made for what is shown. Listing pumps events, so a click can start a second load inside
+// a first; the later load wins, and the overtaken one stops without touching the list again. Each change of a picture
+// list is announced at once by picturesChanged(), with no event pumped in between, so a binder that follows it shows
+// item i as element i - 1 at every moment a handler can observe.
 class MaterialLibrary : public QObject
 {
     Q_OBJECT
@@ -30,8 +29,7 @@ public:
     static inline const QString kHaveFace = QStringLiteral("have face");
     static inline const QString kPicturePattern = QStringLiteral("*.png");
 
-    explicit MaterialLibrary(QString runDirectory,
-                             qint64 thumbnailBudgetBytes = ThumbnailCache::kDefaultBudgetBytes,
+    explicit MaterialLibrary(QString runDirectory, qint64 thumbnailBudgetBytes = ThumbnailCache::kDefaultBudgetBytes,
                              QObject *parent = nullptr);
     ~MaterialLibrary() override;
 
@@ -67,8 +65,8 @@ public:
     ThumbnailCache::State thumbnail(Side side, int item, const QSize &box, bool stretch, QImage *image);
     // The items of a side to make thumbnails for: [firstShown, lastShown] first, then
     // the rest of [firstAround, lastAround], the rows after the screen before those above.
-    void wantThumbnails(Side side, int firstShown, int lastShown, int firstAround, int lastAround,
-                        const QSize &box, bool stretch);
+    void wantThumbnails(Side side, int firstShown, int lastShown, int firstAround, int lastAround, const QSize &box,
+                        bool stretch);
     ThumbnailCache &thumbnails() { return m_thumbnails; }
 
 Q_SIGNALS:

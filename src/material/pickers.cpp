@@ -39,8 +39,7 @@ public:
         return State::Empty;
     }
 
-    void wanted(int firstShown, int lastShown, int firstAround, int lastAround, const QSize &box,
-                bool stretch) override
+    void wanted(int firstShown, int lastShown, int firstAround, int lastAround, const QSize &box, bool stretch) override
     {
         m_library.wantThumbnails(m_side, firstShown, lastShown, firstAround, lastAround, box, stretch);
     }
@@ -83,8 +82,8 @@ Pickers::~Pickers()
 {
     // The lists may outlive the binder; they must not ask a source that is gone.
     for (IconListBox *list : {m_bodyPictureList.data(), m_facePictureList.data()}) {
-        if (list != nullptr && (list->pictureSource() == m_bodySource.get()
-                                || list->pictureSource() == m_faceSource.get()))
+        if (list != nullptr
+            && (list->pictureSource() == m_bodySource.get() || list->pictureSource() == m_faceSource.get()))
             list->setPictureSource(nullptr);
     }
 }

@@ -17,7 +17,9 @@ bool PictureFile::open(const QString &path, QFile &file)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return false;

@@ -83,8 +83,7 @@ QString ThumbnailCache::keyOf(const Picture &picture, const QSize &box, bool str
         .arg(picture.path);
 }
 
-ThumbnailCache::State ThumbnailCache::thumbnail(const Picture &picture, const QSize &box, bool stretch,
-                                                QImage *image)
+ThumbnailCache::State ThumbnailCache::thumbnail(const Picture &picture, const QSize &box, bool stretch, QImage *image)
 {
     const Entry *entry = m_cache.object(keyOf(picture, box, stretch));
     if (entry == nullptr)

@@ -15,11 +15,10 @@
 // A thumbnail is decoded straight to the size it is drawn at (the full-size
 // picture exists only for a moment inside a worker) and is known by the file's
 // path and a version together with that size; the library gives every load its
-// own version, so a file changed since the last load is made afresh. Only what was last asked for is made: want() replaces the waiting
-// requests, so scrolling past a thousand rows starts no thousand decodes. The
-// cache drops the least recently shown thumbnails first once the budget is spent.
-// A file that is not a whole picture (damaged, cut off, too large, gone, not a
-// regular file) gets an empty entry, so it is not tried again at every paint.
+// own version, so a file changed since the last load is made afresh. Only what was last asked for is made: want()
+// replaces the waiting requests, so scrolling past a thousand rows starts no thousand decodes. The cache drops the
+// least recently shown thumbnails first once the budget is spent. A file that is not a whole picture (damaged, cut off,
+// too large, gone, not a regular file) gets an empty entry, so it is not tried again at every paint.
 //
 // Used from the user-interface thread only; the workers touch nothing of it but
 // post their results back to it.

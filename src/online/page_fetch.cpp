@@ -1,8 +1,8 @@
 #include "online/page_fetch.h"
 
-#include "runtime/code_pages.h"
 #include "online/regex_helper.h"
 #include "online/text_helpers.h"
+#include "runtime/code_pages.h"
 #include "runtime/curl_transfer.h"
 #include "runtime/event_pump.h"
 #include "runtime/web_address.h"
@@ -70,8 +70,7 @@ bool headerLines(const QString &block, QList<QByteArray> &lines, QByteArray *eng
         if (line.isEmpty())
             continue;
         const qsizetype colon = line.indexOf(u':');
-        if (colon <= 0 || line.contains(u'\r') || line.contains(u'\n') || line.front() == u' '
-            || line.front() == u'\t')
+        if (colon <= 0 || line.contains(u'\r') || line.contains(u'\n') || line.front() == u' ' || line.front() == u'\t')
             return false;
         const QString name = line.left(colon).trimmed();
         if (name.isEmpty() || name.contains(u' ') || name.contains(u'\t'))
@@ -80,9 +79,8 @@ bool headerLines(const QString &block, QList<QByteArray> &lines, QByteArray *eng
             *engineCookies = CodePages::toGbk(line.mid(colon + 1).trimmed());
             continue;
         }
-        const QByteArray wire = line.mid(colon + 1).trimmed().isEmpty()
-            ? CodePages::toGbk(name) + ';'
-            : CodePages::toGbk(line);
+        const QByteArray wire =
+            line.mid(colon + 1).trimmed().isEmpty() ? CodePages::toGbk(name) + ';' : CodePages::toGbk(line);
         qsizetype same = -1;
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (names.at(i).compare(name, Qt::CaseInsensitive) == 0) {
@@ -120,10 +118,10 @@ QStringDecoder decoderFor(const QString &charset)
     if (bare == u"locale" || bare == u"system")
         return QStringDecoder();
     static const QStringList gbkNames = {
-        QStringLiteral("gb2312"), QStringLiteral("gb_2312"), QStringLiteral("gb_2312-80"),
-        QStringLiteral("csgb2312"), QStringLiteral("x-gbk"), QStringLiteral("gbk"),
-        QStringLiteral("cp936"), QStringLiteral("ms936"), QStringLiteral("windows-936"),
-        QStringLiteral("chinese"), QStringLiteral("iso-ir-58")};
+        QStringLiteral("gb2312"),   QStringLiteral("gb_2312"),  QStringLiteral("gb_2312-80"),
+        QStringLiteral("csgb2312"), QStringLiteral("x-gbk"),    QStringLiteral("gbk"),
+        QStringLiteral("cp936"),    QStringLiteral("ms936"),    QStringLiteral("windows-936"),
+        QStringLiteral("chinese"),  QStringLiteral("iso-ir-58")};
     if (gbkNames.contains(charset, Qt::CaseInsensitive))
         return QStringDecoder("GBK");
     return QStringDecoder(charset.toLatin1().constData());
@@ -145,21 +143,17 @@ QString PageFetch::requestHeaderBlock(const QString &extraHeaders, const QString
          QStringLiteral("User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n")},
         {QStringLiteral("Accept: "), Qt::CaseInsensitive,
          QStringLiteral("Accept: text/html, application/xhtml+xml, */*\r\n")},
-        {QStringLiteral("Accept-Encoding: "), Qt::CaseInsensitive,
-         QStringLiteral("Accept-Encoding: gbk, GB2312\r\n")},
-        {QStringLiteral("Accept-Language: "), Qt::CaseInsensitive,
-         QStringLiteral("Accept-Language: zh-cn\r\n")},
+        {QStringLiteral("Accept-Encoding: "), Qt::CaseInsensitive, QStringLiteral("Accept-Encoding: gbk, GB2312\r\n")},
+        {QStringLiteral("Accept-Language: "), Qt::CaseInsensitive, QStringLiteral("Accept-Language: zh-cn\r\n")},
         {QStringLiteral("Content-Type:"), Qt::CaseSensitive,
          QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n")},
-        {QStringLiteral("Cache-Control: "), Qt::CaseInsensitive,
-         QStringLiteral("Cache-Control: no-cache\r\n")},
+        {QStringLiteral("Cache-Control: "), Qt::CaseInsensitive, QStringLiteral("Cache-Control: no-cache\r\n")},
     };
     for (const DefaultRow &row : rows) {
         if (!block.contains(row.searched, row.letterCase))
             block += row.line;
     }
-    if (cookies != nullptr && !cookies->isEmpty()
-        && !block.contains(QStringLiteral("Cookie: "), Qt::CaseInsensitive))
+    if (cookies != nullptr && !cookies->isEmpty() && !block.contains(QStringLiteral("Cookie: "), Qt::CaseInsensitive))
         block += QStringLiteral("Cookie: ") + *cookies + kCrLf;
     return block;
 }
@@ -269,8 +263,8 @@ PageFetch::Response PageFetch::fetchPage(const Request &request)
     // One limit for each phase: resolving and connecting (TLS and proxy tunnel
     // included), then any silence while the request goes out or the answer
     // comes in. The transfer's overall deadline holds besides.
-    const qint64 timeout = request.timeoutSeconds >= 1 ? qint64(request.timeoutSeconds) * 1000
-                                                       : kDefaultTimeoutMilliseconds;
+    const qint64 timeout =
+        request.timeoutSeconds >= 1 ? qint64(request.timeoutSeconds) * 1000 : kDefaultTimeoutMilliseconds;
     if (curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeout)) != CURLE_OK)
         return fail(Error::TimeoutRefused);
     transfer.setIdleTimeout(timeout);
@@ -307,8 +301,7 @@ PageFetch::Response PageFetch::fetchPage(const Request &request)
     const QString block = requestHeaderBlock(request.extraHeaders, cookieEngine ? &*request.cookies : nullptr);
     if (!headerLines(block, lines, cookieEngine ? &engineCookies : nullptr)
         || transfer.setRequestHeaders(lines) != CURLE_OK
-        || (!engineCookies.isEmpty()
-            && curl_easy_setopt(curl, CURLOPT_COOKIE, engineCookies.constData()) != CURLE_OK))
+        || (!engineCookies.isEmpty() && curl_easy_setopt(curl, CURLOPT_COOKIE, engineCookies.constData()) != CURLE_OK))
         return fail(Error::BadHeader);
 
     const CURLcode result = transfer.perform();
@@ -390,8 +383,8 @@ void PageFetch::mergeCookies(QString &cookies, QString &receivedCookies)
     QStringList merged = receivedCookies.split(u';', Qt::SkipEmptyParts);
     for (const QString &item : old) {
         const QString name = nameOf(item);
-        const bool present = std::any_of(merged.cbegin(), merged.cend(),
-                                         [&](const QString &other) { return nameOf(other) == name; });
+        const bool present =
+            std::any_of(merged.cbegin(), merged.cend(), [&](const QString &other) { return nameOf(other) == name; });
         if (!present)
             merged.append(item);
     }

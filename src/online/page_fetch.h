@@ -27,19 +27,19 @@ public:
     // The numbered failures; statusText carries errorText(error).
     enum class Error {
         None = 0,
-        NoHttpSupport = 700,      // HTTP support missing from the system
-        BadAddress = 701,         // the address does not parse, or is not http / https
-        NoSession = 702,          // the session could not be made
-        NoConnection = 703,       // the address was refused by the connection set-up
-        RequestRefused = 704,     // the method or body was refused
-        TimeoutRefused = 705,     // the timeouts were refused
-        CredentialsRefused = 707, // server or proxy credentials were refused
-        CookiesRefused = 708,     // the cookie setting was refused
-        RedirectRefused = 709,    // the redirect setting was refused
-        BadHeader = 710,          // a request header line is malformed or was refused
-        SendFailed = 711,         // no connection, or the request could not be sent
-        NoResponse = 712,         // no (complete, valid) response came, or a redirect failed
-        BodyBroken = 713,         // the body broke off, or passed kSizeLimitBytes
+        NoHttpSupport = 700,       // HTTP support missing from the system
+        BadAddress = 701,          // the address does not parse, or is not http / https
+        NoSession = 702,           // the session could not be made
+        NoConnection = 703,        // the address was refused by the connection set-up
+        RequestRefused = 704,      // the method or body was refused
+        TimeoutRefused = 705,      // the timeouts were refused
+        CredentialsRefused = 707,  // server or proxy credentials were refused
+        CookiesRefused = 708,      // the cookie setting was refused
+        RedirectRefused = 709,     // the redirect setting was refused
+        BadHeader = 710,           // a request header line is malformed or was refused
+        SendFailed = 711,          // no connection, or the request could not be sent
+        NoResponse = 712,          // no (complete, valid) response came, or a redirect failed
+        BodyBroken = 713,          // the body broke off, or passed kSizeLimitBytes
     };
 
     struct Request

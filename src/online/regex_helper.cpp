@@ -103,14 +103,13 @@ QString RegexHelper::translatePattern(const QString &pattern, bool multiline)
     return out;
 }
 
-bool RegexHelper::execute(const QString &pattern, const QString &subject, bool caseSensitive,
-                          bool multiline, bool global, bool quoteMarker)
+bool RegexHelper::execute(const QString &pattern, const QString &subject, bool caseSensitive, bool multiline,
+                          bool global, bool quoteMarker)
 {
     m_offsets.clear();
     m_code.reset();
     m_groups = 0;
-    m_pattern = quoteMarker ? QString(pattern).replace(QStringLiteral("#引号"), QStringLiteral("\""))
-                            : pattern;
+    m_pattern = quoteMarker ? QString(pattern).replace(QStringLiteral("#引号"), QStringLiteral("\"")) : pattern;
     m_hasExpression = true;
     m_subject = subject;
 
@@ -122,9 +121,9 @@ bool RegexHelper::execute(const QString &pattern, const QString &subject, bool c
     const QString translated = translatePattern(m_pattern, multiline);
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.utf16()),
-                                     static_cast<PCRE2_SIZE>(translated.size()), options, &error, &errorOffset,
-                                     nullptr);
+    pcre2_code *code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.utf16()), static_cast<PCRE2_SIZE>(translated.size()),
+                      options, &error, &errorOffset, nullptr);
     if (code == nullptr)
         return false;
     m_code.reset(code, pcre2_code_free);
@@ -148,8 +147,8 @@ bool RegexHelper::execute(const QString &pattern, const QString &subject, bool c
     uint32_t matchOptions = 0;
     qsizetype from = 0;
     while (from <= m_subject.size()) {
-        const int result = pcre2_match(code, text, length, static_cast<PCRE2_SIZE>(from), matchOptions,
-                                       data.get(), context.get());
+        const int result =
+            pcre2_match(code, text, length, static_cast<PCRE2_SIZE>(from), matchOptions, data.get(), context.get());
         // The first call has checked the whole subject; later ones start at a
         // character boundary of it. Checking again per match made the global
         // search quadratic.

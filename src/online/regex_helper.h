@@ -25,8 +25,8 @@ public:
     // the subject (its match, depth or memory limit reached: a pattern that
     // backtracks without end); no matches are kept then. True otherwise, also
     // when nothing matched (a subject that is not valid UTF-16 matches nothing).
-    bool execute(const QString &pattern, const QString &subject, bool caseSensitive = false,
-                 bool multiline = true, bool global = true, bool quoteMarker = false);
+    bool execute(const QString &pattern, const QString &subject, bool caseSensitive = false, bool multiline = true,
+                 bool global = true, bool quoteMarker = false);
 
     // The last pattern as given to execute() (after the quote marker), or empty
     // text before the first execute().

@@ -12,11 +12,9 @@ QString ReleaseNotesFetch::notesFromPage(const QString &pageText)
     const QString body = TextHelpers::textBetween(pageText, kBodyStartMarker, kBodyEndMarker);
     // Every occurrence, from the start, letter case ignored: the post's editor
     // writes its tags in either case.
-    return TextHelpers::replaceChain(body, TextHelpers::kEveryOccurrence, 1, false,
-                                     QStringLiteral("<div>"), QString(),
-                                     QStringLiteral("</DIV>"), QStringLiteral("   "),
-                                     QStringLiteral("<br />"), QStringLiteral("\r\n"),
-                                     QStringLiteral("&nbsp;"), QString(),
+    return TextHelpers::replaceChain(body, TextHelpers::kEveryOccurrence, 1, false, QStringLiteral("<div>"), QString(),
+                                     QStringLiteral("</DIV>"), QStringLiteral("   "), QStringLiteral("<br />"),
+                                     QStringLiteral("\r\n"), QStringLiteral("&nbsp;"), QString(),
                                      QStringLiteral("<wbr>"), QString());
 }
 

@@ -18,14 +18,12 @@ bool sameLetter(QChar a, QChar b, bool ignoreCase)
 
 bool insideCharacter(const QString &text, qsizetype index)
 {
-    return index > 0 && index < text.size() && text.at(index).isLowSurrogate()
-        && text.at(index - 1).isHighSurrogate();
+    return index > 0 && index < text.size() && text.at(index).isLowSurrogate() && text.at(index - 1).isHighSurrogate();
 }
 
 }  // namespace
 
-qsizetype TextHelpers::find(const QString &text, const QString &needle, qsizetype from,
-                            bool ignoreCase)
+qsizetype TextHelpers::find(const QString &text, const QString &needle, qsizetype from, bool ignoreCase)
 {
     if (from < 0)
         from = 0;
@@ -41,8 +39,8 @@ qsizetype TextHelpers::find(const QString &text, const QString &needle, qsizetyp
     return -1;
 }
 
-QString TextHelpers::textBetween(const QString &text, const QString &startMarker,
-                                 const QString &endMarker, int startPosition, bool ignoreCase)
+QString TextHelpers::textBetween(const QString &text, const QString &startMarker, const QString &endMarker,
+                                 int startPosition, bool ignoreCase)
 {
     const QString start = QString(startMarker).replace(kQuoteMarker, QStringLiteral("\""));
     const QString end = QString(endMarker).replace(kQuoteMarker, QStringLiteral("\""));
@@ -58,9 +56,8 @@ QString TextHelpers::textBetween(const QString &text, const QString &startMarker
     return text.mid(bodyAt, endAt - bodyAt);
 }
 
-QString TextHelpers::replaceAll(const QString &text, const QString &search,
-                                const QString &replacement, int count, qsizetype start,
-                                bool caseSensitive)
+QString TextHelpers::replaceAll(const QString &text, const QString &search, const QString &replacement, int count,
+                                qsizetype start, bool caseSensitive)
 {
     if (search.isEmpty() || start > text.size())
         return text;
@@ -78,12 +75,10 @@ QString TextHelpers::replaceAll(const QString &text, const QString &search,
     return result;
 }
 
-QString TextHelpers::replaceChain(const QString &text, int count, int startPosition,
-                                  bool caseSensitive, const QString &search1,
-                                  const QString &replacement1, const QString &search2,
-                                  const QString &replacement2, const QString &search3,
-                                  const QString &replacement3, const QString &search4,
-                                  const QString &replacement4, const QString &search5,
+QString TextHelpers::replaceChain(const QString &text, int count, int startPosition, bool caseSensitive,
+                                  const QString &search1, const QString &replacement1, const QString &search2,
+                                  const QString &replacement2, const QString &search3, const QString &replacement3,
+                                  const QString &search4, const QString &replacement4, const QString &search5,
                                   const QString &replacement5)
 {
     const qsizetype start = startPosition > 0 ? startPosition - 1 : 0;

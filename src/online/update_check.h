@@ -32,7 +32,9 @@ public:
         // The text of the notice window's log box 编辑框EX1日志.
         virtual void setLogText(const QString &) {}
         virtual void showToast(int /*timeout*/, const QString & /*firstButtonText*/,
-                               const QString & /*secondButtonText*/, const QString & /*message*/) {}
+                               const QString & /*secondButtonText*/, const QString & /*message*/)
+        {
+        }
     };
 
     // Automatic: the start-up check; Manual: the settings window's check button.

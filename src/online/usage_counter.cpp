@@ -1,8 +1,8 @@
 #include "online/usage_counter.h"
 
-#include "runtime/code_pages.h"
 #include "core/settings_file.h"
 #include "online/text_helpers.h"
+#include "runtime/code_pages.h"
 #include "runtime/web_download.h"
 
 UsageCounter::Figures UsageCounter::figuresFromPage(const QByteArray &page)

@@ -168,9 +168,9 @@ CURLcode CurlTransfer::setUpPlainGet(const QUrl &url, long timeoutMs, long maxRe
     if (result == CURLE_OK)
         result = setFollowRedirects(true, maxRedirects);
     if (result == CURLE_OK)
-        result = setRequestHeaders({QByteArrayLiteral("User-Agent: Pelmora/" PELMORA_VERSION),
-                                    QByteArrayLiteral("Cache-Control: no-cache"),
-                                    QByteArrayLiteral("Pragma: no-cache")});
+        result =
+            setRequestHeaders({QByteArrayLiteral("User-Agent: Pelmora/" PELMORA_VERSION),
+                               QByteArrayLiteral("Cache-Control: no-cache"), QByteArrayLiteral("Pragma: no-cache")});
     if (result == CURLE_OK)
         setIdleTimeout(timeoutMs);
     return result;

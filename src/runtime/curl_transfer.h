@@ -123,8 +123,7 @@ public:
 private:
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
-    static int onProgress(void *self, curl_off_t downTotal, curl_off_t downNow,
-                          curl_off_t upTotal, curl_off_t upNow);
+    static int onProgress(void *self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow);
     static int onConnected(void *self, char *remoteIp, char *localIp, int remotePort, int localPort);
 
     // False when the header block has grown past kHeaderLimitBytes.

@@ -43,7 +43,9 @@ bool isKind(int dirFd, const dirent *record, bool wantFolders)
         return wantFolders;
     if (record->d_type != DT_LNK && record->d_type != DT_UNKNOWN)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstatat(dirFd, record->d_name, &info, 0) != 0)
         return false;
     return wantFolders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
@@ -152,8 +154,7 @@ bool FileListing::comesBefore(const QString &a, const QString &b)
     return byKey != 0 ? byKey < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
-int FileListing::listFiles(const QString &folder, const QString &pattern, QList<QString> &result,
-                           bool withFullPath)
+int FileListing::listFiles(const QString &folder, const QString &pattern, QList<QString> &result, bool withFullPath)
 {
     const QString base = withoutTrailingSeparator(folder);
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');

@@ -13,7 +13,6 @@
 class FileListing
 {
 public:
-
     // Appends to `result` the files of `folder` whose names match `pattern`
     // (wildcards * and ?, letter case ignored; "*.*" matches every name, and a
     // pattern ending in ".*" also matches names without an extension). Folders are
@@ -21,9 +20,9 @@ public:
     // folder, one '/' and the name (a trailing '/' or '\' of the folder is not
     // doubled); otherwise the bare name. Pending events are pumped after the first
     // file found and then every few milliseconds while files are found, so any
-    // handler may run meanwhile: `result` should be the caller's own local list. Returns the element count of `result` afterwards.
-    static int listFiles(const QString &folder, const QString &pattern, QList<QString> &result,
-                         bool withFullPath);
+    // handler may run meanwhile: `result` should be the caller's own local list. Returns the element count of `result`
+    // afterwards.
+    static int listFiles(const QString &folder, const QString &pattern, QList<QString> &result, bool withFullPath);
 
     // Appends to `result` the bare names of the subfolders of `folder` ("." and ".."
     // excepted). Pumps no events.

@@ -63,10 +63,10 @@ public:
     struct Result
     {
         bool sectionFound = false;
-        Span key;                // the key's line (content only), when found
-        Span keyName;            // its key name, trimmed
+        Span key;      // the key's line (content only), when found
+        Span keyName;  // its key name, trimmed
         bool keyFound = false;
-        qsizetype afterLastEntry = -1;  // end of the last non-blank line of the section, line break included
+        qsizetype afterLastEntry = -1;       // end of the last non-blank line of the section, line break included
         qsizetype lastEntryContentEnd = -1;  // end of that line's content
     };
 
@@ -155,7 +155,7 @@ private:
     {
         if (isAscii(m_data, stored) && isAscii(wantedBytes.constData(), Span{0, wantedBytes.size()})) {
             return stored.size() == wantedBytes.size()
-                   && qstrnicmp(m_data + stored.begin, wantedBytes.constData(), stored.size()) == 0;
+                && qstrnicmp(m_data + stored.begin, wantedBytes.constData(), stored.size()) == 0;
         }
         return QString::compare(decode(m_data + stored.begin, stored.size()), wanted, Qt::CaseInsensitive) == 0;
     }
@@ -306,8 +306,7 @@ QString PrivateProfile::read(const QString &path, const QString &section, const 
     return scan.decode(bytes, clip936(bytes, value.size(), kReadBufferSize - 1));
 }
 
-void PrivateProfile::write(const QString &path, const QString &section, const QString &key,
-                           const QString &value)
+void PrivateProfile::write(const QString &path, const QString &section, const QString &key, const QString &value)
 {
     const QString p = trimFront(path);
     const QString s = trimFront(section);

@@ -29,8 +29,7 @@ public:
     static constexpr int kReadBufferSize = 10240;
 
     static QString read(const QString &path, const QString &section, const QString &key);
-    static void write(const QString &path, const QString &section, const QString &key,
-                      const QString &value);
+    static void write(const QString &path, const QString &section, const QString &key, const QString &value);
     // True when the path names an existing file; a folder of that name counts too.
     static bool exists(const QString &path);
 

@@ -67,16 +67,15 @@ QString RunDirectory::join(const QString &folder, const QString &relative)
 bool RunDirectory::isBundle(const QString &folder)
 {
     return QFileInfo(join(folder, QStringLiteral("/cache"))).isDir()
-           || QFileInfo(join(folder, QStringLiteral("/config"))).isDir();
+        || QFileInfo(join(folder, QStringLiteral("/config"))).isDir();
 }
 
 QString RunDirectory::userDataFolder()
 {
     // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    const QString base = !xdg.isEmpty() && QDir::isAbsolutePath(xdg)
-                             ? xdg
-                             : QDir::homePath() + QStringLiteral("/.local/share");
+    const QString base =
+        !xdg.isEmpty() && QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.local/share");
     return join(base, QStringLiteral("/pelmora"));
 }
 
@@ -111,7 +110,7 @@ RunDirectory::Choice RunDirectory::prepare(const QString &executableFolder, cons
     // the user removed later do not come back at the next start.
     const bool firstStart = !QFileInfo(join(choice.folder, QStringLiteral("/cache"))).exists();
     const bool made = QDir().mkpath(join(choice.folder, QStringLiteral("/config")))
-                      && QDir().mkpath(join(choice.folder, QStringLiteral("/cache/My picture")));
+        && QDir().mkpath(join(choice.folder, QStringLiteral("/cache/My picture")));
     if (!made) {
         choice.usable = false;
         return choice;

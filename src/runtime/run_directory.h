@@ -40,8 +40,7 @@ public:
     // `config` and `cache/My picture` are made in it, and when its `cache` folder is
     // new, the first existing sampleFolders entry is copied in (its `cache/...` tree).
     // A file already in dataFolder is never replaced.
-    static Choice prepare(const QString &executableFolder, const QString &dataFolder,
-                          const QStringList &sampleFolders);
+    static Choice prepare(const QString &executableFolder, const QString &dataFolder, const QStringList &sampleFolders);
     // prepare() for this program: the executable's folder, userDataFolder(), and
     // sampleFolders(); the chosen folder becomes path().
     static Choice prepareForThisProgram();

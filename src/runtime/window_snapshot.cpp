@@ -97,8 +97,8 @@ QByteArray WindowSnapshot::toBmp(const QImage &picture)
     if (picture.isNull())
         return {};
     const QImage source = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
-                              ? picture
-                              : picture.convertToFormat(QImage::Format_RGB32);
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
     if (source.isNull())
         return {};
     const qint64 width = source.width();

@@ -52,7 +52,7 @@ int addCaption(AnimationScene &scene, const QString &text, int left = 100, int t
     AnimationScene::Prototype prototype;
     prototype.font = captionFont();
     const int id = scene.createObject(prototype, left, top, true);
-    scene.setObjectText(id, text, captionFont(), 0x000000FFu);
+    scene.setObjectText(id, text, captionFont(), QColor(Qt::red));
     return id;
 }
 
@@ -151,7 +151,7 @@ private Q_SLOTS:
         AnimationScene scene;
         const int id = addCaption(scene, QStringLiteral("输入文字"));
         scene.setObjectOutline(id, AnimationScene::TextOutline{QColor(Qt::white), 3.0});
-        scene.setObjectText(id, QStringLiteral("新的字"), std::nullopt, 0x0000FF00u);
+        scene.setObjectText(id, QStringLiteral("新的字"), std::nullopt, QColor(Qt::green));
         QVERIFY(scene.objectOutline(id).has_value());
         QCOMPARE(scene.objectOutline(id)->colour, QColor(Qt::white));
         QCOMPARE(scene.objectOutline(id)->width, 3.0);

@@ -102,7 +102,7 @@ class TstPageFetch : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void methodAndObjectName_data();

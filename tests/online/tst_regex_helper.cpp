@@ -54,7 +54,7 @@ class TstRegexHelper : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void charsetDeclarations_data();
     void charsetDeclarations();
     void flags();

@@ -6,7 +6,7 @@ class TstTextHelpers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void textBetween_data();
     void textBetween();
     void replaceChain_data();

@@ -27,7 +27,7 @@ class TstWebDownload : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void plainGetFromTheNetwork();
     void redirectsFollowed();
