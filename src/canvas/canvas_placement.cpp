@@ -70,7 +70,7 @@ void CanvasPlacement::bodyPick(const QByteArray &bytes)
     m_state.selectedBodyBytes = bytes;
     if (m_state.pickCount == 1)
         m_state.selectedBodyBytes = m_pictures.noticeCard;
-    placePicture(QStringLiteral("body"));
+    placePicture(PictureKind::Body);
 }
 
 void CanvasPlacement::facePick(const QByteArray &bytes)
@@ -79,10 +79,10 @@ void CanvasPlacement::facePick(const QByteArray &bytes)
     m_state.selectedFaceBytes = bytes;
     if (m_state.pickCount == 1)
         m_state.selectedFaceBytes = m_pictures.noticeCard;
-    placePicture(QStringLiteral("face"));
+    placePicture(PictureKind::Face);
 }
 
-void CanvasPlacement::placePicture(const QString &kind)
+void CanvasPlacement::placePicture(PictureKind kind)
 {
     ++m_state.placedCount;
     // The table has a slot for each of the first 100 placements; later ones are
@@ -110,7 +110,7 @@ void CanvasPlacement::placePicture(const QString &kind)
 
     const int id = m_scene.createObject(picturePrototype(), kPictureLeft, kPictureTop, true);
     record(id);
-    if (kind == QStringLiteral("body")) {
+    if (kind == PictureKind::Body) {
         m_scene.setObjectPicture(id, m_state.selectedBodyBytes);
     } else {
         m_scene.setObjectPicture(id, m_state.selectedFaceBytes);

@@ -38,8 +38,9 @@ public:
     // read at the pick (bytes that do not decode place an empty object).
     void bodyPick(const QByteArray &bytes);
     void facePick(const QByteArray &bytes);
-    // kind "body" places the selected body picture; any other kind the face picture.
-    void placePicture(const QString &kind);
+    enum class PictureKind { Body, Face };
+    // Places the selected picture of that kind (the body or the face picture).
+    void placePicture(PictureKind kind);
 
     const CanvasPictures &pictures() const { return m_pictures; }
 

@@ -228,4 +228,4 @@ void TstWebDownload::quitAbortsARunningDownload()
 }
 
 QTEST_GUILESS_MAIN(TstWebDownload)
-#include "tst_web_download.moc"
+#include "test_web_download.moc"

@@ -155,4 +155,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestReleaseNotesWindow)
-#include "tst_release_notes_window.moc"
+#include "test_release_notes_window.moc"

@@ -75,4 +75,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestUsageCounter)
-#include "tst_usage_counter.moc"
+#include "test_usage_counter.moc"

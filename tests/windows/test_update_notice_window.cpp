@@ -248,4 +248,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestUpdateNoticeWindow)
-#include "tst_update_notice_window.moc"
+#include "test_update_notice_window.moc"

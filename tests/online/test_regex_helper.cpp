@@ -357,4 +357,4 @@ void TstRegexHelper::engineLimitIsAFailure()
 }
 
 QTEST_GUILESS_MAIN(TstRegexHelper)
-#include "tst_regex_helper.moc"
+#include "test_regex_helper.moc"

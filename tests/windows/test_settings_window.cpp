@@ -362,4 +362,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestSettingsWindow)
-#include "tst_settings_window.moc"
+#include "test_settings_window.moc"

@@ -151,4 +151,4 @@ void TstTextHelpers::findStepsByWholeCharacters()
 }
 
 QTEST_GUILESS_MAIN(TstTextHelpers)
-#include "tst_text_helpers.moc"
+#include "test_text_helpers.moc"

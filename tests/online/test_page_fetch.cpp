@@ -1164,4 +1164,4 @@ void TstPageFetch::errorTexts()
 }
 
 QTEST_GUILESS_MAIN(TstPageFetch)
-#include "tst_page_fetch.moc"
+#include "test_page_fetch.moc"

@@ -247,4 +247,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestUpdateCheck)
-#include "tst_update_check.moc"
+#include "test_update_check.moc"

@@ -109,4 +109,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestReleaseNotesFetch)
-#include "tst_release_notes_fetch.moc"
+#include "test_release_notes_fetch.moc"
