@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -51,8 +52,8 @@ public:
     };
     static QList<MenuEntry> menuEntries();
 
-    static constexpr quint32 kFirstColour = 0xFF000000;
-    static constexpr quint32 kSecondColour = 0xFF606060;
+    static constexpr QColor kFirstColour = QColor(0x00, 0x00, 0x00);
+    static constexpr QColor kSecondColour = QColor(0x60, 0x60, 0x60);
     static constexpr int kEntryHeight = 25;
     // A duplicate lands this far right of and below its original.
     static constexpr int kDuplicateOffset = 20;

@@ -71,8 +71,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor first = QColor::fromRgba(m_menu.m_style.firstColour);
-        const QColor second = QColor::fromRgba(m_menu.m_style.secondColour);
+        const QColor first = m_menu.m_style.firstColour;
+        const QColor second = m_menu.m_style.secondColour;
         const Skin skin;
         painter.fillRect(rect(), skin.panel);
         for (int i = 0; i < m_menu.m_entries.size(); ++i) {

@@ -24,8 +24,8 @@ public:
     struct Style
     {
         ClickCallback onClick;
-        quint32 firstColour = 0xFF000000;   // ARGB
-        quint32 secondColour = 0xFF606060;  // ARGB
+        QColor firstColour = QColor(0x00, 0x00, 0x00);
+        QColor secondColour = QColor(0x60, 0x60, 0x60);
         int entryHeight = 25;
     };
 

@@ -72,8 +72,8 @@ private Q_SLOTS:
     {
         Canvas canvas;
         const PopupMenu &menu = canvas.commands.menu();
-        QCOMPARE(menu.style().firstColour, 0xFF000000u);
-        QCOMPARE(menu.style().secondColour, 0xFF606060u);
+        QCOMPARE(menu.style().firstColour, QColor(0x00, 0x00, 0x00));
+        QCOMPARE(menu.style().secondColour, QColor(0x60, 0x60, 0x60));
         QCOMPARE(menu.style().entryHeight, 25);
         QStringList texts;
         QList<bool> separators;

@@ -143,7 +143,7 @@ private Q_SLOTS:
         // The keys are drawn in the quieter second colour near the right end.
         const QImage image = window->grab().toImage();
         const QRect row = fixture.menu.entryRect(7);
-        const QColor second = QColor::fromRgba(fixture.menu.style().secondColour);
+        const QColor second = fixture.menu.style().secondColour;
         int darkest = 255;
         for (int y = row.top(); y <= row.bottom(); ++y)
             for (int x = row.right() - 40; x < row.right(); ++x)
