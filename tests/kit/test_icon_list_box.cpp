@@ -1,29 +1,13 @@
 #include "kit/icon_list_box.h"
 #include "kit/image_list_object.h"
+#include "kit/test_pictures.h"
 
-#include <QBuffer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
 
 namespace {
-
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray solidPng(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    return pngOf(image);
-}
 
 // A picture list as the pickers set one up.
 void makePictureList(IconListBox &list, const ImageListObject *store)
@@ -89,7 +73,7 @@ private Q_SLOTS:
     {
         ImageListObject store;
         store.initialise();
-        const int handle = store.handle(store.addPicture(solidPng(10, 10, Qt::red)));
+        const int handle = store.handle(store.addPicture(TestPictures::filledPng(10, 10, Qt::red)));
         QVERIFY(handle >= 0);
 
         IconListBox list;
@@ -277,7 +261,7 @@ private Q_SLOTS:
         ImageListObject store;
         store.initialise();
         // A wide picture: 200 x 100, red.
-        const int wide = store.handle(store.addPicture(solidPng(200, 100, Qt::red)));
+        const int wide = store.handle(store.addPicture(TestPictures::filledPng(200, 100, Qt::red)));
         IconListBox list;
         makePictureList(list, &store);
         list.show();
@@ -304,13 +288,13 @@ private Q_SLOTS:
         ImageListObject store;
         store.initialise();
         // Whole chunks, garbage pixels: the store accepts it, decoding it fails.
-        QByteArray damaged = solidPng(50, 50, Qt::red);
+        QByteArray damaged = TestPictures::filledPng(50, 50, Qt::red);
         const qsizetype idat = damaged.indexOf("IDAT");
         for (qsizetype i = idat + 4; i < idat + 14; ++i)
             damaged[i] = char(0xA5);
         const int handle = store.handle(store.addPicture(damaged));
         QVERIFY(handle >= 0);
-        const int good = store.handle(store.addPicture(solidPng(50, 50, Qt::red)));
+        const int good = store.handle(store.addPicture(TestPictures::filledPng(50, 50, Qt::red)));
 
         IconListBox list;
         makePictureList(list, &store);
@@ -332,7 +316,7 @@ private Q_SLOTS:
     {
         ImageListObject store;
         store.initialise();
-        const int handle = store.handle(store.addPicture(solidPng(50, 50, Qt::red)));
+        const int handle = store.handle(store.addPicture(TestPictures::filledPng(50, 50, Qt::red)));
         IconListBox list;
         makePictureList(list, &store);
         list.show();

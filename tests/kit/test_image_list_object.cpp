@@ -1,4 +1,5 @@
 #include "kit/image_list_object.h"
+#include "kit/test_pictures.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -18,7 +19,7 @@ QByteArray encoded(int width, int height, const char *format)
 
 QByteArray png(int width, int height)
 {
-    return encoded(width, height, "PNG");
+    return TestPictures::filledPng(width, height, Qt::blue);
 }
 
 // A PNG whose chunks are intact but whose compressed pixels are garbage.

@@ -1,10 +1,10 @@
 #include "core/settings_file.h"
 #include "kit/icon_list_box.h"
 #include "kit/skin_combo_box.h"
+#include "kit/test_pictures.h"
 #include "material/material_library.h"
 #include "material/pickers.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -31,10 +31,7 @@ QByteArray writePng(const QString &path, int seed)
     QImage image(20 + seed % 17, 20 + seed % 13, QImage::Format_ARGB32);
     image.fill(QColor::fromHsv((seed * 37) % 360, 200, 200));
     image.setPixel(0, 0, qRgba(seed % 256, seed / 256, 7, 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray bytes = TestPictures::png(image);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
