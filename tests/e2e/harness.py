@@ -74,6 +74,26 @@ def wait_until(predicate, timeout=WAIT_SECONDS, interval=0.05, message="conditio
                          % (time.monotonic() - start, message, last, programs_output()))
 
 
+def netpbm_header(raw, magic):
+    """(width, height, offset of the pixels) of an 8-bit binary netpbm picture (P5 grey, P6 colour).
+
+    <magic> <w> <h> <max>\n<data>; header fields separated by whitespace, comments not produced by ImageMagick.
+    """
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while raw[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not raw[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(raw[start:pos])
+    pos += 1
+    if fields[0] != magic or int(fields[3]) != 255:
+        raise ValueError("not an 8-bit %s picture" % magic.decode())
+    return int(fields[1]), int(fields[2]), pos
+
+
 class Image:
     """An RGB picture read from PPM bytes."""
 
@@ -84,20 +104,7 @@ class Image:
 
     @staticmethod
     def from_ppm(raw):
-        # P6 <w> <h> <max>\n<data>; header fields separated by whitespace, comments not produced by ImageMagick.
-        fields = []
-        pos = 0
-        while len(fields) < 4:
-            while raw[pos:pos + 1].isspace():
-                pos += 1
-            start = pos
-            while not raw[pos:pos + 1].isspace():
-                pos += 1
-            fields.append(raw[start:pos])
-        pos += 1
-        if fields[0] != b"P6" or int(fields[3]) != 255:
-            raise ValueError("not an 8-bit P6 picture")
-        width, height = int(fields[1]), int(fields[2])
+        width, height, pos = netpbm_header(raw, b"P6")
         return Image(width, height, raw[pos:pos + width * height * 3])
 
     @staticmethod

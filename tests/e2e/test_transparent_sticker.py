@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from harness import CANVAS_TITLE, TOAST_TITLE, Image, PelmoraTestCase, run, wait_until
+from harness import CANVAS_TITLE, TOAST_TITLE, Image, PelmoraTestCase, netpbm_header, run, wait_until
 
 MAIN_X, MAIN_Y = 50, 50
 # First cell of the body picture list (图标列表框EX1_身体 at 87, 117; cells of 85 × 85).
@@ -31,19 +31,7 @@ def alpha_channel(path_or_bytes):
         raw = run(["convert", "png:-", "-alpha", "extract", "-depth", "8", "pgm:-"], input_bytes=path_or_bytes).stdout
     else:
         raw = run(["convert", path_or_bytes, "-alpha", "extract", "-depth", "8", "pgm:-"]).stdout
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while raw[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not raw[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(raw[start:pos])
-    pos += 1
-    if fields[0] != b"P5" or int(fields[3]) != 255:
-        raise ValueError("not an 8-bit P5 picture")
-    width, height = int(fields[1]), int(fields[2])
+    width, height, pos = netpbm_header(raw, b"P5")
     return width, height, raw[pos:pos + width * height]
 
 
