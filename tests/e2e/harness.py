@@ -154,8 +154,12 @@ class Image:
 class Display:
     def __init__(self, width=1280, height=1024):
         read_fd, write_fd = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and a
+        # program that connects during that reset is refused ("could not connect to
+        # display"). Tests start one program right after another has ended.
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp", "-ac"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp", "-ac",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""

@@ -2,7 +2,6 @@
 that runs while any window of the program is open."""
 
 import os
-import shutil
 import signal
 import time
 import unittest
@@ -40,19 +39,27 @@ class QuitTest(PelmoraTestCase):
         self.assert_clean_end(app, bundle)
 
     def test_signal_during_the_folder_scan(self):
-        # The first face category holds thousands of pictures: the start-up scan
-        # runs for a while after MainWindow shows.
-        bundle = self.bundle(config_ini=CONFIG)
-        category = os.path.join(bundle, "cache", "face", sorted(os.listdir(os.path.join(SAMPLE_DIR, "face")))[0])
-        first = os.path.join(category, sorted(os.listdir(category))[0])
-        for i in range(3000):
-            shutil.copyfile(first, os.path.join(category, "copy%04d.png" % i))
-        app = self.launch(bundle, wait_for_main=False)
-        app.window(MAIN_TITLE)
-        scanning = not app.find_windows(CANVAS_TITLE)
-        app.proc.send_signal(signal.SIGTERM)
-        self.assert_clean_end(app, bundle)
-        self.assertTrue(scanning, "the scan had ended before the signal was sent")
+        # The first face category holds 100,000 pictures (links to one, quick to
+        # make): the start-up scan runs for most of a second after MainWindow shows.
+        # Whether the signal lands inside the scan depends on how fast the window
+        # is seen, so a launch that missed it is tried again; every launch must end
+        # cleanly all the same.
+        caught = False
+        for attempt in range(3):
+            bundle = self.bundle(name="scan-%d" % attempt, config_ini=CONFIG)
+            category = os.path.join(bundle, "cache", "face", sorted(os.listdir(os.path.join(SAMPLE_DIR, "face")))[0])
+            first = os.path.join(category, sorted(os.listdir(category))[0])
+            for i in range(100000):
+                os.symlink(first, os.path.join(category, "copy%06d.png" % i))
+            app = self.launch(bundle, wait_for_main=False)
+            app.window(MAIN_TITLE)
+            scanning = not app.find_windows(CANVAS_TITLE)
+            app.proc.send_signal(signal.SIGTERM)
+            self.assert_clean_end(app, bundle)
+            if scanning:
+                caught = True
+                break
+        self.assertTrue(caught, "the scan had ended before the signal was sent, three times")
 
     def test_signal_while_idle(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
