@@ -66,6 +66,7 @@ void Application::start()
     controls.bodyVariant = m_mainWindow->bodyCombo();
     m_material = std::make_unique<MaterialLibrary>(m_runDirectory);
     m_pickers = std::make_unique<Pickers>(*m_material, m_settings, controls);
+    m_pickers->setToast(&ToastWindow::showToast);
     connect(m_pickers.get(), &Pickers::bodyPicturePicked, this, [this](int, const QByteArray &bytes) {
         if (m_canvasWindow)
             m_canvasWindow->bodyPick(bytes);
@@ -116,6 +117,12 @@ void Application::startupCheck()
     m_updateCheck->timerTick();
 }
 
+void Application::paste()
+{
+    if (m_canvasWindow)
+        m_canvasWindow->paste();
+}
+
 void Application::hideHandles()
 {
     if (m_canvasWindow)
@@ -127,6 +134,7 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
     if (EventPump::quitRequested())
         return nullptr;
     m_canvasWindow = new CanvasWindow(owner);
+    m_canvasWindow->setToast(&ToastWindow::showToast);
     m_canvasWindow->setSaveAndCopy([this] { runSaveAndCopy(); });
     m_canvasWindow->layerMenuCommands().setSaveTransparentSticker([this] { runSaveTransparentSticker(); });
     auto *transparentShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), m_canvasWindow);

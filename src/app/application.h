@@ -58,6 +58,7 @@ private:
     void openSettings() override;
     void saveComboTexts() override;
     void openWebSite(const QString &address) override;
+    void paste() override;
 
     // The message loop runs while at least one window of the program is open:
     // once MainWindow is gone, the last of the settings, release-notes,

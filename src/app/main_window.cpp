@@ -7,6 +7,7 @@
 #include "kit/skin_label.h"
 #include "kit/window_skin.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 MainWindow::MainWindow(const SettingsFile &settings, Steps &steps)
@@ -132,6 +133,16 @@ void MainWindow::timerTick()
     // network, and a second tick must not start a second check inside the first.
     m_timer->stop();
     m_steps.startupCheck();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        m_steps.paste();
+        event->accept();
+        return;
+    }
+    SkinWindow::keyPressEvent(event);
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)

@@ -47,6 +47,7 @@ public:
         virtual void openSettings() {}    // the settings button
         virtual void saveComboTexts() {}  // the exit button, before the program ends
         virtual void openWebSite(const QString & /*address*/) {}
+        virtual void paste() {}  // Ctrl+V: the clipboard's picture onto the canvas
     };
 
     // steps must outlive the window.
@@ -73,6 +74,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Keys no control took: Ctrl+V pastes onto the canvas.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();

@@ -4,6 +4,8 @@
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_state.h"
 
+#include <algorithm>
+
 AnimationScene::Prototype CanvasPlacement::handlePrototype()
 {
     AnimationScene::Prototype prototype;
@@ -82,41 +84,64 @@ void CanvasPlacement::facePick(const QByteArray &bytes)
     placePicture(PictureKind::Face);
 }
 
-void CanvasPlacement::placePicture(PictureKind kind)
+void CanvasPlacement::recordPlacement(int id)
 {
     ++m_state.placedCount;
     // The table has a slot for each of the first 100 placements; later ones are
     // placed all the same and simply not recorded.
-    const auto record = [this](int id) {
-        if (m_state.placedCount <= m_state.pictureObjectIds.size())
-            m_state.pictureObjectIds[m_state.placedCount - 1] = id;
-    };
+    if (m_state.placedCount <= m_state.pictureObjectIds.size())
+        m_state.pictureObjectIds[m_state.placedCount - 1] = id;
     // Undoing a placement takes the object away; redoing brings it back under
     // the same id. The counters stay as they are either way.
-    const auto step = [this](int id) {
-        m_history.record(CanvasCommand::Place, CanvasCommand::Side{{{id, std::nullopt, 0}}, std::nullopt});
-    };
+    m_history.record(CanvasCommand::Place, CanvasCommand::Side{{{id, std::nullopt, 0}}, std::nullopt});
+}
 
+void CanvasPlacement::placePicture(PictureKind kind)
+{
     if (isNoticeCard(m_state.selectedBodyBytes) || isNoticeCard(m_state.selectedFaceBytes)) {
         const int id = m_scene.createObject(picturePrototype(), kCardLeft, kCardTop, true);
-        record(id);
         m_scene.setObjectPicture(id, m_pictures.noticeCard);
         m_scene.setObjectZoom(id, kCardZoom, kCardZoom);
         m_state.selectedBodyBytes.clear();
         m_state.selectedFaceBytes.clear();
-        step(id);
+        recordPlacement(id);
         return;
     }
 
     const int id = m_scene.createObject(picturePrototype(), kPictureLeft, kPictureTop, true);
-    record(id);
     if (kind == PictureKind::Body) {
         m_scene.setObjectPicture(id, m_state.selectedBodyBytes);
     } else {
         m_scene.setObjectPicture(id, m_state.selectedFaceBytes);
         m_scene.setObjectZoom(id, kFaceZoom, kFaceZoom);
     }
-    step(id);
+    recordPlacement(id);
+}
+
+int CanvasPlacement::placeOwnPicture(const QImage &picture, QPoint centre)
+{
+    QImage shown = picture;
+    if (shown.width() > kOwnPictureFit || shown.height() > kOwnPictureFit)
+        shown = shown.scaled(kOwnPictureFit, kOwnPictureFit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    AnimationScene::Prototype prototype = picturePrototype();
+    prototype.picture = shown;
+    prototype.zoomH = 1000;
+    prototype.zoomV = 1000;
+    prototype.layer = topLayer(m_scene);
+    const int id =
+        m_scene.createObject(prototype, centre.x() - shown.width() / 2, centre.y() - shown.height() / 2, true);
+    recordPlacement(id);
+    return id;
+}
+
+int CanvasPlacement::topLayer(const AnimationScene &scene)
+{
+    int layer = 0;
+    for (const int id : scene.drawingOrder())
+        if (id > CanvasIds::kLastUnselectable)
+            layer = std::max(layer, scene.objectLayer(id));
+    return layer;
 }
 
 bool CanvasPlacement::isNoticeCard(const QByteArray &bytes) const

@@ -22,6 +22,9 @@ public:
     static constexpr int kBodyZoom = 650;
     static constexpr int kFaceZoom = 300;
     static constexpr QRgb kHandleColour = 0xFF0000FF;  // blue
+    // A picture of the user's own (pasted or dropped) is fitted into this square.
+    static constexpr int kOwnPictureFit = 260;
+    static constexpr QPoint kCanvasCentre{200, 200};
 
     // The canvas's three object prototypes.
     static AnimationScene::Prototype handlePrototype();
@@ -41,10 +44,19 @@ public:
     enum class PictureKind { Body, Face };
     // Places the selected picture of that kind (the body or the face picture).
     void placePicture(PictureKind kind);
+    // Places a picture of the user's own: shrunk to fit kOwnPictureFit square
+    // (never enlarged), centred on `centre`, at full zoom, on top of everything.
+    // It is a placement (it counts and takes the next id) but not a pick: the
+    // notice card never comes with it. Returns the new object's id.
+    int placeOwnPicture(const QImage &picture, QPoint centre);
+
+    // The layer that puts an object above every object the user placed.
+    static int topLayer(const AnimationScene &scene);
 
     const CanvasPictures &pictures() const { return m_pictures; }
 
 private:
+    void recordPlacement(int id);
     bool isNoticeCard(const QByteArray &bytes) const;
 
     CanvasState &m_state;

@@ -1,11 +1,25 @@
 #include "canvas/canvas_window.h"
 
 #include "kit/animation_box.h"
+#include "runtime/own_picture.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+namespace {
+
+const QString kNotPlacedHeadline = QStringLiteral("亲~ 有图片没能放上画板：");
+const QString kNothingToPasteMessage = QStringLiteral("亲~ 剪贴板里没有图片哦，先复制一张图片或图片文件吧~");
+const QString kConfirm = QStringLiteral("确认");
+
+}  // namespace
 
 CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
@@ -21,6 +35,8 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    // Pictures dropped on the box come here: the box itself takes no drops.
+    setAcceptDrops(true);
     m_box->setObjectName(QStringLiteral("动画框1"));
     m_box->setGeometry(kBoxLeft, kBoxTop, kBoxSize, kBoxSize);
     m_box->setFocusPolicy(Qt::NoFocus);
@@ -68,6 +84,71 @@ void CanvasWindow::setCopyToClipboard(std::function<void()> copy)
     m_layerMenu.setCopyToClipboard(std::move(copy));
 }
 
+void CanvasWindow::setToast(Toast toast)
+{
+    m_toast = std::move(toast);
+}
+
+void CanvasWindow::paste()
+{
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    if (clipboard == nullptr || !OwnPicture::offersPictures(*clipboard)) {
+        if (m_toast) {
+            // After the key's handler has returned: the toast waits out its time.
+            QTimer::singleShot(0, this,
+                               [this] { m_toast(kRefusalToastMs, kConfirm, QString(), kNothingToPasteMessage); });
+        }
+        return;
+    }
+    placeOwnPictures(*clipboard, CanvasPlacement::kCanvasCentre);
+}
+
+int CanvasWindow::placeOwnPictures(const QMimeData &offered, QPoint centre)
+{
+    const QList<OwnPicture> pictures =
+        OwnPicture::fromMimeData(offered, QSize(CanvasPlacement::kOwnPictureFit, CanvasPlacement::kOwnPictureFit));
+    m_manipulation.settleGestures();
+    int placed = 0;
+    for (const OwnPicture &picture : pictures) {
+        if (!picture.accepted())
+            continue;
+        const QPoint at = centre + QPoint(placed, placed) * kOwnPictureStep;
+        m_manipulation.select(m_placement.placeOwnPicture(picture.picture, at));
+        ++placed;
+    }
+    const QString refusals = OwnPicture::refusalsMessage(kNotPlacedHeadline, pictures);
+    if (!refusals.isEmpty() && m_toast) {
+        // Shown once the drop or key has been answered, so the other program is not kept waiting.
+        QTimer::singleShot(0, this, [this, refusals] { m_toast(kRefusalToastMs, kConfirm, QString(), refusals); });
+    } else if (pictures.isEmpty() && m_toast) {
+        QTimer::singleShot(0, this, [this] { m_toast(kRefusalToastMs, kConfirm, QString(), kNothingToPasteMessage); });
+    }
+    return placed;
+}
+
+void CanvasWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData() != nullptr && OwnPicture::offersPictures(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void CanvasWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData() != nullptr && OwnPicture::offersPictures(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void CanvasWindow::dropEvent(QDropEvent *event)
+{
+    if (event->mimeData() == nullptr || !OwnPicture::offersPictures(*event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    activate();
+    // Window to box coordinates.
+    const QPoint at = event->position().toPoint() - QPoint(kBoxLeft, kBoxTop);
+    placeOwnPictures(*event->mimeData(), at);
+}
+
 void CanvasWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -90,6 +171,11 @@ void CanvasWindow::mouseReleaseEvent(QMouseEvent *event)
 
 void CanvasWindow::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        event->accept();
+        return;
+    }
     if (m_keyboard.press(event->key(), event->modifiers()))
         event->accept();
     else

@@ -13,6 +13,7 @@
 #include <functional>
 
 class AnimationBox;
+class QMimeData;
 
 // CanvasWindow: the 400 x 400 square on which a sticker is composed, a
 // frameless tool window owned by the window passed in. The animation box
@@ -45,6 +46,20 @@ public:
     // Run by Ctrl+C: the picture 保存并复制 would copy, and no file.
     void setCopyToClipboard(std::function<void()> copy);
 
+    // Shows a toast: time in ms, the two button texts, the message.
+    using Toast = std::function<void(int, const QString &, const QString &, const QString &)>;
+    void setToast(Toast toast);
+    static constexpr int kRefusalToastMs = 1500;
+    static constexpr int kOwnPictureStep = 20;
+
+    // Ctrl+V: places the clipboard's picture, or each picture file it names, as
+    // pictures of the user's own centred on the canvas (each further one
+    // kOwnPictureStep px right and down). What cannot be placed is explained in a toast.
+    void paste();
+    // The same for a clipboard or drop's data, the first picture centred on
+    // `centre` (box coordinates). Returns how many were placed.
+    int placeOwnPictures(const QMimeData &offered, QPoint centre);
+
     CanvasState &state() { return m_state; }
     CanvasHistory &history() { return m_history; }
     CanvasManipulation &manipulation() { return m_manipulation; }
@@ -55,6 +70,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void activate();
@@ -66,4 +84,5 @@ private:
     CanvasManipulation m_manipulation;
     LayerMenuCommands m_layerMenu;
     CanvasKeyboard m_keyboard;
+    Toast m_toast;
 };

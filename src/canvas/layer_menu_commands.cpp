@@ -3,6 +3,7 @@
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
+#include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
 #include "kit/animation_scene.h"
 #include "kit/popup_menu.h"
@@ -159,10 +160,7 @@ void LayerMenuCommands::duplicate()
     const std::optional<AnimationScene::ObjectState> source = m_scene.objectState(original);
 
     // On top of every object the user placed: above the highest layer in use.
-    int layer = source->layer;
-    for (const int id : m_scene.drawingOrder())
-        if (id > CanvasIds::kLastUnselectable)
-            layer = std::max(layer, m_scene.objectLayer(id));
+    const int layer = std::max(source->layer, CanvasPlacement::topLayer(m_scene));
 
     AnimationScene::Prototype prototype;
     prototype.picture = source->picture;

@@ -4,23 +4,16 @@
 #include "export/clipboard_copy.h"
 #include "export/picture_encoder.h"
 #include "runtime/file_listing.h"
+#include "runtime/new_file.h"
 #include "runtime/run_directory.h"
 #include "runtime/window_snapshot.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QUrl>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,46 +22,9 @@ const QString kNotWrittenMessage = QStringLiteral("保存失败了，图片已�
 const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素大小太大，请改小一点再试");
 const QString kCopiedMessage = QStringLiteral("已复制到剪贴板");
 
-// Writes every byte to the open descriptor; false on any error.
-bool writeAll(int fd, const QByteArray &bytes)
+bool nameIsTaken(const QString &folder, const QString &name, const QSet<QString> &takenLower)
 {
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, at, static_cast<size_t>(left));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        at += done;
-        left -= done;
-    }
-    return true;
-}
-
-// Creates a file that did not exist (O_EXCL) and fills it; on failure nothing
-// of it is left behind. errno tells EEXIST apart from other failures.
-bool createExclusive(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, bytes);
-    const int savedErrno = errno;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(path.constData());
-        errno = written ? EIO : savedErrno;
-        return false;
-    }
-    return true;
-}
-
-bool nameIsTaken(const QDir &dir, const QString &name, const QSet<QString> &takenLower)
-{
-    // Folders and dangling links of that name are taken too.
-    const QFileInfo info(dir.filePath(name));
-    return takenLower.contains(name.toLower()) || info.exists() || info.isSymLink();
+    return takenLower.contains(name.toLower()) || NewFile::nameTaken(folder, name);
 }
 
 }  // namespace
@@ -93,55 +49,27 @@ int SaveAndCopy::nextPictureNumber(const QString &folder)
     for (const QString &name : names)
         taken.insert(name.toLower());
     int number = count + 1;
-    const QDir dir(folder);
     while (number < std::numeric_limits<int>::max()
-           && nameIsTaken(dir, QString::number(number) + QStringLiteral(".jpg"), taken))
+           && nameIsTaken(folder, QString::number(number) + QStringLiteral(".jpg"), taken))
         ++number;
     return number;
 }
 
 QString SaveAndCopy::writeNewPicture(const QString &folder, const QByteArray &bytes)
 {
-    const QDir dir(folder);
-    // The picture is written whole under a name of its own first; linking it to
-    // n.jpg then claims that name atomically and fails when the name exists.
-    const QByteArray staging =
-        QFile::encodeName(dir.filePath(QStringLiteral(".saving-%1-%2.tmp")
-                                           .arg(QCoreApplication::applicationPid())
-                                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
-    bool linkable = createExclusive(staging, bytes);
-
-    int number = nextPictureNumber(folder);
-    QString result;
-    while (number < std::numeric_limits<int>::max()) {
-        const QString path = dir.filePath(QString::number(number) + QStringLiteral(".jpg"));
-        const QByteArray target = QFile::encodeName(path);
-        bool claimed = false;
-        if (linkable) {
-            claimed = ::link(staging.constData(), target.constData()) == 0;
-            if (!claimed && errno != EEXIST) {
-                // No hard links here (some removable and network file systems):
-                // create the name exclusively and write into it instead.
-                linkable = false;
-                claimed = createExclusive(target, bytes);
-            }
+    int number = 0;
+    return NewFile::write(folder, bytes, [&](const QString &lost) {
+        if (lost.isEmpty()) {
+            number = nextPictureNumber(folder);
         } else {
-            claimed = createExclusive(target, bytes);
+            // Lost the name to someone else: the next free number.
+            do {
+                ++number;
+            } while (number < std::numeric_limits<int>::max()
+                     && nameIsTaken(folder, QString::number(number) + QStringLiteral(".jpg"), {}));
         }
-        if (claimed) {
-            result = path;
-            break;
-        }
-        if (errno != EEXIST)
-            break;  // the folder cannot take the picture: not saved
-        // Lost the name to someone else: the next free number.
-        do {
-            ++number;
-        } while (number < std::numeric_limits<int>::max()
-                 && nameIsTaken(dir, QString::number(number) + QStringLiteral(".jpg"), {}));
-    }
-    ::unlink(staging.constData());
-    return result;
+        return number < std::numeric_limits<int>::max() ? QString::number(number) + QStringLiteral(".jpg") : QString();
+    });
 }
 
 int SaveAndCopy::leadingInteger(const QString &text)

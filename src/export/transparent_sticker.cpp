@@ -7,12 +7,11 @@
 #include "kit/animation_scene.h"
 #include "runtime/file_listing.h"
 #include "runtime/large_picture.h"
+#include "runtime/new_file.h"
 #include "runtime/run_directory.h"
 #include "runtime/window_snapshot.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSet>
 
@@ -30,13 +29,6 @@ const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素�
 QString stickerName(int number)
 {
     return QString::number(number) + QStringLiteral(".png");
-}
-
-// A name is taken when a file, folder or dangling link of that name exists.
-bool nameTaken(const QDir &dir, const QString &name)
-{
-    const QFileInfo info(dir.filePath(name));
-    return info.exists() || info.isSymLink();
 }
 
 }  // namespace
@@ -242,10 +234,9 @@ int TransparentSticker::nextStickerNumber(const QString &folder)
     for (const QString &name : names)
         taken.insert(name.toLower());
     int number = count + 1;
-    const QDir dir(folder);
     while (number < std::numeric_limits<int>::max()) {
         const QString name = stickerName(number);
-        if (!taken.contains(name) && !nameTaken(dir, name))
+        if (!taken.contains(name) && !NewFile::nameTaken(folder, name))
             break;
         ++number;
     }
@@ -254,32 +245,14 @@ int TransparentSticker::nextStickerNumber(const QString &folder)
 
 QString TransparentSticker::writeNextSticker(const QString &folder, const QByteArray &bytes)
 {
-    const QDir dir(folder);
-    // A name claimed by another writer between the count and the open moves the
-    // sticker to the next number; a few tries are plenty for a user's folder.
-    constexpr int kTries = 64;
     int number = 0;
-    for (int attempt = 0; attempt < kTries && number < std::numeric_limits<int>::max(); ++attempt, ++number) {
-        number = std::max(number, nextStickerNumber(folder));
-        const QString name = stickerName(number);
-        if (nameTaken(dir, name))
-            continue;
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        // NewOnly is O_CREAT | O_EXCL: the open fails rather than reuse a file.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (nameTaken(dir, name))
-                continue;
-            return {};
-        }
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
-        file.close();
-        if (written && file.error() == QFileDevice::NoError)
-            return path;
-        file.remove();
-        return {};
-    }
-    return {};
+    return NewFile::write(folder, bytes, [&](const QString &lost) {
+        // A name claimed by another writer after the count moves the sticker on.
+        number = lost.isEmpty() ? nextStickerNumber(folder) : number + 1;
+        while (number < std::numeric_limits<int>::max() && NewFile::nameTaken(folder, stickerName(number)))
+            ++number;
+        return number < std::numeric_limits<int>::max() ? stickerName(number) : QString();
+    });
 }
 
 void TransparentSticker::toast(int timeout, const QString &message) const

@@ -3,7 +3,9 @@
 #include "kit/image_list_object.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QHelpEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -599,6 +601,10 @@ void IconListBox::mousePressEvent(QMouseEvent *event)
 
 void IconListBox::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::RightButton) {
+        Q_EMIT rightClicked(itemAt(event->position().toPoint()), event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const int pressedItem = m_pressed;
@@ -614,6 +620,33 @@ void IconListBox::mouseReleaseEvent(QMouseEvent *event)
     // The handler may rebuild this list (and pump events meanwhile): nothing is
     // touched after the signal.
     Q_EMIT itemClicked(item);
+}
+
+void IconListBox::setDropFilter(DropFilter accepts)
+{
+    m_dropFilter = std::move(accepts);
+    setAcceptDrops(bool(m_dropFilter));
+    viewport()->setAcceptDrops(bool(m_dropFilter));
+}
+
+void IconListBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_dropFilter && event->mimeData() != nullptr && m_dropFilter(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void IconListBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_dropFilter && event->mimeData() != nullptr && m_dropFilter(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void IconListBox::dropEvent(QDropEvent *event)
+{
+    if (!m_dropFilter || event->mimeData() == nullptr || !m_dropFilter(*event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    Q_EMIT dropped(event->mimeData());
 }
 
 void IconListBox::wheelEvent(QWheelEvent *event)

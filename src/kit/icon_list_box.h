@@ -6,9 +6,12 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QList>
+#include <QMimeData>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+
+#include <functional>
 
 class QScrollBar;
 
@@ -119,9 +122,20 @@ public:
 
     QSize sizeHint() const override;
 
+    // Drops: the list takes the data that `accepts` says yes to and raises
+    // dropped(). Without a filter (the default) it takes no drops.
+    using DropFilter = std::function<bool(const QMimeData &)>;
+    void setDropFilter(DropFilter accepts);
+
 Q_SIGNALS:
     // The user clicked item `item` (1-based).
     void itemClicked(int item);
+    // The user released the right button over the list: the item under the
+    // pointer (0 for none) and the screen point.
+    void rightClicked(int item, const QPoint &globalPosition);
+    // Data that the drop filter accepted was dropped on the list. It lives only
+    // as long as the signal.
+    void dropped(const QMimeData *data);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -131,6 +145,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -188,6 +205,7 @@ private:
 
     Skin m_skin;
     QScrollBar *m_overlayBar = nullptr;  // thin bar over the right edge, mirrors the area's own
+    DropFilter m_dropFilter;
     const ImageListObject *m_imageList = nullptr;
     PictureSource *m_source = nullptr;
     int m_itemWidth = 32;

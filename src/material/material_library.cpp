@@ -1,7 +1,7 @@
 #include "material/material_library.h"
 
-#include "material/picture_file.h"
 #include "runtime/file_listing.h"
+#include "runtime/picture_file.h"
 #include "runtime/run_directory.h"
 
 #include <utility>
@@ -24,6 +24,11 @@ QString MaterialLibrary::bodyRoot() const
 QString MaterialLibrary::faceRoot() const
 {
     return RunDirectory::join(m_runDirectory, QStringLiteral("/cache/face"));
+}
+
+QString MaterialLibrary::cacheRoot() const
+{
+    return RunDirectory::join(m_runDirectory, QStringLiteral("/cache"));
 }
 
 int MaterialLibrary::scanCategories(Side which)
@@ -55,10 +60,18 @@ void MaterialLibrary::loadFacePictures(const QString &category)
     loadPictures(Side::Face, faceRoot() + QLatin1Char('/') + category);
 }
 
+void MaterialLibrary::reloadShown(Side which)
+{
+    const QString folder = side(which).folder;
+    if (!folder.isEmpty())
+        loadPictures(which, folder);
+}
+
 void MaterialLibrary::loadPictures(Side which, const QString &folder)
 {
     PictureSide &target = side(which);
     const quint64 generation = ++target.generation;
+    target.folder = folder;
     if (!target.files.isEmpty()) {
         target.files.clear();
         target.wanted.clear();

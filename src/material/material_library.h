@@ -35,6 +35,9 @@ public:
 
     QString bodyRoot() const;
     QString faceRoot() const;
+    // RunDirectory/cache, which holds both roots.
+    QString cacheRoot() const;
+    QString root(Side side) const { return side == Side::Body ? bodyRoot() : faceRoot(); }
 
     // Lists the categories of a side (subfolders of its root) afresh; returns how many.
     int scanCategories(Side side);
@@ -52,6 +55,11 @@ public:
     // empty variant is "no face") or RunDirectory/cache/face/<category>. Pump events.
     void loadBodyPictures(const QString &category, const QString &variant);
     void loadFacePictures(const QString &category);
+
+    // The folder a side's picture list was last loaded from; empty before the first load.
+    QString shownFolder(Side which) const { return side(which).folder; }
+    // Loads a side's picture list again from the folder it shows. Pumps events.
+    void reloadShown(Side which);
 
     // The files of a side's picture list, in listing order (item i is element i - 1).
     const QList<QString> &pictures(Side side) const;
@@ -79,6 +87,7 @@ private:
     struct PictureSide
     {
         QList<QString> files;
+        QString folder;
         // Raised by every load: a load that finds it changed after listing was
         // overtaken by a later one. Also the version of the list's thumbnails.
         quint64 generation = 0;

@@ -1,11 +1,27 @@
 #include "material/pickers.h"
 
 #include "kit/icon_list_box.h"
+#include "kit/input_window.h"
 #include "kit/skin_combo_box.h"
+#include "material/library_import.h"
+#include "runtime/own_picture.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 
 #include <utility>
 
 namespace {
+
+const QString kNoCacheMessage = QStringLiteral("亲~ 素材文件夹 cache 不存在或者不能写入，什么也没有改动哦");
+const QString kNoCategoryMessage = QStringLiteral("亲~ 这里还没有分类，先在分类列表上右键新建一个分类吧~");
+const QString kNotAddedHeadline = QStringLiteral("亲~ 有图片没能加进素材库：");
+const QString kNotWrittenLine = QStringLiteral("%1 张图片没能写进分类文件夹");
+const QString kCategoryNotMadeMessage = QStringLiteral("亲~ 分类文件夹没能建好，什么也没有改动哦");
+const QString kConfirm = QStringLiteral("确认");
 
 constexpr int kPictureCell = 85;
 constexpr int kCategoryRowHeight = 25;
@@ -69,6 +85,32 @@ Pickers::Pickers(MaterialLibrary &library, SettingsFile settings, Controls contr
         connect(m_controls.bodyPictures, &IconListBox::itemClicked, this, &Pickers::bodyPictureClicked);
     if (m_controls.facePictures != nullptr)
         connect(m_controls.facePictures, &IconListBox::itemClicked, this, &Pickers::facePictureClicked);
+    const auto takesPictures = [](const QMimeData &data) { return OwnPicture::offersPictures(data); };
+    for (const auto side : {MaterialLibrary::Side::Body, MaterialLibrary::Side::Face}) {
+        IconListBox *pictures = side == MaterialLibrary::Side::Body ? m_controls.bodyPictures : m_controls.facePictures;
+        if (pictures != nullptr) {
+            pictures->setDropFilter(takesPictures);
+            connect(pictures, &IconListBox::dropped, this, [this, side](const QMimeData *data) {
+                if (data != nullptr)
+                    addDroppedPictures(side, *data);
+            });
+        }
+        if (IconListBox *categories = categoryList(side)) {
+            connect(categories, &IconListBox::rightClicked, this,
+                    [this, side](int item, const QPoint &at) { showCategoryMenu(side, item, at); });
+        }
+    }
+    m_categoryMenu.addItem(QStringLiteral("新建分类"));
+    m_categoryMenu.addItem(QStringLiteral("打开分类文件夹"));
+    PopupMenu::Style style = m_categoryMenu.style();
+    style.onClick = [this](int entry, int, int, int) {
+        if (entry == NewCategory)
+            askNewCategory(m_menuSide);
+        else if (entry == OpenCategoryFolder)
+            openCategoryFolder(m_menuSide, m_menuItem);
+    };
+    m_categoryMenu.setStyle(style);
+
     connect(&m_library, &MaterialLibrary::picturesChanged, this, &Pickers::showPictures);
     connect(&m_library, &MaterialLibrary::thumbnailsMade, this, [this] {
         for (IconListBox *list : {m_bodyPictureList.data(), m_facePictureList.data()}) {
@@ -218,4 +260,116 @@ void Pickers::facePictureClicked(int item)
     const std::optional<QByteArray> bytes = m_library.pickedPictureBytes(MaterialLibrary::Side::Face, item);
     if (bytes.has_value())
         Q_EMIT facePicturePicked(item, *bytes);
+}
+
+void Pickers::setToast(Toast toast)
+{
+    m_toast = std::move(toast);
+}
+
+void Pickers::toast(const QString &message)
+{
+    if (!m_toast)
+        return;
+    // After the drop or the click has been answered: the toast waits out its time.
+    QTimer::singleShot(0, this, [this, message] {
+        if (m_toast)
+            m_toast(kToastMs, kConfirm, QString(), message);
+    });
+}
+
+IconListBox *Pickers::categoryList(MaterialLibrary::Side side) const
+{
+    return side == MaterialLibrary::Side::Body ? m_controls.bodyCategories : m_controls.faceCategories;
+}
+
+void Pickers::addDroppedPictures(MaterialLibrary::Side side, const QMimeData &data)
+{
+    if (!LibraryImport::folderWritable(m_library.cacheRoot())) {
+        toast(kNoCacheMessage);
+        return;
+    }
+    const QString folder = m_library.shownFolder(side);
+    if (folder.isEmpty() || m_library.categoryCount(side) == 0) {
+        toast(kNoCategoryMessage);
+        return;
+    }
+    const LibraryImport::Outcome outcome = LibraryImport::addPictures(folder, data);
+    if (!outcome.added.isEmpty())
+        m_library.reloadShown(side);
+    QString message = OwnPicture::refusalsMessage(kNotAddedHeadline, outcome.pictures);
+    if (outcome.notWritten > 0) {
+        if (message.isEmpty())
+            message = kNotAddedHeadline;
+        message += QLatin1Char('\n') + kNotWrittenLine.arg(outcome.notWritten);
+    }
+    if (outcome.pictures.isEmpty())
+        message = kNotAddedHeadline + QLatin1Char('\n') + QStringLiteral("拖进来的不是图片文件");
+    if (!message.isEmpty())
+        toast(message);
+}
+
+void Pickers::showCategoryMenu(MaterialLibrary::Side side, int item, const QPoint &screenPoint)
+{
+    m_menuSide = side;
+    m_menuItem = item >= 1 && item <= m_library.categoryCount(side) ? item : 0;
+    m_categoryMenu.popup(screenPoint);
+}
+
+void Pickers::askNewCategory(MaterialLibrary::Side side)
+{
+    if (!LibraryImport::folderWritable(m_library.cacheRoot())) {
+        toast(kNoCacheMessage);
+        return;
+    }
+    auto *window = new InputWindow(QStringLiteral("新建分类"),
+                                   side == MaterialLibrary::Side::Body ? QStringLiteral("新的身体分类叫什么名字？")
+                                                                       : QStringLiteral("新的表情分类叫什么名字？"));
+    connect(window, &InputWindow::accepted, this, [this, side](const QString &name) { createCategory(side, name); });
+    window->ask(categoryList(side));
+}
+
+bool Pickers::createCategory(MaterialLibrary::Side side, const QString &name)
+{
+    if (!LibraryImport::folderWritable(m_library.cacheRoot())) {
+        toast(kNoCacheMessage);
+        return false;
+    }
+    LibraryImport::NameProblem problem = LibraryImport::NameProblem::None;
+    if (!LibraryImport::createCategory(m_library.root(side), name, &problem)) {
+        toast(problem != LibraryImport::NameProblem::None ? LibraryImport::problemText(problem, name)
+                                                          : kCategoryNotMadeMessage);
+        return false;
+    }
+    IconListBox *list = categoryList(side);
+    if (list == nullptr) {
+        m_library.scanCategories(side);
+        return true;
+    }
+    fillCategoryList(side, list);
+    const int position = static_cast<int>(m_library.categoryNames(side).indexOf(name)) + 1;
+    if (position >= 1) {
+        list->setCurrentItem(position);
+        list->scrollToItem(position);
+        if (side == MaterialLibrary::Side::Body)
+            bodyCategoryClicked(position);
+        else
+            faceCategoryClicked(position);
+    }
+    return true;
+}
+
+QString Pickers::categoryFolder(MaterialLibrary::Side side, int item) const
+{
+    const QString root = m_library.root(side);
+    if (item < 1 || item > m_library.categoryCount(side))
+        return root;
+    return QDir(root).filePath(m_library.categoryNames(side).at(item - 1));
+}
+
+void Pickers::openCategoryFolder(MaterialLibrary::Side side, int item)
+{
+    const QString folder = categoryFolder(side, item);
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

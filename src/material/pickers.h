@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings_file.h"
+#include "kit/popup_menu.h"
 #include "material/material_library.h"
 
 #include <QByteArray>
@@ -8,9 +9,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class IconListBox;
+class QMimeData;
 class SkinComboBox;
 
 // The binder between the material library and MainWindow's pickers: two category
@@ -68,6 +71,30 @@ public:
 
     MaterialLibrary &library() { return m_library; }
 
+    // Shows a toast: time in ms, the two button texts, the message.
+    using Toast = std::function<void(int, const QString &, const QString &, const QString &)>;
+    void setToast(Toast toast);
+    static constexpr int kToastMs = 1500;
+
+    // Pictures dropped on a picture list: copied into the folder that list
+    // shows (LibraryImport), after which the list shows them too. What could not
+    // be added, and a missing or unwritable cache folder, are told in a toast.
+    void addDroppedPictures(MaterialLibrary::Side side, const QMimeData &data);
+
+    // The category lists' right-click menu. Its entries:
+    enum CategoryMenuEntry { NewCategory = 1, OpenCategoryFolder = 2 };
+    void showCategoryMenu(MaterialLibrary::Side side, int item, const QPoint &screenPoint);
+    PopupMenu &categoryMenu() { return m_categoryMenu; }
+    // 新建分类: asks for the name in an input window, then createCategory().
+    void askNewCategory(MaterialLibrary::Side side);
+    // Makes the category, lists it and shows it (as a click on it would); a
+    // refused name or a cache that cannot be written is told in a toast.
+    bool createCategory(MaterialLibrary::Side side, const QString &name);
+    // The folder of category `item` (1-based; 0: the side's root folder), made
+    // when missing, opened in the desktop's file manager.
+    QString categoryFolder(MaterialLibrary::Side side, int item) const;
+    void openCategoryFolder(MaterialLibrary::Side side, int item);
+
 Q_SIGNALS:
     // The user picked picture `item` (1-based) of a picture list; `bytes` are that
     // file's bytes, read at the click (empty when it could not be read).
@@ -79,6 +106,8 @@ private:
     void fillCategoryList(MaterialLibrary::Side side, IconListBox *list);
     void showPictures(MaterialLibrary::Side side);
     static void setUpPictureList(IconListBox *list, Source *source);
+    IconListBox *categoryList(MaterialLibrary::Side side) const;
+    void toast(const QString &message);
 
     MaterialLibrary &m_library;
     SettingsFile m_settings;
@@ -88,4 +117,8 @@ private:
     QPointer<IconListBox> m_facePictureList;
     std::unique_ptr<Source> m_bodySource;
     std::unique_ptr<Source> m_faceSource;
+    Toast m_toast;
+    PopupMenu m_categoryMenu;
+    MaterialLibrary::Side m_menuSide = MaterialLibrary::Side::Body;
+    int m_menuItem = 0;
 };

@@ -1,6 +1,6 @@
 #include "material/thumbnail_cache.h"
 
-#include "material/picture_file.h"
+#include "runtime/picture_file.h"
 
 #include <QCoreApplication>
 #include <QFile>

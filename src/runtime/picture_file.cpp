@@ -1,4 +1,4 @@
-#include "material/picture_file.h"
+#include "runtime/picture_file.h"
 
 #include <QFile>
 

@@ -1,0 +1,119 @@
+#include "material/library_import.h"
+
+#include "runtime/new_file.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMimeData>
+
+#include <unistd.h>
+
+namespace {
+
+// A user's folder never holds this many copies of one name.
+constexpr int kMaxAttempts = 100000;
+
+}  // namespace
+
+QString LibraryImport::copyName(const QString &base, int attempt)
+{
+    if (attempt <= 1)
+        return base + QStringLiteral(".png");
+    return QStringLiteral("%1 (%2).png").arg(base).arg(attempt);
+}
+
+QByteArray LibraryImport::storedBytes(const OwnPicture &picture)
+{
+    if (!picture.pngBytes.isEmpty())
+        return picture.pngBytes;
+    if (picture.picture.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture.picture))
+        return {};
+    return bytes;
+}
+
+LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const QMimeData &data)
+{
+    return addPictures(folder, OwnPicture::fromMimeData(data));
+}
+
+LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const QList<OwnPicture> &pictures)
+{
+    Outcome outcome;
+    outcome.pictures = pictures;
+    bool folderMade = false;
+    for (const OwnPicture &picture : pictures) {
+        if (!picture.accepted())
+            continue;
+        if (!folderMade)
+            folderMade = QDir().mkpath(folder);
+        const QByteArray bytes = storedBytes(picture);
+        const QString base = picture.baseName();
+        int attempt = 0;
+        const QString path =
+            bytes.isEmpty() || !folderMade ? QString() : NewFile::write(folder, bytes, [&](const QString &) {
+                ++attempt;
+                return attempt <= kMaxAttempts ? copyName(base, attempt) : QString();
+            });
+        if (path.isEmpty())
+            ++outcome.notWritten;
+        else
+            outcome.added.append(path);
+    }
+    return outcome;
+}
+
+LibraryImport::NameProblem LibraryImport::checkCategoryName(const QString &root, const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return NameProblem::Empty;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return NameProblem::Separator;
+    if (name.startsWith(QLatin1Char('.')))
+        return NameProblem::LeadingDot;
+    if (NewFile::nameTaken(root, name))
+        return NameProblem::Exists;
+    return NameProblem::None;
+}
+
+QString LibraryImport::problemText(NameProblem problem, const QString &name)
+{
+    switch (problem) {
+    case NameProblem::None:
+        return {};
+    case NameProblem::Empty:
+        return QStringLiteral("亲~ 分类名不能是空的哦");
+    case NameProblem::Separator:
+        return QStringLiteral("亲~ 分类名里不能有 / 或 \\ 哦");
+    case NameProblem::LeadingDot:
+        return QStringLiteral("亲~ 分类名不能用点开头哦");
+    case NameProblem::Exists:
+        return QStringLiteral("亲~ 已经有叫「%1」的分类啦").arg(name);
+    }
+    return {};
+}
+
+bool LibraryImport::createCategory(const QString &root, const QString &name, NameProblem *problem)
+{
+    const NameProblem found = checkCategoryName(root, name);
+    if (problem != nullptr)
+        *problem = found;
+    if (found != NameProblem::None)
+        return false;
+    // The root may be missing in a fresh cache; the category itself is made
+    // with mkdir, not mkpath, so a folder that appeared meanwhile is not taken over.
+    return QDir().mkpath(root) && QDir(root).mkdir(name);
+}
+
+bool LibraryImport::folderWritable(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "runtime/own_picture.h"
+
+#include <QList>
+#include <QString>
+
+class QMimeData;
+
+// Adding the user's own pictures and categories to the material library. No
+// widget: the binder asks, shows the outcome and reloads the lists.
+//
+// Every added picture is a PNG (other formats converted, transparency kept)
+// named after its source: "cat.png", and when that is taken "cat (2).png",
+// "cat (3).png" and so on. Nothing is ever replaced, and a copy that fails
+// leaves no file behind (NewFile).
+class LibraryImport
+{
+public:
+    struct Outcome
+    {
+        QList<QString> added;        // paths of the new files, in the order given
+        QList<OwnPicture> pictures;  // every picture offered, the refused ones with their reason
+        int notWritten = 0;          // accepted pictures the folder did not take
+    };
+
+    // The n-th name tried for a copy of `base` (n from 1): "base.png", "base (2).png", ...
+    static QString copyName(const QString &base, int attempt);
+
+    // Copies the pictures a drop offers into `folder`, made when missing.
+    static Outcome addPictures(const QString &folder, const QMimeData &data);
+    static Outcome addPictures(const QString &folder, const QList<OwnPicture> &pictures);
+    // The PNG bytes a picture is stored as: its own bytes when it was a PNG.
+    static QByteArray storedBytes(const OwnPicture &picture);
+
+    enum class NameProblem { None, Empty, Separator, LeadingDot, Exists };
+    // Whether `name` can be a new category in `root`: not empty, without / or \,
+    // not starting with a dot, and not the name of anything there.
+    static NameProblem checkCategoryName(const QString &root, const QString &name);
+    // Why a name was refused, in the program's words; empty for None.
+    static QString problemText(NameProblem problem, const QString &name);
+    // Makes the category folder; false when the name is refused or the folder
+    // cannot be made (*problem says which, None for the latter).
+    static bool createCategory(const QString &root, const QString &name, NameProblem *problem = nullptr);
+
+    // Whether the cache folder exists and a file can be made in it.
+    static bool folderWritable(const QString &folder);
+};

@@ -1,0 +1,97 @@
+#include "runtime/new_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes every byte to the open descriptor; false on any error.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, at, static_cast<size_t>(left));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        at += done;
+        left -= done;
+    }
+    return true;
+}
+
+// Creates a file that did not exist (O_EXCL) and fills it; on failure nothing
+// of it is left behind. errno tells EEXIST apart from other failures.
+bool createExclusive(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes);
+    const int savedErrno = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path.constData());
+        errno = written ? EIO : savedErrno;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString NewFile::write(const QString &folder, const QByteArray &bytes, const NameSource &names)
+{
+    const QDir dir(folder);
+    const QByteArray staging =
+        QFile::encodeName(dir.filePath(QStringLiteral(".saving-%1-%2.tmp")
+                                           .arg(QCoreApplication::applicationPid())
+                                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+    bool linkable = createExclusive(staging, bytes);
+
+    QString result;
+    QString name = names(QString());
+    while (!name.isEmpty()) {
+        const QString path = dir.filePath(name);
+        const QByteArray target = QFile::encodeName(path);
+        bool claimed = false;
+        if (linkable) {
+            // link() claims the name atomically and fails when it exists.
+            claimed = ::link(staging.constData(), target.constData()) == 0;
+            if (!claimed && errno != EEXIST) {
+                // No hard links here (some removable and network file systems):
+                // create the name exclusively and write into it instead.
+                linkable = false;
+                claimed = createExclusive(target, bytes);
+            }
+        } else {
+            claimed = createExclusive(target, bytes);
+        }
+        if (claimed) {
+            result = path;
+            break;
+        }
+        if (errno != EEXIST)
+            break;  // the folder cannot take the file
+        name = names(name);
+    }
+    ::unlink(staging.constData());
+    return result;
+}
+
+bool NewFile::nameTaken(const QString &folder, const QString &name)
+{
+    const QFileInfo info(QDir(folder).filePath(name));
+    return info.exists() || info.isSymLink();
+}

@@ -1,0 +1,193 @@
+#include "runtime/own_picture.h"
+
+#include "runtime/picture_file.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QUrl>
+
+#include <optional>
+
+static_assert(OwnPicture::kMaxBytes == PictureFile::kMaxBytes, "one size limit for every picture file");
+
+namespace {
+
+const QString kClipboardName = QStringLiteral("剪贴板里的图片");
+
+// Room for the largest picture taken, 16,384 x 16,384 at four bytes a pixel,
+// whatever Qt's own allocation limit for readers says.
+constexpr int kReaderAllocationMiB = 1024 + 64;
+
+bool takenFormat(const QByteArray &format)
+{
+    return format == "png" || format == "jpeg" || format == "jpg" || format == "gif" || format == "bmp"
+        || format == "webp";
+}
+
+QSize fitted(const QSize &size, const QSize &fit)
+{
+    if (!fit.isValid() || (size.width() <= fit.width() && size.height() <= fit.height()))
+        return size;
+    QSize scaled = size.scaled(fit, Qt::KeepAspectRatio);
+    return scaled.expandedTo(QSize(1, 1));
+}
+
+OwnPicture refused(const QString &name, const QString &path, OwnPicture::Refusal why)
+{
+    OwnPicture result;
+    result.name = name;
+    result.path = path;
+    result.refusal = why;
+    return result;
+}
+
+}  // namespace
+
+QString OwnPicture::baseName() const
+{
+    if (path.isEmpty())
+        return QStringLiteral("图片");
+    const QString base = QFileInfo(name).completeBaseName();
+    // A name that is all suffix (".png") keeps itself, without its dot.
+    return base.isEmpty() ? QFileInfo(name).suffix() : base;
+}
+
+QString OwnPicture::refusalText() const
+{
+    const QString quoted = QStringLiteral("「%1」").arg(name);
+    switch (refusal) {
+    case Refusal::None:
+        return {};
+    case Refusal::NotAPicture:
+        return quoted + QStringLiteral("不是能用的图片（只认 PNG、JPEG、GIF、BMP、WebP）");
+    case Refusal::TooManyBytes:
+        return quoted + QStringLiteral("超过 64 MB 啦");
+    case Refusal::TooLarge:
+        return quoted + QStringLiteral("的边长超过 16384 像素啦");
+    case Refusal::Unreadable:
+        return quoted + QStringLiteral("读不出来");
+    case Refusal::NotLocal:
+        return quoted + QStringLiteral("不是这台电脑上的文件");
+    }
+    return {};
+}
+
+OwnPicture OwnPicture::fromFile(const QString &path, const QSize &fit)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file;
+    if (!PictureFile::open(path, file)) {
+        // A folder, FIFO or device is no picture; a file that cannot be opened is unreadable.
+        const QFileInfo info(path);
+        return refused(name, path, info.exists() && !info.isFile() ? Refusal::NotAPicture : Refusal::Unreadable);
+    }
+    if (file.size() > kMaxBytes)
+        return refused(name, path, Refusal::TooManyBytes);
+    const QByteArray bytes = file.read(kMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refused(name, path, Refusal::Unreadable);
+    OwnPicture result = fromBytes(bytes, name, fit);
+    result.path = path;
+    return result;
+}
+
+OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, const QSize &fit)
+{
+    if (bytes.size() > kMaxBytes)
+        return refused(name, QString(), Refusal::TooManyBytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kReaderAllocationMiB);
+    if (!takenFormat(reader.format()))
+        return refused(name, QString(), Refusal::NotAPicture);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (size.width() > kMaxSide || size.height() > kMaxSide)
+            return refused(name, QString(), Refusal::TooLarge);
+        const QSize decoded = fitted(size, fit);
+        if (decoded != size)
+            reader.setScaledSize(decoded);
+    }
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull())
+        return refused(name, QString(), Refusal::NotAPicture);
+    if (!size.isValid()) {
+        if (picture.width() > kMaxSide || picture.height() > kMaxSide)
+            return refused(name, QString(), Refusal::TooLarge);
+        const QSize decoded = fitted(picture.size(), fit);
+        if (decoded != picture.size())
+            picture = picture.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    OwnPicture result;
+    result.name = name;
+    if (reader.format() == "png" && !fit.isValid())
+        result.pngBytes = bytes;
+    // Transparency kept; pictures without it stay opaque.
+    result.picture = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                               : picture.convertToFormat(QImage::Format_RGB32);
+    return result;
+}
+
+QList<QString> OwnPicture::pictureMimeTypes()
+{
+    return {QStringLiteral("image/png"), QStringLiteral("image/webp"), QStringLiteral("image/jpeg"),
+            QStringLiteral("image/gif"), QStringLiteral("image/bmp")};
+}
+
+bool OwnPicture::offersPictures(const QMimeData &data)
+{
+    if (data.hasUrls())
+        return true;
+    for (const QString &type : pictureMimeTypes())
+        if (data.hasFormat(type))
+            return true;
+    return false;
+}
+
+QList<OwnPicture> OwnPicture::fromMimeData(const QMimeData &data, const QSize &fit)
+{
+    std::optional<OwnPicture> bytesRefused;
+    for (const QString &type : pictureMimeTypes()) {
+        if (!data.hasFormat(type))
+            continue;
+        OwnPicture picture = fromBytes(data.data(type), kClipboardName, fit);
+        if (picture.accepted())
+            return {picture};
+        if (!bytesRefused)
+            bytesRefused = picture;
+    }
+    QList<OwnPicture> pictures;
+    if (data.hasUrls()) {
+        for (const QUrl &url : data.urls()) {
+            if (url.isLocalFile())
+                pictures.append(fromFile(url.toLocalFile(), fit));
+            else
+                pictures.append(refused(url.toDisplayString(), QString(), Refusal::NotLocal));
+        }
+    }
+    if (pictures.isEmpty() && bytesRefused)
+        pictures.append(*bytesRefused);
+    return pictures;
+}
+
+QString OwnPicture::refusalsMessage(const QString &headline, const QList<OwnPicture> &pictures)
+{
+    QStringList lines;
+    int refusedCount = 0;
+    for (const OwnPicture &picture : pictures) {
+        if (picture.accepted())
+            continue;
+        if (++refusedCount <= kListedRefusals)
+            lines.append(picture.refusalText());
+    }
+    if (refusedCount == 0)
+        return {};
+    if (refusedCount > kListedRefusals)
+        lines.append(QStringLiteral("……还有 %1 个也没成").arg(refusedCount - kListedRefusals));
+    return headline + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+class QMimeData;
+
+// A picture of the user's own, from a file, the clipboard or a drop: PNG, JPEG,
+// GIF (its first frame), BMP or WebP, with its transparency. Anything else, a
+// file over kMaxBytes and a picture over kMaxSide on a side are refused, and the
+// refusal says why in the program's own words. Files are opened as material is
+// (PictureFile): a FIFO or device named like a picture never holds the program.
+class OwnPicture
+{
+public:
+    static constexpr qint64 kMaxBytes = qint64(64) * 1024 * 1024;
+    static constexpr int kMaxSide = 16384;
+
+    enum class Refusal { None, NotAPicture, TooManyBytes, TooLarge, Unreadable, NotLocal };
+
+    // What the user knows the picture by: the file's name, or words for the clipboard.
+    QString name;
+    // The file it was read from; empty for a picture given as bytes.
+    QString path;
+    // Null when refused.
+    QImage picture;
+    // The source's own bytes when it is a PNG read at its own size (no `fit`),
+    // so that a copy can keep them exactly; empty otherwise.
+    QByteArray pngBytes;
+    Refusal refusal = Refusal::None;
+
+    bool accepted() const { return refusal == Refusal::None; }
+    // The file's name without its last suffix ("cat.jpeg" gives "cat"); "图片" for bytes.
+    QString baseName() const;
+    // Why the picture was refused, naming it: 「cat.txt」不是能用的图片. Empty when accepted.
+    QString refusalText() const;
+
+    // A picture decoded no larger than `fit` (aspect ratio kept, never enlarged)
+    // when `fit` is valid, at its own size otherwise.
+    static OwnPicture fromFile(const QString &path, const QSize &fit = QSize());
+    static OwnPicture fromBytes(const QByteArray &bytes, const QString &name, const QSize &fit = QSize());
+
+    // The pictures a clipboard or a drop offers: the picture it holds as bytes
+    // (image/png, image/webp, image/jpeg, image/gif, image/bmp, the first that
+    // decodes), otherwise each entry of its text/uri-list in order. Empty when
+    // it offers neither.
+    static QList<OwnPicture> fromMimeData(const QMimeData &data, const QSize &fit = QSize());
+    // Whether the data offers picture bytes or a list of files (checked before it is read).
+    static bool offersPictures(const QMimeData &data);
+
+    // One message for the refused ones among `pictures` (headline, then one line
+    // each, at most kListedRefusals of them); empty when none was refused.
+    static constexpr int kListedRefusals = 5;
+    static QString refusalsMessage(const QString &headline, const QList<OwnPicture> &pictures);
+
+    // The picture MIME types taken as bytes, most preferred first.
+    static QList<QString> pictureMimeTypes();
+};
