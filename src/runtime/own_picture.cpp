@@ -103,7 +103,9 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kReaderAllocationMiB);
-    if (!takenFormat(reader.format()))
+    // Asked before reading: afterwards the reader may no longer tell.
+    const QByteArray format = reader.format();
+    if (!takenFormat(format))
         return refused(name, QString(), Refusal::NotAPicture);
     const QSize size = reader.size();
     if (size.isValid()) {
@@ -125,7 +127,7 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
     }
     OwnPicture result;
     result.name = name;
-    if (reader.format() == "png" && !fit.isValid())
+    if (format == "png" && !fit.isValid())
         result.pngBytes = bytes;
     // Transparency kept; pictures without it stay opaque.
     result.picture = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)

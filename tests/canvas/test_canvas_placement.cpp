@@ -213,6 +213,69 @@ private Q_SLOTS:
         QCOMPARE(canvas.scene.objectRect(12), QRect(150, 150, 60, 60));
         QCOMPARE(canvas.scene.objectWidth(CanvasIds::kRotateHandle), 0);
     }
+    void ownPictureIsFittedAndCentred_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QPoint>("centre");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("wide, shrunk") << QSize(1000, 500) << QPoint(200, 200) << QRect(70, 135, 260, 130);
+        QTest::newRow("tall, shrunk") << QSize(300, 600) << QPoint(200, 200) << QRect(135, 70, 130, 260);
+        QTest::newRow("small, never enlarged") << QSize(100, 60) << QPoint(200, 200) << QRect(150, 170, 100, 60);
+        QTest::newRow("at a drop point") << QSize(40, 40) << QPoint(30, 350) << QRect(10, 330, 40, 40);
+    }
+    void ownPictureIsFittedAndCentred()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QPoint, centre);
+        QFETCH(QRect, placed);
+        Canvas canvas;
+        const int id = canvas.placement.placeOwnPicture(filled(source.width(), source.height(), Qt::red), centre);
+        QCOMPARE(canvas.scene.objectRect(id), placed);
+        QCOMPARE(canvas.scene.objectZoomH(id), 1000);
+        QCOMPARE(canvas.scene.objectZoomV(id), 1000);
+    }
+
+    void ownPictureIsAPlacementButNotAPick()
+    {
+        Canvas canvas;
+        const int id = canvas.placement.placeOwnPicture(filled(50, 50, Qt::green), CanvasPlacement::kCanvasCentre);
+        // The next id, counted and recorded, but no notice card and no pick.
+        QCOMPARE(id, CanvasIds::kNoticeCard);
+        QCOMPARE(canvas.state.placedCount, 1);
+        QCOMPARE(canvas.state.pictureObjectIds.at(0), id);
+        QCOMPARE(canvas.state.pickCount, 0);
+        QCOMPARE(canvas.scene.objectRect(id), QRect(175, 175, 50, 50));
+        // The first pick of the run still lays the card.
+        canvas.bodyPick(1);
+        QCOMPARE(canvas.scene.objectRect(id + 1), QRect(20, 20, 360, 360));
+
+        // Undo takes the picture away; redo brings it back under its id; ids move on.
+        canvas.history.undo();
+        canvas.history.undo();
+        QVERIFY(!canvas.scene.contains(id));
+        canvas.history.redo();
+        QVERIFY(canvas.scene.contains(id));
+        QCOMPARE(canvas.scene.objectRect(id), QRect(175, 175, 50, 50));
+        const int next = canvas.placement.placeOwnPicture(filled(50, 50, Qt::green), CanvasPlacement::kCanvasCentre);
+        QCOMPARE(next, id + 2);
+        QCOMPARE(canvas.state.placedCount, 3);
+    }
+
+    void ownPictureGoesOnTopOfEverything()
+    {
+        Canvas canvas;
+        canvas.bodyPick(1); // card, 11
+        canvas.bodyPick(1); // 12
+        canvas.scene.setObjectLayer(12, 3);
+        canvas.scene.setObjectLayer(CanvasIds::kFirstCaption, 2);
+        const int id = canvas.placement.placeOwnPicture(filled(20, 20, Qt::blue), CanvasPlacement::kCanvasCentre);
+        QCOMPARE(canvas.scene.drawingOrder().constLast(), id);
+        // And it keeps its transparency.
+        const int half =
+            canvas.placement.placeOwnPicture(TestPictures::halfTransparent(20, 20, Qt::blue), QPoint(100, 100));
+        QVERIFY(canvas.scene.objectAt(92, 100) != half);  // through to the card beneath
+        QCOMPARE(canvas.scene.objectAt(108, 100), half);
+    }
 };
 
 QTEST_MAIN(TestCanvasPlacement)

@@ -5,8 +5,14 @@
 #include "kit/test_pictures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeySequence>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 using TestPictures::filledPng;
@@ -242,6 +248,86 @@ private Q_SLOTS:
         QCOMPARE(m_canvas->box()->scene().objectRect(13), QRect(150, 150, 60, 60));
         QCOMPARE(m_canvas->state().placedCount, 3);
         QCOMPARE(m_canvas->state().pickCount, 3);
+    }
+
+    void ctrlVPastesTheClipboardPicture()
+    {
+        QStringList toasts;
+        m_canvas->setToast([&](int, const QString &, const QString &, const QString &m) { toasts.append(m); });
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), TestPictures::png(TestPictures::filled(520, 260, Qt::green)));
+        QGuiApplication::clipboard()->setMimeData(data);
+        const int before = m_canvas->state().placedCount;
+        QTest::keyClick(m_canvas, Qt::Key_V, Qt::ControlModifier);
+
+        const AnimationScene &scene = m_canvas->box()->scene();
+        const int id = m_canvas->state().pictureObjectIds.at(before);
+        QCOMPARE(m_canvas->state().placedCount, before + 1);
+        QCOMPARE(scene.objectRect(id), QRect(70, 135, 260, 130));
+        QCOMPARE(m_canvas->state().selection.selectedId, id);
+        QVERIFY(scene.objectVisible(1));  // handles shown
+        // On top of every object the user can select (the handles are drawn above all).
+        QList<int> order = scene.drawingOrder();
+        order.removeIf([](int object) { return object <= CanvasIds::kLastUnselectable; });
+        QCOMPARE(order.constLast(), id);
+        // Undo removes it again.
+        QTest::keyClick(m_canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!scene.contains(id));
+
+        // A clipboard without a picture places nothing and says so.
+        QGuiApplication::clipboard()->setText(QStringLiteral("just words"));
+        QTest::keyClick(m_canvas, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_canvas->state().placedCount, before + 1);
+        QTRY_COMPARE(toasts.size(), 1);
+        QVERIFY(toasts.first().contains(QStringLiteral("剪贴板")));
+    }
+
+    void droppedFilesArePlacedSteppedAndRefusalsExplained()
+    {
+        QTemporaryDir dir;
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+            return QUrl::fromLocalFile(dir.filePath(name));
+        };
+        QMimeData data;
+        data.setUrls({write(QStringLiteral("a.png"), filledPng(40, 40, Qt::blue)),
+                      write(QStringLiteral("notes.txt"), "words"),
+                      write(QStringLiteral("b.png"), filledPng(20, 60, Qt::green))});
+        QStringList toasts;
+        m_canvas->setToast([&](int ms, const QString &first, const QString &, const QString &m) {
+            QCOMPARE(ms, CanvasWindow::kRefusalToastMs);
+            QCOMPARE(first, QStringLiteral("确认"));
+            toasts.append(m);
+        });
+        const int before = m_canvas->state().placedCount;
+        // Dragged in and dropped at window point (99, 119): box point (100, 120).
+        QDragEnterEvent enter(QPoint(99, 119), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_canvas, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(99, 119), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_canvas, &drop);
+        QVERIFY(drop.isAccepted());
+
+        const AnimationScene &scene = m_canvas->box()->scene();
+        QCOMPARE(m_canvas->state().placedCount, before + 2);
+        const int first = m_canvas->state().pictureObjectIds.at(before);
+        const int second = m_canvas->state().pictureObjectIds.at(before + 1);
+        QCOMPARE(scene.objectRect(first).center() + QPoint(1, 1), QPoint(100, 120));
+        QCOMPARE(scene.objectRect(second), QRect(110, 110, 20, 60));  // centred 20 px right and down
+        QCOMPARE(m_canvas->state().selection.selectedId, second);
+        QTRY_COMPARE(toasts.size(), 1);
+        QVERIFY(toasts.first().contains(QStringLiteral("notes.txt")));
+        QVERIFY(!toasts.first().contains(QStringLiteral("a.png")));
+
+        // Dragged words are not taken.
+        QMimeData words;
+        words.setText(QStringLiteral("hello"));
+        QDragEnterEvent wordsEnter(QPoint(99, 119), Qt::CopyAction, &words, Qt::LeftButton, {});
+        wordsEnter.setAccepted(false);
+        QApplication::sendEvent(m_canvas, &wordsEnter);
+        QVERIFY(!wordsEnter.isAccepted());
     }
 
 private:

@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QtTest>
 
@@ -97,6 +99,13 @@ struct Harness
     QStringList paths(Side side) const
     {
         return library.pictures(side);
+    }
+
+    // The toasts shown, as their messages (a toast appears once the event loop runs).
+    QStringList toasts;
+    void catchToasts()
+    {
+        pickers->setToast([this](int, const QString &, const QString &, const QString &message) { toasts.append(message); });
     }
 
     MaterialLibrary library;
@@ -572,6 +581,125 @@ private Q_SLOTS:
         QVERIFY(h.controls.facePictures->pictureSource() == nullptr);
         h.controls.bodyPictures->viewport()->repaint();
         QCOMPARE(h.controls.bodyPictures->count(), 5);
+    }
+
+    void droppedPicturesGoIntoTheFolderTheListShows_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("face category") << int(Side::Face) << QString() << QStringLiteral("/cache/face/smile");
+        QTest::newRow("body, no face") << int(Side::Body) << kNoFace << QStringLiteral("/cache/body/beta/no face");
+        // beta has no "have face" folder yet: it is made.
+        QTest::newRow("body, have face") << int(Side::Body) << kHaveFace << QStringLiteral("/cache/body/beta/have face");
+    }
+    void droppedPicturesGoIntoTheFolderTheListShows()
+    {
+        QFETCH(int, side);
+        QFETCH(QString, variant);
+        QFETCH(QString, folder);
+        Harness h(run());
+        h.setUp();
+        h.catchToasts();
+        if (side == int(Side::Face)) {
+            h.pickers->faceCategoryClicked(2);
+        } else {
+            h.chooseVariant(variant);
+            h.pickers->bodyCategoryClicked(2);
+        }
+        const Side which = Side(side);
+        const int before = h.library.pictureCount(which);
+
+        QTemporaryDir sources;
+        const QByteArray mine = writePng(sources.filePath(QStringLiteral("mine.png")), 77);
+        writeText(sources.filePath(QStringLiteral("notes.png")), "no picture");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(sources.filePath(QStringLiteral("mine.png"))),
+                      QUrl::fromLocalFile(sources.filePath(QStringLiteral("notes.png")))});
+        h.pickers->addDroppedPictures(which, data);
+
+        const QString copy = run() + folder + QStringLiteral("/mine.png");
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), mine);
+        // The list shows the new picture at once, in its sorted place.
+        QCOMPARE(h.library.pictureCount(which), before + 1);
+        QVERIFY(h.library.pictures(which).contains(copy));
+        const IconListBox *list = which == Side::Body ? h.controls.bodyPictures : h.controls.facePictures;
+        QCOMPARE(list->count(), before + 1);
+        // The refused file is explained.
+        QTRY_COMPARE(h.toasts.size(), 1);
+        QVERIFY(h.toasts.first().contains(QStringLiteral("notes.png")));
+    }
+
+    void withoutAWritableCacheNothingChanges()
+    {
+        Harness h(run());
+        h.setUp();
+        h.catchToasts();
+        QVERIFY(QDir(run() + QStringLiteral("/cache")).removeRecursively());
+        QTemporaryDir sources;
+        writePng(sources.filePath(QStringLiteral("mine.png")), 5);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(sources.filePath(QStringLiteral("mine.png")))});
+        h.pickers->addDroppedPictures(Side::Face, data);
+        QVERIFY(!h.pickers->createCategory(Side::Body, QStringLiteral("new")));
+        QTRY_COMPARE(h.toasts.size(), 2);
+        for (const QString &message : std::as_const(h.toasts))
+            QVERIFY(message.contains(QStringLiteral("cache")));
+        QVERIFY(!QFileInfo::exists(run() + QStringLiteral("/cache")));
+    }
+
+    void aNewCategoryIsListedAndShown_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("body") << int(Side::Body);
+        QTest::newRow("face") << int(Side::Face);
+    }
+    void aNewCategoryIsListedAndShown()
+    {
+        QFETCH(int, side);
+        const Side which = Side(side);
+        Harness h(run());
+        h.setUp();
+        h.catchToasts();
+        const QString name = QStringLiteral("新的");
+        QVERIFY(h.pickers->createCategory(which, name));
+        QVERIFY(QFileInfo(h.library.root(which) + QLatin1Char('/') + name).isDir());
+        const IconListBox *categories = which == Side::Body ? h.controls.bodyCategories : h.controls.faceCategories;
+        const int position = static_cast<int>(h.library.categoryNames(which).indexOf(name)) + 1;
+        QVERIFY(position >= 1);
+        QCOMPARE(categories->count(), h.library.categoryCount(which));
+        QCOMPARE(categories->itemText(position, 1), name);
+        QCOMPARE(categories->currentItem(), position);
+        // Shown: the picture list is the new, empty folder's.
+        QVERIFY(h.library.shownFolder(which).contains(name));
+        QCOMPARE(h.library.pictureCount(which), 0);
+
+        // The same name again, and a name with a slash, are refused with a reason.
+        QVERIFY(!h.pickers->createCategory(which, name));
+        QVERIFY(!h.pickers->createCategory(which, QStringLiteral("a/b")));
+        QTRY_COMPARE(h.toasts.size(), 2);
+        QVERIFY(h.toasts.at(0).contains(name));
+        QVERIFY(h.toasts.at(1).contains(QStringLiteral("/")));
+        QVERIFY(!QFileInfo::exists(h.library.root(which) + QStringLiteral("/a")));
+    }
+
+    void categoryMenu()
+    {
+        Harness h(run());
+        h.setUp();
+        const QList<PopupMenu::Entry> &entries = h.pickers->categoryMenu().entries();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(Pickers::NewCategory - 1).text, QStringLiteral("新建分类"));
+        QCOMPARE(entries.at(Pickers::OpenCategoryFolder - 1).text, QStringLiteral("打开分类文件夹"));
+        // The folder of an item, or the side's root for none.
+        QCOMPARE(h.pickers->categoryFolder(Side::Body, 2), run() + QStringLiteral("/cache/body/beta"));
+        QCOMPARE(h.pickers->categoryFolder(Side::Face, 0), run() + QStringLiteral("/cache/face"));
+        // A right click on a category list opens the menu.
+        QTest::mouseClick(h.controls.faceCategories->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QVERIFY(h.pickers->categoryMenu().window() != nullptr);
+        QVERIFY(h.pickers->categoryMenu().window()->isVisible());
     }
 };
 

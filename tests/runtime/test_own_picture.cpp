@@ -1,0 +1,249 @@
+#include "runtime/own_picture.h"
+
+#include "kit/test_pictures.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Two frames of 3 x 2: the first all red, the second all blue.
+const QByteArray kTwoFrameGif = QByteArray::fromHex(
+    "47494638396103000200f00000ff000000000021f904000000000021ff0b4e45545343415045322e3003010000002c00000000030002"
+    "00000202845f0021f90400000000002c0000000003000200800000ff0000000202845f003b");
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (QByteArray(format) == "webp")
+        writer.setQuality(100);  // lossless: the colours come back exactly
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+}  // namespace
+
+class TestOwnPicture : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void takesEachFormat_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("pixel");  // at (2, 1)
+        QTest::addColumn<bool>("transparentLeft");
+
+        const QImage half = TestPictures::halfTransparent(4, 2, Qt::green);
+        QTest::newRow("png, transparency kept") << TestPictures::png(half) << QSize(4, 2) << QColor(Qt::green) << true;
+        QTest::newRow("webp, transparency kept") << encoded(half, "webp") << QSize(4, 2) << QColor(Qt::green) << true;
+        QTest::newRow("bmp") << encoded(TestPictures::filled(5, 3, Qt::blue), "bmp") << QSize(5, 3) << QColor(Qt::blue)
+                             << false;
+        QTest::newRow("jpeg") << encoded(TestPictures::filled(16, 8, Qt::white), "jpeg") << QSize(16, 8)
+                              << QColor(Qt::white) << false;
+        QTest::newRow("gif, first frame") << kTwoFrameGif << QSize(3, 2) << QColor(Qt::red) << false;
+    }
+    void takesEachFormat()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(QColor, pixel);
+        QFETCH(bool, transparentLeft);
+        QVERIFY(!bytes.isEmpty());
+
+        const OwnPicture picture = OwnPicture::fromBytes(bytes, QStringLiteral("x"));
+        QVERIFY2(picture.accepted(), qPrintable(picture.refusalText()));
+        QCOMPARE(picture.picture.size(), size);
+        const QColor got = picture.picture.pixelColor(2, 1);
+        QVERIFY2(qAbs(got.red() - pixel.red()) <= 2 && qAbs(got.green() - pixel.green()) <= 2
+                     && qAbs(got.blue() - pixel.blue()) <= 2 && got.alpha() == 255,
+                 qPrintable(got.name(QColor::HexArgb)));
+        QCOMPARE(picture.picture.hasAlphaChannel(), transparentLeft);
+        if (transparentLeft)
+            QCOMPARE(picture.picture.pixelColor(0, 0).alpha(), 0);
+    }
+
+    void refusesWhatIsNoPicture_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("text") << QByteArray("just some words\n") << int(OwnPicture::Refusal::NotAPicture);
+        QTest::newRow("empty") << QByteArray() << int(OwnPicture::Refusal::NotAPicture);
+        QTest::newRow("damaged png") << TestPictures::filledPng(40, 40, Qt::red).left(60)
+                                     << int(OwnPicture::Refusal::NotAPicture);
+        // Qt reads these, but they are not among the formats taken.
+        QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>")
+                             << int(OwnPicture::Refusal::NotAPicture);
+        QTest::newRow("wider than 16384") << TestPictures::filledPng(16385, 1, Qt::red)
+                                          << int(OwnPicture::Refusal::TooLarge);
+        QTest::newRow("taller than 16384") << TestPictures::filledPng(1, 16385, Qt::red)
+                                           << int(OwnPicture::Refusal::TooLarge);
+        QTest::newRow("16384 is still taken") << TestPictures::filledPng(16384, 1, Qt::red)
+                                              << int(OwnPicture::Refusal::None);
+    }
+    void refusesWhatIsNoPicture()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, refusal);
+        const OwnPicture picture = OwnPicture::fromBytes(bytes, QStringLiteral("cat.txt"));
+        QCOMPARE(int(picture.refusal), refusal);
+        QCOMPARE(picture.picture.isNull(), refusal != int(OwnPicture::Refusal::None));
+        if (refusal != int(OwnPicture::Refusal::None))
+            QVERIFY(picture.refusalText().contains(QStringLiteral("「cat.txt」")));
+    }
+
+    void filesOverTheLimitAreNeverRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge.png"));
+        writeFile(path, TestPictures::filledPng(8, 8, Qt::red));
+        // A sparse file just over the limit, with a valid PNG at its start.
+        QVERIFY(::truncate(QFile::encodeName(path).constData(), OwnPicture::kMaxBytes + 1) == 0);
+        const OwnPicture picture = OwnPicture::fromFile(path);
+        QCOMPARE(picture.refusal, OwnPicture::Refusal::TooManyBytes);
+        QVERIFY(picture.refusalText().contains(QStringLiteral("64 MB")));
+        QVERIFY(OwnPicture::fromBytes(QByteArray(OwnPicture::kMaxBytes + 1, '\0'), QStringLiteral("b")).refusal
+                == OwnPicture::Refusal::TooManyBytes);
+    }
+
+    void specialAndMissingFiles()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(OwnPicture::fromFile(fifo).refusal, OwnPicture::Refusal::NotAPicture);
+        QVERIFY(timer.elapsed() < 5000);  // never waits for a writer
+        QCOMPARE(OwnPicture::fromFile(dir.path()).refusal, OwnPicture::Refusal::NotAPicture);
+        const OwnPicture missing = OwnPicture::fromFile(dir.filePath(QStringLiteral("gone.png")));
+        QCOMPARE(missing.refusal, OwnPicture::Refusal::Unreadable);
+        QCOMPARE(missing.name, QStringLiteral("gone.png"));
+    }
+
+    void fitsWithoutEnlarging_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("wide") << QSize(1000, 500) << QSize(260, 130);
+        QTest::newRow("tall") << QSize(300, 600) << QSize(130, 260);
+        QTest::newRow("small stays") << QSize(100, 50) << QSize(100, 50);
+        QTest::newRow("thin line keeps a pixel") << QSize(4000, 2) << QSize(260, 1);
+    }
+    void fitsWithoutEnlarging()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, expected);
+        const QByteArray bytes = TestPictures::filledPng(source.width(), source.height(), Qt::red);
+        const OwnPicture picture = OwnPicture::fromBytes(bytes, QStringLiteral("p"), QSize(260, 260));
+        QVERIFY(picture.accepted());
+        QCOMPARE(picture.picture.size(), expected);
+        // Decoded for a fit, the source's bytes are not kept; at its own size they are, exactly.
+        QVERIFY(picture.pngBytes.isEmpty());
+        const OwnPicture whole = OwnPicture::fromBytes(bytes, QStringLiteral("p"));
+        QCOMPARE(whole.picture.size(), source);
+        QCOMPARE(whole.pngBytes, bytes);
+    }
+
+    void mimeDataPrefersPictureBytesThenFiles()
+    {
+        QTemporaryDir dir;
+        const QString red = writeFile(dir.filePath(QStringLiteral("red.png")), TestPictures::filledPng(4, 4, Qt::red));
+        const QString text = writeFile(dir.filePath(QStringLiteral("notes.png")), "no picture");
+        const QString blue =
+            writeFile(dir.filePath(QStringLiteral("blue.bmp")), encoded(TestPictures::filled(4, 4, Qt::blue), "bmp"));
+
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(red), QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://x.test/a.png")),
+                       QUrl::fromLocalFile(blue)});
+        QVERIFY(OwnPicture::offersPictures(files));
+        const QList<OwnPicture> listed = OwnPicture::fromMimeData(files);
+        QCOMPARE(listed.size(), 4);
+        QCOMPARE(listed.at(0).picture.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(listed.at(0).path, red);
+        QCOMPARE(listed.at(1).refusal, OwnPicture::Refusal::NotAPicture);
+        QCOMPARE(listed.at(2).refusal, OwnPicture::Refusal::NotLocal);
+        QCOMPARE(listed.at(3).picture.pixelColor(0, 0), QColor(Qt::blue));
+
+        // Picture bytes win over a list of files.
+        QMimeData both;
+        both.setData(QStringLiteral("image/jpeg"), "broken");
+        both.setData(QStringLiteral("image/bmp"), encoded(TestPictures::filled(2, 2, Qt::green), "bmp"));
+        both.setUrls({QUrl::fromLocalFile(red)});
+        const QList<OwnPicture> fromBytes = OwnPicture::fromMimeData(both);
+        QCOMPARE(fromBytes.size(), 1);
+        QCOMPARE(fromBytes.at(0).picture.pixelColor(0, 0), QColor(Qt::green));
+        QVERIFY(fromBytes.at(0).path.isEmpty());
+
+        // Bytes that do not decode, with no files: the refusal is reported.
+        QMimeData broken;
+        broken.setData(QStringLiteral("image/png"), "not a png");
+        const QList<OwnPicture> refused = OwnPicture::fromMimeData(broken);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).refusal, OwnPicture::Refusal::NotAPicture);
+
+        QMimeData words;
+        words.setText(QStringLiteral("hello"));
+        QVERIFY(!OwnPicture::offersPictures(words));
+        QVERIFY(OwnPicture::fromMimeData(words).isEmpty());
+    }
+
+    void refusalsMessageListsAFewAndCountsTheRest()
+    {
+        QList<OwnPicture> pictures;
+        pictures.append(OwnPicture::fromBytes(TestPictures::filledPng(2, 2, Qt::red), QStringLiteral("fine.png")));
+        QCOMPARE(OwnPicture::refusalsMessage(QStringLiteral("头"), pictures), QString());
+        for (int i = 1; i <= 7; ++i)
+            pictures.append(OwnPicture::fromBytes("x", QStringLiteral("bad%1.txt").arg(i)));
+        const QStringList lines = OwnPicture::refusalsMessage(QStringLiteral("头"), pictures).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 1 + OwnPicture::kListedRefusals + 1);
+        QCOMPARE(lines.first(), QStringLiteral("头"));
+        QVERIFY(lines.at(1).contains(QStringLiteral("bad1.txt")));
+        QVERIFY(!lines.join(QString()).contains(QStringLiteral("fine.png")));
+        QVERIFY(lines.last().contains(QStringLiteral("2")));
+    }
+
+    void baseNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("plain") << QStringLiteral("cat.jpeg") << QStringLiteral("cat");
+        QTest::newRow("two dots") << QStringLiteral("my.cat.webp") << QStringLiteral("my.cat");
+        QTest::newRow("no suffix") << QStringLiteral("cat") << QStringLiteral("cat");
+        QTest::newRow("only a suffix") << QStringLiteral(".png") << QStringLiteral("png");
+        QTest::newRow("chinese") << QStringLiteral("我的猫.GIF") << QStringLiteral("我的猫");
+    }
+    void baseNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, base);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath(file), TestPictures::filledPng(2, 2, Qt::red));
+        QCOMPARE(OwnPicture::fromFile(path).baseName(), base);
+        QCOMPARE(OwnPicture::fromBytes(TestPictures::filledPng(2, 2, Qt::red), QStringLiteral("剪贴板")).baseName(),
+                 QStringLiteral("图片"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOwnPicture)
+#include "test_own_picture.moc"
