@@ -1,5 +1,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
+#include "canvas/canvas_window.h"
+#include "kit/animation_box.h"
 #include "core/settings_file.h"
 #include "runtime/event_pump.h"
 #include "windows/release_notes_window.h"
@@ -8,6 +10,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -127,6 +133,27 @@ private Q_SLOTS:
         m_app->exitRoutine();
         // Only the exit button saves the combo texts.
         QCOMPARE(contents(configPath()), kConfig);
+    }
+
+    void ctrlVOnTheMainWindowPastesOntoTheCanvas()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->mainWindow()->canvasWindow() != nullptr, 60000);
+        auto *canvas = qobject_cast<CanvasWindow *>(m_app->mainWindow()->canvasWindow());
+        QVERIFY(canvas != nullptr);
+        QImage picture(30, 20, QImage::Format_ARGB32);
+        picture.fill(Qt::magenta);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), png);
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        QTest::keyClick(m_app->mainWindow(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(canvas->state().placedCount, 1);
+        QCOMPARE(canvas->state().pickCount, 0);
+        QCOMPARE(canvas->box()->scene().objectRect(canvas->state().pictureObjectIds.at(0)), QRect(185, 190, 30, 20));
     }
 
     void exitButtonSavesAndEndsWithAnotherWindowOpen()

@@ -22,6 +22,8 @@ import time
 import unittest
 
 PELMORA = os.environ.get("PELMORA_EXE", "")
+# Our stand-in for a file manager's drag (tests/e2e/drag_source), built with the tests.
+DRAG_SOURCE = os.environ.get("PELMORA_DRAG_SOURCE", "")
 SOURCE_DIR = os.environ.get("PELMORA_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 SAMPLE_DIR = os.path.join(SOURCE_DIR, "resources", "sample")
 FIXTURES_DIR = os.path.join(SOURCE_DIR, "tests", "fixtures")
@@ -149,6 +151,32 @@ class Image:
     def save(self, path):
         with open(path, "wb") as f:
             f.write(b"P6 %d %d 255\n" % (self.width, self.height) + self.data)
+
+
+def is_red(r, g, b):
+    return r > 200 and g < 60 and b < 60
+
+
+def is_blue(r, g, b):
+    return b > 200 and r < 60 and g < 60
+
+
+def is_green(r, g, b):
+    return g > 150 and r < 80 and b < 80
+
+
+def colour_box(image, predicate):
+    """Bounding box of the matching pixels of a canvas window shot, in box coordinates
+    (the box lies at (-1, -1) in the window), or None."""
+    xs, ys = [], []
+    for y in range(image.height):
+        for x in range(image.width):
+            if predicate(*image.pixel(x, y)):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return (min(xs) + 1, min(ys) + 1, max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
 
 
 class Display:
@@ -395,6 +423,72 @@ class App:
             return "(no output: %s)" % error
 
 
+class DragSource:
+    """A small window of our own that drags files as a file manager does (text/uri-list).
+
+    It sits in the bottom right corner of the screen, clear of the program's windows.
+    drag_to() presses on it, moves the pointer in steps to the target and releases there,
+    and returns what the source saw: "dropped copy" when the target took the drop,
+    "refused" when it did not.
+    """
+
+    X, Y, SIZE = 1120, 900, (120, 80)
+
+    def __init__(self, display, folder, files):
+        if not DRAG_SOURCE or not os.path.exists(DRAG_SOURCE):
+            raise RuntimeError("PELMORA_DRAG_SOURCE does not name the built drag source")
+        self.display = display
+        self.bundle = "drag source"  # how programs_output() names it
+        self.log = os.path.join(folder, "drag-source.log")
+        self.log_file = open(self.log, "wb")
+        self.proc = subprocess.Popen([DRAG_SOURCE, "--at", "%d,%d" % (self.X, self.Y)] + list(files),
+                                     env=dict(display.env, QT_QPA_PLATFORM="xcb"),
+                                     stdout=self.log_file, stderr=subprocess.STDOUT)
+        _running_apps.append(self)
+        wait_until(lambda: b"ready" in self.lines(), message="the drag source to start")
+        wait_until(lambda: display.x("xdotool", "search", "--onlyvisible", "--name", "^drag source$",
+                                     check=False).stdout.strip(), message="the drag source window")
+
+    def lines(self):
+        with open(self.log, "rb") as f:
+            return [line.strip() for line in f.read().splitlines()]
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def output(self):
+        return b"\n".join(self.lines()).decode(errors="replace")
+
+    def drag_to(self, x, y, steps=10):
+        results = len([line for line in self.lines() if line in (b"dropped copy", b"refused")])
+        sx, sy = self.X + self.SIZE[0] // 2, self.Y + self.SIZE[1] // 2
+        self.display.x("xdotool", "mousemove", "--sync", str(sx), str(sy))
+        self.display.x("xdotool", "mousedown", "1")
+        time.sleep(0.3)
+        for i in range(1, steps + 1):
+            self.display.x("xdotool", "mousemove", str(sx + (x - sx) * i // steps), str(sy + (y - sy) * i // steps))
+            time.sleep(0.08)
+        # A few small moves over the target, so that it has answered the position before the drop.
+        for dx in (1, 0, 1, 0):
+            self.display.x("xdotool", "mousemove", str(x + dx), str(y))
+            time.sleep(0.15)
+        self.display.x("xdotool", "mouseup", "1")
+        ended = wait_until(lambda: [line for line in self.lines() if line in (b"dropped copy", b"refused")][results:],
+                           message="the drag to end")
+        return ended[0].decode()
+
+    def stop(self):
+        if self.running():
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if not self.log_file.closed:
+            self.log_file.close()
+
+
 def make_bundle(root, material="sample", config=True, config_ini=None, picture_folder=True):
     """Lays out a bundle folder: the executable, cache/body, cache/face, cache/My picture, config.
 
@@ -458,6 +552,11 @@ class PelmoraTestCase(unittest.TestCase):
         keep = os.environ.get("PELMORA_KEEP_E2E")
         if not keep:
             shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def drag_source(self, files):
+        source = DragSource(self.display, self.tmp, files)
+        self.apps.append(source)
+        return source
 
     def bundle(self, name="bundle", **kwargs):
         return make_bundle(os.path.join(self.tmp, name), **kwargs)

@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import CANVAS_TITLE, Image, PelmoraTestCase, wait_until
+from harness import CANVAS_TITLE, Image, PelmoraTestCase, colour_box, is_red, wait_until
 
 MAIN_X, MAIN_Y = 50, 50
 FIRST_BODY_PICTURE = (MAIN_X + 87 + 42, MAIN_Y + 117 + 42)
@@ -16,25 +16,13 @@ BOX_X, BOX_Y = CANVAS_X - 1, CANVAS_Y - 1
 MENU_ROW = {1: 4 + 12, 2: 29 + 12, 4: 63 + 12, 5: 88 + 12, 6: 113 + 12}
 
 
-def is_red(r, g, b):
-    return r > 200 and g < 60 and b < 60
-
-
 def is_dark(r, g, b):
     return r < 80 and g < 80 and b < 80
 
 
 def red_box(image):
     """Bounding box of the red pixels in box coordinates, or None."""
-    xs, ys = [], []
-    for y in range(image.height):
-        for x in range(image.width):
-            if is_red(*image.pixel(x, y)):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
-        return None
-    return (min(xs) + 1, min(ys) + 1, max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+    return colour_box(image, is_red)
 
 
 def make_material(root):

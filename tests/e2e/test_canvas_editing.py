@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import CANVAS_TITLE, TOAST_TITLE, Image, PelmoraTestCase, wait_until
+from harness import CANVAS_TITLE, TOAST_TITLE, Image, PelmoraTestCase, colour_box, is_blue, is_red, wait_until
 
 MAIN_X, MAIN_Y = 50, 50
 FIRST_BODY_PICTURE = (MAIN_X + 87 + 42, MAIN_Y + 117 + 42)
@@ -15,27 +15,6 @@ CAPTION_X, CAPTION_Y = MAIN_X + 288, MAIN_Y + 520
 WIDTH_BOX = (CAPTION_X + 121 + 20, CAPTION_Y + 71 + 12)
 # Layer menu rows from where it pops up: 4 px padding, 25 px entries, 9 px separators.
 MENU_ROW = {5: 88 + 12}
-
-
-def is_red(r, g, b):
-    return r > 200 and g < 60 and b < 60
-
-
-def is_blue(r, g, b):
-    return b > 200 and r < 60 and g < 60
-
-
-def colour_box(image, predicate):
-    """Bounding box of the matching pixels in box coordinates, or None."""
-    xs, ys = [], []
-    for y in range(image.height):
-        for x in range(image.width):
-            if predicate(*image.pixel(x, y)):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
-        return None
-    return (min(xs) + 1, min(ys) + 1, max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
 
 
 def make_material(root):

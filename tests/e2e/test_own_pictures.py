@@ -1,0 +1,184 @@
+"""The user's own pictures on the real program: paste with Ctrl+V, drops from a file manager
+onto the canvas and into the library, and the category lists' 新建分类 and 打开分类文件夹."""
+
+import glob
+import os
+import stat
+import subprocess
+import unittest
+
+from harness import CANVAS_TITLE, TOAST_TITLE, PelmoraTestCase, colour_box, is_blue, is_green, is_red, wait_until
+
+MAIN_X, MAIN_Y = 50, 50
+CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
+# The animation box lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
+BOX_X, BOX_Y = CANVAS_X - 1, CANVAS_Y - 1
+FACE_PICTURES = (MAIN_X + 719, MAIN_Y + 117, 190, 500)
+FACE_CATEGORIES = (MAIN_X + 918, MAIN_Y + 113, 56, 513)
+# Category menu rows from where it pops up: 4 px padding, 25 px entries.
+MENU_ROW = {1: 4 + 12, 2: 29 + 12}
+
+
+def is_yellow(r, g, b):
+    # Apart from the blue selection handles and any other picture here.
+    return r > 200 and g > 200 and b < 80
+
+
+def make_picture(path, size, colour, *extra):
+    subprocess.run(["convert", "-size", size, "xc:" + colour, *extra, path], check=True)
+    return path
+
+
+class OwnPicturesTest(PelmoraTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.files = os.path.join(self.tmp, "files")
+        os.makedirs(self.files)
+
+    def file(self, name):
+        return os.path.join(self.files, name)
+
+    def canvas_box(self, app, predicate):
+        return colour_box(app.window_shot(CANVAS_TITLE), predicate)
+
+    def wait_canvas_box(self, app, predicate, expected):
+        """Waits until the matching pixels of the canvas cover `expected` (x, y, w, h in box points)."""
+        def matches():
+            box = self.canvas_box(app, predicate)
+            return box is not None and all(abs(a - b) <= 2 for a, b in zip(box, expected))
+        wait_until(matches, message="pixels at %r (last %r)" % (expected, self.canvas_box(app, predicate)))
+
+    def set_clipboard(self, target, data):
+        """Puts data on the clipboard with xclip, which keeps serving it in the background."""
+        proc = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", target, "-i"], stdin=subprocess.PIPE,
+                                env=self.display.env)
+        proc.communicate(data)
+        wait_until(lambda: target in self.display.x("xclip", "-selection", "clipboard", "-t", "TARGETS", "-o",
+                                                   check=False).stdout.decode(),
+                   message="the clipboard to offer %s" % target)
+
+    def test_paste_a_picture_and_a_list_of_files(self):
+        app = self.launch(self.bundle())
+        with open(make_picture(self.file("wide.png"), "400x200", "#ff0000"), "rb") as f:
+            self.set_clipboard("image/png", f.read())
+        # The canvas made active by a click on an empty spot, then Ctrl+V.
+        app.click(BOX_X + 380, BOX_Y + 20)
+        app.key("ctrl+v")
+        # Shrunk to fit 260 x 260, centred on the canvas, selected (the handles show).
+        self.wait_canvas_box(app, is_red, (70, 135, 260, 130))
+        shot = app.window_shot(CANVAS_TITLE)
+        self.assertTrue(any(is_blue(*shot.pixel(x, y)) for x in range(40, 80) for y in range(110, 140)),
+                        "no handle near the pasted picture's corner")
+        # No notice card: the canvas outside the picture stays white.
+        self.assertEqual(shot.pixel(20, 20), (255, 255, 255))
+
+        # A list of files from a file manager's copy: each placed, 20 px further each.
+        yellow = make_picture(self.file("yellow.bmp"), "40x40", "#ffff00")
+        green = make_picture(self.file("green.gif"), "40x40", "#00ff00")
+        uris = "file://%s\r\nfile://%s\r\n" % (yellow, green)
+        self.set_clipboard("text/uri-list", uris.encode())
+        app.click(BOX_X + 380, BOX_Y + 20)
+        app.key("ctrl+v")
+        self.wait_canvas_box(app, is_green, (200, 200, 40, 40))
+        # The yellow one lies beneath the green one but shows on its upper left.
+        self.wait_canvas_box(app, is_yellow, (180, 180, 40, 40))
+
+    def test_drop_onto_the_canvas(self):
+        app = self.launch(self.bundle())
+        red = make_picture(self.file("red.png"), "100x50", "none", "-fill", "#ff0000", "-draw",
+                           "rectangle 0,0 49,49")  # right half transparent
+        notes = self.file("notes.png")
+        with open(notes, "w") as f:
+            f.write("not a picture")
+        yellow = make_picture(self.file("photo.jpg"), "60x60", "#ffff00")
+        source = self.drag_source([red, notes, yellow])
+
+        self.assertEqual(source.drag_to(BOX_X + 120, BOX_Y + 130), "dropped copy")
+        # The refusal is explained in a toast, which lies over the canvas for its 1.5 s.
+        app.window(TOAST_TITLE)
+        app.wait_window_gone(TOAST_TITLE)
+        # The first centred on the drop point, with its transparent half see-through;
+        # the refused file skipped; the next one 20 px right and down.
+        self.wait_canvas_box(app, is_red, (70, 105, 50, 50))
+        self.wait_canvas_box(app, is_yellow, (110, 120, 60, 60))
+
+    def test_drop_into_the_face_library(self):
+        bundle = self.bundle()
+        app = self.launch(bundle)
+        green = make_picture(self.file("green.gif"), "64x64", "#00ff00")
+        source = self.drag_source([green])
+        x, y, w, h = FACE_PICTURES
+        self.assertEqual(source.drag_to(x + w // 2, y + h - 40), "dropped copy")
+
+        copies = wait_until(lambda: glob.glob(os.path.join(bundle, "cache", "face", "*", "green.png")),
+                            message="the copy in the face category")
+        self.assertEqual(len(copies), 1)
+        with open(copies[0], "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        # The list shows the new picture.
+        wait_until(lambda: app.screenshot(x, y, w, h).count(lambda r, g, b: is_green(r, g, b)) > 500,
+                   message="the green picture in the face list")
+
+        # The same file again is kept beside it, under a new name.
+        self.assertEqual(source.drag_to(x + w // 2, y + h - 40), "dropped copy")
+        wait_until(lambda: os.path.exists(os.path.join(os.path.dirname(copies[0]), "green (2).png")),
+                   message="green (2).png")
+
+    def test_new_category_and_its_folder(self):
+        bundle = self.bundle()
+        # xdg-open stands in for the file manager: it writes down what it was asked to open.
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.makedirs(bin_dir)
+        opened = os.path.join(self.tmp, "opened.txt")
+        script = os.path.join(bin_dir, "xdg-open")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n" % opened)
+        os.chmod(script, os.stat(script).st_mode | stat.S_IEXEC)
+        app = self.launch(bundle, extra_env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+
+        x, y, w, h = FACE_CATEGORIES
+        before = sorted(os.listdir(os.path.join(bundle, "cache", "face")))
+        app.click(x + 20, y + h - 30, button=3)
+        app.click(x + 20 + 20, y + h - 30 + MENU_ROW[1])
+        app.window("新建分类")
+        app.type("mine")
+        app.key("Return")
+        folder = os.path.join(bundle, "cache", "face", "mine")
+        wait_until(lambda: os.path.isdir(folder), message="the new category's folder")
+        # It is shown: the face picture list is empty now.
+        px, py, pw, ph = FACE_PICTURES
+        wait_until(lambda: app.screenshot(px + 10, py + 10, pw - 20, 90).count(
+            lambda r, g, b: r < 120 and g < 120 and b < 120) == 0, message="an empty face picture list")
+
+        # The same name again is refused with a toast, and nothing else is made.
+        app.wait_window_gone("新建分类")
+        app.click(x + 20, y + h - 30, button=3)
+        app.click(x + 20 + 20, y + h - 30 + MENU_ROW[1])
+        app.window("新建分类")
+        app.type("mine")
+        app.key("Return")
+        app.window(TOAST_TITLE)
+        self.assertEqual(sorted(os.listdir(os.path.join(bundle, "cache", "face"))), sorted(before + ["mine"]))
+
+        # 打开分类文件夹 on the first category opens its folder.
+        app.wait_window_gone(TOAST_TITLE)
+        app.click(x + 20, y + 12, button=3)
+        app.click(x + 20 + 20, y + 12 + MENU_ROW[2])
+        wait_until(lambda: os.path.exists(opened), message="xdg-open to be run")
+        with open(opened) as f:
+            self.assertIn(os.path.join(bundle, "cache", "face"), f.read())
+
+    def test_without_a_cache_folder_a_drop_changes_nothing(self):
+        bundle = self.bundle(material=None)
+        app = self.launch(bundle)
+        green = make_picture(self.file("green.png"), "20x20", "#00ff00")
+        source = self.drag_source([green])
+        x, y, w, h = FACE_PICTURES
+        source.drag_to(x + w // 2, y + h // 2)
+        app.window(TOAST_TITLE)
+        self.assertFalse(os.path.exists(os.path.join(bundle, "cache")))
+
+
+if __name__ == "__main__":
+    unittest.main()
