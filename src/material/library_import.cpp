@@ -41,33 +41,41 @@ QByteArray LibraryImport::storedBytes(const OwnPicture &picture)
 
 LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const QMimeData &data)
 {
-    return addPictures(folder, OwnPicture::fromMimeData(data));
+    Outcome outcome;
+    OwnPicture::forEachInMimeData(data, QSize(), [&](OwnPicture &&picture) { add(folder, picture, outcome); });
+    return outcome;
 }
 
 LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const QList<OwnPicture> &pictures)
 {
     Outcome outcome;
-    outcome.pictures = pictures;
-    bool folderMade = false;
-    for (const OwnPicture &picture : pictures) {
-        if (!picture.accepted())
-            continue;
-        if (!folderMade)
-            folderMade = QDir().mkpath(folder);
-        const QByteArray bytes = storedBytes(picture);
-        const QString base = picture.baseName();
-        int attempt = 0;
-        const QString path =
-            bytes.isEmpty() || !folderMade ? QString() : NewFile::write(folder, bytes, [&](const QString &) {
-                ++attempt;
-                return attempt <= kMaxAttempts ? copyName(base, attempt) : QString();
-            });
-        if (path.isEmpty())
-            ++outcome.notWritten;
-        else
-            outcome.added.append(path);
-    }
+    for (const OwnPicture &picture : pictures)
+        add(folder, picture, outcome);
     return outcome;
+}
+
+void LibraryImport::add(const QString &folder, const OwnPicture &picture, Outcome &outcome)
+{
+    // The outcome keeps what the messages need, not the picture.
+    OwnPicture told;
+    told.name = picture.name;
+    told.path = picture.path;
+    told.refusal = picture.refusal;
+    outcome.pictures.append(told);
+    if (!picture.accepted())
+        return;
+    const QByteArray bytes = storedBytes(picture);
+    const QString base = picture.baseName();
+    int attempt = 0;
+    const QString path =
+        bytes.isEmpty() || !QDir().mkpath(folder) ? QString() : NewFile::write(folder, bytes, [&](const QString &) {
+            ++attempt;
+            return attempt <= kMaxAttempts ? copyName(base, attempt) : QString();
+        });
+    if (path.isEmpty())
+        ++outcome.notWritten;
+    else
+        outcome.added.append(path);
 }
 
 LibraryImport::NameProblem LibraryImport::checkCategoryName(const QString &root, const QString &name)

@@ -20,14 +20,15 @@ public:
     struct Outcome
     {
         QList<QString> added;        // paths of the new files, in the order given
-        QList<OwnPicture> pictures;  // every picture offered, the refused ones with their reason
+        QList<OwnPicture> pictures;  // every picture offered, by name and refusal (without the picture)
         int notWritten = 0;          // accepted pictures the folder did not take
     };
 
     // The n-th name tried for a copy of `base` (n from 1): "base.png", "base (2).png", ...
     static QString copyName(const QString &base, int attempt);
 
-    // Copies the pictures a drop offers into `folder`, made when missing.
+    // Copies the pictures a drop offers into `folder`, made when missing. The
+    // pictures are read and written one at a time. Safe on any thread.
     static Outcome addPictures(const QString &folder, const QMimeData &data);
     static Outcome addPictures(const QString &folder, const QList<OwnPicture> &pictures);
     // The PNG bytes a picture is stored as: its own bytes when it was a PNG.
@@ -45,4 +46,7 @@ public:
 
     // Whether the cache folder exists and a file can be made in it.
     static bool folderWritable(const QString &folder);
+
+private:
+    static void add(const QString &folder, const OwnPicture &picture, Outcome &outcome);
 };

@@ -3,9 +3,9 @@
 #include "kit/icon_list_box.h"
 #include "kit/input_window.h"
 #include "kit/skin_combo_box.h"
-#include "material/library_import.h"
 #include "runtime/own_picture.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QMimeData>
@@ -100,6 +100,7 @@ Pickers::Pickers(MaterialLibrary &library, SettingsFile settings, Controls contr
                     [this, side](int item, const QPoint &at) { showCategoryMenu(side, item, at); });
         }
     }
+    m_importPool.setMaxThreadCount(1);
     m_categoryMenu.addItem(QStringLiteral("新建分类"));
     m_categoryMenu.addItem(QStringLiteral("打开分类文件夹"));
     PopupMenu::Style style = m_categoryMenu.style();
@@ -122,6 +123,8 @@ Pickers::Pickers(MaterialLibrary &library, SettingsFile settings, Controls contr
 
 Pickers::~Pickers()
 {
+    // A copy in progress finishes its file; its result is not shown any more.
+    m_importPool.waitForDone();
     // The lists may outlive the binder; they must not ask a source that is gone.
     for (IconListBox *list : {m_bodyPictureList.data(), m_facePictureList.data()}) {
         if (list != nullptr
@@ -294,8 +297,20 @@ void Pickers::addDroppedPictures(MaterialLibrary::Side side, const QMimeData &da
         toast(kNoCategoryMessage);
         return;
     }
-    const LibraryImport::Outcome outcome = LibraryImport::addPictures(folder, data);
-    if (!outcome.added.isEmpty())
+    std::shared_ptr<QMimeData> offered = OwnPicture::detached(data);
+    ++m_importsRunning;
+    m_importPool.start([this, side, folder, offered] {
+        const LibraryImport::Outcome outcome = LibraryImport::addPictures(folder, *offered);
+        QMetaObject::invokeMethod(
+            this, [this, side, folder, outcome] { importFinished(side, folder, outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void Pickers::importFinished(MaterialLibrary::Side side, const QString &folder, const LibraryImport::Outcome &outcome)
+{
+    --m_importsRunning;
+    // The list shows the new pictures when it still shows that folder.
+    if (!outcome.added.isEmpty() && m_library.shownFolder(side) == folder)
         m_library.reloadShown(side);
     QString message = OwnPicture::refusalsMessage(kNotAddedHeadline, outcome.pictures);
     if (outcome.notWritten > 0) {
@@ -307,6 +322,15 @@ void Pickers::addDroppedPictures(MaterialLibrary::Side side, const QMimeData &da
         message = kNotAddedHeadline + QLatin1Char('\n') + QStringLiteral("拖进来的不是图片文件");
     if (!message.isEmpty())
         toast(message);
+    Q_EMIT picturesAdded(side, static_cast<int>(outcome.added.size()));
+}
+
+void Pickers::waitForImports()
+{
+    while (m_importsRunning > 0) {
+        m_importPool.waitForDone();
+        QCoreApplication::sendPostedEvents(this);
+    }
 }
 
 void Pickers::showCategoryMenu(MaterialLibrary::Side side, int item, const QPoint &screenPoint)

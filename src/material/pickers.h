@@ -2,12 +2,14 @@
 
 #include "core/settings_file.h"
 #include "kit/popup_menu.h"
+#include "material/library_import.h"
 #include "material/material_library.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -79,7 +81,11 @@ public:
     // Pictures dropped on a picture list: copied into the folder that list
     // shows (LibraryImport), after which the list shows them too. What could not
     // be added, and a missing or unwritable cache folder, are told in a toast.
+    // The copying (decoding, converting to PNG, writing) runs on a worker thread,
+    // so a large photo never holds the interface; picturesAdded() follows.
     void addDroppedPictures(MaterialLibrary::Side side, const QMimeData &data);
+    // Waits until every copy started has finished and been shown.
+    void waitForImports();
 
     // The category lists' right-click menu. Its entries:
     enum CategoryMenuEntry { NewCategory = 1, OpenCategoryFolder = 2 };
@@ -100,6 +106,8 @@ Q_SIGNALS:
     // file's bytes, read at the click (empty when it could not be read).
     void bodyPicturePicked(int item, const QByteArray &bytes);
     void facePicturePicked(int item, const QByteArray &bytes);
+    // A drop onto a picture list has been copied into the folder and the list reloaded.
+    void picturesAdded(MaterialLibrary::Side side, int added);
 
 private:
     class Source;
@@ -108,6 +116,7 @@ private:
     static void setUpPictureList(IconListBox *list, Source *source);
     IconListBox *categoryList(MaterialLibrary::Side side) const;
     void toast(const QString &message);
+    void importFinished(MaterialLibrary::Side side, const QString &folder, const LibraryImport::Outcome &outcome);
 
     MaterialLibrary &m_library;
     SettingsFile m_settings;
@@ -121,4 +130,7 @@ private:
     PopupMenu m_categoryMenu;
     MaterialLibrary::Side m_menuSide = MaterialLibrary::Side::Body;
     int m_menuItem = 0;
+    // One worker copies dropped pictures into the library, one drop after another.
+    QThreadPool m_importPool;
+    int m_importsRunning = 0;
 };

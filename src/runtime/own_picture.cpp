@@ -151,30 +151,52 @@ bool OwnPicture::offersPictures(const QMimeData &data)
     return false;
 }
 
-QList<OwnPicture> OwnPicture::fromMimeData(const QMimeData &data, const QSize &fit)
+void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
+                                   const std::function<void(OwnPicture &&)> &take)
 {
     std::optional<OwnPicture> bytesRefused;
     for (const QString &type : pictureMimeTypes()) {
         if (!data.hasFormat(type))
             continue;
         OwnPicture picture = fromBytes(data.data(type), kClipboardName, fit);
-        if (picture.accepted())
-            return {picture};
+        if (picture.accepted()) {
+            take(std::move(picture));
+            return;
+        }
         if (!bytesRefused)
-            bytesRefused = picture;
+            bytesRefused = std::move(picture);
     }
-    QList<OwnPicture> pictures;
+    bool any = false;
     if (data.hasUrls()) {
         for (const QUrl &url : data.urls()) {
+            any = true;
             if (url.isLocalFile())
-                pictures.append(fromFile(url.toLocalFile(), fit));
+                take(fromFile(url.toLocalFile(), fit));
             else
-                pictures.append(refused(url.toDisplayString(), QString(), Refusal::NotLocal));
+                take(refused(url.toDisplayString(), QString(), Refusal::NotLocal));
         }
     }
-    if (pictures.isEmpty() && bytesRefused)
-        pictures.append(*bytesRefused);
+    if (!any && bytesRefused)
+        take(std::move(*bytesRefused));
+}
+
+QList<OwnPicture> OwnPicture::fromMimeData(const QMimeData &data, const QSize &fit)
+{
+    QList<OwnPicture> pictures;
+    forEachInMimeData(data, fit, [&pictures](OwnPicture &&picture) { pictures.append(std::move(picture)); });
     return pictures;
+}
+
+std::unique_ptr<QMimeData> OwnPicture::detached(const QMimeData &data)
+{
+    auto copy = std::make_unique<QMimeData>();
+    QList<QString> types = pictureMimeTypes();
+    types.append(QStringLiteral("text/uri-list"));
+    for (const QString &type : std::as_const(types)) {
+        if (data.hasFormat(type))
+            copy->setData(type, data.data(type));
+    }
+    return copy;
 }
 
 QString OwnPicture::refusalsMessage(const QString &headline, const QList<OwnPicture> &pictures)

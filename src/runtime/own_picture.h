@@ -5,6 +5,9 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QMimeData;
 
 // A picture of the user's own, from a file, the clipboard or a drop: PNG, JPEG,
@@ -47,6 +50,13 @@ public:
     // decodes), otherwise each entry of its text/uri-list in order. Empty when
     // it offers neither.
     static QList<OwnPicture> fromMimeData(const QMimeData &data, const QSize &fit = QSize());
+    // The same one at a time, each handed to `take` as soon as it is read, so
+    // that only one picture is held at once.
+    static void forEachInMimeData(const QMimeData &data, const QSize &fit,
+                                  const std::function<void(OwnPicture &&)> &take);
+    // A copy of what the data offers that fromMimeData reads (the picture types
+    // and the list of files), which outlives the drop and can go to a worker thread.
+    static std::unique_ptr<QMimeData> detached(const QMimeData &data);
     // Whether the data offers picture bytes or a list of files (checked before it is read).
     static bool offersPictures(const QMimeData &data);
 

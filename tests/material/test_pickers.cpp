@@ -616,7 +616,10 @@ private Q_SLOTS:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(sources.filePath(QStringLiteral("mine.png"))),
                       QUrl::fromLocalFile(sources.filePath(QStringLiteral("notes.png")))});
+        QSignalSpy added(h.pickers.get(), &Pickers::picturesAdded);
         h.pickers->addDroppedPictures(which, data);
+        QTRY_COMPARE(added.count(), 1);
+        QCOMPARE(added.at(0).at(1).toInt(), 1);
 
         const QString copy = run() + folder + QStringLiteral("/mine.png");
         QFile file(copy);
