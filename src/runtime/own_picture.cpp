@@ -57,20 +57,25 @@ QString OwnPicture::baseName() const
 
 QString OwnPicture::refusalText() const
 {
-    const QString quoted = QStringLiteral("「%1」").arg(name);
+    // A toast has room for about twenty characters a line: long names are
+    // shortened in the middle, keeping their end (where the suffix is).
+    QString shown = name;
+    if (shown.size() > kShownNameLength)
+        shown = shown.left(kShownNameLength / 2 - 1) + QChar(0x2026) + shown.right(kShownNameLength / 2);
+    const QString quoted = QStringLiteral("「%1」").arg(shown);
     switch (refusal) {
     case Refusal::None:
         return {};
     case Refusal::NotAPicture:
-        return quoted + QStringLiteral("不是能用的图片（只认 PNG、JPEG、GIF、BMP、WebP）");
+        return quoted + QStringLiteral("不是能用的图片");
     case Refusal::TooManyBytes:
-        return quoted + QStringLiteral("超过 64 MB 啦");
+        return quoted + QStringLiteral("超过 64 MB");
     case Refusal::TooLarge:
-        return quoted + QStringLiteral("的边长超过 16384 像素啦");
+        return quoted + QStringLiteral("边长超过 16384");
     case Refusal::Unreadable:
         return quoted + QStringLiteral("读不出来");
     case Refusal::NotLocal:
-        return quoted + QStringLiteral("不是这台电脑上的文件");
+        return quoted + QStringLiteral("不是本机文件");
     }
     return {};
 }
@@ -212,6 +217,6 @@ QString OwnPicture::refusalsMessage(const QString &headline, const QList<OwnPict
     if (refusedCount == 0)
         return {};
     if (refusedCount > kListedRefusals)
-        lines.append(QStringLiteral("……还有 %1 个也没成").arg(refusedCount - kListedRefusals));
+        lines.append(QStringLiteral("……还有 %1 个也没成功").arg(refusedCount - kListedRefusals));
     return headline + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }

@@ -37,7 +37,9 @@ public:
     bool accepted() const { return refusal == Refusal::None; }
     // The file's name without its last suffix ("cat.jpeg" gives "cat"); "图片" for bytes.
     QString baseName() const;
-    // Why the picture was refused, naming it: 「cat.txt」不是能用的图片. Empty when accepted.
+    // Why the picture was refused, naming it: 「cat.txt」不是能用的图片 (a name longer
+    // than kShownNameLength shortened in the middle). Empty when accepted.
+    static constexpr int kShownNameLength = 12;
     QString refusalText() const;
 
     // A picture decoded no larger than `fit` (aspect ratio kept, never enlarged)
@@ -62,7 +64,7 @@ public:
 
     // One message for the refused ones among `pictures` (headline, then one line
     // each, at most kListedRefusals of them); empty when none was refused.
-    static constexpr int kListedRefusals = 5;
+    static constexpr int kListedRefusals = 3;
     static QString refusalsMessage(const QString &headline, const QList<OwnPicture> &pictures);
 
     // The picture MIME types taken as bytes, most preferred first.

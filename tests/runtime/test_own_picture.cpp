@@ -220,7 +220,14 @@ private Q_SLOTS:
         QCOMPARE(lines.first(), QStringLiteral("头"));
         QVERIFY(lines.at(1).contains(QStringLiteral("bad1.txt")));
         QVERIFY(!lines.join(QString()).contains(QStringLiteral("fine.png")));
-        QVERIFY(lines.last().contains(QStringLiteral("2")));
+        QVERIFY(lines.last().contains(QString::number(7 - OwnPicture::kListedRefusals)));
+
+        // A long name is shortened in the middle and keeps its end.
+        const OwnPicture longName =
+            OwnPicture::fromBytes("x", QStringLiteral("一个名字特别特别特别长的文件第七号.png"));
+        const QString text = longName.refusalText();
+        QVERIFY2(text.startsWith(QStringLiteral("「一个名字特")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("…七号.png」")), qPrintable(text));
     }
 
     void baseNames_data()
