@@ -461,9 +461,12 @@ class DragSource:
 
     def drag_to(self, x, y, steps=10):
         results = len([line for line in self.lines() if line in (b"dropped copy", b"refused")])
+        started = self.lines().count(b"dragging")
         sx, sy = self.X + self.SIZE[0] // 2, self.Y + self.SIZE[1] // 2
         self.display.x("xdotool", "mousemove", "--sync", str(sx), str(sy))
         self.display.x("xdotool", "mousedown", "1")
+        # Moves made before the drag has taken the pointer would be lost.
+        wait_until(lambda: self.lines().count(b"dragging") > started, message="the drag to start")
         time.sleep(0.3)
         for i in range(1, steps + 1):
             self.display.x("xdotool", "mousemove", str(sx + (x - sx) * i // steps), str(sy + (y - sy) * i // steps))

@@ -5,8 +5,9 @@
 //
 //   drag_source [--at X,Y] FILE...
 //
-// It prints "dropped <action>" when a drag ends with a drop that the target
-// took and "refused" when it did not, then goes on waiting for the next press.
+// It prints "dragging" as a drag starts, then "dropped copy" when the drag ends
+// with a drop that the target took or "refused" when it did not, and waits for
+// the next press.
 
 #include <QApplication>
 #include <QDrag>
@@ -43,6 +44,8 @@ protected:
         data->setUrls(m_urls);
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
+        std::printf("dragging\n");
+        std::fflush(stdout);
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         std::printf("%s\n", action == Qt::IgnoreAction ? "refused" : "dropped copy");
         std::fflush(stdout);
