@@ -1,3 +1,4 @@
+#include "canvas/canvas_fixture.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
@@ -16,30 +17,17 @@ namespace {
 
 // A set-up canvas with the notice card (11) and pictures 12 and 13 (both drawn
 // 130 x 130 at (150, 150), 13 on top), on a clock the test moves by hand.
-struct Canvas
+struct Canvas : CanvasFixture
 {
     Canvas()
-        : history(state, scene)
-        , placement(state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
-        , manipulation(state, scene, history)
-        , commands(state, scene, manipulation, history)
     {
         history.setClock([this] { return now; });
         history.setOnApplied([this] { manipulation.followSelection(); });
-        placement.setUp();
-        commands.setUpMenu();
         for (int i = 0; i < 3; ++i)
             bodyPick(1);
     }
     // Picks body picture `item` (1-based) of the two below, as the pickers hand it over.
     void bodyPick(int item) { placement.bodyPick(bodyPictures.at(item - 1)); }
-    void select(int id)
-    {
-        const QPoint at = scene.objectRect(id).center();
-        manipulation.press(at.x(), at.y());
-        manipulation.objectPress(id);
-        manipulation.objectRelease(id);
-    }
     void drag(int id, QPoint by)
     {
         const QPoint at = scene.objectRect(id).topLeft() + QPoint(5, 5);
@@ -75,12 +63,6 @@ struct Canvas
     }
 
     QList<QByteArray> bodyPictures{filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
-    CanvasState state;
-    AnimationScene scene;
-    CanvasHistory history;
-    CanvasPlacement placement;
-    CanvasManipulation manipulation;
-    LayerMenuCommands commands;
     qint64 now = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "canvas/canvas_fixture.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
@@ -14,17 +15,11 @@ namespace {
 
 // A set-up canvas with the notice card (11) and one 200 x 200 body picture (12),
 // drawn 130 x 130 at (150, 150).
-struct Canvas
+struct Canvas : CanvasFixture
 {
     Canvas()
-        : history(state, scene)
-        , placement(state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
-        , manipulation(state, scene, history)
+        : CanvasFixture(2)
     {
-        placement.setUp();
-        const QByteArray body = filledPng(200, 200, Qt::red);
-        placement.bodyPick(body);
-        placement.bodyPick(body);
     }
 
     // One left click's events as the box raises them.
@@ -43,26 +38,6 @@ struct Canvas
             points << scene.objectRect(i).topLeft();
         return points;
     }
-    bool handlesShown() const
-    {
-        for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
-            if (!scene.objectVisible(i))
-                return false;
-        return true;
-    }
-    bool handlesHidden() const
-    {
-        for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
-            if (scene.objectVisible(i))
-                return false;
-        return true;
-    }
-
-    CanvasState state;
-    AnimationScene scene;
-    CanvasHistory history;
-    CanvasPlacement placement;
-    CanvasManipulation manipulation;
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "canvas/canvas_fixture.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
@@ -16,33 +17,12 @@ namespace {
 
 // A set-up canvas with the notice card (11) and pictures 12 and 13 (both drawn
 // 130 x 130 at (150, 150), 13 on top).
-struct Canvas
+struct Canvas : CanvasFixture
 {
     Canvas()
-        : history(state, scene)
-        , placement(state, scene, history, {filledPng(400, 400, Qt::yellow), filledPng(25, 25, Qt::darkCyan)})
-        , manipulation(state, scene, history)
-        , commands(state, scene, manipulation, history)
+        : CanvasFixture(3)
     {
-        placement.setUp();
-        commands.setUpMenu();
         commands.setSaveAndCopy([this] { ++saves; });
-        for (int i = 0; i < 3; ++i)
-            placement.bodyPick(body);
-    }
-    void select(int id)
-    {
-        const QPoint at = scene.objectRect(id).center();
-        manipulation.press(at.x(), at.y());
-        manipulation.objectPress(id);
-        manipulation.objectRelease(id);
-    }
-    bool handlesHidden() const
-    {
-        for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
-            if (scene.objectVisible(i))
-                return false;
-        return true;
     }
     QList<int> ids() const
     {
@@ -51,14 +31,7 @@ struct Canvas
         return ids;
     }
 
-    CanvasState state;
-    AnimationScene scene;
-    CanvasHistory history;
-    CanvasPlacement placement;
-    CanvasManipulation manipulation;
-    LayerMenuCommands commands;
     int saves = 0;
-    QByteArray body = filledPng(200, 200, Qt::red);  // the picked body picture
 };
 
 } // namespace
