@@ -21,6 +21,19 @@ QList<QByteArray> headerLines(const QByteArray &request)
     return lines;
 }
 
+// A self-signed certificate for 127.0.0.1 and its key, made with openssl (which
+// scripts/install-deps.sh installs).
+void makeCertificate(const QString &cert, const QString &key)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    QVERIFY2(!openssl.isEmpty(), "openssl is not installed");
+    QProcess process;
+    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
 }  // namespace
 
 class TstWebDownload : public QObject
@@ -124,16 +137,11 @@ void TstWebDownload::transportFailuresGiveNothing()
 
 void TstWebDownload::selfSignedCertificateRefused()
 {
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
-        QSKIP("openssl is not available");
     const QString cert = m_root.filePath(QStringLiteral("cert.pem"));
     const QString key = m_root.filePath(QStringLiteral("key.pem"));
-    QProcess process;
-    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 0);
+    makeCertificate(cert, key);
+    if (QTest::currentTestFailed())
+        return;
 
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), cert, key}), qPrintable(tls.error()));
@@ -188,16 +196,11 @@ void TstWebDownload::otherRedirectStatusesAreFinal()
 
 void TstWebDownload::httpsNeverRedirectsToHttp()
 {
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
-        QSKIP("openssl is not available");
     const QString cert = m_root.filePath(QStringLiteral("trusted.pem"));
     const QString key = m_root.filePath(QStringLiteral("trusted-key.pem"));
-    QProcess process;
-    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 0);
+    makeCertificate(cert, key);
+    if (QTest::currentTestFailed())
+        return;
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), cert, key}), qPrintable(tls.error()));
     CurlTransfer::setTrustedCertificates(cert);
