@@ -8,6 +8,17 @@ LocalTestServer::~LocalTestServer()
     stop();
 }
 
+bool LocalTestServer::makeCertificate(const QString &cert, const QString &key)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        return false;
+    QProcess process;
+    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 QString LocalTestServer::scriptPath()
 {
     return QStringLiteral(PELMORA_SOURCE_DIR "/tests/online/test_server.py");

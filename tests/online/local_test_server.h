@@ -36,6 +36,10 @@ public:
     void clearRequests();
 
     static QString scriptPath();
+    // Makes a self-signed certificate for 127.0.0.1 and its key with openssl
+    // (which scripts/install-deps.sh installs), for a server started with
+    // --tls cert key; false when openssl is missing or fails.
+    static bool makeCertificate(const QString &cert, const QString &key);
 
 private:
     void readOutput();

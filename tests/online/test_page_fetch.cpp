@@ -5,8 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -192,15 +190,9 @@ bool TstPageFetch::makeCertificate()
 {
     if (!m_cert.isEmpty())
         return true;
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
-        return false;
     const QString cert = m_root.filePath(QStringLiteral("cert.pem"));
     const QString key = m_root.filePath(QStringLiteral("key.pem"));
-    QProcess process;
-    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    if (!LocalTestServer::makeCertificate(cert, key))
         return false;
     m_cert = cert;
     m_key = key;
@@ -654,8 +646,7 @@ void TstPageFetch::proxy()
     QVERIFY(result.endsWith(QStringLiteral("\r\n\r\np=1")));
 
     // A secure address goes through a tunnel; the server behind it is not trusted here.
-    if (!makeCertificate())
-        QSKIP("openssl is not available");
+    QVERIFY2(makeCertificate(), "no certificate: is openssl installed?");
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), m_cert, m_key}), qPrintable(tls.error()));
     const QString secure = fetch({.url = tls.url(QStringLiteral("/s")), .proxy = proxy.hostAndPort()},
@@ -848,8 +839,7 @@ void TstPageFetch::unparsableAddress()
 
 void TstPageFetch::selfSignedCertificateRefused()
 {
-    if (!makeCertificate())
-        QSKIP("openssl is not available");
+    QVERIFY2(makeCertificate(), "no certificate: is openssl installed?");
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), m_cert, m_key}), qPrintable(tls.error()));
     QString status;
@@ -1074,8 +1064,7 @@ void TstPageFetch::failedRedirectIsNoResponse()
 
 void TstPageFetch::httpsNeverRedirectsToHttp()
 {
-    if (!makeCertificate())
-        QSKIP("openssl is not available");
+    QVERIFY2(makeCertificate(), "no certificate: is openssl installed?");
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), m_cert, m_key}), qPrintable(tls.error()));
     CurlTransfer::setTrustedCertificates(m_cert);

@@ -257,8 +257,8 @@ void TstRegexHelper::copiesAreIndependent()
 void TstRegexHelper::sameAsScriptRegExp()
 {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty())
-        QSKIP("node is not installed");
+    // scripts/install-deps.sh installs nodejs: a missing node is a broken set-up, not a skip.
+    QVERIFY2(!node.isEmpty(), "node is not installed");
 
     struct Case
     {

@@ -4,8 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,19 +17,6 @@ QList<QByteArray> headerLines(const QByteArray &request)
     for (QByteArray &line : lines)
         line = line.trimmed();
     return lines;
-}
-
-// A self-signed certificate for 127.0.0.1 and its key, made with openssl (which
-// scripts/install-deps.sh installs).
-void makeCertificate(const QString &cert, const QString &key)
-{
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    QVERIFY2(!openssl.isEmpty(), "openssl is not installed");
-    QProcess process;
-    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 0);
 }
 
 }  // namespace
@@ -139,9 +124,7 @@ void TstWebDownload::selfSignedCertificateRefused()
 {
     const QString cert = m_root.filePath(QStringLiteral("cert.pem"));
     const QString key = m_root.filePath(QStringLiteral("key.pem"));
-    makeCertificate(cert, key);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY2(LocalTestServer::makeCertificate(cert, key), "no certificate: is openssl installed?");
 
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), cert, key}), qPrintable(tls.error()));
@@ -198,9 +181,7 @@ void TstWebDownload::httpsNeverRedirectsToHttp()
 {
     const QString cert = m_root.filePath(QStringLiteral("trusted.pem"));
     const QString key = m_root.filePath(QStringLiteral("trusted-key.pem"));
-    makeCertificate(cert, key);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY2(LocalTestServer::makeCertificate(cert, key), "no certificate: is openssl installed?");
     LocalTestServer tls;
     QVERIFY2(tls.start({QStringLiteral("--tls"), cert, key}), qPrintable(tls.error()));
     CurlTransfer::setTrustedCertificates(cert);
