@@ -4,10 +4,8 @@
 #include "kit/skin_label.h"
 #include "kit/window_skin.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 
 InputWindow::InputWindow(const QString &title, const QString &prompt, QWidget *parent)
     : SkinWindow(parent, Qt::Tool)
@@ -59,17 +57,7 @@ InputWindow::InputWindow(const QString &title, const QString &prompt, QWidget *p
 
 void InputWindow::ask(QWidget *over)
 {
-    QWidget *window = over != nullptr ? over->window() : nullptr;
-    QScreen *screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        const QRect available = screen->availableGeometry();
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(window != nullptr && window->isVisible() ? window->frameGeometry().center()
-                                                                  : available.center());
-        frame.moveLeft(qBound(available.left(), frame.left(), qMax(available.left(), available.right() - width() + 1)));
-        frame.moveTop(qBound(available.top(), frame.top(), qMax(available.top(), available.bottom() - height() + 1)));
-        move(frame.topLeft());
-    }
+    centreOver(over);
     setTopmost(true);
     show();
     raise();

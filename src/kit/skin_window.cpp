@@ -61,6 +61,20 @@ void SkinWindow::centreOnScreen()
     move(frame.topLeft());
 }
 
+void SkinWindow::centreOver(const QWidget *over)
+{
+    const QWidget *window = over != nullptr ? over->window() : nullptr;
+    const QScreen *where = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (where == nullptr)
+        return;
+    const QRect available = where->availableGeometry();
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(window != nullptr && window->isVisible() ? window->frameGeometry().center() : available.center());
+    frame.moveLeft(qBound(available.left(), frame.left(), qMax(available.left(), available.right() - width() + 1)));
+    frame.moveTop(qBound(available.top(), frame.top(), qMax(available.top(), available.bottom() - height() + 1)));
+    move(frame.topLeft());
+}
+
 void SkinWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -23,6 +23,9 @@ public:
 
     // Places the window in the middle of its screen's available area.
     void centreOnScreen();
+    // Places the window over the middle of `over`'s window while that is shown
+    // (otherwise in the middle of the screen), kept whole on the screen.
+    void centreOver(const QWidget *over);
     // Shows the window (restored when it is minimised) and raises it.
     void restoreAndRaise();
 

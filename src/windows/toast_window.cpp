@@ -5,9 +5,6 @@
 #include "kit/window_skin.h"
 #include "runtime/timed_wait.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 QPointer<QWidget> ToastWindow::s_anchor;
 
 ToastWindow::ToastWindow(QWidget *parent)
@@ -78,22 +75,6 @@ QWidget *ToastWindow::anchor()
     return s_anchor;
 }
 
-void ToastWindow::placeOnScreen()
-{
-    QWidget *over = s_anchor != nullptr ? s_anchor->window() : nullptr;
-    QScreen *screen = over != nullptr ? over->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    const QRect available = screen->availableGeometry();
-    const QPoint centre = over != nullptr && over->isVisible() ? over->frameGeometry().center() : available.center();
-    QRect frame(QPoint(0, 0), size());
-    frame.moveCenter(centre);
-    // Kept whole on the screen.
-    frame.moveLeft(qBound(available.left(), frame.left(), qMax(available.left(), available.right() - width() + 1)));
-    frame.moveTop(qBound(available.top(), frame.top(), qMax(available.top(), available.bottom() - height() + 1)));
-    move(frame.topLeft());
-}
-
 void ToastWindow::showToast(int timeout, const QString &firstButtonText, const QString &secondButtonText,
                             const QString &message)
 {
@@ -102,7 +83,7 @@ void ToastWindow::showToast(int timeout, const QString &firstButtonText, const Q
     QPointer<ToastWindow> toast = new ToastWindow;
     toast->setTopmost(true);
     toast->setTexts(firstButtonText, secondButtonText, message);
-    toast->placeOnScreen();
+    toast->centreOver(s_anchor);
     toast->show();
     toast->raise();
 

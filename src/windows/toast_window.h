@@ -39,8 +39,6 @@ public:
     QString message() const;
 
 private:
-    void placeOnScreen();
-
     SkinLabel *m_message = nullptr;
     SkinButton *m_secondButton = nullptr;  // 按钮EX4, left
     SkinButton *m_firstButton = nullptr;   // 按钮EX3, right
