@@ -93,11 +93,7 @@ void CanvasWindow::paste()
 {
     const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
     if (clipboard == nullptr || !OwnPicture::offersPictures(*clipboard)) {
-        if (m_toast) {
-            // After the key's handler has returned: the toast waits out its time.
-            QTimer::singleShot(0, this,
-                               [this] { m_toast(kRefusalToastMs, kConfirm, QString(), kNothingToPasteMessage); });
-        }
+        toastLater(kNothingToPasteMessage);
         return;
     }
     placeOwnPictures(*clipboard, CanvasPlacement::kCanvasCentre);
@@ -116,14 +112,20 @@ int CanvasWindow::placeOwnPictures(const QMimeData &offered, QPoint centre)
         m_manipulation.select(m_placement.placeOwnPicture(picture.picture, at));
         ++placed;
     }
-    const QString refusals = OwnPicture::refusalsMessage(kNotPlacedHeadline, pictures);
-    if (!refusals.isEmpty() && m_toast) {
-        // Shown once the drop or key has been answered, so the other program is not kept waiting.
-        QTimer::singleShot(0, this, [this, refusals] { m_toast(kRefusalToastMs, kConfirm, QString(), refusals); });
-    } else if (pictures.isEmpty() && m_toast) {
-        QTimer::singleShot(0, this, [this] { m_toast(kRefusalToastMs, kConfirm, QString(), kNothingToPasteMessage); });
-    }
+    if (pictures.isEmpty())
+        toastLater(kNothingToPasteMessage);
+    else
+        toastLater(OwnPicture::refusalsMessage(kNotPlacedHeadline, pictures));
     return placed;
+}
+
+void CanvasWindow::toastLater(const QString &message)
+{
+    if (message.isEmpty() || !m_toast)
+        return;
+    // Once the key or the drop has been answered, so the other program is not
+    // kept waiting: the toast waits out its time.
+    QTimer::singleShot(0, this, [this, message] { m_toast(kRefusalToastMs, kConfirm, QString(), message); });
 }
 
 void CanvasWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -76,6 +76,8 @@ protected:
 
 private:
     void activate();
+    // Shows the toast (with 确认, for kRefusalToastMs) once the present event is handled; nothing for empty text.
+    void toastLater(const QString &message);
 
     CanvasState m_state;
     AnimationBox *m_box;

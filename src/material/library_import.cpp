@@ -46,14 +46,6 @@ LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const Q
     return outcome;
 }
 
-LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const QList<OwnPicture> &pictures)
-{
-    Outcome outcome;
-    for (const OwnPicture &picture : pictures)
-        add(folder, picture, outcome);
-    return outcome;
-}
-
 void LibraryImport::add(const QString &folder, const OwnPicture &picture, Outcome &outcome)
 {
     // The outcome keeps what the messages need, not the picture.

@@ -30,7 +30,6 @@ public:
     // Copies the pictures a drop offers into `folder`, made when missing. The
     // pictures are read and written one at a time. Safe on any thread.
     static Outcome addPictures(const QString &folder, const QMimeData &data);
-    static Outcome addPictures(const QString &folder, const QList<OwnPicture> &pictures);
     // The PNG bytes a picture is stored as: its own bytes when it was a PNG.
     static QByteArray storedBytes(const OwnPicture &picture);
 

@@ -281,6 +281,14 @@ void Pickers::toast(const QString &message)
     });
 }
 
+bool Pickers::cacheWritable()
+{
+    if (LibraryImport::folderWritable(m_library.cacheRoot()))
+        return true;
+    toast(kNoCacheMessage);
+    return false;
+}
+
 IconListBox *Pickers::categoryList(MaterialLibrary::Side side) const
 {
     return side == MaterialLibrary::Side::Body ? m_controls.bodyCategories : m_controls.faceCategories;
@@ -288,10 +296,8 @@ IconListBox *Pickers::categoryList(MaterialLibrary::Side side) const
 
 void Pickers::addDroppedPictures(MaterialLibrary::Side side, const QMimeData &data)
 {
-    if (!LibraryImport::folderWritable(m_library.cacheRoot())) {
-        toast(kNoCacheMessage);
+    if (!cacheWritable())
         return;
-    }
     const QString folder = m_library.shownFolder(side);
     if (folder.isEmpty() || m_library.categoryCount(side) == 0) {
         toast(kNoCategoryMessage);
@@ -342,10 +348,8 @@ void Pickers::showCategoryMenu(MaterialLibrary::Side side, int item, const QPoin
 
 void Pickers::askNewCategory(MaterialLibrary::Side side)
 {
-    if (!LibraryImport::folderWritable(m_library.cacheRoot())) {
-        toast(kNoCacheMessage);
+    if (!cacheWritable())
         return;
-    }
     auto *window = new InputWindow(QStringLiteral("新建分类"),
                                    side == MaterialLibrary::Side::Body ? QStringLiteral("新的身体分类叫什么名字？")
                                                                        : QStringLiteral("新的表情分类叫什么名字？"));
@@ -355,10 +359,8 @@ void Pickers::askNewCategory(MaterialLibrary::Side side)
 
 bool Pickers::createCategory(MaterialLibrary::Side side, const QString &name)
 {
-    if (!LibraryImport::folderWritable(m_library.cacheRoot())) {
-        toast(kNoCacheMessage);
+    if (!cacheWritable())
         return false;
-    }
     LibraryImport::NameProblem problem = LibraryImport::NameProblem::None;
     if (!LibraryImport::createCategory(m_library.root(side), name, &problem)) {
         toast(problem != LibraryImport::NameProblem::None ? LibraryImport::problemText(problem, name)

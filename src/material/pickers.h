@@ -116,6 +116,8 @@ private:
     static void setUpPictureList(IconListBox *list, Source *source);
     IconListBox *categoryList(MaterialLibrary::Side side) const;
     void toast(const QString &message);
+    // Whether the cache folder can take new files and folders; tells the user when not.
+    bool cacheWritable();
     void importFinished(MaterialLibrary::Side side, const QString &folder, const LibraryImport::Outcome &outcome);
 
     MaterialLibrary &m_library;
