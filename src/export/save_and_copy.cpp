@@ -3,14 +3,12 @@
 #include "export/caption_window.h"
 #include "export/clipboard_copy.h"
 #include "export/picture_encoder.h"
-#include "runtime/file_listing.h"
 #include "runtime/new_file.h"
 #include "runtime/run_directory.h"
 #include "runtime/window_snapshot.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QSet>
 #include <QUrl>
 
 #include <limits>
@@ -21,11 +19,6 @@ const QString kSavedMessage = QStringLiteral("亲~ 已经保存好啦~");
 const QString kNotWrittenMessage = QStringLiteral("保存失败了，图片已复制到剪贴板");
 const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素大小太大，请改小一点再试");
 const QString kCopiedMessage = QStringLiteral("已复制到剪贴板");
-
-bool nameIsTaken(const QString &folder, const QString &name, const QSet<QString> &takenLower)
-{
-    return takenLower.contains(name.toLower()) || NewFile::nameTaken(folder, name);
-}
 
 }  // namespace
 
@@ -43,33 +36,12 @@ QString SaveAndCopy::pictureFolder() const
 
 int SaveAndCopy::nextPictureNumber(const QString &folder)
 {
-    QList<QString> names;
-    const int count = FileListing::listFiles(folder, QStringLiteral("*.jpg"), names, false);
-    QSet<QString> taken;
-    for (const QString &name : names)
-        taken.insert(name.toLower());
-    int number = count + 1;
-    while (number < std::numeric_limits<int>::max()
-           && nameIsTaken(folder, QString::number(number) + QStringLiteral(".jpg"), taken))
-        ++number;
-    return number;
+    return NewFile::nextNumber(folder, QStringLiteral(".jpg"));
 }
 
 QString SaveAndCopy::writeNewPicture(const QString &folder, const QByteArray &bytes)
 {
-    int number = 0;
-    return NewFile::write(folder, bytes, [&](const QString &lost) {
-        if (lost.isEmpty()) {
-            number = nextPictureNumber(folder);
-        } else {
-            // Lost the name to someone else: the next free number.
-            do {
-                ++number;
-            } while (number < std::numeric_limits<int>::max()
-                     && nameIsTaken(folder, QString::number(number) + QStringLiteral(".jpg"), {}));
-        }
-        return number < std::numeric_limits<int>::max() ? QString::number(number) + QStringLiteral(".jpg") : QString();
-    });
+    return NewFile::writeNumbered(folder, bytes, QStringLiteral(".jpg"));
 }
 
 int SaveAndCopy::leadingInteger(const QString &text)

@@ -5,7 +5,6 @@
 #include "export/save_and_copy.h"
 #include "kit/animation_box.h"
 #include "kit/animation_scene.h"
-#include "runtime/file_listing.h"
 #include "runtime/large_picture.h"
 #include "runtime/new_file.h"
 #include "runtime/run_directory.h"
@@ -13,7 +12,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QSet>
 
 #include <png.h>
 
@@ -25,11 +23,6 @@ const QString kSavedMessage = QStringLiteral("亲~ 透明贴纸已经保存好�
 // The failures read as save-and-copy's do.
 const QString kNotWrittenMessage = QStringLiteral("保存失败了，图片已复制到剪贴板");
 const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素大小太大，请改小一点再试");
-
-QString stickerName(int number)
-{
-    return QString::number(number) + QStringLiteral(".png");
-}
 
 }  // namespace
 
@@ -228,31 +221,12 @@ QByteArray TransparentSticker::encodePng(const QImage &picture)
 
 int TransparentSticker::nextStickerNumber(const QString &folder)
 {
-    QList<QString> names;
-    const int count = FileListing::listFiles(folder, QStringLiteral("*.png"), names, false);
-    QSet<QString> taken;
-    for (const QString &name : names)
-        taken.insert(name.toLower());
-    int number = count + 1;
-    while (number < std::numeric_limits<int>::max()) {
-        const QString name = stickerName(number);
-        if (!taken.contains(name) && !NewFile::nameTaken(folder, name))
-            break;
-        ++number;
-    }
-    return number;
+    return NewFile::nextNumber(folder, QStringLiteral(".png"));
 }
 
 QString TransparentSticker::writeNextSticker(const QString &folder, const QByteArray &bytes)
 {
-    int number = 0;
-    return NewFile::write(folder, bytes, [&](const QString &lost) {
-        // A name claimed by another writer after the count moves the sticker on.
-        number = lost.isEmpty() ? nextStickerNumber(folder) : number + 1;
-        while (number < std::numeric_limits<int>::max() && NewFile::nameTaken(folder, stickerName(number)))
-            ++number;
-        return number < std::numeric_limits<int>::max() ? stickerName(number) : QString();
-    });
+    return NewFile::writeNumbered(folder, bytes, QStringLiteral(".png"));
 }
 
 void TransparentSticker::toast(int timeout, const QString &message) const

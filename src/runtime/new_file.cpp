@@ -1,12 +1,16 @@
 #include "runtime/new_file.h"
 
+#include "runtime/file_listing.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,4 +98,32 @@ bool NewFile::nameTaken(const QString &folder, const QString &name)
 {
     const QFileInfo info(QDir(folder).filePath(name));
     return info.exists() || info.isSymLink();
+}
+
+int NewFile::nextNumber(const QString &folder, const QString &suffix)
+{
+    QList<QString> names;
+    const int count = FileListing::listFiles(folder, QLatin1Char('*') + suffix, names, false);
+    QSet<QString> takenLower;
+    for (const QString &name : names)
+        takenLower.insert(name.toLower());
+    int number = count + 1;
+    while (number < std::numeric_limits<int>::max()) {
+        const QString name = QString::number(number) + suffix;
+        if (!takenLower.contains(name.toLower()) && !nameTaken(folder, name))
+            break;
+        ++number;
+    }
+    return number;
+}
+
+QString NewFile::writeNumbered(const QString &folder, const QByteArray &bytes, const QString &suffix)
+{
+    int number = 0;
+    return write(folder, bytes, [&](const QString &lost) {
+        number = lost.isEmpty() ? nextNumber(folder, suffix) : number + 1;
+        while (number < std::numeric_limits<int>::max() && nameTaken(folder, QString::number(number) + suffix))
+            ++number;
+        return number < std::numeric_limits<int>::max() ? QString::number(number) + suffix : QString();
+    });
 }

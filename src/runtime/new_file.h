@@ -27,4 +27,13 @@ public:
 
     // A name is taken when a file, folder or link (even a dangling one) of that name exists.
     static bool nameTaken(const QString &folder, const QString &name);
+
+    // Numbered files "1.jpg", "2.jpg", ... (`suffix` ".jpg"): the first number
+    // n, from the count of *<suffix> files in the folder plus 1 upward, whose
+    // name is taken in no letter case.
+    static int nextNumber(const QString &folder, const QString &suffix);
+    // Writes the bytes as the next free numbered file (write() claims it; a
+    // number lost to another writer moves on to the next free one). Returns the
+    // path, or empty text when nothing could be written.
+    static QString writeNumbered(const QString &folder, const QByteArray &bytes, const QString &suffix);
 };
