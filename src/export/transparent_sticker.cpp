@@ -5,7 +5,6 @@
 #include "export/save_and_copy.h"
 #include "kit/animation_box.h"
 #include "kit/animation_scene.h"
-#include "runtime/large_picture.h"
 #include "runtime/new_file.h"
 #include "runtime/run_directory.h"
 #include "runtime/window_snapshot.h"
@@ -149,19 +148,7 @@ QImage TransparentSticker::sizedSticker(const QImage &canvas, const QString &wid
                                                     SaveAndCopy::leadingInteger(heightText));
     if (target.isEmpty())
         return {};
-    if (target == canvas.size())
-        return canvas;
-    if (target.width() < canvas.width() || target.height() < canvas.height())
-        return canvas.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QImage enlarged = LargePicture::create(target, QImage::Format_ARGB32_Premultiplied);
-    if (enlarged.isNull())
-        return {};
-    QPainter painter(&enlarged);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), target), canvas);
-    painter.end();
-    return enlarged;
+    return WindowSnapshot::stretched(canvas, target);
 }
 
 QImage TransparentSticker::flattenedOnWhite(const QImage &picture)

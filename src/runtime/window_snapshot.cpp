@@ -74,20 +74,25 @@ QImage WindowSnapshot::snapshotPicture(const QWidget *widget, int targetWidth, i
     shot.fill(widget->palette().color(widget->backgroundRole()));
     const_cast<QWidget *>(widget)->render(&shot, QPoint(), QRegion(),
                                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    if (target == own)
-        return shot;
+    return stretched(shot, target);
+}
 
-    if (target.width() < own.width() || target.height() < own.height())
-        return shot.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+QImage WindowSnapshot::stretched(const QImage &picture, const QSize &target)
+{
+    if (target == picture.size())
+        return picture;
+    if (target.width() < picture.width() || target.height() < picture.height())
+        return picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     // Enlarged: drawn straight into a large picture, without an intermediate copy.
-    QImage enlarged = LargePicture::create(target, QImage::Format_RGB32);
+    QImage enlarged = LargePicture::create(
+        target, picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (enlarged.isNull())
         return {};
     QPainter painter(&enlarged);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), target), shot);
+    painter.drawImage(QRect(QPoint(0, 0), target), picture);
     painter.end();
     return enlarged;
 }

@@ -41,6 +41,11 @@ public:
     // where windowSnapshot gives empty bytes.
     static QImage snapshotPicture(const QWidget *widget, int targetWidth = 0, int targetHeight = 0);
 
+    // A picture stretched to `target` as the rules above stretch a snapshot
+    // (itself when the size is already right); an enlarged one is drawn straight
+    // into a large picture (LargePicture). Alpha is kept. Null when the memory
+    // cannot be had.
+    static QImage stretched(const QImage &picture, const QSize &target);
     // The size the rules above give for a source size; an empty size when the
     // result is 0 or less in a direction or breaks a limit.
     static QSize targetSize(const QSize &source, int targetWidth, int targetHeight);
