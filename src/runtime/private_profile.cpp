@@ -1,5 +1,7 @@
 #include "runtime/private_profile.h"
 
+#include "runtime/picture_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -214,20 +216,25 @@ qsizetype clip936(const char *bytes, qsizetype size, qsizetype limit)
 class FileBytes
 {
 public:
-    // Empty bytes for a file that is not open.
-    explicit FileBytes(QFile &file)
+    // Empty bytes for a file that is not open. A file over `limit` bytes, also
+    // one that grows past it while it is read, is not taken (tooLarge()).
+    FileBytes(QFile &file, qint64 limit)
     {
         if (!file.isOpen())
             return;
         const qint64 size = file.size();
-        if (size < kLargeBytes || size >= std::numeric_limits<qsizetype>::max() / 2) {
-            m_bytes = file.readAll();
+        if (size > limit) {
+            m_tooLarge = true;
+            return;
+        }
+        if (size < kLargeBytes) {
+            readBounded(file, limit);
             return;
         }
         const auto length = static_cast<size_t>(size);
         void *memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) {
-            m_bytes = file.readAll();
+            readBounded(file, limit);
             return;
         }
         m_memory = memory;
@@ -240,7 +247,7 @@ public:
         }
         // The file changed while it was read: take it as it is now.
         file.seek(0);
-        m_bytes = file.readAll();
+        readBounded(file, limit);
     }
     ~FileBytes()
     {
@@ -252,13 +259,33 @@ public:
     FileBytes &operator=(const FileBytes &) = delete;
 
     const QByteArray &bytes() const { return m_bytes; }
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     static constexpr qint64 kLargeBytes = qint64(4) * 1024 * 1024;
 
+    // At most limit + 1 bytes, enough to tell a file over the limit.
+    void readBounded(QFile &file, qint64 limit)
+    {
+        QByteArray bytes;
+        char chunk[65536];
+        while (bytes.size() <= limit) {
+            const qint64 got = file.read(chunk, static_cast<qint64>(sizeof chunk));
+            if (got <= 0)
+                break;
+            bytes.append(chunk, static_cast<qsizetype>(got));
+        }
+        if (bytes.size() > limit) {
+            m_tooLarge = true;
+            return;
+        }
+        m_bytes = bytes;
+    }
+
     void *m_memory = nullptr;
     size_t m_length = 0;
     QByteArray m_bytes;
+    bool m_tooLarge = false;
 };
 
 bool holdsLineBreak(const QString &text)
@@ -292,10 +319,12 @@ QString PrivateProfile::read(const QString &path, const QString &section, const 
     if (p.isEmpty() || s.isEmpty() || k.isEmpty())
         return {};
 
-    QFile file(p);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!PictureFile::open(p, file))
         return {};
-    const FileBytes contents(file);
+    const FileBytes contents(file, kMaxFileBytes);
+    if (contents.tooLarge())
+        return {};
     const QByteArray &data = contents.bytes();
     ProfileScan scan(data, bomSize(data), s, k);
     const ProfileScan::Result found = scan.run();
@@ -317,10 +346,14 @@ void PrivateProfile::write(const QString &path, const QString &section, const QS
     if (info.isDir() || !info.absoluteDir().exists())
         return;  // never create folders
 
-    QFile in(p);
-    if (info.exists() && !in.open(QIODevice::ReadOnly))
-        return;  // unreadable: do not clobber what we cannot see
-    const FileBytes contents(in);
+    // Something there that is not a regular file, cannot be read or is too
+    // large is left as it is: never clobber what we cannot see.
+    QFile in;
+    if (info.exists() && !PictureFile::open(p, in))
+        return;
+    const FileBytes contents(in, kMaxFileBytes);
+    if (contents.tooLarge())
+        return;
     const QByteArray &data = contents.bytes();
 
     QStringEncoder encoder("GBK");

@@ -22,11 +22,16 @@
 //    LF (firstLine), and a section or key name holding one makes the write do
 //    nothing, as such a name can never be read back.
 //  - Each call reads the file once and scans it once: time linear in its size.
+//  - Only a regular file (or a link to one) of at most kMaxFileBytes is read or
+//    rewritten. It is opened without blocking, so a FIFO, a device or a link to
+//    one never holds the program: for anything else read gives empty text and
+//    write changes nothing.
 //  - No folder is ever created and no failure is reported.
 class PrivateProfile
 {
 public:
     static constexpr int kReadBufferSize = 10240;
+    static constexpr qint64 kMaxFileBytes = qint64(64) * 1024 * 1024;
 
     static QString read(const QString &path, const QString &section, const QString &key);
     static void write(const QString &path, const QString &section, const QString &key, const QString &value);

@@ -1,9 +1,55 @@
 #include "runtime/private_profile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs `call` in a child process: a call that blocks or reads without end must
+// neither hold nor exhaust the test runner. The child may take 1 GiB of data
+// and is ended by SIGALRM if it is still there after two minutes. True when it
+// exited by itself with call() true.
+bool passesInChild(const std::function<bool()> &call)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        constexpr rlim_t kDataBytes = rlim_t(1) << 30;
+        const struct rlimit limit{kDataBytes, kDataBytes};
+        ::setrlimit(RLIMIT_DATA, &limit);
+        ::alarm(120);
+        ::_exit(call() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        qWarning("child ended by signal %d", WTERMSIG(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct stat lstatOf(const QString &path)
+{
+    struct stat info{};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+}  // namespace
 
 class TestPrivateProfile : public QObject
 {
@@ -234,6 +280,80 @@ private Q_SLOTS:
         PrivateProfile::write(path, QStringLiteral(" "), QStringLiteral("k"), QStringLiteral("v"));
         PrivateProfile::write(path, QStringLiteral("s"), QString(), QStringLiteral("v"));
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A settings file that is a FIFO, a device, a link to either or a file over
+    // the size cap reads as empty and is never written: the program starts with
+    // its defaults and leaves the thing as it found it.
+    void onlyRegularFilesOfBoundedSizeAreUsed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QString();
+        QTest::newRow("link to a FIFO") << QStringLiteral("fifo link") << QString();
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero link") << QString();
+        QTest::newRow("link to /dev/null") << QStringLiteral("null link") << QString();
+        QTest::newRow("sparse, one byte over the cap") << QStringLiteral("over cap") << QString();
+        QTest::newRow("sparse, at the cap") << QStringLiteral("at cap") << QStringLiteral("y");
+        QTest::newRow("link to a regular file") << QStringLiteral("file link") << QStringLiteral("y");
+    }
+    void onlyRegularFilesOfBoundedSizeAreUsed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, readBack);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.ini"));
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray content("[up]\r\nup=y\r\n");
+        const auto sparse = [&](const QString &at, qint64 size) {
+            QFile file(at);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), content.size());
+            QVERIFY(file.resize(size));
+        };
+        if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QStringLiteral("fifo link")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("pipe")), path));
+        } else if (kind == QStringLiteral("zero link")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QStringLiteral("null link")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        } else if (kind == QStringLiteral("over cap")) {
+            sparse(path, PrivateProfile::kMaxFileBytes + 1);
+        } else if (kind == QStringLiteral("at cap")) {
+            sparse(path, PrivateProfile::kMaxFileBytes);
+        } else {
+            sparse(dir.filePath(QStringLiteral("real.ini")), content.size());
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("real.ini")), path));
+        }
+        const struct stat before = lstatOf(path);
+        const QString linkTarget = QFile::symLinkTarget(path);
+
+        QVERIFY(passesInChild([&] {
+            return PrivateProfile::read(path, QStringLiteral("up"), QStringLiteral("up")) == readBack;
+        }));
+        QVERIFY(passesInChild([&] {
+            PrivateProfile::write(path, QStringLiteral("up"), QStringLiteral("up"), QStringLiteral("o"));
+            return true;
+        }));
+
+        const struct stat after = lstatOf(path);
+        QCOMPARE(QFile::symLinkTarget(path), linkTarget);
+        if (readBack.isEmpty()) {
+            // Nothing was written: the same thing stands there, unchanged.
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mode, before.st_mode);
+            QCOMPARE(after.st_size, before.st_size);
+            QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                         .size(),
+                     kind == QStringLiteral("fifo link") ? 2 : 1);  // no temporary file left
+        } else {
+            QCOMPARE(PrivateProfile::read(path, QStringLiteral("up"), QStringLiteral("up")), QStringLiteral("o"));
+        }
     }
 
     void existsCountsFilesAndFolders()
