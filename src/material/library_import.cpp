@@ -15,13 +15,52 @@ namespace {
 // A user's folder never holds this many copies of one name.
 constexpr int kMaxAttempts = 100000;
 
+// Characters that make a folder name misread in a list or a shell: C0 and C1
+// controls and DEL, line and paragraph separators, and the marks that change
+// the direction text runs in (a name could show as something it is not).
+bool isControl(char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        return true;
+    switch (c) {
+    case 0x061C:  // Arabic letter mark
+    case 0x200E:  // left-to-right mark
+    case 0x200F:  // right-to-left mark
+    case 0x2028:  // line separator
+    case 0x2029:  // paragraph separator
+        return true;
+    default:
+        break;
+    }
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);  // embeddings, overrides, isolates
+}
+
+bool holdsControl(const QString &name)
+{
+    for (const char32_t c : name.toUcs4()) {
+        if (isControl(c))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString LibraryImport::copyName(const QString &base, int attempt)
 {
-    if (attempt <= 1)
-        return base + QStringLiteral(".png");
-    return QStringLiteral("%1 (%2).png").arg(base).arg(attempt);
+    const QString tail = attempt <= 1 ? QStringLiteral(".png") : QStringLiteral(" (%1).png").arg(attempt);
+    const qsizetype room = kMaxNameBytes - tail.toUtf8().size();
+    QString kept = base;
+    qsizetype bytes = kept.toUtf8().size();
+    while (bytes > room && !kept.isEmpty()) {
+        // Drop the last whole character: a surrogate pair goes as one.
+        qsizetype cut = kept.size() - 1;
+        if (cut > 0 && kept.at(cut).isLowSurrogate() && kept.at(cut - 1).isHighSurrogate())
+            --cut;
+        bytes -= QStringView(kept).mid(cut).toUtf8().size();
+        kept.truncate(cut);
+    }
+    return kept + tail;
 }
 
 QByteArray LibraryImport::storedBytes(const OwnPicture &picture)
@@ -76,6 +115,8 @@ LibraryImport::NameProblem LibraryImport::checkCategoryName(const QString &root,
         return NameProblem::Empty;
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return NameProblem::Separator;
+    if (holdsControl(name))
+        return NameProblem::ControlCharacter;
     if (name.startsWith(QLatin1Char('.')))
         return NameProblem::LeadingDot;
     if (NewFile::nameTaken(root, name))
@@ -94,6 +135,8 @@ QString LibraryImport::problemText(NameProblem problem, const QString &name)
         return QStringLiteral("亲~ 分类名里不能有 / 或 \\ 哦");
     case NameProblem::LeadingDot:
         return QStringLiteral("亲~ 分类名不能用点开头哦");
+    case NameProblem::ControlCharacter:
+        return QStringLiteral("亲~ 分类名里不能有换行、制表符这类控制字符哦");
     case NameProblem::Exists:
         return QStringLiteral("亲~ 已经有叫「%1」的分类啦").arg(name);
     }

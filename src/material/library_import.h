@@ -24,7 +24,13 @@ public:
         int notWritten = 0;          // accepted pictures the folder did not take
     };
 
+    // The longest file name, in bytes, that file systems take (NAME_MAX, and the
+    // UTF-16 limit of FAT and exFAT is never the tighter one for UTF-8 of the same text).
+    static constexpr int kMaxNameBytes = 255;
+
     // The n-th name tried for a copy of `base` (n from 1): "base.png", "base (2).png", ...
+    // A name that would pass kMaxNameBytes (in UTF-8) has its base shortened, a
+    // whole character at a time, until the number and suffix fit.
     static QString copyName(const QString &base, int attempt);
 
     // Copies the pictures a drop offers into `folder`, made when missing. The
@@ -33,9 +39,11 @@ public:
     // The PNG bytes a picture is stored as: its own bytes when it was a PNG.
     static QByteArray storedBytes(const OwnPicture &picture);
 
-    enum class NameProblem { None, Empty, Separator, LeadingDot, Exists };
+    enum class NameProblem { None, Empty, Separator, LeadingDot, ControlCharacter, Exists };
     // Whether `name` can be a new category in `root`: not empty, without / or \,
-    // not starting with a dot, and not the name of anything there.
+    // without control characters (C0, DEL, C1, line and paragraph separators and the
+    // marks that turn text direction), not starting with a dot, and not the name of
+    // anything there.
     static NameProblem checkCategoryName(const QString &root, const QString &name);
     // Why a name was refused, in the program's words; empty for None.
     static QString problemText(NameProblem problem, const QString &name);

@@ -78,6 +78,64 @@ private Q_SLOTS:
         QCOMPARE(LibraryImport::copyName(QStringLiteral("猫猫"), attempt), name);
     }
 
+    // Numbered names of a long base are cut back, a whole character at a time,
+    // to the longest base that fits in 255 bytes.
+    void longNamesAreShortenedToFit_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("attempt");
+        const QString ascii(250, QLatin1Char('a'));               // "a...a.png" is 254 bytes
+        const QString chinese = QString(83, QChar(0x732B)) + QLatin1Char('x');  // 250 bytes
+        QString emoji;
+        for (int i = 0; i < 62; ++i)
+            emoji += QStringLiteral("\U0001F431");  // four bytes, two UTF-16 units each: 248 bytes
+        emoji += QStringLiteral("abc");
+        QTest::newRow("ascii, first") << ascii << 1;
+        QTest::newRow("ascii, second") << ascii << 2;
+        QTest::newRow("ascii, hundredth") << ascii << 100;
+        QTest::newRow("chinese, second") << chinese << 2;
+        QTest::newRow("chinese, twelfth") << chinese << 12;
+        QTest::newRow("emoji, second") << emoji << 2;
+        QTest::newRow("emoji, thousandth") << emoji << 1000;
+    }
+    void longNamesAreShortenedToFit()
+    {
+        QFETCH(QString, base);
+        QFETCH(int, attempt);
+        const QString name = LibraryImport::copyName(base, attempt);
+        const QString tail = attempt == 1 ? QStringLiteral(".png") : QStringLiteral(" (%1).png").arg(attempt);
+        QVERIFY(name.endsWith(tail));
+        const QString kept = name.chopped(tail.size());
+        QVERIFY(base.startsWith(kept));
+        QVERIFY(name.toUtf8().size() <= LibraryImport::kMaxNameBytes);
+        QCOMPARE(QString::fromUtf8(name.toUtf8()), name);  // no half character
+        if (kept.size() < base.size()) {
+            // One more character of the base would not fit.
+            const qsizetype next = base.at(kept.size()).isHighSurrogate() ? 2 : 1;
+            QVERIFY((kept + base.mid(kept.size(), next) + tail).toUtf8().size() > LibraryImport::kMaxNameBytes);
+        }
+    }
+
+    // A file whose name is as long as names go, dropped twice: the second copy
+    // gets a shortened numbered name.
+    void theLongestNameCanBeAddedTwice()
+    {
+        QTemporaryDir sources;
+        QTemporaryDir library;
+        const QString name = QString(250, QLatin1Char('n')) + QStringLiteral(".png");
+        QCOMPARE(name.toUtf8().size(), 254);
+        const QString source = writeFile(sources.filePath(name), TestPictures::filledPng(2, 2, Qt::red));
+        std::unique_ptr<QMimeData> data(filesData({source}));
+        const LibraryImport::Outcome first = LibraryImport::addPictures(library.path(), *data);
+        const LibraryImport::Outcome second = LibraryImport::addPictures(library.path(), *data);
+        QCOMPARE(first.notWritten + second.notWritten, 0);
+        QCOMPARE(first.added, QList<QString>{library.filePath(name)});
+        QCOMPARE(second.added.size(), 1);
+        QVERIFY(second.added.at(0).endsWith(QStringLiteral(" (2).png")));
+        QCOMPARE(readFile(second.added.at(0)), readFile(source));
+        QCOMPARE(entries(library.path()).size(), 2);
+    }
+
     void copiesAsPngKeepingPngsExactlyAndConvertingTheRest()
     {
         QTemporaryDir sources;
@@ -176,6 +234,21 @@ private Q_SLOTS:
         QTest::newRow("dot dot") << QStringLiteral("..") << int(LibraryImport::NameProblem::LeadingDot);
         QTest::newRow("existing category") << QStringLiteral("old") << int(LibraryImport::NameProblem::Exists);
         QTest::newRow("existing file") << QStringLiteral("file") << int(LibraryImport::NameProblem::Exists);
+        const int control = int(LibraryImport::NameProblem::ControlCharacter);
+        QTest::newRow("newline") << QStringLiteral("two\nlines") << control;
+        QTest::newRow("carriage return") << QStringLiteral("cats\r") << control;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << control;
+        QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << control;
+        QTest::newRow("escape") << QStringLiteral("a\x1b[31mred") << control;
+        QTest::newRow("unit separator") << QString(QStringLiteral("a") + QChar(0x1F)) << control;
+        QTest::newRow("DEL") << QString(QStringLiteral("a") + QChar(0x7F)) << control;
+        QTest::newRow("next line (C1)") << QString(QStringLiteral("a") + QChar(0x85) + QStringLiteral("b")) << control;
+        QTest::newRow("line separator") << QString(QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b")) << control;
+        QTest::newRow("right-to-left override")
+            << QString(QStringLiteral("cat") + QChar(0x202E) + QStringLiteral("gnp.exe")) << control;
+        QTest::newRow("isolate") << QString(QChar(0x2066) + QStringLiteral("cat")) << control;
+        QTest::newRow("emoji with a joiner is fine")
+            << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") << int(LibraryImport::NameProblem::None);
     }
     void categoryNames()
     {
