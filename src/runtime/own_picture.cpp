@@ -1,5 +1,6 @@
 #include "runtime/own_picture.h"
 
+#include "runtime/picture_completeness.h"
 #include "runtime/picture_file.h"
 
 #include <QBuffer>
@@ -16,6 +17,10 @@ static_assert(OwnPicture::kMaxBytes == PictureFile::kMaxBytes, "one size limit f
 namespace {
 
 const QString kClipboardName = QStringLiteral("剪贴板里的图片");
+
+// Set by detached() in place of picture bytes over the limit: the MIME type
+// that was too large. Nothing outside this file reads or offers it.
+const QString kOversizedType = QStringLiteral("application/x-pelmora-oversized-picture");
 
 // Room for the largest picture taken, 16,384 x 16,384 at four bytes a pixel,
 // whatever Qt's own allocation limit for readers says.
@@ -76,6 +81,8 @@ QString OwnPicture::refusalText() const
         return quoted + QStringLiteral("读不出来");
     case Refusal::NotLocal:
         return quoted + QStringLiteral("不是本机文件");
+    case Refusal::Incomplete:
+        return quoted + QStringLiteral("数据不完整");
     }
     return {};
 }
@@ -112,6 +119,10 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
     const QByteArray format = reader.format();
     if (!takenFormat(format))
         return refused(name, QString(), Refusal::NotAPicture);
+    // Some readers take a picture cut short without a word, filling the rest
+    // with grey; the others refuse it as no picture. Either way the data ends early.
+    if (PictureCompleteness::endsEarly(bytes, format))
+        return refused(name, QString(), Refusal::Incomplete);
     const QSize size = reader.size();
     if (size.isValid()) {
         if (size.width() > kMaxSide || size.height() > kMaxSide)
@@ -159,17 +170,36 @@ bool OwnPicture::offersPictures(const QMimeData &data)
 void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
                                    const std::function<void(OwnPicture &&)> &take)
 {
+    // Qt hands over a clipboard's or drop's bytes only whole (QMimeData::data
+    // is the one way in), so a size is known once the copy is made. The first
+    // type over the limit ends the search: the other types are the same picture
+    // and as large, and each would be copied in whole again.
+    const QString oversized = data.hasFormat(kOversizedType) ? QString::fromUtf8(data.data(kOversizedType)) : QString();
     std::optional<OwnPicture> bytesRefused;
     for (const QString &type : pictureMimeTypes()) {
+        if (type == oversized) {
+            if (!bytesRefused)
+                bytesRefused = refused(kClipboardName, QString(), Refusal::TooManyBytes);
+            break;
+        }
         if (!data.hasFormat(type))
             continue;
-        OwnPicture picture = fromBytes(data.data(type), kClipboardName, fit);
+        OwnPicture picture;
+        bool overLimit = false;
+        {
+            const QByteArray bytes = data.data(type);
+            overLimit = bytes.size() > kMaxBytes;
+            picture = overLimit ? refused(kClipboardName, QString(), Refusal::TooManyBytes)
+                                : fromBytes(bytes, kClipboardName, fit);
+        }  // the copy goes before anything else is read
         if (picture.accepted()) {
             take(std::move(picture));
             return;
         }
         if (!bytesRefused)
             bytesRefused = std::move(picture);
+        if (overLimit)
+            break;
     }
     bool any = false;
     if (data.hasUrls()) {
@@ -195,12 +225,22 @@ QList<OwnPicture> OwnPicture::fromMimeData(const QMimeData &data, const QSize &f
 std::unique_ptr<QMimeData> OwnPicture::detached(const QMimeData &data)
 {
     auto copy = std::make_unique<QMimeData>();
-    QList<QString> types = pictureMimeTypes();
-    types.append(QStringLiteral("text/uri-list"));
-    for (const QString &type : std::as_const(types)) {
-        if (data.hasFormat(type))
-            copy->setData(type, data.data(type));
+    for (const QString &type : pictureMimeTypes()) {
+        if (!data.hasFormat(type))
+            continue;
+        QByteArray bytes = data.data(type);
+        if (bytes.size() > kMaxBytes) {
+            // Not kept: forEachInMimeData refuses it by its type, and reads no
+            // type after it, as it would with the bytes.
+            bytes.clear();
+            copy->setData(kOversizedType, type.toUtf8());
+            break;
+        }
+        copy->setData(type, bytes);
     }
+    const QString files = QStringLiteral("text/uri-list");
+    if (data.hasFormat(files))
+        copy->setData(files, data.data(files));
     return copy;
 }
 

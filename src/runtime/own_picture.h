@@ -21,7 +21,8 @@ public:
     static constexpr qint64 kMaxBytes = qint64(64) * 1024 * 1024;
     static constexpr int kMaxSide = 16384;
 
-    enum class Refusal { None, NotAPicture, TooManyBytes, TooLarge, Unreadable, NotLocal };
+    // Incomplete: the data ends before the picture does (PictureCompleteness).
+    enum class Refusal { None, NotAPicture, TooManyBytes, TooLarge, Unreadable, NotLocal, Incomplete };
 
     // What the user knows the picture by: the file's name, or words for the clipboard.
     QString name;
@@ -53,11 +54,14 @@ public:
     // it offers neither.
     static QList<OwnPicture> fromMimeData(const QMimeData &data, const QSize &fit = QSize());
     // The same one at a time, each handed to `take` as soon as it is read, so
-    // that only one picture is held at once.
+    // that only one picture is held at once. Picture bytes over kMaxBytes are
+    // refused (TooManyBytes) and let go at once, and no type after them is read.
     static void forEachInMimeData(const QMimeData &data, const QSize &fit,
                                   const std::function<void(OwnPicture &&)> &take);
     // A copy of what the data offers that fromMimeData reads (the picture types
-    // and the list of files), which outlives the drop and can go to a worker thread.
+    // and the list of files), which outlives the drop and can go to a worker
+    // thread. Picture bytes over kMaxBytes are not kept, only the fact, so that
+    // reading the copy refuses them alike.
     static std::unique_ptr<QMimeData> detached(const QMimeData &data);
     // Whether the data offers picture bytes or a list of files (checked before it is read).
     static bool offersPictures(const QMimeData &data);

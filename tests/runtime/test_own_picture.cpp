@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
+#include <QMap>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -31,6 +32,71 @@ QByteArray encoded(const QImage &image, const char *format)
         writer.setQuality(100);  // lossless: the colours come back exactly
     return writer.write(image) ? bytes : QByteArray();
 }
+
+// A picture with detail everywhere, so that every format's data runs long and
+// a cut lands inside the pixels rather than in a header.
+QImage detailed(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, int(state >> 24)));
+        }
+    }
+    return image;
+}
+
+QByteArray encodedAs(const QImage &image, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// A JPEG whose APP1 segment right after SOI carries a whole small JPEG, as an
+// Exif thumbnail does: its EOI lies early in the file.
+QByteArray jpegWithThumbnail()
+{
+    const QByteArray main = encodedAs(detailed(96, 96), "jpeg", 90);
+    const QByteArray thumbnail = encodedAs(detailed(8, 8), "jpeg", 90);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + thumbnail;
+    const int length = int(payload.size()) + 2;
+    QByteArray app1("\xFF\xE1");
+    app1.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
+    return main.left(2) + app1 + main.mid(2);
+}
+
+// A two-frame GIF made from the fixed one with its trailer cut.
+QByteArray gifWithoutTrailer(const QByteArray &gif)
+{
+    return gif.left(gif.size() - 1);
+}
+
+// Offers fixed bytes per type, as a clipboard owner does, and counts each
+// type's transfers (every QMimeData::data call is one whole copy on X11).
+class CountingOffer : public QMimeData
+{
+public:
+    QMap<QString, QByteArray> offered;
+    mutable QMap<QString, int> transfers;
+
+    QStringList formats() const override { return offered.keys(); }
+    bool hasFormat(const QString &type) const override { return offered.contains(type); }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType) const override
+    {
+        if (!offered.contains(type))
+            return {};
+        ++transfers[type];
+        return offered.value(type);
+    }
+};
 
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -90,7 +156,7 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("just some words\n") << int(OwnPicture::Refusal::NotAPicture);
         QTest::newRow("empty") << QByteArray() << int(OwnPicture::Refusal::NotAPicture);
         QTest::newRow("damaged png") << TestPictures::filledPng(40, 40, Qt::red).left(60)
-                                     << int(OwnPicture::Refusal::NotAPicture);
+                                     << int(OwnPicture::Refusal::Incomplete);
         // Qt reads these, but they are not among the formats taken.
         QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>")
                              << int(OwnPicture::Refusal::NotAPicture);
@@ -112,6 +178,94 @@ private Q_SLOTS:
             QVERIFY(picture.refusalText().contains(QStringLiteral("「cat.txt」")));
     }
 
+    // Data that ends before the picture does is refused, whatever decodes of it.
+    void picturesCutShortAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("whole");
+
+        const QImage picture = detailed(120, 90);
+        const QByteArray jpeg = encodedAs(picture, "jpeg", 90);
+        const QByteArray progressive = [&] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(90);
+            writer.setProgressiveScanWrite(true);
+            return writer.write(picture) ? bytes : QByteArray();
+        }();
+        const QByteArray thumbnailed = jpegWithThumbnail();
+        const QByteArray png = TestPictures::png(picture);
+        const QByteArray lossy = encodedAs(picture, "webp", 80);
+        const QByteArray lossless = encodedAs(picture, "webp", 100);
+        const QByteArray bmp = encodedAs(picture, "bmp", -1);
+
+        QTest::newRow("jpeg whole") << jpeg << true;
+        QTest::newRow("jpeg with bytes after its end") << jpeg + QByteArray(100, 'x') << true;
+        QTest::newRow("jpeg cut to a third") << jpeg.left(jpeg.size() / 3) << false;
+        QTest::newRow("jpeg without its last two bytes") << jpeg.chopped(2) << false;
+        QTest::newRow("jpeg headers only") << jpeg.left(jpeg.indexOf("\xFF\xDA") + 14) << false;
+        QTest::newRow("progressive jpeg whole") << progressive << true;
+        QTest::newRow("progressive jpeg cut in half") << progressive.left(progressive.size() / 2) << false;
+        QTest::newRow("jpeg with thumbnail whole") << thumbnailed << true;
+        QTest::newRow("jpeg with thumbnail cut to a third") << thumbnailed.left(thumbnailed.size() / 3) << false;
+        QTest::newRow("png whole") << png << true;
+        QTest::newRow("png without IEND") << png.chopped(12) << false;
+        QTest::newRow("png cut inside IDAT") << png.left(png.size() / 2) << false;
+        QTest::newRow("png with its tail zeroed")
+            << png.left(png.size() / 2) + QByteArray(png.size() - png.size() / 2, '\0') << false;
+        QTest::newRow("gif whole") << kTwoFrameGif << true;
+        QTest::newRow("gif without trailer") << gifWithoutTrailer(kTwoFrameGif) << false;
+        QTest::newRow("gif cut inside the second frame") << kTwoFrameGif.chopped(4) << false;
+        QTest::newRow("lossy webp whole") << lossy << true;
+        QTest::newRow("lossy webp cut short") << lossy.chopped(lossy.size() / 4) << false;
+        QTest::newRow("lossless webp cut by a byte") << lossless.chopped(1) << false;
+        QTest::newRow("bmp whole") << bmp << true;
+        QTest::newRow("bmp cut short") << bmp.chopped(bmp.size() / 3) << false;
+    }
+    void picturesCutShortAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, whole);
+        QVERIFY(bytes.size() > 20);
+
+        const OwnPicture picture = OwnPicture::fromBytes(bytes, QStringLiteral("cut.jpg"));
+        if (whole) {
+            QVERIFY2(picture.accepted(), qPrintable(picture.refusalText()));
+            return;
+        }
+        QCOMPARE(picture.refusal, OwnPicture::Refusal::Incomplete);
+        QVERIFY(picture.picture.isNull());
+        QCOMPARE(picture.refusalText(), QStringLiteral("「cut.jpg」数据不完整"));
+
+        // Pasted and dropped alike: the same bytes on the clipboard, and as a file.
+        QMimeData pasted;
+        pasted.setData(QStringLiteral("image/jpeg"), bytes);
+        const QList<OwnPicture> fromClipboard = OwnPicture::fromMimeData(pasted);
+        QCOMPARE(fromClipboard.size(), 1);
+        QCOMPARE(fromClipboard.at(0).refusal, picture.refusal);
+        QTemporaryDir dir;
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(writeFile(dir.filePath(QStringLiteral("cut.jpg")), bytes))});
+        const QList<OwnPicture> fromDrop = OwnPicture::fromMimeData(dropped);
+        QCOMPARE(fromDrop.size(), 1);
+        QCOMPARE(fromDrop.at(0).refusal, picture.refusal);
+    }
+
+    // The cuts a reader decodes without a complaint are the ones that must be caught.
+    void cutsThatReadersTakeAreCaught()
+    {
+        const QByteArray jpeg = encodedAs(detailed(120, 90), "jpeg", 90);
+        for (const QByteArray &cut : {jpeg.left(jpeg.size() / 3), jpeg.chopped(2)}) {
+            QImage decoded;
+            QVERIFY(decoded.loadFromData(cut));  // taken as whole by the reader
+            QCOMPARE(OwnPicture::fromBytes(cut, QStringLiteral("a.jpg")).refusal, OwnPicture::Refusal::Incomplete);
+        }
+        QCOMPARE(OwnPicture::fromBytes(gifWithoutTrailer(kTwoFrameGif), QStringLiteral("a.gif")).refusal,
+                 OwnPicture::Refusal::Incomplete);
+    }
+
     void filesOverTheLimitAreNeverRead()
     {
         QTemporaryDir dir;
@@ -124,6 +278,45 @@ private Q_SLOTS:
         QVERIFY(picture.refusalText().contains(QStringLiteral("64 MB")));
         QVERIFY(OwnPicture::fromBytes(QByteArray(OwnPicture::kMaxBytes + 1, '\0'), QStringLiteral("b")).refusal
                 == OwnPicture::Refusal::TooManyBytes);
+    }
+
+    // Bytes over the limit are refused from the first transfer: no other type
+    // of the same offer is fetched, and a detached copy keeps none of them.
+    void oversizedOffersStopAtTheFirstType()
+    {
+        CountingOffer offer;
+        offer.offered.insert(QStringLiteral("image/png"), QByteArray(OwnPicture::kMaxBytes + 1, '\0'));
+        offer.offered.insert(QStringLiteral("image/jpeg"), encoded(TestPictures::filled(8, 8, Qt::white), "jpeg"));
+        offer.offered.insert(QStringLiteral("image/bmp"), encoded(TestPictures::filled(8, 8, Qt::white), "bmp"));
+
+        const QList<OwnPicture> pasted = OwnPicture::fromMimeData(offer);
+        QCOMPARE(pasted.size(), 1);
+        QCOMPARE(pasted.at(0).refusal, OwnPicture::Refusal::TooManyBytes);
+        QVERIFY(pasted.at(0).refusalText().contains(QStringLiteral("64 MB")));
+        QCOMPARE(offer.transfers.value(QStringLiteral("image/png")), 1);
+        QCOMPARE(offer.transfers.value(QStringLiteral("image/jpeg")), 0);
+        QCOMPARE(offer.transfers.value(QStringLiteral("image/bmp")), 0);
+
+        offer.transfers.clear();
+        const std::unique_ptr<QMimeData> copy = OwnPicture::detached(offer);
+        QCOMPARE(offer.transfers.value(QStringLiteral("image/png")), 1);
+        QCOMPARE(offer.transfers.value(QStringLiteral("image/jpeg")), 0);
+        qsizetype held = 0;
+        for (const QString &type : copy->formats())
+            held += copy->data(type).size();
+        QVERIFY2(held < 1024, qPrintable(QString::number(held)));
+        const QList<OwnPicture> dropped = OwnPicture::fromMimeData(*copy);
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.at(0).refusal, OwnPicture::Refusal::TooManyBytes);
+
+        // Within the limit, every type is still tried in order until one decodes.
+        CountingOffer small;
+        small.offered.insert(QStringLiteral("image/png"), "not a png");
+        small.offered.insert(QStringLiteral("image/jpeg"), encoded(TestPictures::filled(8, 8, Qt::white), "jpeg"));
+        const std::unique_ptr<QMimeData> smallCopy = OwnPicture::detached(small);
+        const QList<OwnPicture> taken = OwnPicture::fromMimeData(*smallCopy);
+        QCOMPARE(taken.size(), 1);
+        QVERIFY(taken.at(0).accepted());
     }
 
     void specialAndMissingFiles()
