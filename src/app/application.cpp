@@ -14,6 +14,7 @@
 #include "online/update_check.h"
 #include "runtime/curl_transfer.h"
 #include "runtime/event_pump.h"
+#include "runtime/new_file.h"
 #include "runtime/web_address.h"
 #include "windows/settings_controller.h"
 #include "windows/settings_window.h"
@@ -65,6 +66,7 @@ void Application::start()
     controls.faceCategories = m_mainWindow->faceCategoryList();
     controls.bodyVariant = m_mainWindow->bodyCombo();
     m_material = std::make_unique<MaterialLibrary>(m_runDirectory);
+    removeStaleStaging();
     m_pickers = std::make_unique<Pickers>(*m_material, m_settings, controls);
     m_pickers->setToast(&ToastWindow::showToast);
     connect(m_pickers.get(), &Pickers::bodyPicturePicked, this, [this](int, const QByteArray &bytes) {
@@ -80,6 +82,16 @@ void Application::start()
     m_mainWindow->show();
     m_mainWindow->created();
     m_mainWindow->followMainWindow();
+}
+
+void Application::removeStaleStaging()
+{
+    // Half-made copies of a run that was killed or lost its power. Done before
+    // this run writes anything into these folders.
+    QList<QString> folders = m_material->pictureFolders();
+    folders.append(SaveAndCopy::pictureFolderOf(m_runDirectory));
+    for (const QString &folder : std::as_const(folders))
+        NewFile::removeStaleStaging(folder);
 }
 
 void Application::setUpBodyPictureListAndVariant()

@@ -64,6 +64,8 @@ private:
     // once MainWindow is gone, the last of the settings, release-notes,
     // update-notice and toast windows to close ends the program.
     void quitWhenNoWindowIsLeft();
+    // Removes the staging files that runs now gone left in the picture folders.
+    void removeStaleStaging();
 
     void runSaveAndCopy();
     void runSaveTransparentSticker();

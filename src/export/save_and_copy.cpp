@@ -31,7 +31,12 @@ SaveAndCopy::SaveAndCopy(const QString &runFolder, CaptionWindow *captions, QWid
 
 QString SaveAndCopy::pictureFolder() const
 {
-    return RunDirectory::join(m_runFolder, QStringLiteral("/cache/My picture"));
+    return pictureFolderOf(m_runFolder);
+}
+
+QString SaveAndCopy::pictureFolderOf(const QString &runFolder)
+{
+    return RunDirectory::join(runFolder, QStringLiteral("/cache/My picture"));
 }
 
 int SaveAndCopy::nextPictureNumber(const QString &folder)

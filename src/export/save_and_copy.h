@@ -44,6 +44,8 @@ public:
     void openPictureFolder();
 
     QString pictureFolder() const;
+    // RunDirectory/cache/My picture for the run folder `runFolder`.
+    static QString pictureFolderOf(const QString &runFolder);
 
     // The first number n, from the count of *.jpg files in folder plus 1 upward,
     // for which n.jpg does not exist in any letter case.

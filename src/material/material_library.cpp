@@ -4,6 +4,8 @@
 #include "runtime/picture_file.h"
 #include "runtime/run_directory.h"
 
+#include <QDir>
+
 #include <utility>
 
 MaterialLibrary::MaterialLibrary(QString runDirectory, qint64 thumbnailBudgetBytes, QObject *parent)
@@ -29,6 +31,21 @@ QString MaterialLibrary::faceRoot() const
 QString MaterialLibrary::cacheRoot() const
 {
     return RunDirectory::join(m_runDirectory, QStringLiteral("/cache"));
+}
+
+QList<QString> MaterialLibrary::pictureFolders() const
+{
+    QList<QString> folders;
+    const QDir::Filters subfolders = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    const QDir body(bodyRoot());
+    for (const QString &category : body.entryList(subfolders)) {
+        folders.append(body.filePath(category + QLatin1Char('/') + kNoFace));
+        folders.append(body.filePath(category + QLatin1Char('/') + kHaveFace));
+    }
+    const QDir face(faceRoot());
+    for (const QString &category : face.entryList(subfolders))
+        folders.append(face.filePath(category));
+    return folders;
 }
 
 int MaterialLibrary::scanCategories(Side which)

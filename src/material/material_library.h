@@ -39,6 +39,11 @@ public:
     QString cacheRoot() const;
     QString root(Side side) const { return side == Side::Body ? bodyRoot() : faceRoot(); }
 
+    // Every folder that holds pictures of the library, as it is on disk now: each
+    // body category's "no face" and "have face" and each face category. Lists
+    // without pumping events.
+    QList<QString> pictureFolders() const;
+
     // Lists the categories of a side (subfolders of its root) afresh; returns how many.
     int scanCategories(Side side);
     const QList<QString> &categoryNames(Side side) const;

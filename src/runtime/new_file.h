@@ -8,10 +8,20 @@
 // Writing a file under a name that nobody else has. The name is claimed
 // exclusively: another program (or another instance) writing into the same
 // folder at the same moment never gets the same name, and an existing file is
-// never replaced. Where the file system has hard links, the file is written
-// whole under a hidden name beside it first and then linked in, so it appears
-// complete or not at all; elsewhere it is created exclusively and filled, and
-// removed again when filling fails.
+// never replaced.
+//
+// The bytes are written once, into a hidden staging file beside the target
+// (".saving-<pid>-<16 hex digits>.tmp", held under an flock while it exists),
+// which is then published under the first free name in one step, so that a
+// real name shows a complete file or nothing, even when the program is killed
+// at any point:
+//  - renameat2(RENAME_NOREPLACE) where the file system has it;
+//  - otherwise link() and unlink() of the staging name;
+//  - otherwise (FAT and exFAT through FUSE have neither) a plain rename() after
+//    checking the name is free, with an flock on the folder held across both,
+//    so that instances of this program never race each other for a name.
+// A staging file whose run is gone (a kill, a power cut) is removed by
+// removeStaleStaging() at the next start.
 class NewFile
 {
 public:
@@ -36,4 +46,12 @@ public:
     // number lost to another writer moves on to the next free one). Returns the
     // path, or empty text when nothing could be written.
     static QString writeNumbered(const QString &folder, const QByteArray &bytes, const QString &suffix);
+
+    // Whether `name` is a staging file's name.
+    static bool isStagingName(const QString &name);
+    // Removes the staging files in `folder` left by runs that are gone: no
+    // process holds its lock, and the process it names is not running (or is
+    // this one: call this at start, before this process writes a file there).
+    // Returns how many were removed.
+    static int removeStaleStaging(const QString &folder);
 };

@@ -1,11 +1,70 @@
 #include "runtime/new_file.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+// The bytes new_file_writer writes for `tag`.
+QByteArray writerPattern(qsizetype size, int tag)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + tag * 17 + 7) & 0xFF);
+    return bytes;
+}
+
+struct FolderState
+{
+    QStringList published;  // every other entry
+    QStringList staging;
+    qint64 stagingBytes = 0;
+};
+
+FolderState stateOf(const QString &folder)
+{
+    FolderState state;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (NewFile::isStagingName(entry.fileName())) {
+            state.staging.append(entry.fileName());
+            state.stagingBytes += entry.size();
+        } else {
+            state.published.append(entry.fileName());
+        }
+    }
+    return state;
+}
+
+QString stagingName(qint64 pid)
+{
+    return QStringLiteral(".saving-%1-0123456789abcdef.tmp").arg(pid);
+}
+
+// The id of a process that has ended.
+qint64 goneProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
 
 QByteArray contents(const QString &path)
 {
@@ -68,6 +127,151 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("a.txt")});
         QCOMPARE(NewFile::write(dir.filePath(QStringLiteral("missing")), "x", numbered(5)), QString());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    // Under the preloaded library that takes hard links away, make sure they are gone.
+    void theFileSystemIsTheOneIntended()
+    {
+        const QByteArray fs = qgetenv("PELMORA_TEST_FS");
+        QTemporaryDir dir;
+        const QByteArray from = QFile::encodeName(dir.filePath(QStringLiteral("a")));
+        const QByteArray to = QFile::encodeName(dir.filePath(QStringLiteral("b")));
+        const QByteArray renamed = QFile::encodeName(dir.filePath(QStringLiteral("c")));
+        QFile file(dir.filePath(QStringLiteral("a")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(::link(from.constData(), to.constData()) == 0, fs.isEmpty());
+        const bool noReplace = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, renamed.constData(), RENAME_NOREPLACE) == 0;
+        QCOMPARE(noReplace, fs != "without-links-or-noreplace");
+    }
+
+    // Writers killed at any moment leave no empty or partial file under a real
+    // name and no number skipped; what they staged is removed at the next start.
+    void killedWritersLeaveWholeFilesAndNoGaps()
+    {
+        QTemporaryDir dir;
+        constexpr qsizetype kBytes = 2 * 1024 * 1024;
+        const QByteArray payload = writerPattern(kBytes, 1);
+        int caughtStaging = 0;
+        for (int round = 0; round < 20; ++round) {
+            const int publishedBefore = int(stateOf(dir.path()).published.size());
+            QProcess writer;
+            writer.start(QStringLiteral(NEW_FILE_WRITER),
+                         {dir.path(), QString::number(kBytes), QStringLiteral("0"), QStringLiteral("1")});
+            QVERIFY(writer.waitForStarted());
+            // Killed while a file is half staged, or else once it has published one.
+            QElapsedTimer waited;
+            waited.start();
+            bool caught = false;
+            while (waited.elapsed() < 60000 && writer.state() == QProcess::Running) {
+                const FolderState now = stateOf(dir.path());
+                if (!now.staging.isEmpty() && now.stagingBytes % kBytes != 0) {
+                    caught = true;
+                    break;
+                }
+                if (now.published.size() > publishedBefore + round % 3)
+                    break;
+            }
+            QCOMPARE(writer.state(), QProcess::Running);
+            ::kill(pid_t(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished());
+            caughtStaging += caught ? 1 : 0;
+        }
+
+        const FolderState left = stateOf(dir.path());
+        qInfo("20 writers killed (%d while staging): %lld staging files, %lld bytes left", caughtStaging,
+              qlonglong(left.staging.size()), qlonglong(left.stagingBytes));
+        QVERIFY(!left.published.isEmpty());
+        for (int n = 1; n <= left.published.size(); ++n) {
+            const QString name = QStringLiteral("%1.bin").arg(n);
+            QVERIFY2(left.published.contains(name), qPrintable(left.published.join(QLatin1Char(' '))));
+            QVERIFY2(contents(dir.filePath(name)) == payload, qPrintable(name + QStringLiteral(" is not whole")));
+        }
+
+        QCOMPARE(NewFile::removeStaleStaging(dir.path()), int(left.staging.size()));
+        QVERIFY(stateOf(dir.path()).staging.isEmpty());
+        const QString next = NewFile::writeNumbered(dir.path(), "next", QStringLiteral(".bin"));
+        QCOMPARE(next, dir.filePath(QStringLiteral("%1.bin").arg(left.published.size() + 1)));
+    }
+
+    // Two programs writing numbered files into one folder at once never take
+    // one another's names or replace one another's files.
+    void racingWritersNeverShareAName()
+    {
+        QTemporaryDir dir;
+        constexpr int kEach = 40;
+        constexpr qsizetype kBytes = 64 * 1024;
+        QProcess first;
+        QProcess second;
+        for (QProcess *writer : {&first, &second}) {
+            const QString tag = writer == &first ? QStringLiteral("1") : QStringLiteral("2");
+            writer->start(QStringLiteral(NEW_FILE_WRITER), {dir.path(), QString::number(kBytes), QString::number(kEach), tag});
+        }
+        for (QProcess *writer : {&first, &second}) {
+            QVERIFY(writer->waitForFinished(120000));
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        const FolderState state = stateOf(dir.path());
+        QVERIFY(state.staging.isEmpty());
+        QCOMPARE(state.published.size(), 2 * kEach);
+        int fromFirst = 0;
+        int fromSecond = 0;
+        for (int n = 1; n <= 2 * kEach; ++n) {
+            const QByteArray bytes = contents(dir.filePath(QStringLiteral("%1.bin").arg(n)));
+            fromFirst += bytes == writerPattern(kBytes, 1) ? 1 : 0;
+            fromSecond += bytes == writerPattern(kBytes, 2) ? 1 : 0;
+        }
+        QCOMPARE(fromFirst, kEach);
+        QCOMPARE(fromSecond, kEach);
+    }
+
+    // Only the staging files of runs that are gone are removed; a writer's file
+    // while it works, and anything not named as staged, stay.
+    void removeStaleStaging_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        const qint64 gone = goneProcessId();
+        const qint64 own = QCoreApplication::applicationPid();
+        QTest::newRow("a run that is gone") << stagingName(gone) << QStringLiteral("file") << true;
+        QTest::newRow("an earlier run with this one's number") << stagingName(own) << QStringLiteral("file") << true;
+        QTest::newRow("this run, being written") << stagingName(own) << QStringLiteral("locked") << false;
+        QTest::newRow("a running process") << stagingName(1) << QStringLiteral("file") << false;
+        QTest::newRow("a FIFO named as staged") << stagingName(gone) << QStringLiteral("fifo") << false;
+        QTest::newRow("a folder named as staged") << stagingName(gone) << QStringLiteral("folder") << false;
+        QTest::newRow("a picture") << QStringLiteral("1.jpg") << QStringLiteral("file") << false;
+        QTest::newRow("another hidden file") << QStringLiteral(".saving-12-short.tmp") << QStringLiteral("file")
+                                             << false;
+    }
+    void removeStaleStaging()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QByteArray encoded = QFile::encodeName(path);
+        int lockedFd = -1;
+        if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+        } else if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half a picture");
+            file.close();
+            if (kind == QStringLiteral("locked")) {
+                lockedFd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+                QVERIFY(lockedFd >= 0);
+                QCOMPARE(::flock(lockedFd, LOCK_EX), 0);
+            }
+        }
+        QCOMPARE(NewFile::removeStaleStaging(dir.path()), removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(path), !removed);
+        if (lockedFd >= 0)
+            ::close(lockedFd);
     }
 
     void nameTaken_data()
