@@ -23,7 +23,24 @@
 
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+// Folders of a run that hold pictures, and a staging file's name from a run that is gone.
+const QStringList kPictureFolders{QStringLiteral("cache/My picture"), QStringLiteral("cache/body/cats/no face"),
+                                  QStringLiteral("cache/body/cats/have face"), QStringLiteral("cache/face/props")};
+
+QString goneRunsStagingName()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QStringLiteral(".saving-%1-00000000deadbeef.tmp").arg(child);
+}
 
 const QByteArray kConfig("[up]\r\nup=o\r\n[combo box]\r\nbody=have face\r\n"
                          "[web]\r\nupdate=http://127.0.0.1:9/\r\nnotes=http://127.0.0.1:9/\r\n"
@@ -71,6 +88,17 @@ private Q_SLOTS:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(kConfig);
         config.close();
+        if (QByteArray(QTest::currentTestFunction()) == "stagingLeftByARunThatIsGoneIsRemovedAtStart") {
+            const QString staged = goneRunsStagingName();
+            for (const QString &folder : kPictureFolders) {
+                QVERIFY(QDir(m_run->path()).mkpath(folder));
+                for (const QString &name : {staged, QStringLiteral("1.png")}) {
+                    QFile file(m_run->filePath(folder + QLatin1Char('/') + name));
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write("half a picture");
+                }
+            }
+        }
         m_app = std::make_unique<Application>(m_run->path());
         m_app->start();
         QVERIFY(m_app->mainWindow() != nullptr);
@@ -82,6 +110,17 @@ private Q_SLOTS:
         m_app.reset();
         m_run.reset();
         EventPump::clearQuitRequest();
+    }
+
+    // A copy half made when a run was killed goes at the next start, from the
+    // picture folder and from every folder of the library; the pictures stay.
+    void stagingLeftByARunThatIsGoneIsRemovedAtStart()
+    {
+        for (const QString &folder : kPictureFolders) {
+            const QStringList left =
+                QDir(m_run->filePath(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            QCOMPARE(left, QStringList{QStringLiteral("1.png")});
+        }
     }
 
     void closingMainWindowAloneEndsTheProgram()
