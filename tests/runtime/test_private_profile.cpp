@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,8 +292,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("readBack");
         QTest::newRow("FIFO") << QStringLiteral("fifo") << QString();
         QTest::newRow("link to a FIFO") << QStringLiteral("fifo link") << QString();
-        QTest::newRow("link to /dev/zero") << QStringLiteral("zero link") << QString();
-        QTest::newRow("link to /dev/null") << QStringLiteral("null link") << QString();
+        QTest::newRow("link to a zero device") << QStringLiteral("zero link") << QString();
+        QTest::newRow("link to a null device") << QStringLiteral("null link") << QString();
         QTest::newRow("sparse, one byte over the cap") << QStringLiteral("over cap") << QString();
         QTest::newRow("sparse, at the cap") << QStringLiteral("at cap") << QStringLiteral("y");
         QTest::newRow("link to a regular file") << QStringLiteral("file link") << QStringLiteral("y");
@@ -305,6 +306,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("config.ini"));
         const QByteArray name = QFile::encodeName(path);
         const QByteArray content("[up]\r\nup=y\r\n");
+        bool twinDevice = false;
         const auto sparse = [&](const QString &at, qint64 size) {
             QFile file(at);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -316,10 +318,17 @@ private Q_SLOTS:
         } else if (kind == QStringLiteral("fifo link")) {
             QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("pipe")), path));
-        } else if (kind == QStringLiteral("zero link")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        } else if (kind == QStringLiteral("null link")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        } else if (kind == QStringLiteral("zero link") || kind == QStringLiteral("null link")) {
+            // A write that went wrong would replace the device the link names.
+            // Where device nodes can be made, the link names a twin of the
+            // system's device in the test's own folder; elsewhere it names the
+            // system's device and only reading is tried.
+            const bool zero = kind == QStringLiteral("zero link");
+            const QString twin = dir.filePath(zero ? QStringLiteral("zero") : QStringLiteral("null"));
+            const dev_t device = ::makedev(1, zero ? 5 : 3);
+            twinDevice = ::mknod(QFile::encodeName(twin).constData(), S_IFCHR | 0666, device) == 0;
+            const QString target = twinDevice ? twin : (zero ? QStringLiteral("/dev/zero") : QStringLiteral("/dev/null"));
+            QVERIFY(QFile::link(target, path));
         } else if (kind == QStringLiteral("over cap")) {
             sparse(path, PrivateProfile::kMaxFileBytes + 1);
         } else if (kind == QStringLiteral("at cap")) {
@@ -330,10 +339,14 @@ private Q_SLOTS:
         }
         const struct stat before = lstatOf(path);
         const QString linkTarget = QFile::symLinkTarget(path);
+        const bool mayWrite = !kind.endsWith(QStringLiteral(" link")) || kind == QStringLiteral("fifo link")
+            || kind == QStringLiteral("file link") || twinDevice;
 
         QVERIFY(passesInChild([&] {
             return PrivateProfile::read(path, QStringLiteral("up"), QStringLiteral("up")) == readBack;
         }));
+        if (!mayWrite)
+            QSKIP("no device node can be made here to write through safely; reading was checked");
         QVERIFY(passesInChild([&] {
             PrivateProfile::write(path, QStringLiteral("up"), QStringLiteral("up"), QStringLiteral("o"));
             return true;
@@ -350,7 +363,11 @@ private Q_SLOTS:
             QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
             QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                          .size(),
-                     kind == QStringLiteral("fifo link") ? 2 : 1);  // no temporary file left
+                     kind == QStringLiteral("fifo link") || twinDevice ? 2 : 1);  // no temporary file left
+            if (twinDevice) {
+                const struct stat device = lstatOf(linkTarget);
+                QVERIFY(S_ISCHR(device.st_mode));
+            }
         } else {
             QCOMPARE(PrivateProfile::read(path, QStringLiteral("up"), QStringLiteral("up")), QStringLiteral("o"));
         }
