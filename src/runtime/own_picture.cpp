@@ -18,9 +18,13 @@ namespace {
 
 const QString kClipboardName = QStringLiteral("剪贴板里的图片");
 
-// Set by detached() in place of picture bytes over the limit: the MIME type
-// that was too large. Nothing outside this file reads or offers it.
-const QString kOversizedType = QStringLiteral("application/x-pelmora-oversized-picture");
+// What detached() makes: the bytes it kept, and the picture type whose bytes
+// were over the limit and were not kept (empty when none was).
+class DetachedMimeData : public QMimeData
+{
+public:
+    QString oversizedType;
+};
 
 // Room for the largest picture taken, 16,384 x 16,384 at four bytes a pixel,
 // whatever Qt's own allocation limit for readers says.
@@ -174,7 +178,8 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
     // is the one way in), so a size is known once the copy is made. The first
     // type over the limit ends the search: the other types are the same picture
     // and as large, and each would be copied in whole again.
-    const QString oversized = data.hasFormat(kOversizedType) ? QString::fromUtf8(data.data(kOversizedType)) : QString();
+    const auto *detachedCopy = dynamic_cast<const DetachedMimeData *>(&data);
+    const QString oversized = detachedCopy != nullptr ? detachedCopy->oversizedType : QString();
     std::optional<OwnPicture> bytesRefused;
     for (const QString &type : pictureMimeTypes()) {
         if (type == oversized) {
@@ -224,7 +229,7 @@ QList<OwnPicture> OwnPicture::fromMimeData(const QMimeData &data, const QSize &f
 
 std::unique_ptr<QMimeData> OwnPicture::detached(const QMimeData &data)
 {
-    auto copy = std::make_unique<QMimeData>();
+    auto copy = std::make_unique<DetachedMimeData>();
     for (const QString &type : pictureMimeTypes()) {
         if (!data.hasFormat(type))
             continue;
@@ -233,7 +238,7 @@ std::unique_ptr<QMimeData> OwnPicture::detached(const QMimeData &data)
             // Not kept: forEachInMimeData refuses it by its type, and reads no
             // type after it, as it would with the bytes.
             bytes.clear();
-            copy->setData(kOversizedType, type.toUtf8());
+            copy->oversizedType = type;
             break;
         }
         copy->setData(type, bytes);
