@@ -172,7 +172,7 @@ private Q_SLOTS:
                 if (now.published.size() > publishedBefore + round % 3)
                     break;
             }
-            QCOMPARE(writer.state(), QProcess::Running);
+            QVERIFY2(writer.state() == QProcess::Running, writer.readAllStandardError().constData());
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());
             caughtStaging += caught ? 1 : 0;
