@@ -24,6 +24,15 @@ std::uint8_t byteAt(QByteArrayView data, qsizetype at)
     return std::uint8_t(data[at]);
 }
 
+// Whether rows of `stride` bytes, `rows` of them from `at`, run past `size`
+// (without overflowing however large the header says they are).
+bool rowsRunPast(qint64 at, qint64 stride, qint64 rows, qint64 size)
+{
+    if (at > size)
+        return true;
+    return rows > 0 && stride > (size - at) / rows;
+}
+
 bool isStandalone(std::uint8_t marker)
 {
     // TEM and RST0-RST7 carry no length; SOI and EOI are handled by the walk.
@@ -212,7 +221,7 @@ bool PictureCompleteness::bmpEndsEarly(QByteArrayView data)
         const qint64 height = std::uint16_t(byteAt(data, 20) | (byteAt(data, 21) << 8));
         const qint64 bits = std::uint16_t(byteAt(data, 24) | (byteAt(data, 25) << 8));
         const qint64 stride = (width * bits + 31) / 32 * 4;
-        return pixelsAt + stride * height > size;
+        return rowsRunPast(pixelsAt, stride, height, size);
     }
     if (headerSize < 40 || size < 14 + 40)
         return true;
@@ -225,5 +234,5 @@ bool PictureCompleteness::bmpEndsEarly(QByteArrayView data)
     if (compression != kRgb && compression != kBitFields)
         return pixelsAt > size;  // run-length and embedded data: the file size is what can be checked
     const qint64 stride = ((width < 0 ? -width : width) * bits + 31) / 32 * 4;
-    return pixelsAt + stride * (height < 0 ? -height : height) > size;
+    return rowsRunPast(pixelsAt, stride, height < 0 ? -height : height, size);
 }

@@ -1,6 +1,7 @@
 #include "runtime/own_picture.h"
 
 #include "kit/test_pictures.h"
+#include "runtime/picture_completeness.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -223,6 +224,10 @@ private Q_SLOTS:
         QTest::newRow("lossless webp cut by a byte") << lossless.chopped(1) << false;
         QTest::newRow("bmp whole") << bmp << true;
         QTest::newRow("bmp cut short") << bmp.chopped(bmp.size() / 3) << false;
+        QByteArray huge = bmp;
+        for (const int at : {18, 22})  // width and height: as large as the header can say
+            huge.replace(at, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
+        QTest::newRow("bmp claiming more rows than any file holds") << huge << false;
     }
     void picturesCutShortAreRefused()
     {
@@ -251,6 +256,29 @@ private Q_SLOTS:
         const QList<OwnPicture> fromDrop = OwnPicture::fromMimeData(dropped);
         QCOMPARE(fromDrop.size(), 1);
         QCOMPARE(fromDrop.at(0).refusal, picture.refusal);
+    }
+
+    // Every cut of a picture, wherever it falls, is told apart from the whole.
+    void everyCutOfAPictureEndsEarly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format");
+        const QImage picture = detailed(24, 16);
+        QTest::newRow("jpeg") << encodedAs(picture, "jpeg", 90) << QByteArray("jpeg");
+        QTest::newRow("png") << TestPictures::png(picture) << QByteArray("png");
+        QTest::newRow("gif") << kTwoFrameGif << QByteArray("gif");
+        QTest::newRow("webp") << encodedAs(picture, "webp", 80) << QByteArray("webp");
+        QTest::newRow("bmp") << encodedAs(picture, "bmp", -1) << QByteArray("bmp");
+    }
+    void everyCutOfAPictureEndsEarly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(!PictureCompleteness::endsEarly(bytes, format));
+        for (qsizetype size = 0; size < bytes.size(); ++size)
+            QVERIFY2(PictureCompleteness::endsEarly(QByteArrayView(bytes).first(size), format),
+                     qPrintable(QStringLiteral("%1 of %2 bytes").arg(size).arg(bytes.size())));
     }
 
     // The cuts a reader decodes without a complaint are the ones that must be caught.
