@@ -134,7 +134,7 @@ class InstalledProgramTest(PelmoraTestCase):
             "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
         self.assertIn("\nLicense: GPL-3+\n", copyright_text)
         with gzip.open(os.path.join(doc, "changelog.Debian.gz"), "rt", encoding="utf-8") as f:
-            self.assertTrue(f.readline().startswith("pelmora (%s) " % VERSION))
+            self.assertTrue(f.readline().startswith("pelmora (%s-" % VERSION))
 
         for size in (48, 128, 256):
             icon = self.installed("share", "icons", "hicolor", "%dx%d" % (size, size), "apps", APP_ID + ".png")
@@ -290,7 +290,11 @@ class PackageTest(unittest.TestCase):
                 fields[field] = run(["dpkg-deb", "-f", deb, field]).stdout.decode().strip()
             print("Depends:", fields["Depends"])
             self.assertEqual(fields["Package"], "pelmora")
-            self.assertEqual(fields["Version"], VERSION)
+            # The project's version with a Debian revision, as the changelog's latest entry names it.
+            self.assertEqual(fields["Version"].rsplit("-", 1)[0], VERSION)
+            changelog = run(["dpkg-deb", "--fsys-tarfile", deb]).stdout
+            listed = run(["tar", "-xO", "./usr/share/doc/pelmora/changelog.Debian.gz"], input_bytes=changelog).stdout
+            self.assertTrue(gzip.decompress(listed).decode().startswith("pelmora (%s) " % fields["Version"]))
             depends = [alt.strip().split(" ")[0] for entry in fields["Depends"].split(",") for alt in entry.split("|")]
             for needed in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "qt6-qpa-plugins",
                            "qt6-image-formats-plugins", "libcurl4", "libgif7", "fonts-wqy-zenhei"):
