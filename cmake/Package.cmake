@@ -1,4 +1,4 @@
-# The Debian package: `cpack -G DEB` in the build folder makes pelmora_<version>-<revision>_<arch>.deb
+# The Debian package: `cpack -G DEB` in the build folder makes pelmora_<version>_<arch>.deb
 # from the install rules (packaging/CMakeLists.txt).
 set(CPACK_PACKAGE_NAME pelmora)
 set(CPACK_PACKAGE_VENDOR "The Pelmora developers")
@@ -16,9 +16,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The Debian revision: the package's version is <project version>-<revision>, the
-# version at the top of packaging/debian/changelog (installed as changelog.Debian.gz).
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# A native package: its version is the project's, with no Debian revision, so its
+# Debian changelog (packaging/debian/changelog) is installed as changelog.gz.
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # The shared libraries (Qt 6, libcurl, giflib, libc ...) come from dpkg-shlibdeps;

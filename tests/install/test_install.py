@@ -8,6 +8,7 @@ touched.
 
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -133,8 +134,9 @@ class InstalledProgramTest(PelmoraTestCase):
         self.assertTrue(copyright_text.startswith(
             "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
         self.assertIn("\nLicense: GPL-3+\n", copyright_text)
-        with gzip.open(os.path.join(doc, "changelog.Debian.gz"), "rt", encoding="utf-8") as f:
-            self.assertTrue(f.readline().startswith("pelmora (%s-" % VERSION))
+        # A native package's Debian changelog, its latest entry for this version.
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt", encoding="utf-8") as f:
+            self.assertTrue(f.readline().startswith("pelmora (%s) " % VERSION))
 
         for size in (48, 128, 256):
             icon = self.installed("share", "icons", "hicolor", "%dx%d" % (size, size), "apps", APP_ID + ".png")
@@ -165,7 +167,8 @@ class InstalledProgramTest(PelmoraTestCase):
         self.assertEqual(header[4:8], b"\0\0\0\0")
         shown = run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", page], env=env)
         self.assertEqual(shown.stderr.decode(), "")
-        manual = " ".join(shown.stdout.decode().split())
+        # Bold and underline come as overstrikes ("x\bx", "_\bx"): the plain text is what is read.
+        manual = " ".join(re.sub(".\b", "", shown.stdout.decode()).split())
         helped = run([self.installed("bin", "pelmora"), "--help"], env=env).stdout.decode()
         for line in helped.splitlines()[1:]:
             words = line.split()
@@ -290,11 +293,11 @@ class PackageTest(unittest.TestCase):
                 fields[field] = run(["dpkg-deb", "-f", deb, field]).stdout.decode().strip()
             print("Depends:", fields["Depends"])
             self.assertEqual(fields["Package"], "pelmora")
-            # The project's version with a Debian revision, as the changelog's latest entry names it.
-            self.assertEqual(fields["Version"].rsplit("-", 1)[0], VERSION)
-            changelog = run(["dpkg-deb", "--fsys-tarfile", deb]).stdout
-            listed = run(["tar", "-xO", "./usr/share/doc/pelmora/changelog.Debian.gz"], input_bytes=changelog).stdout
-            self.assertTrue(gzip.decompress(listed).decode().startswith("pelmora (%s) " % fields["Version"]))
+            self.assertEqual(fields["Version"], VERSION)
+            # The changelog's latest entry is this version.
+            tree = run(["dpkg-deb", "--fsys-tarfile", deb]).stdout
+            changelog = run(["tar", "-xO", "./usr/share/doc/pelmora/changelog.gz"], input_bytes=tree).stdout
+            self.assertTrue(gzip.decompress(changelog).decode().startswith("pelmora (%s) " % VERSION))
             depends = [alt.strip().split(" ")[0] for entry in fields["Depends"].split(",") for alt in entry.split("|")]
             for needed in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "qt6-qpa-plugins",
                            "qt6-image-formats-plugins", "libcurl4", "libgif7", "fonts-wqy-zenhei"):
@@ -308,7 +311,7 @@ class PackageTest(unittest.TestCase):
                 self.assertLessEqual(len(line), 80, line)
 
             # lintian, as a Debian maintainer runs it: nothing to fix, not even a warning.
-            checked = run(["lintian", "--no-tag-display-limit", deb], check=False, timeout=600)
+            checked = run(["lintian", "--tag-display-limit", "0", deb], check=False, timeout=600)
             print(checked.stdout.decode(errors="replace"))
             findings = [line for line in checked.stdout.decode(errors="replace").splitlines()
                         if line.startswith(("E:", "W:"))]
@@ -320,7 +323,7 @@ class PackageTest(unittest.TestCase):
             for path in ("./usr/bin/pelmora",
                          "./usr/share/man/man1/pelmora.1.gz",
                          "./usr/share/doc/pelmora/copyright",
-                         "./usr/share/doc/pelmora/changelog.Debian.gz",
+                         "./usr/share/doc/pelmora/changelog.gz",
                          "./usr/share/mime/packages/%s.xml" % APP_ID,
                          "./usr/share/applications/%s.desktop" % APP_ID,
                          "./usr/share/metainfo/%s.metainfo.xml" % APP_ID,
