@@ -4,15 +4,20 @@ set(CPACK_PACKAGE_NAME pelmora)
 set(CPACK_PACKAGE_VENDOR "The Pelmora developers")
 set(CPACK_PACKAGE_CONTACT "The Pelmora developers <hello@pelmora.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chat sticker maker")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Pelmora composes chat stickers: pick a body and faces or props from picture lists,\n"
-  "arrange them on a canvas, add two captions and save the sticker as a numbered JPEG\n"
-  "that is also put on the clipboard. A sample material library is included.")
+# One string: set() joins several with ";", which would start lines of the
+# package's description. Lines stay within 80 columns, as Debian asks.
+set(CPACK_PACKAGE_DESCRIPTION "\
+Pelmora composes chat stickers: pick a body and faces or props from picture
+lists, arrange them on a canvas, add two captions and save the sticker as a
+numbered JPEG that is also put on the clipboard. A sample material library is
+included.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY pelmora)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A native package: its version is the project's, with no Debian revision, so its
+# Debian changelog (packaging/debian/changelog) is installed as changelog.gz.
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # The shared libraries (Qt 6, libcurl, giflib, libc ...) come from dpkg-shlibdeps;
@@ -21,7 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-wqy-zenhei | fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+# xdg-open opens the picture folder and the web pages.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TGZ)

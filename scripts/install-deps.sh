@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Pelmora needs
-# (qt6-svg-dev for the art generator's SVG icon; desktop-file-utils, appstream and
-# dpkg-dev for the install test, which validates the menu entry and AppStream data and
-# builds the Debian package).
+# (qt6-svg-dev for the art generator's SVG icon; desktop-file-utils, appstream,
+# shared-mime-info, man-db, dpkg-dev and lintian for the install test, which validates the
+# menu entry, the AppStream data, the MIME type and the manual page, and builds the Debian
+# package and checks it as Debian does).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ packages=(
   python3 openssl nodejs
   qt6-svg-dev
   desktop-file-utils appstream dpkg-dev file
+  shared-mime-info man-db lintian
   clang-format
 )
 

@@ -23,9 +23,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 Application::Application(const QString &runDirectory)
     : m_runDirectory(runDirectory)
@@ -82,6 +85,47 @@ void Application::start()
     m_mainWindow->show();
     m_mainWindow->created();
     m_mainWindow->followMainWindow();
+    m_started = true;
+    openFiles(std::exchange(m_filesBeforeStart, {}));
+}
+
+void Application::openFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (!m_started) {
+        m_filesBeforeStart += paths;
+        return;
+    }
+    if (!m_canvasWindow || m_exited)
+        return;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    QMimeData offered;
+    offered.setUrls(urls);
+    m_canvasWindow->openDropped(offered, CanvasPlacement::kCanvasCentre);
+}
+
+void Application::takeHandedOver(const QStringList &paths)
+{
+    if (m_exited)
+        return;
+    raiseWindows();
+    openFiles(paths);
+}
+
+void Application::raiseWindows()
+{
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->restoreAndRaise();
+    for (QWidget *docked :
+         {static_cast<QWidget *>(m_canvasWindow.data()), static_cast<QWidget *>(m_captionWindow.data())}) {
+        if (docked != nullptr)
+            docked->raise();
+    }
+    m_mainWindow->activateWindow();
 }
 
 void Application::removeStaleStaging()

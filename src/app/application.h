@@ -29,8 +29,15 @@ public:
     explicit Application(const QString &runDirectory);
     ~Application() override;
 
-    // Loads MainWindow (running its created event) and shows it.
+    // Loads MainWindow (running its created event) and shows it, then opens the
+    // files given before.
     void start();
+    // Files from outside (the command line, a later start): each goes onto the
+    // canvas as a file dropped there does. Before start() they wait for the canvas.
+    void openFiles(const QStringList &paths);
+    // A later start handed over its files: the windows come to the front, then
+    // the files are opened.
+    void takeHandedOver(const QStringList &paths);
     // The exit routine: destroys the windows, the material library and the layer menu and releases
     // every program-wide list. Runs once; later calls do nothing.
     void exitRoutine();
@@ -70,7 +77,11 @@ private:
     void runSaveAndCopy();
     void runSaveTransparentSticker();
 
+    void raiseWindows();
+
     QString m_runDirectory;
+    QStringList m_filesBeforeStart;
+    bool m_started = false;
     SettingsFile m_settings;
     QPointer<MainWindow> m_mainWindow;
     QPointer<CanvasWindow> m_canvasWindow;

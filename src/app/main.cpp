@@ -1,5 +1,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/single_instance.h"
+#include "app/window_system_guard.h"
 #include "kit/font_substitutions.h"
 #include "runtime/event_pump.h"
 #include "runtime/run_directory.h"
@@ -8,6 +10,8 @@
 
 #include <QApplication>
 #include <QIcon>
+
+#include <cstdio>
 
 namespace {
 
@@ -23,11 +27,17 @@ void preferXcbUnderWayland()
 
 int main(int argc, char *argv[])
 {
-    if (const auto code = CommandLine::answer(argc, argv))
+    const CommandLine commandLine = CommandLine::parse(argc, argv);
+    if (const auto code = commandLine.answer())
         return *code;
     TerminationSignals::install();
     preferXcbUnderWayland();
-    QApplication qapp(argc, argv);
+    // Qt sees the program's name only: every argument is ours, and a file named
+    // like one of Qt's own options stays a file.
+    int qtArgc = 1;
+    WindowSystemGuard windowSystem;
+    QApplication qapp(qtArgc, argv);
+    windowSystem.release();
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.pelmora.Pelmora"));
@@ -36,7 +46,20 @@ int main(int argc, char *argv[])
     TerminationSignals::attach(&qapp);
 
     const RunDirectory::Choice run = RunDirectory::prepareForThisProgram();
+    SingleInstance instance(run.folder);
+    switch (instance.claim(commandLine.files())) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::NoAnswer:
+        std::fputs("pelmora：这个数据文件夹的 Pelmora 已经开着，可它没有回应\n", stderr);
+        return 1;
+    }
+
     Application application(run.folder);
+    QObject::connect(&instance, &SingleInstance::handedOver, &application, &Application::takeHandedOver);
+    application.openFiles(commandLine.files());
     application.start();
     if (!run.usable)
         ToastWindow::showToast(
@@ -45,6 +68,7 @@ int main(int argc, char *argv[])
     // A quit asked for during start-up (a signal while the material was read)
     // is not lost: the main loop is then not entered at all.
     const int code = EventPump::quitRequested() ? EventPump::quitExitCode() : QApplication::exec();
+    instance.stopListening();
     application.exitRoutine();
     return code;
 }

@@ -145,10 +145,14 @@ void CanvasWindow::dropEvent(QDropEvent *event)
     if (event->mimeData() == nullptr || !OwnPicture::offersPictures(*event->mimeData()))
         return;
     event->acceptProposedAction();
-    activate();
     // Window to box coordinates.
-    const QPoint at = event->position().toPoint() - QPoint(kBoxLeft, kBoxTop);
-    placeOwnPictures(*event->mimeData(), at);
+    openDropped(*event->mimeData(), event->position().toPoint() - QPoint(kBoxLeft, kBoxTop));
+}
+
+void CanvasWindow::openDropped(const QMimeData &offered, QPoint centre)
+{
+    activate();
+    placeOwnPictures(offered, centre);
 }
 
 void CanvasWindow::paintEvent(QPaintEvent *)

@@ -59,6 +59,10 @@ public:
     // The same for a clipboard or drop's data, the first picture centred on
     // `centre` (box coordinates). Returns how many were placed.
     int placeOwnPictures(const QMimeData &offered, QPoint centre);
+    // What a drop on the canvas does with its data, `centre` in box coordinates:
+    // the canvas becomes active and takes what is offered. Files handed in from
+    // outside (the command line, a later start) come this way too.
+    void openDropped(const QMimeData &offered, QPoint centre);
 
     CanvasState &state() { return m_state; }
     CanvasHistory &history() { return m_history; }

@@ -195,6 +195,37 @@ private Q_SLOTS:
         QCOMPARE(canvas->box()->scene().objectRect(canvas->state().pictureObjectIds.at(0)), QRect(185, 190, 30, 20));
     }
 
+    // Files from outside go where a drop on the canvas goes: each picture placed
+    // as the user's own (centred, then 20 px further each), anything else refused.
+    void filesFromOutsideArePlacedOnTheCanvas()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->mainWindow()->canvasWindow() != nullptr, 60000);
+        auto *canvas = qobject_cast<CanvasWindow *>(m_app->mainWindow()->canvasWindow());
+        QVERIFY(canvas != nullptr);
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        picture.fill(Qt::cyan);
+        const QString first = m_run->filePath(QStringLiteral("图 one.png"));
+        const QString second = m_run->filePath(QStringLiteral("two.bmp"));
+        QVERIFY(picture.save(first, "PNG"));
+        QVERIFY(picture.save(second, "BMP"));
+        const QString notAPicture = m_run->filePath(QStringLiteral("notes.png"));
+        QFile notes(notAPicture);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not a picture");
+        notes.close();
+
+        m_app->takeHandedOver({first, notAPicture, m_run->filePath(QStringLiteral("missing.png")), second});
+        QCOMPARE(canvas->state().placedCount, 2);
+        QCOMPARE(canvas->state().pickCount, 0);
+        AnimationScene &scene = canvas->box()->scene();
+        QCOMPARE(scene.objectRect(canvas->state().pictureObjectIds.at(0)), QRect(180, 185, 40, 30));
+        QCOMPARE(scene.objectRect(canvas->state().pictureObjectIds.at(1)), QRect(200, 205, 40, 30));
+
+        // Nothing handed over: nothing placed.
+        m_app->takeHandedOver({});
+        QCOMPARE(canvas->state().placedCount, 2);
+    }
+
     void exitButtonSavesAndEndsWithAnotherWindowOpen()
     {
         QPointer<QWidget> notes = ReleaseNotesWindow::load();

@@ -285,12 +285,12 @@ class App:
     def path(self, *parts):
         return os.path.join(self.bundle, *parts)
 
-    def start(self, extra_env=None, wait_for_main=True):
+    def start(self, extra_env=None, wait_for_main=True, args=()):
         env = dict(self.display.env, QT_QPA_PLATFORM="xcb", PELMORA_CONNECTIVITY=os.environ.get("PELMORA_CONNECTIVITY", "offline"))
         if extra_env:
             env.update(extra_env)
         self.log_file = open(self.log, "wb")
-        self.proc = subprocess.Popen([self.path("pelmora")], cwd=self.bundle, env=env,
+        self.proc = subprocess.Popen([self.path("pelmora")] + list(args), cwd=self.bundle, env=env,
                                      stdout=self.log_file, stderr=subprocess.STDOUT)
         _running_apps.append(self)
         if wait_for_main:

@@ -6,7 +6,9 @@ is started under Xvfb with a temporary HOME, so nothing outside the temporary fo
 touched.
 """
 
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,7 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from harness import CANVAS_TITLE, SAMPLE_DIR, TOAST_TITLE, App, Image, PelmoraTestCase, make_bundle, run, wait_until  # noqa: E402
+from harness import (CANVAS_TITLE, MAIN_TITLE, SAMPLE_DIR, TOAST_TITLE, App, Image, PelmoraTestCase,  # noqa: E402
+                     make_bundle, run, wait_until)
 
 BUILD_DIR = os.environ.get("PELMORA_BUILD_DIR", "")
 VERSION = os.environ.get("PELMORA_VERSION", "")
@@ -41,6 +44,14 @@ def files_below(root):
         for name in names:
             found.add(os.path.relpath(os.path.join(folder, name), root))
     return found
+
+
+def desktop_key(entry, key):
+    """The value of a key of a menu entry's text."""
+    for line in entry.splitlines():
+        if line.startswith(key + "="):
+            return line[len(key) + 1:]
+    raise AssertionError("no %s in the menu entry" % key)
 
 
 def same_bytes(a, b):
@@ -91,10 +102,20 @@ class InstalledProgramTest(PelmoraTestCase):
         self.assertNotIn(b"error:", result.stdout + result.stderr)
         with open(desktop, encoding="utf-8") as f:
             entry = f.read()
-        for line in ("Exec=pelmora", "Icon=" + APP_ID, "Categories=Graphics;Utility;"):
+        for line in ("Exec=pelmora %F", "Icon=" + APP_ID, "Categories=Graphics;Utility;"):
             self.assertIn(line + "\n", entry)
         self.assertIn("Name[zh_CN]=", entry)
         self.assertIn("Comment[zh_CN]=", entry)
+        mime_types = desktop_key(entry, "MimeType").split(";")
+        for mime_type in ("image/png", "image/jpeg", "image/gif", "image/webp", "image/bmp", "application/x-pelmora"):
+            self.assertIn(mime_type, mime_types)
+
+        # The composition type is known to the shared MIME database once it is rebuilt with our file.
+        mime = os.path.join(self.tmp, "mime")
+        shutil.copytree(self.installed("share", "mime"), mime)
+        run(["update-mime-database", "-n", mime])
+        with open(os.path.join(mime, "globs2"), encoding="utf-8") as f:
+            self.assertIn(":application/x-pelmora:*.pelmora", f.read())
 
         metainfo = self.installed("share", "metainfo", APP_ID + ".metainfo.xml")
         result = run(["appstreamcli", "validate", "--no-net", metainfo], check=False)
@@ -104,6 +125,18 @@ class InstalledProgramTest(PelmoraTestCase):
         self.assertIn('<release version="%s"' % VERSION, metadata)
         self.assertIn("<screenshot ", metadata)
         self.assertIn("<launchable type=\"desktop-id\">%s.desktop</launchable>" % APP_ID, metadata)
+        self.assertIn("<project_license>GPL-3.0-or-later</project_license>", metadata)
+        self.assertIn('<content_rating type="oars-1.1"', metadata)
+
+        doc = self.installed("share", "doc", "pelmora")
+        with open(os.path.join(doc, "copyright"), encoding="utf-8") as f:
+            copyright_text = f.read()
+        self.assertTrue(copyright_text.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertIn("\nLicense: GPL-3+\n", copyright_text)
+        # A native package's Debian changelog, its latest entry for this version.
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt", encoding="utf-8") as f:
+            self.assertTrue(f.readline().startswith("pelmora (%s) " % VERSION))
 
         for size in (48, 128, 256):
             icon = self.installed("share", "icons", "hicolor", "%dx%d" % (size, size), "apps", APP_ID + ".png")
@@ -122,6 +155,42 @@ class InstalledProgramTest(PelmoraTestCase):
             self.assertEqual(files_below(installed), shipped)
             for rel in shipped:
                 self.assertTrue(same_bytes(os.path.join(SAMPLE_DIR, part, rel), os.path.join(installed, rel)), rel)
+
+    def test_the_manual_page_tells_what_help_tells(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env.update(LC_ALL="C.UTF-8", MANWIDTH="80")
+        page = self.installed("share", "man", "man1", "pelmora.1.gz")
+        with open(page, "rb") as f:
+            # gzip -n: no file name and no time in the header.
+            header = f.read(10)
+        self.assertEqual(header[3] & 0x08, 0)
+        self.assertEqual(header[4:8], b"\0\0\0\0")
+        shown = run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", page], env=env)
+        self.assertEqual(shown.stderr.decode(), "")
+        # Bold and underline come as overstrikes ("x\bx", "_\bx"): the plain text is what is read.
+        manual = " ".join(re.sub(".\b", "", shown.stdout.decode()).split())
+        helped = run([self.installed("bin", "pelmora"), "--help"], env=env).stdout.decode()
+        for line in helped.splitlines()[1:]:
+            words = line.split()
+            if not words or line.endswith("："):
+                continue
+            # Every option, exit code and line of prose of the help, in the words of the help.
+            if words[0].startswith("-") or words[0].isdigit():
+                self.assertIn(" ".join(words[:2] if words[0].endswith(",") else words[:1]), manual)
+                self.assertIn(" ".join(words[2:] if words[0].endswith(",") else words[1:]), manual)
+            else:
+                self.assertIn(" ".join(words), manual, line)
+        self.assertIn("pelmora - 表情包制作小工具", manual)
+
+    def test_the_menu_entry_names_the_window_class(self):
+        with open(self.installed("share", "applications", APP_ID + ".desktop"), encoding="utf-8") as f:
+            wm_class = desktop_key(f.read(), "StartupWMClass")
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home)
+        app = self.launch_installed(home)
+        # WM_CLASS(STRING) = "pelmora", "Pelmora"
+        shown = self.display.x("xprop", "-id", app.window(MAIN_TITLE).wid, "WM_CLASS").stdout.decode()
+        self.assertEqual(shown.split("=", 1)[1].split(",")[1].strip().strip('"'), wm_class, shown)
 
     def test_version_and_help_need_no_display(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
@@ -225,15 +294,37 @@ class PackageTest(unittest.TestCase):
             print("Depends:", fields["Depends"])
             self.assertEqual(fields["Package"], "pelmora")
             self.assertEqual(fields["Version"], VERSION)
+            # The changelog's latest entry is this version.
+            tree = run(["dpkg-deb", "--fsys-tarfile", deb]).stdout
+            changelog = run(["tar", "-xO", "./usr/share/doc/pelmora/changelog.gz"], input_bytes=tree).stdout
+            self.assertTrue(gzip.decompress(changelog).decode().startswith("pelmora (%s) " % VERSION))
             depends = [alt.strip().split(" ")[0] for entry in fields["Depends"].split(",") for alt in entry.split("|")]
             for needed in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "qt6-qpa-plugins",
                            "qt6-image-formats-plugins", "libcurl4", "libgif7", "fonts-wqy-zenhei"):
                 self.assertIn(needed, depends)
 
+            self.assertIn("xdg-utils", run(["dpkg-deb", "-f", deb, "Recommends"]).stdout.decode())
+            description = run(["dpkg-deb", "-f", deb, "Description"]).stdout.decode().splitlines()
+            self.assertGreater(len(description), 2)
+            for line in description[1:]:
+                self.assertFalse(line.lstrip().startswith(";"), line)
+                self.assertLessEqual(len(line), 80, line)
+
+            # lintian, as a Debian maintainer runs it: nothing to fix, not even a warning.
+            checked = run(["lintian", "--tag-display-limit", "0", deb], check=False, timeout=600)
+            print(checked.stdout.decode(errors="replace"))
+            findings = [line for line in checked.stdout.decode(errors="replace").splitlines()
+                        if line.startswith(("E:", "W:"))]
+            self.assertEqual(findings, [], checked.stderr.decode(errors="replace"))
+
             listing = run(["dpkg-deb", "-c", deb]).stdout.decode()
             # drwxr-xr-x root/root 0 2026-01-01 12:00 ./usr/share/pelmora/cache/body/猫/no face/
             paths = {line.split(None, 5)[5].rstrip("/") for line in listing.splitlines() if line.strip()}
             for path in ("./usr/bin/pelmora",
+                         "./usr/share/man/man1/pelmora.1.gz",
+                         "./usr/share/doc/pelmora/copyright",
+                         "./usr/share/doc/pelmora/changelog.gz",
+                         "./usr/share/mime/packages/%s.xml" % APP_ID,
                          "./usr/share/applications/%s.desktop" % APP_ID,
                          "./usr/share/metainfo/%s.metainfo.xml" % APP_ID,
                          "./usr/share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,

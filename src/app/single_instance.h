@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One running program per data folder. The first start takes a lock file and
+// listens on a local socket, both in the user's runtime folder and named after
+// a hash of the data folder's canonical path, so two bundles (two data folders)
+// run side by side. A later start for the same folder hands its files to the
+// running one, waits for its answer and ends.
+//
+// The lock, not the socket, says who runs: the system drops it when its holder
+// ends in any way, so a socket left behind by a crashed run is simply replaced.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Outcome {
+        First,       // this run owns the folder (or the runtime folder is unusable: it runs alone)
+        HandedOver,  // the running instance took the files; this run ends
+        NoAnswer,    // an instance holds the folder but did not take the files in time
+    };
+
+    static constexpr int kAnswerTimeoutMs = 20000;
+    // A message longer than this is not read (a list of files is far shorter).
+    static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+
+    // runtimeFolder empty: the user's runtime folder ($XDG_RUNTIME_DIR).
+    explicit SingleInstance(const QString &dataFolder, const QString &runtimeFolder = QString(),
+                            QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the folder's instance, or hands `files` to the one that is, waiting
+    // up to timeoutMs for it to take them. Blocks without an event loop.
+    Outcome claim(const QStringList &files, int timeoutMs = kAnswerTimeoutMs);
+
+    // Stops taking files (the program is ending) while keeping the lock, so a
+    // start in the meantime waits for this run to be gone and then runs itself.
+    void stopListening();
+
+    // pelmora-<first 16 hex digits of the SHA-256 of the canonical path>.
+    static QString keyFor(const QString &dataFolder);
+    QString socketPath() const { return m_socketPath; }
+    QString lockPath() const { return m_lockPath; }
+
+    // The message a later start sends; its answer is kTaken.
+    static QByteArray encode(const QStringList &files);
+    // The files of a whole, well-formed message; false (files untouched) for anything else.
+    static bool decode(const QByteArray &message, QStringList *files);
+    static constexpr char kTaken = 'k';
+
+Q_SIGNALS:
+    // A later start handed these files (absolute paths, possibly none): the
+    // windows are to come to the front and the files to be opened.
+    void handedOver(const QStringList &files);
+
+private:
+    bool tryLock();
+    bool listen();
+    // One attempt at handing over: true once the answer came.
+    bool handOver(const QByteArray &message, int timeoutMs);
+    void serve(QLocalSocket *socket);
+
+    QString m_socketPath;
+    QString m_lockPath;
+    int m_lockFd = -1;
+    QLocalServer *m_server = nullptr;
+};

@@ -1,0 +1,284 @@
+#include "app/single_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A later start: claims in a thread of its own, since it blocks while the
+// running instance (on the test's thread) needs its event loop to answer.
+class LaterStart
+{
+public:
+    LaterStart(const QString &dataFolder, const QString &runtimeFolder, const QStringList &files, int timeoutMs)
+    {
+        m_thread.reset(QThread::create([=, this] {
+            SingleInstance instance(dataFolder, runtimeFolder);
+            m_outcome = instance.claim(files, timeoutMs);
+        }));
+        m_thread->start();
+    }
+    ~LaterStart() { m_thread->wait(); }
+
+    bool finished() const { return m_thread->isFinished(); }
+    SingleInstance::Outcome outcome() const { return m_outcome; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    SingleInstance::Outcome m_outcome = SingleInstance::Outcome::First;
+};
+
+// A socket file with no one listening, as a run killed without warning leaves it.
+bool leaveDeadSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof(address.sun_path)) {
+        ::close(fd);
+        return false;
+    }
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFile::exists(path);
+}
+
+bool canConnect(const QString &path)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    return socket.waitForConnected(2000);
+}
+
+}  // namespace
+
+// One running program per data folder, through a lock and a local socket in the
+// runtime folder; real sockets and real files in a temporary folder.
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_runtime;
+    QString m_data;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_runtime = m_dir->filePath(QStringLiteral("run"));
+        m_data = m_dir->filePath(QStringLiteral("bundle"));
+        QVERIFY(QDir().mkpath(m_runtime));
+        QVERIFY(QDir().mkpath(m_data));
+    }
+
+    void cleanup() { m_dir.reset(); }
+
+    void keyFollowsTheCanonicalFolder()
+    {
+        const QString other = m_dir->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(other));
+        const QString link = m_dir->filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(m_data, link));
+
+        const QString key = SingleInstance::keyFor(m_data);
+        QVERIFY(key.startsWith(QStringLiteral("pelmora-")));
+        QCOMPARE(key.size(), 8 + 16);
+        QCOMPARE(SingleInstance::keyFor(link), key);
+        QCOMPARE(SingleInstance::keyFor(m_data + QStringLiteral("/")), key);
+        QCOMPARE(SingleInstance::keyFor(other + QStringLiteral("/../bundle")), key);
+        QVERIFY(SingleInstance::keyFor(other) != key);
+        // A folder not made yet still has a key of its own.
+        const QString missing = m_dir->filePath(QStringLiteral("missing"));
+        QCOMPARE(SingleInstance::keyFor(missing + QStringLiteral("/./")), SingleInstance::keyFor(missing));
+        QVERIFY(SingleInstance::keyFor(missing) != key);
+    }
+
+    void messagesRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("one") << QStringList{QStringLiteral("/home/u/a.png")};
+        QTest::newRow("odd names") << QStringList{QStringLiteral("/tmp/line\nbreak.png"),
+                                                  QStringLiteral("/图/猫 1.gif"), QString()};
+    }
+
+    void messagesRoundTrip()
+    {
+        QFETCH(QStringList, files);
+        QStringList decoded{QStringLiteral("untouched")};
+        QVERIFY(SingleInstance::decode(SingleInstance::encode(files), &decoded));
+        QCOMPARE(decoded, files);
+    }
+
+    void malformedMessagesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray good = SingleInstance::encode({QStringLiteral("/a.png")});
+        QByteArray wrongMagic = good;
+        wrongMagic[4] = char(wrongMagic[4] ^ 0x55);
+        QByteArray longerThanSaid = good + "x";
+        QByteArray saidLonger = good;
+        qToBigEndian(quint32(good.size()), saidLonger.data());
+        QByteArray trailing = good + "xyz";
+        qToBigEndian(quint32(trailing.size() - 4), trailing.data());
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("header only") << good.left(4);
+        QTest::newRow("cut short") << good.left(good.size() - 1);
+        QTest::newRow("wrong magic") << wrongMagic;
+        QTest::newRow("more than the header says") << longerThanSaid;
+        QTest::newRow("header says more") << saidLonger;
+        QTest::newRow("bytes after the list") << trailing;
+    }
+
+    void malformedMessagesAreRefused()
+    {
+        QFETCH(QByteArray, message);
+        QStringList decoded{QStringLiteral("untouched")};
+        QVERIFY(!SingleInstance::decode(message, &decoded));
+        QCOMPARE(decoded, QStringList{QStringLiteral("untouched")});
+    }
+
+    void aLaterStartHandsItsFilesToTheFirst()
+    {
+        SingleInstance first(m_data, m_runtime);
+        QSignalSpy handed(&first, &SingleInstance::handedOver);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+        QVERIFY(QFile::exists(first.socketPath()));
+
+        const QStringList files{QStringLiteral("/pictures/a.png"), QStringLiteral("/图片/b c.jpg")};
+        for (const QStringList &sent : {files, QStringList()}) {
+            LaterStart later(m_data, m_runtime, sent, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
+            QCOMPARE(later.outcome(), SingleInstance::Outcome::HandedOver);
+            QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
+            QCOMPARE(handed.takeFirst().at(0).toStringList(), sent);
+        }
+    }
+
+    void anotherDataFolderRunsSideBySide()
+    {
+        const QString other = m_dir->filePath(QStringLiteral("other bundle"));
+        QVERIFY(QDir().mkpath(other));
+        SingleInstance first(m_data, m_runtime);
+        SingleInstance second(other, m_runtime);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+        QCOMPARE(second.claim({}, 200), SingleInstance::Outcome::First);
+        QVERIFY(first.socketPath() != second.socketPath());
+        QVERIFY(canConnect(first.socketPath()));
+        QVERIFY(canConnect(second.socketPath()));
+    }
+
+    void aSocketLeftByACrashedRunIsTakenOver_data()
+    {
+        QTest::addColumn<bool>("deadSocket");
+        QTest::newRow("dead socket") << true;
+        QTest::newRow("plain file") << false;
+    }
+
+    void aSocketLeftByACrashedRunIsTakenOver()
+    {
+        QFETCH(bool, deadSocket);
+        SingleInstance instance(m_data, m_runtime);
+        if (deadSocket) {
+            QVERIFY(leaveDeadSocket(instance.socketPath()));
+            QVERIFY(!canConnect(instance.socketPath()));
+        } else {
+            QFile junk(instance.socketPath());
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("left over");
+        }
+        QCOMPARE(instance.claim({}, 200), SingleInstance::Outcome::First);
+        QVERIFY(canConnect(instance.socketPath()));
+
+        QSignalSpy handed(&instance, &SingleInstance::handedOver);
+        LaterStart later(m_data, m_runtime, {QStringLiteral("/x.png")}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
+        QCOMPARE(later.outcome(), SingleInstance::Outcome::HandedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
+    }
+
+    // An ending run no longer takes files but still holds the folder: a start
+    // meanwhile is told there is no answer, and once the run is gone the next
+    // start is the first.
+    void anEndingRunHoldsTheFolderUntilItIsGone()
+    {
+        auto first = std::make_unique<SingleInstance>(m_data, m_runtime);
+        QCOMPARE(first->claim({}), SingleInstance::Outcome::First);
+        first->stopListening();
+        QVERIFY(!QFile::exists(first->socketPath()));
+        {
+            LaterStart later(m_data, m_runtime, {QStringLiteral("/x.png")}, 300);
+            QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
+            QCOMPARE(later.outcome(), SingleInstance::Outcome::NoAnswer);
+        }
+        // A start that waits while the run ends becomes the first.
+        LaterStart waiting(m_data, m_runtime, {QStringLiteral("/x.png")}, 20000);
+        QTest::qWait(200);
+        QVERIFY(!waiting.finished());
+        first.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.finished(), 30000);
+        QCOMPARE(waiting.outcome(), SingleInstance::Outcome::First);
+    }
+
+    void withoutAUsableRuntimeFolderTheProgramRunsAlone()
+    {
+        const QString missing = m_dir->filePath(QStringLiteral("no such folder"));
+        SingleInstance first(m_data, missing);
+        SingleInstance second(m_data, missing);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+        QCOMPARE(second.claim({}, 200), SingleInstance::Outcome::First);
+    }
+
+    void aBadMessageIsDroppedAndTheServerGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QByteArray huge(4, '\0');
+        qToBigEndian(quint32(SingleInstance::kMaxMessageBytes + 1), huge.data());
+        QByteArray garbage(4, '\0');
+        qToBigEndian(quint32(6), garbage.data());
+        QTest::newRow("too long") << huge;
+        QTest::newRow("garbage") << garbage + "abcdef";
+    }
+
+    void aBadMessageIsDroppedAndTheServerGoesOn()
+    {
+        QFETCH(QByteArray, message);
+        SingleInstance first(m_data, m_runtime);
+        QSignalSpy handed(&first, &SingleInstance::handedOver);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+
+        QLocalSocket socket;
+        socket.connectToServer(first.socketPath());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(message);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 10000);
+        QCOMPARE(socket.readAll(), QByteArray());
+        QCOMPARE(handed.size(), 0);
+
+        LaterStart later(m_data, m_runtime, {QStringLiteral("/y.png")}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
+        QCOMPARE(later.outcome(), SingleInstance::Outcome::HandedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "test_single_instance.moc"
