@@ -2,7 +2,8 @@
 # Installs every Debian package that building, running and testing Pelmora needs
 # (qt6-svg-dev for the art generator's SVG icon; desktop-file-utils, appstream and
 # dpkg-dev for the install test, which validates the menu entry and AppStream data and
-# builds the Debian package).
+# builds the Debian package; dbus, at-spi2-core and python3-pyatspi for the end-to-end
+# test that reads the program's controls as a screen reader does).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ packages=(
   qt6-svg-dev
   desktop-file-utils appstream dpkg-dev file
   clang-format
+  dbus at-spi2-core python3-pyatspi
 )
 
 missing=()
