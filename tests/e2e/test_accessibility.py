@@ -5,12 +5,11 @@ starts the registry), so the program's accessibility tree is read exactly as a s
 """
 
 import os
-import shutil
 import subprocess
-import time
+import sys
 import unittest
 
-from harness import CANVAS_TITLE, PelmoraTestCase, TOOL_SECONDS, wait_until
+from harness import CANVAS_TITLE, MAIN_TITLE, PelmoraTestCase, TOOL_SECONDS, wait_until
 
 MAIN_X, MAIN_Y = 50, 50
 FACE_LIST = (MAIN_X + 719, MAIN_Y + 117, 190, 500)
@@ -75,7 +74,12 @@ class AccessibilityTest(PelmoraTestCase):
         # libatspi finds the accessibility bus through the session bus, read when it is loaded.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
         os.environ["DISPLAY"] = cls.display.name
-        import pyatspi
+        try:
+            import pyatspi
+        except ImportError:
+            # python3-pyatspi is Debian's: a Python of another origin finds it in Debian's folder.
+            sys.path.append("/usr/lib/python3/dist-packages")
+            import pyatspi
         from gi.repository import GLib
         cls.pyatspi = pyatspi
         cls.glib = GLib
@@ -134,12 +138,15 @@ class AccessibilityTest(PelmoraTestCase):
         return [node for (r, n, _, node) in self.everything() if r == role and n == name]
 
     def focused(self):
-        """(role name, name, parent's name) of the object that has the focus, or None."""
+        """(role name, name, parent's name) of the object that has the focus, or None.
+
+        A list with the focus is focused together with its current item: the item, deeper, is the answer."""
+        found = None
         for role, name, states, node in self.everything():
             if states.contains(self.pyatspi.STATE_FOCUSED):
                 parent = node.parent
-                return (role, name, parent.name if parent is not None else "")
-        return None
+                found = (role, name, parent.name if parent is not None else "")
+        return found
 
     def test_every_control_is_named_and_the_lists_name_their_items(self):
         app = self.launch_accessible(make_material(os.path.join(self.tmp, "material")))
@@ -185,7 +192,6 @@ class AccessibilityTest(PelmoraTestCase):
         wait_until(lambda: self.named("list", "表情图片"), message="the face picture list")
         x, y, w, h = FACE_LIST
         # Below the one picture of the list.
-        self.click_until_focused = None
         app = self.apps[-1]
         app.click(x + w // 2, y + h - 40)
         wait_until(lambda: (self.focused() or ("", "", ""))[1] == "表情图片" or None,
@@ -193,6 +199,10 @@ class AccessibilityTest(PelmoraTestCase):
 
     def test_a_body_is_picked_with_the_keyboard_alone(self):
         app = self.launch_accessible(make_material(os.path.join(self.tmp, "material")))
+        wait_until(lambda: [item for item in self.everything() if item[0] == "list item" and item[1] == "2.png"],
+                   message="the body pictures listed")
+        # There is no window manager: give the started program the keyboard as a desktop does.
+        self.display.x("xdotool", "windowfocus", "--sync", app.window(MAIN_TITLE).wid)
         wait_until(lambda: self.focused(), message="a control with the focus at start")
         blank = app.window_shot(CANVAS_TITLE)
 
