@@ -99,6 +99,8 @@ CaptionWindow::CaptionWindow(QWidget *parent)
     m_widthEdit->setAccessibleName(QStringLiteral("宽"));
     m_widthEdit->setAccessibleDescription(sizeTip);
     m_heightEdit->setAccessibleName(QStringLiteral("高"));
+    m_widthLabel->setBuddy(m_widthEdit);
+    m_heightLabel->setBuddy(m_heightEdit);
     m_heightEdit->setAccessibleDescription(sizeTip);
 
     connect(m_caption1, &QLineEdit::textChanged, this, [this] { updateCaption(1); });

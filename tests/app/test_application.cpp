@@ -217,6 +217,20 @@ private Q_SLOTS:
         }
     }
 
+    void theWindowsAreWindowsAndTheCanvasACanvasToAScreenReader()
+    {
+        MainWindow *main = m_app->mainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(main->canvasWindow() != nullptr && main->captionWindow() != nullptr, 60000);
+        const auto read = [](QWidget *widget) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+            return iface != nullptr ? qMakePair(iface->role(), iface->text(QAccessible::Name))
+                                    : qMakePair(QAccessible::NoRole, QString());
+        };
+        QCOMPARE(read(main), qMakePair(QAccessible::Window, QStringLiteral("Pelmora")));
+        QCOMPARE(read(main->canvasWindow()), qMakePair(QAccessible::Canvas, QStringLiteral("画板")));
+        QCOMPARE(read(main->captionWindow()), qMakePair(QAccessible::Window, QStringLiteral("文字与输出")));
+    }
+
     void theKeyboardAlonePicksABody()
     {
         // A library of one body category with two pictures.

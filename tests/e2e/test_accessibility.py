@@ -168,7 +168,10 @@ class AccessibilityTest(PelmoraTestCase):
             seen = sorted({(role, name) for (role, name, _, _) in self.everything()})
             raise AssertionError("missing %r; seen %r\n%s" % ([e for e in expected if e not in seen], seen, app.output()))
         self.assertEqual(len(self.named("push button", "颜色")), 2)
-        self.assertTrue([node for (role, name, _, node) in self.everything() if name == "画板"], "the canvas is named")
+        # The three windows: two windows and the canvas, a window that takes the focus itself.
+        self.assertEqual(len(self.named("canvas", "画板")), 1)
+        self.assertEqual(len(self.named("frame", "Pelmora")), 1)
+        self.assertEqual(len(self.named("frame", "文字与输出")), 1)
 
         def items(list_name):
             lists = self.named("list", list_name)
