@@ -210,11 +210,7 @@ class AccessibilityTest(PelmoraTestCase):
         blank = app.window_shot(CANVAS_TITLE)
 
         # Tab on until the body picture list has the focus: its first picture is then current.
-        for _ in range(40):
-            if self.focused() == ("list item", "1.png", "身体图片"):
-                break
-            app.key("Tab")
-            wait_until(lambda: self.focused(), message="the focus after Tab")
+        self.tab_until(lambda focus: focus[2] == "身体图片", "Tab")
         self.assertEqual(self.focused(), ("list item", "1.png", "身体图片"))
 
         # The first pick of a run lays the notice card on the canvas.
@@ -233,16 +229,33 @@ class AccessibilityTest(PelmoraTestCase):
         wait_until(green_on_canvas, message="the green body on the canvas")
         self.assertGreater(app.window_shot(CANVAS_TITLE).mean_difference(card), 5)
 
-        # Shift+Tab goes back through the body combo to the body categories, Down and Return list 小猫.
-        app.key("shift+Tab")
-        wait_until(lambda: (self.focused() or ("",))[0] == "combo box" or None, message="the body combo")
-        app.key("shift+Tab")
-        wait_until(lambda: (self.focused() or ("", "", ""))[2] == "身体分类" or None, message="the body categories")
+        # On to the canvas: its own keys work there. Ctrl+Z takes the picture away, Ctrl+Y brings it back.
+        self.tab_until(lambda focus: focus[:2] == ("canvas", "画板"), "Tab")
+        app.key("ctrl+z")
+        wait_until(lambda: not green_on_canvas(), message="the pick undone")
+        app.key("ctrl+y")
+        wait_until(green_on_canvas, message="the pick redone")
+
+        # Shift+Tab goes back round to the body categories; Down and Return list 小猫.
+        self.tab_until(lambda focus: focus[2] == "身体分类", "shift+Tab")
         app.key("Down")
         app.key("Return")
-        wait_until(lambda: [self.named("list", "身体图片")[0].getChildAtIndex(i).name
-                            for i in range(self.named("list", "身体图片")[0].childCount)] == ["猫.png"] or None,
-                   message="the body pictures of 小猫")
+
+        def body_pictures():
+            lists = self.named("list", "身体图片")
+            return [lists[0].getChildAtIndex(i).name for i in range(lists[0].childCount)] if lists else []
+        wait_until(lambda: body_pictures() == ["猫.png"] or None, message="the body pictures of 小猫")
+
+    def tab_until(self, reached, key, most=30):
+        """Presses key until the focus is where reached() says, at most `most` times."""
+        app = self.apps[-1]
+        for _ in range(most):
+            focus = self.focused()
+            if focus is not None and reached(focus):
+                return
+            app.key(key)
+            wait_until(lambda: self.focused(), message="the focus after %s" % key)
+        self.fail("the focus never got there: %r" % (self.focused(),))
 
 
 if __name__ == "__main__":
