@@ -218,10 +218,21 @@ class AccessibilityTest(PelmoraTestCase):
         wait_until(lambda: app.window_shot(CANVAS_TITLE).mean_difference(blank) > 5, message="the notice card")
         card = app.window_shot(CANVAS_TITLE)
 
-        # Right moves to the green picture, Space picks it: the canvas shows it.
-        app.key("Right")
-        wait_until(lambda: self.focused() == ("list item", "2.png", "身体图片") or None,
-                   message="the second picture to be current")
+        # Right moves to the green picture (a screen reader is told: it reads what gets the focus), Space picks
+        # it: the canvas shows it.
+        told = []
+
+        def heard(event):
+            if event.detail1 == 1:
+                told.append(event.source.name)
+        self.pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+        try:
+            app.key("Right")
+            wait_until(lambda: self.settle_events() or "2.png" in told or None,
+                       message="the screen reader told of the focus on 2.png (told %r)" % (told,))
+        finally:
+            self.pyatspi.Registry.deregisterEventListener(heard, "object:state-changed:focused")
+        self.assertEqual(self.focused(), ("list item", "2.png", "身体图片"))
         app.key("space")
 
         def green_on_canvas():
