@@ -90,12 +90,16 @@ void MainWindow::buildControls()
     m_bodyPictures->setAccessibleDescription(QStringLiteral("选一张身体图片放到画板上"));
     m_facePictures->setAccessibleDescription(QStringLiteral("选一张表情图片放到画板上"));
     m_faceCategories->setAccessibleDescription(QStringLiteral("选一个表情分类，它的图片列在表情图片里"));
+    m_leftLink->setAccessibleName(QStringLiteral("Pelmora 表情工坊"));
+    m_rightLink->setAccessibleName(QStringLiteral("官网"));
     m_bodyCombo->setAccessibleName(QStringLiteral("身体样式"));
     m_faceCombo->setAccessibleName(QStringLiteral("表情样式"));
 
-    // Tab goes down the body column, then down the face column, then along the header.
-    QWidget *order[] = {m_bodyCategories, m_bodyCombo,      m_bodyPictures,   m_faceCombo, m_facePictures,
-                        m_faceCategories, m_settingsButton, m_minimiseButton, m_exitButton};
+    // Tab goes down the body column, then down the face column, then along the
+    // header, then to the two links at the bottom.
+    QWidget *order[] = {m_bodyCategories, m_bodyCombo,      m_bodyPictures,   m_faceCombo,
+                        m_facePictures,   m_faceCategories, m_settingsButton, m_minimiseButton,
+                        m_exitButton,     m_leftLink,       m_rightLink};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_tabCycle = new WindowTabCycle(this);
@@ -116,6 +120,10 @@ void MainWindow::buildControls()
 void MainWindow::setUpLinkArea(SkinLabel *label)
 {
     label->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, opened by Enter or Space as by a click.
+    label->setFocusPolicy(Qt::TabFocus);
+    connect(label, &SkinLabel::activated, this,
+            [this] { m_steps.openWebSite(m_settings.webAddress(SettingsFile::Web::Site)); });
     connect(label, &SkinLabel::pointerEntered, label, [label] { label->setHighlightColour(kLinkHighlight); });
     connect(label, &SkinLabel::pointerLeft, label, [label] { label->setHighlightColour(std::nullopt); });
     connect(label, &SkinLabel::leftPressed, this,

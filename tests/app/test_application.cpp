@@ -174,8 +174,8 @@ private Q_SLOTS:
             const char *control;
             const char *spoken;
         };
-        // MainWindow down the body column, down the face column and along the
-        // header; the canvas; the caption window in its order; and round again.
+        // MainWindow down the body column, down the face column, along the header
+        // and to the two links; the canvas; the caption window in its order; and round again.
         const QList<Stop> ring{
             {"MainWindow", "图标列表框EX1_body类", "身体分类"},
             {"MainWindow", "组合框EX1_身体", "身体样式"},
@@ -186,6 +186,8 @@ private Q_SLOTS:
             {"MainWindow", "按钮EX2_设置", "设置"},
             {"MainWindow", "按钮EX3_最小化", "最小化"},
             {"MainWindow", "按钮EX1_退出", "退出"},
+            {"MainWindow", "标签EX1", "Pelmora 表情工坊"},
+            {"MainWindow", "标签EX2", "官网"},
             {"CanvasWindow", "CanvasWindow", "画板"},
             {"CaptionWindow", "颜色选择器1_透明标签1", "颜色"},
             {"CaptionWindow", "编辑框1_透明标签1", "文字一"},

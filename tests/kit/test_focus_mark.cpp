@@ -1,6 +1,7 @@
 #include "kit/skin.h"
 #include "kit/skin_button.h"
 #include "kit/skin_combo_box.h"
+#include "kit/skin_label.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -40,6 +41,7 @@ private Q_SLOTS:
         QTest::newRow("button") << QStringLiteral("button");
         QTest::newRow("header button") << QStringLiteral("header button");
         QTest::newRow("combo box") << QStringLiteral("combo box");
+        QTest::newRow("link label") << QStringLiteral("link label");
     }
 
     void controlsMarkTheFocusInTheSkinsColours()
@@ -60,6 +62,11 @@ private Q_SLOTS:
             auto *combo = new SkinComboBox(&window);
             combo->addItemText(QStringLiteral("no face"));
             widget = combo;
+        } else if (control == QStringLiteral("link label")) {
+            auto *label = new SkinLabel(&window);
+            label->setCaption(QStringLiteral("官网"));
+            label->setFocusPolicy(Qt::TabFocus);
+            widget = label;
         } else {
             auto *button = new SkinButton(&window);
             button->setText(QStringLiteral("确定"));
@@ -133,6 +140,38 @@ private Q_SLOTS:
         QVERIFY(iface->state().expandable);
         QVERIFY(iface->actionInterface() != nullptr);
         QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    }
+
+    void aLabelReadsAsTextOrAsALinkThatEnterAndSpaceOpen()
+    {
+        SkinLabel label;
+        label.setCaption(QStringLiteral("更新啦"));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&label);
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->role(), QAccessible::StaticText);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("更新啦"));
+        QVERIFY(!iface->state().focusable);
+
+        label.setFocusPolicy(Qt::TabFocus);
+        label.setAccessibleName(QStringLiteral("官网"));
+        QCOMPARE(iface->role(), QAccessible::Link);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("官网"));
+        QVERIFY(iface->state().focusable);
+        QSignalSpy activated(&label, &SkinLabel::activated);
+        QSignalSpy pressed(&label, &SkinLabel::leftPressed);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(activated.count(), 1);
+
+        label.show();
+        label.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&label));
+        label.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&label, Qt::Key_Return);
+        QTest::keyClick(&label, Qt::Key_Space);
+        QTest::keyClick(&label, Qt::Key_A);
+        QCOMPARE(activated.count(), 3);
+        // A key is no press of the mouse button.
+        QCOMPARE(pressed.count(), 0);
     }
 
     void aComboLetsCtrlKeysGoToTheWindow()
