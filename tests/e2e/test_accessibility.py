@@ -5,8 +5,10 @@ starts the registry), so the program's accessibility tree is read exactly as a s
 """
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from harness import CANVAS_TITLE, MAIN_TITLE, PelmoraTestCase, TOOL_SECONDS, wait_until
@@ -36,6 +38,9 @@ class SessionBus:
     """A private session bus with the accessibility bus and its registry."""
 
     def __init__(self, display_env):
+        # The accessibility bus's socket goes into the runtime folder: a folder of its own keeps it apart from
+        # any other bus of the same user.
+        self.runtime = tempfile.mkdtemp(prefix="pelmora-a11y-")
         read_fd, write_fd = os.pipe()
         self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_fd],
                                        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -44,7 +49,7 @@ class SessionBus:
             self.address = reader.readline().decode().strip()
         if not self.address:
             raise RuntimeError("dbus-daemon gave no address")
-        self.env = dict(display_env, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.env = dict(display_env, DBUS_SESSION_BUS_ADDRESS=self.address, XDG_RUNTIME_DIR=self.runtime)
         self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=self.env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -63,6 +68,7 @@ class SessionBus:
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class AccessibilityTest(PelmoraTestCase):
@@ -70,17 +76,26 @@ class AccessibilityTest(PelmoraTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.bus = SessionBus(cls.display.env)
-        # libatspi finds the accessibility bus through the session bus, read when it is loaded.
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
-        os.environ["DISPLAY"] = cls.display.name
+        cls.bus = None
         try:
-            import pyatspi
-        except ImportError:
-            # python3-pyatspi is Debian's: a Python of another origin finds it in Debian's folder.
-            sys.path.append("/usr/lib/python3/dist-packages")
-            import pyatspi
-        from gi.repository import GLib
+            cls.bus = SessionBus(cls.display.env)
+            # libatspi finds the accessibility bus through the session bus, read when it is loaded.
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
+            os.environ["XDG_RUNTIME_DIR"] = cls.bus.runtime
+            os.environ["DISPLAY"] = cls.display.name
+            try:
+                import pyatspi
+            except ImportError:
+                # python3-pyatspi is Debian's: a Python of another origin finds it in Debian's folder.
+                sys.path.append("/usr/lib/python3/dist-packages")
+                import pyatspi
+            from gi.repository import GLib
+        except BaseException:
+            # tearDownClass does not run when setUpClass fails.
+            if cls.bus is not None:
+                cls.bus.stop()
+            cls.display.stop()
+            raise
         cls.pyatspi = pyatspi
         cls.glib = GLib
 
@@ -91,8 +106,8 @@ class AccessibilityTest(PelmoraTestCase):
 
     def launch_accessible(self, material):
         app = self.launch(self.bundle(material=material, config_ini="[up]\r\nup=o\r\n"),
-                          extra_env={"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "QT_ACCESSIBILITY": "1",
-                                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+                          extra_env={"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "XDG_RUNTIME_DIR": self.bus.runtime,
+                                     "QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         self.accessible_app = wait_until(lambda: self.find_app(app.proc.pid),
                                          message="the program in the accessibility tree")
         return app
