@@ -305,6 +305,33 @@ private Q_SLOTS:
         picker->openDialog()->reject();
     }
 
+    void aPickerWithTheFocusCarriesTheFocusMark()
+    {
+        m_owner->show();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        auto *picker = control<ColorSwatchButton>(QStringLiteral("颜色选择器1_透明标签2"));
+        control<QLineEdit>(QStringLiteral("编辑框1_透明标签1"))->setFocus();
+        const QImage unfocused = picker->grab().toImage();
+        picker->setFocus(Qt::TabFocusReason);
+        QVERIFY(picker->hasFocus());
+        const QImage focused = picker->grab().toImage();
+        const qreal ratio = focused.devicePixelRatio();
+        const auto at = [ratio](const QImage &image, int x, int y) {
+            return image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio)));
+        };
+        const int middle = picker->height() / 2;
+        const QColor mark = Skin().pressed;
+        const QColor edge = at(focused, 1, middle);
+        QVERIFY2(qAbs(edge.red() - mark.red()) < 40 && qAbs(edge.green() - mark.green()) < 40
+                     && qAbs(edge.blue() - mark.blue()) < 40,
+                 qPrintable(edge.name()));
+        QVERIFY(at(unfocused, 1, middle) != edge);
+        // The swatch is drawn as before.
+        QCOMPARE(at(focused, 15, middle), at(unfocused, 15, middle));
+    }
+
     void everyControlIsNamedForAScreenReader_data()
     {
         QTest::addColumn<QString>("name");
