@@ -76,6 +76,7 @@ void MainWindow::buildControls()
         auto *button =
             SkinButton::headerButton(this, QString::fromUtf8(name), QRect(left, 10, 66, 55), glyph, caption, skin());
         button->setText(caption);
+        button->setFocusPolicy(Qt::TabFocus);
         return button;
     };
     m_settingsButton = headerButton("按钮EX2_设置", QStringLiteral("设置"), SkinButton::Glyph::Settings, 792);

@@ -10,8 +10,9 @@ SkinButton::SkinButton(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    // Reached by Tab; a click leaves the focus where it was.
-    setFocusPolicy(Qt::TabFocus);
+    // Takes no focus unless its window asks for it (Qt::TabFocus: reached by Tab,
+    // while a click leaves the focus where it was).
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }
 

@@ -6,9 +6,10 @@
 
 // A skinned push button: a caption, or one of the kit's glyphs, on a face that
 // shows hover and pressed states. Raises clicked(), also for Space, Enter or
-// Return while it has the focus (which it takes by Tab, not by a click). The
-// caption's size follows the button's height unless a font is set on the button;
-// a caption too wide for its face is set smaller.
+// Return while it has the focus, which it takes only when its window gives it a
+// focus policy, and then shows with the skin's focus mark. The caption's size
+// follows the button's height unless a font is set on the button; a caption too
+// wide for its face is set smaller.
 class SkinButton : public QAbstractButton
 {
     Q_OBJECT

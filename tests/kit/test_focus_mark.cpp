@@ -69,6 +69,7 @@ private Q_SLOTS:
             widget = label;
         } else {
             auto *button = new SkinButton(&window);
+            button->setFocusPolicy(Qt::TabFocus);
             button->setText(QStringLiteral("确定"));
             if (control == QStringLiteral("header button")) {
                 button->setOnHeader(true);
@@ -106,7 +107,9 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         SkinButton button;
-        QCOMPARE(button.focusPolicy(), Qt::TabFocus);
+        // Buttons of the other windows take no focus unless their window asks.
+        QCOMPARE(button.focusPolicy(), Qt::NoFocus);
+        button.setFocusPolicy(Qt::TabFocus);
         button.setText(QStringLiteral("设置"));
         button.show();
         button.activateWindow();
