@@ -99,9 +99,9 @@ CaptionWindow::CaptionWindow(QWidget *parent)
     m_widthEdit->setAccessibleName(QStringLiteral("宽"));
     m_widthEdit->setAccessibleDescription(sizeTip);
     m_heightEdit->setAccessibleName(QStringLiteral("高"));
+    m_heightEdit->setAccessibleDescription(sizeTip);
     m_widthLabel->setBuddy(m_widthEdit);
     m_heightLabel->setBuddy(m_heightEdit);
-    m_heightEdit->setAccessibleDescription(sizeTip);
 
     connect(m_caption1, &QLineEdit::textChanged, this, [this] { updateCaption(1); });
     connect(m_caption2, &QLineEdit::textChanged, this, [this] { updateCaption(2); });

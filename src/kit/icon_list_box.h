@@ -30,8 +30,9 @@ class QScrollBar;
 // Keyboard: the list takes the focus by Tab and by a click anywhere on it. The
 // arrows, Home, End, PageUp and PageDown move the current item (the one shown as
 // chosen); Enter or Space picks it, exactly as a click on it does. A list reached
-// by Tab or Shift+Tab that has no current item makes its first item current. To a screen reader the list is a list
-// whose items are named by their text, or by the picture source's name for them.
+// by Tab or Shift+Tab that has no current item makes its first item current. To a
+// screen reader the list is a list whose items are named by their text, or by the
+// picture source's name for them.
 class IconListBox : public QAbstractScrollArea
 {
     Q_OBJECT
