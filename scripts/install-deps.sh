@@ -3,7 +3,8 @@
 # (qt6-svg-dev for the art generator's SVG icon; desktop-file-utils, appstream,
 # shared-mime-info, man-db, dpkg-dev and lintian for the install test, which validates the
 # menu entry, the AppStream data, the MIME type and the manual page, and builds the Debian
-# package and checks it as Debian does).
+# package and checks it as Debian does; dbus, at-spi2-core and python3-pyatspi for the
+# end-to-end test that reads the program's controls as a screen reader does).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev file
   shared-mime-info man-db lintian
   clang-format
+  dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "windows/toast_window.h"
 #include "windows/update_notice_window.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMimeData>
@@ -29,6 +30,24 @@
 #include <QUrl>
 
 #include <utility>
+
+namespace {
+
+// The three windows to a screen reader: plain widgets would be read as fillers.
+// MainWindow and the caption window are windows; the canvas, a window of its own
+// that takes the focus itself, is a canvas.
+QAccessibleInterface *windowAccessible(const QString &, QObject *object)
+{
+    if (auto *canvas = qobject_cast<CanvasWindow *>(object))
+        return new QAccessibleWidget(canvas, QAccessible::Canvas);
+    if (auto *main = qobject_cast<MainWindow *>(object))
+        return new QAccessibleWidget(main, QAccessible::Window);
+    if (auto *caption = qobject_cast<CaptionWindow *>(object))
+        return new QAccessibleWidget(caption, QAccessible::Window);
+    return nullptr;
+}
+
+}  // namespace
 
 Application::Application(const QString &runDirectory)
     : m_runDirectory(runDirectory)
@@ -43,6 +62,11 @@ Application::~Application()
 
 void Application::start()
 {
+    static const bool accessibleWindows = [] {
+        QAccessible::installFactory(&windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleWindows);
     m_updateCheck = std::make_unique<UpdateCheck>(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
     // However the loop is asked to end, a transfer in progress must not hold it.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { CurlTransfer::abortAll(); });

@@ -6,9 +6,13 @@
 #include "kit/skin_combo_box.h"
 #include "kit/skin_label.h"
 #include "kit/window_skin.h"
+#include "kit/window_tab_cycle.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+
+#include <iterator>
 
 MainWindow::MainWindow(const SettingsFile &settings, Steps &steps)
     : SkinWindow(nullptr)
@@ -35,17 +39,6 @@ MainWindow::~MainWindow()
 void MainWindow::buildControls()
 {
     new WindowSkin(this, QStringLiteral("主窗口"), QRect(0, 1, 48, 48));
-
-    // Glyph and caption: the header band here is tall enough for both.
-    const auto headerButton = [this](const char *name, const QString &caption, SkinButton::Glyph glyph, int left) {
-        auto *button =
-            SkinButton::headerButton(this, QString::fromUtf8(name), QRect(left, 10, 66, 55), glyph, caption, skin());
-        button->setText(caption);
-        return button;
-    };
-    m_settingsButton = headerButton("按钮EX2_设置", QStringLiteral("设置"), SkinButton::Glyph::Settings, 792);
-    m_minimiseButton = headerButton("按钮EX3_最小化", QStringLiteral("最小化"), SkinButton::Glyph::Minimise, 858);
-    m_exitButton = headerButton("按钮EX1_退出", QStringLiteral("退出"), SkinButton::Glyph::Exit, 924);
 
     m_bodyCombo = new SkinComboBox(this);
     m_bodyCombo->setObjectName(QStringLiteral("组合框EX1_身体"));
@@ -77,6 +70,42 @@ void MainWindow::buildControls()
     setUpLinkArea(m_leftLink);
     setUpLinkArea(m_rightLink);
 
+    // Made after the pickers, so that they come after them in the tab order.
+    // Glyph and caption: the header band here is tall enough for both.
+    const auto headerButton = [this](const char *name, const QString &caption, SkinButton::Glyph glyph, int left) {
+        auto *button =
+            SkinButton::headerButton(this, QString::fromUtf8(name), QRect(left, 10, 66, 55), glyph, caption, skin());
+        button->setText(caption);
+        button->setFocusPolicy(Qt::TabFocus);
+        return button;
+    };
+    m_settingsButton = headerButton("按钮EX2_设置", QStringLiteral("设置"), SkinButton::Glyph::Settings, 792);
+    m_minimiseButton = headerButton("按钮EX3_最小化", QStringLiteral("最小化"), SkinButton::Glyph::Minimise, 858);
+    m_exitButton = headerButton("按钮EX1_退出", QStringLiteral("退出"), SkinButton::Glyph::Exit, 924);
+
+    m_bodyCategories->setAccessibleName(QStringLiteral("身体分类"));
+    m_bodyPictures->setAccessibleName(QStringLiteral("身体图片"));
+    m_facePictures->setAccessibleName(QStringLiteral("表情图片"));
+    m_faceCategories->setAccessibleName(QStringLiteral("表情分类"));
+    m_bodyCategories->setAccessibleDescription(QStringLiteral("选一个身体分类，它的图片列在身体图片里"));
+    m_bodyPictures->setAccessibleDescription(QStringLiteral("选一张身体图片放到画板上"));
+    m_facePictures->setAccessibleDescription(QStringLiteral("选一张表情图片放到画板上"));
+    m_faceCategories->setAccessibleDescription(QStringLiteral("选一个表情分类，它的图片列在表情图片里"));
+    m_leftLink->setAccessibleName(QStringLiteral("Pelmora 表情工坊"));
+    m_rightLink->setAccessibleName(QStringLiteral("官网"));
+    m_bodyCombo->setAccessibleName(QStringLiteral("身体样式"));
+    m_faceCombo->setAccessibleName(QStringLiteral("表情样式"));
+
+    // Tab goes down the body column, then down the face column, then along the
+    // header, then to the two links at the bottom.
+    QWidget *order[] = {m_bodyCategories, m_bodyCombo,      m_bodyPictures,   m_faceCombo,
+                        m_facePictures,   m_faceCategories, m_settingsButton, m_minimiseButton,
+                        m_exitButton,     m_leftLink,       m_rightLink};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    m_tabCycle = new WindowTabCycle(this);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindow::focusMoved);
+
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("时钟1"));
     connect(m_timer, &QTimer::timeout, this, &MainWindow::timerTick);
@@ -92,6 +121,10 @@ void MainWindow::buildControls()
 void MainWindow::setUpLinkArea(SkinLabel *label)
 {
     label->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, opened by Enter or Space as by a click.
+    label->setFocusPolicy(Qt::TabFocus);
+    connect(label, &SkinLabel::activated, this,
+            [this] { m_steps.openWebSite(m_settings.webAddress(SettingsFile::Web::Site)); });
     connect(label, &SkinLabel::pointerEntered, label, [label] { label->setHighlightColour(kLinkHighlight); });
     connect(label, &SkinLabel::pointerLeft, label, [label] { label->setHighlightColour(std::nullopt); });
     connect(label, &SkinLabel::leftPressed, this,
@@ -113,6 +146,7 @@ void MainWindow::created()
     m_canvasWindow = m_steps.loadCanvasWindow(this);
     m_captionWindow = m_steps.loadCaptionWindow(this);
     followMainWindow();
+    m_tabCycle->setWindows({this, m_canvasWindow.data(), m_captionWindow.data()});
     m_faceCombo->setSkin(m_bodyCombo->skin());
     m_settings.createIfMissing();
     m_timer->start(kStartupTimerPeriodMs);
@@ -125,6 +159,21 @@ void MainWindow::followMainWindow()
         m_canvasWindow->move(origin + kCanvasOffset);
     if (m_captionWindow)
         m_captionWindow->move(origin + kCaptionOffset);
+}
+
+QRect MainWindow::canvasFrame() const
+{
+    // The band between the canvas and the caption window, outside the canvas's own square.
+    return QRect(kCanvasOffset - QPoint(9, 9), QSize(kCanvasSide + 18, kCanvasSide + 17));
+}
+
+void MainWindow::focusMoved(QWidget *before, QWidget *now)
+{
+    const auto onCanvas = [this](const QWidget *widget) {
+        return widget != nullptr && m_canvasWindow && widget->window() == m_canvasWindow.data();
+    };
+    if (onCanvas(before) || onCanvas(now))
+        update(canvasFrame());
 }
 
 void MainWindow::timerTick()
@@ -162,6 +211,11 @@ void MainWindow::paintEvent(QPaintEvent *event)
     painter.setPen(QPen(look.panelBorder, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(kCanvasOffset.x() - 5.5, kCanvasOffset.y() - 5.5, 411, 411), 6, 6);
+    // The canvas is a window of its own: its focus mark is the frame around it.
+    const QWidget *focus = QApplication::focusWidget();
+    if (m_canvasWindow && focus != nullptr && focus->window() == m_canvasWindow.data()
+        && m_canvasWindow->isActiveWindow())
+        look.paintFocusMark(painter, QRectF(canvasFrame()), 9);
 
     // What the two link areas lead to.
     painter.setFont(Skin::uiFont(12));

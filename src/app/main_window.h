@@ -10,12 +10,15 @@ class SettingsFile;
 class SkinButton;
 class SkinComboBox;
 class SkinLabel;
+class WindowTabCycle;
 
 // The start window: body pickers on the left, face pickers on the right, the
 // settings, minimise and exit buttons at the top right and two link areas at the
 // bottom. The canvas and caption windows are separate windows it owns and keeps
-// docked at fixed offsets. What its created event runs comes from the subsystems
-// through Steps, which the composition root implements.
+// docked at fixed offsets; Tab and Shift+Tab go round the controls of all three
+// as one (this window's, then the canvas, then the caption window's). What its
+// created event runs comes from the subsystems through Steps, which the
+// composition root implements.
 class MainWindow : public SkinWindow
 {
     Q_OBJECT
@@ -24,6 +27,7 @@ public:
     static constexpr QSize kSize{1000, 667};
     static constexpr QPoint kCanvasOffset{297, 112};
     static constexpr QPoint kCaptionOffset{288, 520};
+    static constexpr int kCanvasSide = 400;
     static constexpr int kStartupTimerPeriodMs = 5000;
     static constexpr QColor kLinkHighlight{0x2E, 0xFE, 0x1A};
 
@@ -68,6 +72,10 @@ public:
     QWidget *canvasWindow() const { return m_canvasWindow; }
     QWidget *captionWindow() const { return m_captionWindow; }
     QTimer *startupTimer() const { return m_timer; }
+    SkinButton *settingsButton() const { return m_settingsButton; }
+    SkinButton *minimiseButton() const { return m_minimiseButton; }
+    SkinButton *exitButton() const { return m_exitButton; }
+    WindowTabCycle *tabCycle() const { return m_tabCycle; }
 
 Q_SIGNALS:
     void exitRequested();
@@ -81,6 +89,9 @@ private:
     void buildControls();
     void timerTick();
     void setUpLinkArea(SkinLabel *label);
+    // The canvas's frame shows the focus mark while the canvas has the focus.
+    void focusMoved(QWidget *before, QWidget *now);
+    QRect canvasFrame() const;
 
     const SettingsFile &m_settings;
     Steps &m_steps;
@@ -98,6 +109,7 @@ private:
     SkinLabel *m_leftLink = nullptr;
     SkinLabel *m_rightLink = nullptr;
     QTimer *m_timer = nullptr;
+    WindowTabCycle *m_tabCycle = nullptr;
     QPointer<QWidget> m_canvasWindow;
     QPointer<QWidget> m_captionWindow;
 };

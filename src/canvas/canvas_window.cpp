@@ -35,6 +35,8 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("画板"));
+    setAccessibleDescription(QStringLiteral("方向键移动所选图片，Delete 删除，Ctrl+Z 撤销，Ctrl+S 保存并复制"));
     // Pictures dropped on the box come here: the box itself takes no drops.
     setAcceptDrops(true);
     m_box->setObjectName(QStringLiteral("动画框1"));

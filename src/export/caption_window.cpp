@@ -89,6 +89,20 @@ CaptionWindow::CaptionWindow(QWidget *parent)
     m_saveButton = makeButton(QStringLiteral("按钮2"), QRect(247, 70, 80, 24), QStringLiteral("保存并复制"));
     m_openButton = makeButton(QStringLiteral("按钮1"), QRect(331, 70, 80, 24), QStringLiteral("打开文件夹"));
 
+    // Names read by a screen reader; the buttons are read by their texts.
+    m_picker1->setAccessibleName(QStringLiteral("颜色"));
+    m_picker1->setAccessibleDescription(QStringLiteral("第一行文字的颜色，右键或菜单键选描边"));
+    m_caption1->setAccessibleName(QStringLiteral("文字一"));
+    m_picker2->setAccessibleName(QStringLiteral("颜色"));
+    m_picker2->setAccessibleDescription(QStringLiteral("第二行文字的颜色，右键或菜单键选描边"));
+    m_caption2->setAccessibleName(QStringLiteral("文字二"));
+    m_widthEdit->setAccessibleName(QStringLiteral("宽"));
+    m_widthEdit->setAccessibleDescription(sizeTip);
+    m_heightEdit->setAccessibleName(QStringLiteral("高"));
+    m_heightEdit->setAccessibleDescription(sizeTip);
+    m_widthLabel->setBuddy(m_widthEdit);
+    m_heightLabel->setBuddy(m_heightEdit);
+
     connect(m_caption1, &QLineEdit::textChanged, this, [this] { updateCaption(1); });
     connect(m_caption2, &QLineEdit::textChanged, this, [this] { updateCaption(2); });
     connect(m_picker1, &ColorSwatchButton::colorPicked, this, [this] { updateCaption(1); });
@@ -249,14 +263,16 @@ void CaptionWindow::applyStyle()
             "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
             "  padding: 0px 4px; selection-background-color: %4; selection-color: %5; }"
             "QLineEdit:hover { border-color: %6; }"
-            "QLineEdit:focus { border-color: %4; }"
+            "QLineEdit:focus { border: 2px solid %4; padding: 0px 3px; }"
             "QLabel { color: %2; background: transparent; }"
             "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 0px; }"
             "QPushButton:hover { border-color: %4; color: %4; }"
             "QPushButton:pressed { background: %7; }"
+            "QPushButton:focus { border: 2px solid %4; }"
             "QPushButton#按钮2 { background: %4; color: %5; border-color: %4; }"
             "QPushButton#按钮2:hover { background: %8; border-color: %8; color: %5; }"
-            "QPushButton#按钮2:pressed { background: %9; border-color: %9; }")
+            "QPushButton#按钮2:pressed { background: %9; border-color: %9; }"
+            "QPushButton#按钮2:focus { border: 2px solid %9; }")
             .arg(cssColour(m_skin.panel), cssColour(m_skin.text), cssColour(m_skin.panelBorder),
                  cssColour(m_skin.accent), cssColour(m_skin.accentText), cssColour(m_skin.border),
                  cssColour(m_skin.backgroundShade), cssColour(m_skin.accent.lighter(108)), cssColour(m_skin.pressed));

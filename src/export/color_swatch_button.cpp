@@ -1,6 +1,7 @@
 #include "export/color_swatch_button.h"
 
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -114,6 +115,25 @@ void ColorSwatchButton::mouseReleaseEvent(QMouseEvent *event)
     QAbstractButton::mouseReleaseEvent(event);
 }
 
+void ColorSwatchButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey =
+        event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        event->accept();
+        // Under the button, where a menu opened from it belongs.
+        Q_EMIT outlineMenuRequested(mapToGlobal(rect().bottomLeft()));
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void ColorSwatchButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -148,4 +168,6 @@ void ColorSwatchButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(active ? m_skin.accent : m_skin.mutedText, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(chevron);
+    if (hasFocus())
+        m_skin.paintFocusMark(painter, QRectF(rect()), 4);
 }

@@ -14,7 +14,9 @@
 // clicked, offers a colour dialog. A colour taken from the dialog (or given to
 // pickColor) is a pick and raises colorPicked, even when it equals the old one.
 // A second, optional colour (a caption's outline) shows as a ring around the
-// swatch; a right click asks for it through outlineMenuRequested.
+// swatch; a right click asks for it through outlineMenuRequested, and so do the
+// Menu key and Shift+F10 while the button has the focus (which it takes by Tab);
+// Space, Enter and Return open the dialog as a click does.
 class ColorSwatchButton : public QAbstractButton
 {
     Q_OBJECT
@@ -54,6 +56,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showDialog();

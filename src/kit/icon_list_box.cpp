@@ -1,10 +1,14 @@
 #include "kit/icon_list_box.h"
 
+#include "kit/icon_list_accessible.h"
 #include "kit/image_list_object.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,8 +38,10 @@ QColor withAlpha(QColor colour, int alpha)
 IconListBox::IconListBox(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    IconListAccessible::installFactory();
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::NoFocus);
+    // A click anywhere on the list (its viewport or its bar included) gives it the focus.
+    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The area's own bar would take its width from the cells (a 56-wide category
     // list has no width to spare); a thin bar drawn over the right edge mirrors it.
@@ -46,6 +52,7 @@ IconListBox::IconListBox(QWidget *parent)
     setFont(Skin::uiFont(13));
 
     m_overlayBar = new QScrollBar(Qt::Vertical, this);
+    m_overlayBar->setFocusPolicy(Qt::NoFocus);
     m_overlayBar->setCursor(Qt::ArrowCursor);
     m_overlayBar->hide();
     QScrollBar *own = verticalScrollBar();
@@ -116,6 +123,8 @@ void IconListBox::clear()
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
 }
 
 int IconListBox::insertItem(int position, bool redraw)
@@ -207,6 +216,8 @@ void IconListBox::refresh()
     viewport()->update();
     // A list rebuilt under a resting pointer shows the hover again at once.
     updateHoverFromCursor();
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
 }
 
 void IconListBox::setCurrentItem(int item)
@@ -218,6 +229,68 @@ void IconListBox::setCurrentItem(int item)
     viewport()->update(itemRect(m_current));
     m_current = item;
     viewport()->update(itemRect(m_current));
+    announceCurrent();
+}
+
+QString IconListBox::itemName(int item) const
+{
+    if (item < 1 || item > count())
+        return {};
+    if (m_source != nullptr) {
+        const QString name = m_source->name(item);
+        if (!name.isEmpty())
+            return name;
+    }
+    QStringList texts;
+    for (int field = 1; field <= m_fields.size(); ++field) {
+        const QString text = itemText(item, field);
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
+void IconListBox::pickItem(int item)
+{
+    if (item < 1 || item > count())
+        return;
+    const QRect before = itemRect(m_current);
+    m_current = item;
+    viewport()->update(before);
+    viewport()->update(itemRect(item));
+    announceCurrent();
+    // The handler may rebuild this list (and pump events meanwhile): nothing is
+    // touched after the signal.
+    Q_EMIT itemClicked(item);
+}
+
+void IconListBox::moveCurrent(int item)
+{
+    if (count() == 0)
+        return;
+    item = qBound(1, item, count());
+    scrollToItem(item);
+    if (item == m_current)
+        return;
+    viewport()->update(itemRect(m_current));
+    m_current = item;
+    viewport()->update(itemRect(m_current));
+    announceCurrent();
+}
+
+void IconListBox::announceCurrent()
+{
+    if (m_current < 1 || m_current > count())
+        return;
+    // Children are numbered from 0 for a screen reader.
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(m_current - 1);
+    QAccessible::updateAccessibility(&selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(m_current - 1);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void IconListBox::setSkin(const Skin &skin)
@@ -346,6 +419,15 @@ void IconListBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     m_skin.paintPanel(painter, QRectF(viewport()->rect()));
+    if (hasFocus()) {
+        // The list's own mark: its edge drawn in the accent.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_skin.accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), m_skin.radius, m_skin.radius);
+        painter.restore();
+    }
     if (m_items.isEmpty())
         return;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -371,6 +453,13 @@ void IconListBox::paintEvent(QPaintEvent *)
     }
     for (int item = first; item <= last; ++item)
         paintItem(painter, item, itemRect(item));
+    if (hasFocus() && m_current >= first && m_current <= last) {
+        const QRect cell = itemRect(m_current);
+        const bool onAccent = std::none_of(m_fields.cbegin(), m_fields.cend(),
+                                           [](const Field &f) { return f.defined && f.kind == FieldKind::Picture; });
+        m_skin.paintFocusMark(painter, QRectF(cell),
+                              qMin<qreal>(m_skin.radius, qMin(cell.width(), cell.height()) / 4.0), onAccent);
+    }
 }
 
 QSize IconListBox::sourceBox(bool *stretch) const
@@ -591,6 +680,12 @@ void IconListBox::mouseMoveEvent(QMouseEvent *event)
 
 void IconListBox::mousePressEvent(QMouseEvent *event)
 {
+    // A tool window's owner is not made active by a click on every desktop: the
+    // list asks for it, so that the keys reach the list it was clicked on.
+    if (!window()->isActiveWindow())
+        window()->activateWindow();
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton)
         return;
     const int item = itemAt(event->position().toPoint());
@@ -613,13 +708,78 @@ void IconListBox::mouseReleaseEvent(QMouseEvent *event)
     viewport()->update(itemRect(pressedItem));
     if (pressedItem == 0 || item != pressedItem)
         return;
-    const QRect before = itemRect(m_current);
-    m_current = item;
-    viewport()->update(before);
-    viewport()->update(itemRect(item));
-    // The handler may rebuild this list (and pump events meanwhile): nothing is
-    // touched after the signal.
-    Q_EMIT itemClicked(item);
+    pickItem(item);
+}
+
+void IconListBox::keyPressEvent(QKeyEvent *event)
+{
+    // Keys with Ctrl, Alt or Meta belong to the window (Ctrl+V pastes onto the canvas).
+    if ((event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) {
+        event->ignore();
+        return;
+    }
+    const int columns = columnCount();
+    const int rowsPerPage = qMax(1, viewport()->height() / qMax(1, rowPitch()));
+    // With no current item, every move starts before the first.
+    const int from = m_current;
+    int to = -1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = from - 1;
+        break;
+    case Qt::Key_Right:
+        to = from + 1;
+        break;
+    case Qt::Key_Up:
+        to = from == 0 ? 1 : from - columns;
+        break;
+    case Qt::Key_Down:
+        to = from == 0 ? 1 : from + columns;
+        break;
+    case Qt::Key_PageUp:
+        to = from == 0 ? 1 : from - rowsPerPage * columns;
+        break;
+    case Qt::Key_PageDown:
+        to = from == 0 ? 1 : from + rowsPerPage * columns;
+        break;
+    case Qt::Key_Home:
+        to = 1;
+        break;
+    case Qt::Key_End:
+        to = count();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        if (!event->isAutoRepeat())
+            pickItem(m_current);
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // Up and Down keep to their column: past the first or last row they stay.
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && from != 0 && (to < 1 || to > count()))
+        to = from;
+    moveCurrent(to);
+}
+
+void IconListBox::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (m_current == 0 && count() > 0 && byTab)
+        moveCurrent(1);
+    viewport()->update();
+    announceCurrent();
+}
+
+void IconListBox::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void IconListBox::setDropFilter(DropFilter accepts)

@@ -24,7 +24,15 @@ class QScrollBar;
 // first painted, so filling a long list costs nothing per hidden item. A list may
 // instead take its pictures from a PictureSource, which is asked only for the items
 // on screen and about one screen around them. itemClicked() is raised by a click of
-// the user only; building, clearing or changing the list never raises it.
+// the user only (or the keys and the screen reader's action that stand for one);
+// building, clearing or changing the list never raises it.
+//
+// Keyboard: the list takes the focus by Tab and by a click anywhere on it. The
+// arrows, Home, End, PageUp and PageDown move the current item (the one shown as
+// chosen); Enter or Space picks it, exactly as a click on it does. A list reached
+// by Tab or Shift+Tab that has no current item makes its first item current. To a
+// screen reader the list is a list whose items are named by their text, or by the
+// picture source's name for them.
 class IconListBox : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -48,6 +56,9 @@ public:
         // screen further each way. Both ranges are empty (first > last) for an empty list.
         virtual void wanted(int firstShown, int lastShown, int firstAround, int lastAround, const QSize &box,
                             bool stretch) = 0;
+        // What a screen reader calls `item` (the picture's file name); empty: the
+        // item's texts are read instead.
+        virtual QString name(int /*item*/) const { return {}; }
     };
 
     // Text field format codes are bit flags in the manner of the system's text
@@ -109,6 +120,10 @@ public:
     void setCurrentItem(int item);
     int currentItem() const { return m_current; }
 
+    // What a screen reader reads for an item: the source's name for it, otherwise
+    // its text fields joined by spaces; empty out of range.
+    QString itemName(int item) const;
+
     void setSkin(const Skin &skin);
     Skin skin() const { return m_skin; }
 
@@ -144,6 +159,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -152,6 +170,16 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    friend class IconListAccessible;
+    friend class IconListItemAccessible;
+
+    // Makes `item` current and raises itemClicked(): what a click on it does.
+    void pickItem(int item);
+    // Moves the current item by keyboard (raises nothing) and keeps it in view.
+    void moveCurrent(int item);
+    // Tells a screen reader which item is current.
+    void announceCurrent();
+
     struct Field
     {
         FieldKind kind = FieldKind::Text;

@@ -99,6 +99,25 @@ void Skin::paintButtonFace(QPainter &painter, const QRectF &rect, bool hovered, 
     painter.restore();
 }
 
+void Skin::paintFocusMark(QPainter &painter, const QRectF &rect, qreal cornerRadius, bool onAccent) const
+{
+    if (rect.width() < 6 || rect.height() < 6)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const QColor line = onAccent ? accentText : pressed;
+    QColor glow = onAccent ? accentText : accent;
+    glow.setAlpha(onAccent ? 110 : 90);
+    const qreal outer = qMax<qreal>(0, cornerRadius - 1);
+    painter.setPen(QPen(line, 2));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), outer, outer);
+    const qreal inner = qMax<qreal>(0, cornerRadius - 3);
+    painter.setPen(QPen(glow, 2));
+    painter.drawRoundedRect(rect.adjusted(3, 3, -3, -3), inner, inner);
+    painter.restore();
+}
+
 QFont Skin::uiFont(int pixelSize, const QString &family, bool bold)
 {
     QFont font;

@@ -41,6 +41,10 @@ public:
     void paintWindow(QPainter &painter, const QRect &rect, const QString &title) const;
     void paintPanel(QPainter &painter, const QRectF &rect) const;
     void paintButtonFace(QPainter &painter, const QRectF &rect, bool hovered, bool pressed, bool onHeader) const;
+    // The mark of the control that has the keyboard focus: a firm accent line just
+    // inside `rect` with a soft glow inside it. `onAccent` is for controls on an
+    // accent face (the header band, a chosen row), where the mark is drawn light.
+    void paintFocusMark(QPainter &painter, const QRectF &rect, qreal cornerRadius, bool onAccent = false) const;
 
     // The program's UI font with a CJK face for the given family name (黑体, 宋体, ...).
     static QFont uiFont(int pixelSize, const QString &family = QString(), bool bold = false);

@@ -1,6 +1,7 @@
 #include "kit/skin_button.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -9,6 +10,8 @@ SkinButton::SkinButton(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // Takes no focus unless its window asks for it (Qt::TabFocus: reached by Tab,
+    // while a click leaves the focus where it was).
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }
@@ -63,6 +66,17 @@ void SkinButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+void SkinButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void SkinButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -70,6 +84,8 @@ void SkinButton::paintEvent(QPaintEvent *)
     const QRectF area = rect();
     const bool down = isDown();
     m_skin.paintButtonFace(painter, area, m_hovered, down, m_onHeader);
+    if (hasFocus())
+        m_skin.paintFocusMark(painter, area, m_skin.radius, m_onHeader);
 
     QColor ink = m_onHeader ? m_skin.accentText : (m_hovered || down ? m_skin.accentText : m_skin.text);
     if (!isEnabled())

@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 
 // A skinned push button: a caption, or one of the kit's glyphs, on a face that
-// shows hover and pressed states. Raises clicked(). The caption's size follows
-// the button's height unless a font is set on the button; a caption too wide
-// for its face is set smaller.
+// shows hover and pressed states. Raises clicked(), also for Space, Enter or
+// Return while it has the focus, which it takes only when its window gives it a
+// focus policy, and then shows with the skin's focus mark. The caption's size
+// follows the button's height unless a font is set on the button; a caption too
+// wide for its face is set smaller.
 class SkinButton : public QAbstractButton
 {
     Q_OBJECT
@@ -34,6 +36,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void paintGlyph(QPainter &painter, const QRectF &area, const QColor &colour) const;

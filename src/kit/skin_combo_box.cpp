@@ -1,6 +1,9 @@
 #include "kit/skin_combo_box.h"
 
+#include "kit/skin_combo_box_accessible.h"
+
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
@@ -8,7 +11,8 @@
 SkinComboBox::SkinComboBox(QWidget *parent)
     : QComboBox(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    SkinComboBoxAccessible::installFactory();
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFont(Skin::uiFont(14));
     applySkin();
@@ -88,4 +92,16 @@ void SkinComboBox::paintEvent(QPaintEvent *event)
     chevron.lineTo(centre.x() + 5, centre.y() - 2.5);
     painter.setPen(QPen(m_skin.accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(chevron);
+    if (hasFocus())
+        m_skin.paintFocusMark(painter, QRectF(rect()), m_skin.radius);
+}
+
+void SkinComboBox::keyPressEvent(QKeyEvent *event)
+{
+    // A combo would take Ctrl+V as a letter to search for.
+    if ((event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0) {
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }

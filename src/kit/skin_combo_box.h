@@ -5,7 +5,9 @@
 #include <QComboBox>
 
 // A skinned combo box. Items are numbered from 1. Writing the current text shows
-// it without raising selectionChanged, which only a choice of the user raises.
+// it without raising selectionChanged, which only a choice of the user raises
+// (with the mouse, or the arrow keys while it has the focus). Keys with Ctrl go on
+// to the window.
 class SkinComboBox : public QComboBox
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void applySkin();

@@ -1,5 +1,8 @@
 #include "kit/skin_label.h"
 
+#include "kit/skin_label_accessible.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,6 +10,7 @@ SkinLabel::SkinLabel(QWidget *parent)
     : QWidget(parent)
     , m_textColour(Skin().text)
 {
+    SkinLabelAccessible::installFactory();
     setFont(Skin::uiFont(13));
 }
 
@@ -62,6 +66,8 @@ void SkinLabel::paintEvent(QPaintEvent *)
         painter.setFont(font());
         painter.drawText(rect(), static_cast<int>(m_alignment) | Qt::TextWordWrap, m_caption);
     }
+    if (hasFocus())
+        Skin().paintFocusMark(painter, QRectF(rect()), 5);
 }
 
 void SkinLabel::enterEvent(QEnterEvent *event)
@@ -84,4 +90,17 @@ void SkinLabel::mousePressEvent(QMouseEvent *event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void SkinLabel::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            Q_EMIT activated();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

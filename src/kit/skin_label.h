@@ -8,7 +8,9 @@
 #include <optional>
 
 // A skinned label: a caption, an optional highlight colour and the pointer
-// events enters, leaves and left button pressed.
+// events enters, leaves and left button pressed. A label given a focus policy
+// that takes Tab works as a link: it shows the focus mark, raises activated() on
+// Enter or Space, and reads as a link to a screen reader (otherwise as text).
 class SkinLabel : public QWidget
 {
     Q_OBJECT
@@ -31,12 +33,15 @@ Q_SIGNALS:
     void pointerEntered();
     void pointerLeft();
     void leftPressed();
+    // Enter or Space while the label has the focus, or a screen reader's press.
+    void activated();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_caption;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -58,6 +59,14 @@ public:
     void wanted(int firstShown, int lastShown, int firstAround, int lastAround, const QSize &box, bool stretch) override
     {
         m_library.wantThumbnails(m_side, firstShown, lastShown, firstAround, lastAround, box, stretch);
+    }
+
+    QString name(int item) const override
+    {
+        const QList<QString> &files = m_library.pictures(m_side);
+        if (item < 1 || item > files.size())
+            return {};
+        return QFileInfo(files.at(item - 1)).fileName();
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "canvas/canvas_window.h"
 #include "kit/animation_box.h"
+#include "kit/icon_list_box.h"
 #include "core/settings_file.h"
 #include "runtime/event_pump.h"
 #include "windows/release_notes_window.h"
@@ -9,6 +10,7 @@
 #include "windows/update_notice_window.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -224,6 +226,124 @@ private Q_SLOTS:
         // Nothing handed over: nothing placed.
         m_app->takeHandedOver({});
         QCOMPARE(canvas->state().placedCount, 2);
+    void tabGoesRoundTheThreeWindowsAndNamesEveryStop_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab") << true;
+        QTest::newRow("Shift+Tab") << false;
+    }
+
+    void tabGoesRoundTheThreeWindowsAndNamesEveryStop()
+    {
+        QFETCH(bool, forward);
+        struct Stop
+        {
+            const char *window;
+            const char *control;
+            const char *spoken;
+        };
+        // MainWindow down the body column, down the face column, along the header
+        // and to the two links; the canvas; the caption window in its order; and round again.
+        const QList<Stop> ring{
+            {"MainWindow", "图标列表框EX1_body类", "身体分类"},
+            {"MainWindow", "组合框EX1_身体", "身体样式"},
+            {"MainWindow", "图标列表框EX1_身体", "身体图片"},
+            {"MainWindow", "组合框EX1_脸型", "表情样式"},
+            {"MainWindow", "图标列表框EX1_脸型", "表情图片"},
+            {"MainWindow", "图标列表框EX1_face类", "表情分类"},
+            {"MainWindow", "按钮EX2_设置", "设置"},
+            {"MainWindow", "按钮EX3_最小化", "最小化"},
+            {"MainWindow", "按钮EX1_退出", "退出"},
+            {"MainWindow", "标签EX1", "Pelmora 表情工坊"},
+            {"MainWindow", "标签EX2", "官网"},
+            {"CanvasWindow", "CanvasWindow", "画板"},
+            {"CaptionWindow", "颜色选择器1_透明标签1", "颜色"},
+            {"CaptionWindow", "编辑框1_透明标签1", "文字一"},
+            {"CaptionWindow", "颜色选择器1_透明标签2", "颜色"},
+            {"CaptionWindow", "编辑框1_透明标签2", "文字二"},
+            {"CaptionWindow", "编辑框1", "宽"},
+            {"CaptionWindow", "编辑框2", "高"},
+            {"CaptionWindow", "按钮2", "保存并复制"},
+            {"CaptionWindow", "按钮1", "打开文件夹"},
+        };
+        MainWindow *main = m_app->mainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(main->canvasWindow() != nullptr && main->captionWindow() != nullptr, 60000);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        main->bodyCategoryList()->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), main->bodyCategoryList());
+
+        const qsizetype count = ring.size();
+        for (qsizetype step = 1; step <= count; ++step) {
+            const Stop &stop = ring.at(forward ? step % count : (count - step) % count);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), QString::fromUtf8(stop.control), 10000);
+            QWidget *focus = QApplication::focusWidget();
+            QCOMPARE(focus->window()->objectName(), QString::fromUtf8(stop.window));
+            QTRY_VERIFY(focus->window()->isActiveWindow());
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+            QVERIFY(iface != nullptr);
+            QCOMPARE(iface->text(QAccessible::Name), QString::fromUtf8(stop.spoken));
+        }
+    }
+
+    void theWindowsAreWindowsAndTheCanvasACanvasToAScreenReader()
+    {
+        MainWindow *main = m_app->mainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(main->canvasWindow() != nullptr && main->captionWindow() != nullptr, 60000);
+        const auto read = [](QWidget *widget) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+            return iface != nullptr ? qMakePair(iface->role(), iface->text(QAccessible::Name))
+                                    : qMakePair(QAccessible::NoRole, QString());
+        };
+        QCOMPARE(read(main), qMakePair(QAccessible::Window, QStringLiteral("Pelmora")));
+        QCOMPARE(read(main->canvasWindow()), qMakePair(QAccessible::Canvas, QStringLiteral("画板")));
+        QCOMPARE(read(main->captionWindow()), qMakePair(QAccessible::Window, QStringLiteral("文字与输出")));
+    }
+
+    void theKeyboardAlonePicksABody()
+    {
+        // A library of one body category with two pictures.
+        m_app.reset();
+        const QString folder = m_run->filePath(QStringLiteral("cache/body/兔兔/no face"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(m_run->filePath(QStringLiteral("cache/face"))));
+        QByteArray second;
+        for (const auto &[name, colour] : {std::pair{"1.png", Qt::red}, std::pair{"2.png", Qt::blue}}) {
+            QImage picture(40, 40, QImage::Format_ARGB32);
+            picture.fill(colour);
+            QVERIFY(picture.save(QDir(folder).filePath(QString::fromUtf8(name)), "PNG"));
+        }
+        second = contents(QDir(folder).filePath(QStringLiteral("2.png")));
+        m_app = std::make_unique<Application>(m_run->path());
+        m_app->start();
+        MainWindow *main = m_app->mainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(main->canvasWindow() != nullptr, 60000);
+        auto *canvas = qobject_cast<CanvasWindow *>(main->canvasWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(main->bodyPictureList()->count(), 2, 60000);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        main->bodyCategoryList()->setFocus(Qt::OtherFocusReason);
+
+        // Tab, Tab: the body pictures, the first one current.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), main->bodyPictureList());
+        QCOMPARE(main->bodyPictureList()->currentItem(), 1);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(main->bodyPictureList());
+        QCOMPARE(list->childCount(), 2);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("1.png"));
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("2.png"));
+        QCOMPARE(canvas->state().pickCount, 0);
+
+        // Right, Return: the second picture is picked. The first pick of a run lays
+        // the notice card; the second places the picture itself.
+        QTest::keyClick(main->bodyPictureList(), Qt::Key_Right);
+        QTest::keyClick(main->bodyPictureList(), Qt::Key_Return);
+        QCOMPARE(canvas->state().pickCount, 1);
+        QTest::keyClick(main->bodyPictureList(), Qt::Key_Space);
+        QCOMPARE(canvas->state().pickCount, 2);
+        QCOMPARE(canvas->state().selectedBodyBytes, second);
     }
 
     void exitButtonSavesAndEndsWithAnotherWindowOpen()

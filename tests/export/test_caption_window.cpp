@@ -3,6 +3,7 @@
 #include "kit/font_substitutions.h"
 #include "kit/popup_menu.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontInfo>
@@ -263,6 +264,118 @@ private Q_SLOTS:
         QVERIFY(picker->openDialog() == nullptr);
         QTRY_VERIFY(m_window->outlineMenu().window() != nullptr);
         m_window->outlineMenu().window()->hide();
+    }
+
+    void theMenuKeyOffersTheOutlinesBelowThePicker_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::newRow("Menu") << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("Shift+F10") << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
+    }
+
+    void theMenuKeyOffersTheOutlinesBelowThePicker()
+    {
+        QFETCH(QKeyCombination, key);
+        m_owner->show();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        auto *picker = control<ColorSwatchButton>(QStringLiteral("颜色选择器1_透明标签1"));
+        QSignalSpy requested(picker, &ColorSwatchButton::outlineMenuRequested);
+        QTest::keyClick(picker, key.key(), key.keyboardModifiers());
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toPoint(), picker->mapToGlobal(QPoint(0, picker->height() - 1)));
+        QTRY_VERIFY(m_window->outlineMenu().window() != nullptr && m_window->outlineMenu().window()->isVisible());
+        // The menu takes the arrows and Enter: the second entry is the white outline.
+        QWidget *menu = m_window->outlineMenu().window();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(m_window->captionOutline(1), std::optional<QColor>(QColor(Qt::white)));
+        QVERIFY(picker->openDialog() == nullptr);
+    }
+
+    void enterOnAPickerOpensTheColourDialog()
+    {
+        m_owner->show();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        auto *picker = control<ColorSwatchButton>(QStringLiteral("颜色选择器1_透明标签2"));
+        QTest::keyClick(picker, Qt::Key_Return);
+        QTRY_VERIFY(picker->openDialog() != nullptr);
+        picker->openDialog()->reject();
+    }
+
+    void aPickerWithTheFocusCarriesTheFocusMark()
+    {
+        m_owner->show();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        auto *picker = control<ColorSwatchButton>(QStringLiteral("颜色选择器1_透明标签2"));
+        control<QLineEdit>(QStringLiteral("编辑框1_透明标签1"))->setFocus();
+        const QImage unfocused = picker->grab().toImage();
+        picker->setFocus(Qt::TabFocusReason);
+        QVERIFY(picker->hasFocus());
+        const QImage focused = picker->grab().toImage();
+        const qreal ratio = focused.devicePixelRatio();
+        const auto at = [ratio](const QImage &image, int x, int y) {
+            return image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio)));
+        };
+        const int middle = picker->height() / 2;
+        const QColor mark = Skin().pressed;
+        const QColor edge = at(focused, 1, middle);
+        QVERIFY2(qAbs(edge.red() - mark.red()) < 40 && qAbs(edge.green() - mark.green()) < 40
+                     && qAbs(edge.blue() - mark.blue()) < 40,
+                 qPrintable(edge.name()));
+        QVERIFY(at(unfocused, 1, middle) != edge);
+        // The swatch is drawn as before.
+        QCOMPARE(at(focused, 15, middle), at(unfocused, 15, middle));
+    }
+
+    void everyControlIsNamedForAScreenReader_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<int>("role");
+        QTest::newRow("colour 1") << "颜色选择器1_透明标签1" << "颜色" << int(QAccessible::Button);
+        QTest::newRow("caption 1") << "编辑框1_透明标签1" << "文字一" << int(QAccessible::EditableText);
+        QTest::newRow("colour 2") << "颜色选择器1_透明标签2" << "颜色" << int(QAccessible::Button);
+        QTest::newRow("caption 2") << "编辑框1_透明标签2" << "文字二" << int(QAccessible::EditableText);
+        QTest::newRow("width") << "编辑框1" << "宽" << int(QAccessible::EditableText);
+        QTest::newRow("height") << "编辑框2" << "高" << int(QAccessible::EditableText);
+        QTest::newRow("save") << "按钮2" << "保存并复制" << int(QAccessible::Button);
+        QTest::newRow("open folder") << "按钮1" << "打开文件夹" << int(QAccessible::Button);
+    }
+
+    void everyControlIsNamedForAScreenReader()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        QFETCH(int, role);
+        QWidget *widget = control<QWidget>(name);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->text(QAccessible::Name), spoken);
+        QCOMPARE(int(iface->role()), role);
+        // Every one of them is a stop of Tab.
+        QVERIFY(widget->focusPolicy() & Qt::TabFocus);
+    }
+
+    void tabVisitsTheControlsInTheirOrder()
+    {
+        m_owner->show();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        const QStringList order{QStringLiteral("颜色选择器1_透明标签1"), QStringLiteral("编辑框1_透明标签1"),
+                                QStringLiteral("颜色选择器1_透明标签2"), QStringLiteral("编辑框1_透明标签2"),
+                                QStringLiteral("编辑框1"),               QStringLiteral("编辑框2"),
+                                QStringLiteral("按钮2"),                 QStringLiteral("按钮1")};
+        control<QWidget>(order.constFirst())->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), order.at(i));
+        }
     }
 
     void outlineChoicesReachOnlyTheirCaption_data()

@@ -2,8 +2,10 @@
 #include "kit/image_list_object.h"
 #include "kit/test_pictures.h"
 
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -60,6 +62,36 @@ public:
     QPair<int, int> shown;
     QPair<int, int> around;
     QSize wantedBox;
+};
+
+// A window holding a line edit (which has the focus first) and a list, as
+// MainWindow holds its lists beside other controls. Keys the list leaves go to
+// the window, which records them.
+class ListWindow : public QWidget
+{
+public:
+    ListWindow()
+    {
+        auto *column = new QVBoxLayout(this);
+        edit = new QLineEdit(this);
+        list = new IconListBox(this);
+        column->addWidget(edit);
+        column->addWidget(list);
+        list->setFixedSize(190, 500);
+        list->setItemWidth(85);
+        list->setItemHeight(85);
+    }
+    QLineEdit *edit = nullptr;
+    IconListBox *list = nullptr;
+    QList<QKeyCombination> passedOn;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // The modifier keys themselves, pressed first by QTest, are not what the test sends.
+        if (event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt && event->key() != Qt::Key_Shift)
+            passedOn.append(event->keyCombination());
+    }
 };
 
 }  // namespace
@@ -374,6 +406,248 @@ private Q_SLOTS:
         QVERIFY(source.asked.isEmpty());
     }
 
+    void keysMoveTheCurrentItem_data()
+    {
+        // A grid of two columns and seven items: rows 1 2 / 3 4 / 5 6 / 7.
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("current");
+        QTest::newRow("right from none") << 0 << QList<int>{Qt::Key_Right} << 1;
+        QTest::newRow("down from none") << 0 << QList<int>{Qt::Key_Down} << 1;
+        QTest::newRow("left from none") << 0 << QList<int>{Qt::Key_Left} << 1;
+        QTest::newRow("right, right") << 1 << QList<int>{Qt::Key_Right, Qt::Key_Right} << 3;
+        QTest::newRow("left") << 4 << QList<int>{Qt::Key_Left} << 3;
+        QTest::newRow("left at the first") << 1 << QList<int>{Qt::Key_Left} << 1;
+        QTest::newRow("right at the last") << 7 << QList<int>{Qt::Key_Right} << 7;
+        QTest::newRow("down a row") << 2 << QList<int>{Qt::Key_Down} << 4;
+        QTest::newRow("up a row") << 5 << QList<int>{Qt::Key_Up} << 3;
+        QTest::newRow("up on the first row") << 2 << QList<int>{Qt::Key_Up} << 2;
+        QTest::newRow("down past the last row") << 6 << QList<int>{Qt::Key_Down} << 6;
+        QTest::newRow("end") << 2 << QList<int>{Qt::Key_End} << 7;
+        QTest::newRow("end then home") << 4 << QList<int>{Qt::Key_End, Qt::Key_Home} << 1;
+        QTest::newRow("page down past the end") << 1 << QList<int>{Qt::Key_PageDown} << 7;
+        QTest::newRow("page up past the start") << 6 << QList<int>{Qt::Key_PageUp} << 1;
+    }
+
+    void keysMoveTheCurrentItem()
+    {
+        QFETCH(int, start);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, current);
+
+        ListWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 7; ++i)
+            window.list->insertItem();
+        window.list->setCurrentItem(start);
+        QSignalSpy clicked(window.list, &IconListBox::itemClicked);
+        for (const int key : keys)
+            QTest::keyClick(window.list, Qt::Key(key));
+        QCOMPARE(window.list->currentItem(), current);
+        // Moving is not picking, and the list keeps its keys.
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(window.passedOn.size(), 0);
+    }
+
+    void enterOrSpacePicksTheCurrentItemAsAClickDoes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void enterOrSpacePicksTheCurrentItemAsAClickDoes()
+    {
+        QFETCH(int, key);
+        ListWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        IconListBox &list = *window.list;
+        for (const QString &name : {QStringLiteral("猫"), QStringLiteral("狗"), QStringLiteral("熊")})
+            list.setItemText(list.insertItem(), 1, name);
+        QSignalSpy clicked(&list, &IconListBox::itemClicked);
+
+        // No current item: nothing to pick.
+        QTest::keyClick(&list, Qt::Key(key));
+        QCOMPARE(clicked.count(), 0);
+
+        QTest::keyClick(&list, Qt::Key_End);
+        QTest::keyClick(&list, Qt::Key_Left);
+        QTest::keyClick(&list, Qt::Key(key));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.takeFirst().at(0).toInt(), 2);
+        QCOMPARE(list.currentItem(), 2);
+
+        // The same signal, with the same item, as a click on it.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(2).center());
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.takeFirst().at(0).toInt(), 2);
+        QCOMPARE(window.passedOn.size(), 0);
+    }
+
+    void keysWithCtrlOrAltGoOnToTheWindow()
+    {
+        ListWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 4; ++i)
+            window.list->insertItem();
+        window.list->setCurrentItem(2);
+        QSignalSpy clicked(window.list, &IconListBox::itemClicked);
+        QTest::keyClick(window.list, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(window.list, Qt::Key_Right, Qt::AltModifier);
+        QTest::keyClick(window.list, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(window.passedOn,
+                 (QList<QKeyCombination>{Qt::ControlModifier | Qt::Key_V, Qt::AltModifier | Qt::Key_Right,
+                                         Qt::ControlModifier | Qt::Key_Return}));
+        QCOMPARE(window.list->currentItem(), 2);
+        QCOMPARE(clicked.count(), 0);
+    }
+
+    void movingKeepsTheCurrentItemInView()
+    {
+        ListWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        IconListBox &list = *window.list;
+        for (int i = 0; i < 40; ++i)
+            list.insertItem();
+        QTest::keyClick(&list, Qt::Key_End);
+        QCOMPARE(list.currentItem(), 40);
+        QVERIFY(list.verticalScrollBar()->value() > 0);
+        QVERIFY(list.viewport()->rect().contains(list.itemRect(40)));
+        QTest::keyClick(&list, Qt::Key_Home);
+        QCOMPARE(list.verticalScrollBar()->value(), 0);
+        QVERIFY(list.viewport()->rect().contains(list.itemRect(1)));
+    }
+
+    void aClickAnywhereGivesTheListTheFocus_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("on an item") << QStringLiteral("item");
+        QTest::newRow("on the empty part") << QStringLiteral("empty");
+        QTest::newRow("with the right button") << QStringLiteral("right");
+        QTest::newRow("on the scroll bar") << QStringLiteral("bar");
+    }
+
+    void aClickAnywhereGivesTheListTheFocus()
+    {
+        QFETCH(QString, where);
+        ListWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        IconListBox &list = *window.list;
+        const int items = where == QStringLiteral("bar") ? 30 : 3;
+        for (int i = 0; i < items; ++i)
+            list.insertItem();
+        list.refresh();
+        window.edit->setFocus();
+        QVERIFY(window.edit->hasFocus());
+
+        if (where == QStringLiteral("item")) {
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(2).center());
+        } else if (where == QStringLiteral("empty")) {
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(95, 450));
+        } else if (where == QStringLiteral("right")) {
+            QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.itemRect(1).center());
+        } else {
+            QScrollBar *shown = nullptr;
+            for (QScrollBar *candidate : list.findChildren<QScrollBar *>()) {
+                if (candidate->isVisible())
+                    shown = candidate;
+            }
+            QVERIFY(shown != nullptr);
+            QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(shown->width() / 2, shown->height() - 10));
+        }
+        QTRY_VERIFY(list.hasFocus());
+        // Only a click on an item chooses one.
+        QCOMPARE(list.currentItem(), where == QStringLiteral("item") ? 2 : 0);
+    }
+
+    void focusByKeyboardMakesTheFirstItemCurrent_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("Tab, none current") << int(Qt::TabFocusReason) << 0 << 1;
+        QTest::newRow("Shift+Tab, none current") << int(Qt::BacktabFocusReason) << 0 << 1;
+        QTest::newRow("Tab, one current") << int(Qt::TabFocusReason) << 3 << 3;
+        QTest::newRow("mouse, none current") << int(Qt::MouseFocusReason) << 0 << 0;
+        QTest::newRow("window activated, none current") << int(Qt::ActiveWindowFocusReason) << 0 << 0;
+    }
+
+    void focusByKeyboardMakesTheFirstItemCurrent()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        ListWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (int i = 0; i < 4; ++i)
+            window.list->insertItem();
+        window.list->setCurrentItem(before);
+        window.edit->setFocus();
+        QSignalSpy clicked(window.list, &IconListBox::itemClicked);
+        window.list->setFocus(Qt::FocusReason(reason));
+        QVERIFY(window.list->hasFocus());
+        QCOMPARE(window.list->currentItem(), after);
+        QCOMPARE(clicked.count(), 0);
+    }
+
+    void focusIsMarkedOnTheListAndItsCurrentItem_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("picture grid") << true;
+        QTest::newRow("text rows") << false;
+    }
+
+    void focusIsMarkedOnTheListAndItsCurrentItem()
+    {
+        QFETCH(bool, pictures);
+        ListWindow window;
+        IconListBox &list = *window.list;
+        if (pictures)
+            list.defineField(1, IconListBox::FieldKind::Picture, 0, 0, 85, 85, 0);
+        else
+            makeTextList(list, 56, 4);
+        for (int i = 0; i < 3; ++i)
+            list.setItemText(list.insertItem(), pictures ? 2 : 1, QStringLiteral("x"));
+        list.setCurrentItem(2);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.edit->setFocus();
+        const QImage unfocused = list.viewport()->grab().toImage();
+        list.setFocus(Qt::TabFocusReason);
+        QVERIFY(list.hasFocus());
+        const QImage focused = list.viewport()->grab().toImage();
+
+        // The list's edge turns to the accent, the current item gets the mark.
+        const Skin skin = list.skin();
+        const qreal ratio = focused.devicePixelRatio();
+        const auto at = [ratio](const QImage &image, QPoint point) {
+            return QColor(image.pixel(qRound(point.x() * ratio), qRound(point.y() * ratio)));
+        };
+        const QPoint edge(1, list.viewport()->height() / 2);
+        QCOMPARE(at(unfocused, edge) == skin.accent, false);
+        const QColor edgeColour = at(focused, edge);
+        QVERIFY2(qAbs(edgeColour.red() - skin.accent.red()) < 30 && qAbs(edgeColour.green() - skin.accent.green()) < 30,
+                 qPrintable(edgeColour.name()));
+        const QRect cell = list.itemRect(2);
+        const QPoint markPoint(cell.left() + 2, cell.center().y());
+        QVERIFY2(at(unfocused, markPoint) != at(focused, markPoint), qPrintable(at(focused, markPoint).name()));
+        // Another item is drawn as before.
+        const QRect other = list.itemRect(pictures ? 3 : 1);
+        QCOMPARE(at(focused, QPoint(other.left() + 2, other.center().y())),
+                 at(unfocused, QPoint(other.left() + 2, other.center().y())));
+    }
+
     void copyingTheSkinGivesTheSameLook()
     {
         IconListBox first;
@@ -388,6 +662,10 @@ private Q_SLOTS:
             list->show();
             QVERIFY(QTest::qWaitForWindowExposed(list));
         }
+        // Compared without the focus mark, which only the active window's list shows.
+        first.clearFocus();
+        second.clearFocus();
+        QCOMPARE(first.currentItem(), second.currentItem());
         QVERIFY(first.grab().toImage() != second.grab().toImage());
         second.setSkin(first.skin());
         QCOMPARE(second.skin().panel, warm.panel);

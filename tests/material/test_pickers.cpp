@@ -236,6 +236,29 @@ private Q_SLOTS:
         QCOMPARE(bodyPicked.count(), 0);
     }
 
+    void itemsAreNamedForAScreenReaderByCategoryAndFileName()
+    {
+        Harness h(run());
+        h.setUp();
+        const auto names = [](const IconListBox *list) {
+            QStringList result;
+            for (int i = 1; i <= list->count(); ++i)
+                result.append(list->itemName(i));
+            return result;
+        };
+        QCOMPARE(names(h.controls.bodyCategories),
+                 (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+        QCOMPARE(names(h.controls.bodyPictures),
+                 (QStringList{QStringLiteral("P00.png"), QStringLiteral("p01.PNG"), QStringLiteral("P02.png"),
+                              QStringLiteral("p03.PNG"), QStringLiteral("P04.png")}));
+        // The names follow the list when another category is shown.
+        h.pickers->bodyCategoryClicked(3);
+        QCOMPARE(names(h.controls.bodyPictures),
+                 (QStringList{QStringLiteral("P00.png"), QStringLiteral("p01.PNG"), QStringLiteral("P02.png"),
+                              QStringLiteral("p03.PNG")}));
+        QCOMPARE(h.controls.bodyPictures->itemName(5), QString());
+    }
+
     void manyCategoriesAreAllListed()
     {
         for (int i = 1; i <= 12; ++i)
