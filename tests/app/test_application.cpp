@@ -226,6 +226,8 @@ private Q_SLOTS:
         // Nothing handed over: nothing placed.
         m_app->takeHandedOver({});
         QCOMPARE(canvas->state().placedCount, 2);
+    }
+
     void tabGoesRoundTheThreeWindowsAndNamesEveryStop_data()
     {
         QTest::addColumn<bool>("forward");

@@ -24,6 +24,9 @@ BUILD_DIR = os.environ.get("PELMORA_BUILD_DIR", "")
 VERSION = os.environ.get("PELMORA_VERSION", "")
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 CPACK = os.environ.get("CPACK_COMMAND", "cpack")
+# Where dbus-x11 is installed and no session bus runs, libdbus starts one for the program and
+# writes ~/.dbus into the temporary HOME; what these tests check is what Pelmora writes there.
+NO_SESSION_BUS = "disabled:"
 APP_ID = "app.pelmora.Pelmora"
 
 MAIN_X, MAIN_Y = 50, 50
@@ -84,7 +87,8 @@ class InstalledProgramTest(PelmoraTestCase):
         app = App(self.display, self.installed("bin"))
         app.log = os.path.join(self.tmp, "pelmora.log")
         self.apps.append(app)
-        env = {"HOME": home, "XDG_DATA_HOME": "", "XDG_DATA_DIRS": os.path.join(self.tmp, "no-data-dirs")}
+        env = {"HOME": home, "XDG_DATA_HOME": "", "XDG_DATA_DIRS": os.path.join(self.tmp, "no-data-dirs"),
+               "DBUS_SESSION_BUS_ADDRESS": NO_SESSION_BUS}
         env.update(extra_env or {})
         try:
             return app.start(extra_env=env, wait_for_main=wait_for_main)
@@ -270,7 +274,7 @@ class InstalledProgramTest(PelmoraTestCase):
         bundle = make_bundle(os.path.join(self.tmp, "bundle"), config_ini="[up]\r\nup=o\r\n")
         app = App(self.display, bundle)
         self.apps.append(app)
-        app.start(extra_env={"HOME": home, "XDG_DATA_HOME": ""})
+        app.start(extra_env={"HOME": home, "XDG_DATA_HOME": "", "DBUS_SESSION_BUS_ADDRESS": NO_SESSION_BUS})
         app.click(*SAVE_BUTTON)
         wait_until(lambda: os.path.exists(os.path.join(bundle, "cache", "My picture", "1.jpg")),
                    timeout=20, message="1.jpg in the bundle")
