@@ -9,7 +9,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -274,11 +273,7 @@ void Pickers::toast(const QString &message)
 {
     if (!m_toast)
         return;
-    // After the drop or the click has been answered: the toast waits out its time.
-    QTimer::singleShot(0, this, [this, message] {
-        if (m_toast)
-            m_toast(kToastMs, kConfirm, QString(), message);
-    });
+    m_toast(kToastMs, kConfirm, QString(), message);
 }
 
 bool Pickers::cacheWritable()
@@ -326,9 +321,9 @@ void Pickers::importFinished(MaterialLibrary::Side side, const QString &folder, 
     }
     if (outcome.pictures.isEmpty())
         message = kNotAddedHeadline + QLatin1Char('\n') + QStringLiteral("拖进来的不是图片文件");
+    Q_EMIT picturesAdded(side, static_cast<int>(outcome.added.size()));
     if (!message.isEmpty())
         toast(message);
-    Q_EMIT picturesAdded(side, static_cast<int>(outcome.added.size()));
 }
 
 void Pickers::waitForImports()
