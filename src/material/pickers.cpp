@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -20,6 +21,10 @@ const QString kNoCategoryMessage = QStringLiteral("亲~ 这里还没有分类，
 const QString kNotAddedHeadline = QStringLiteral("亲~ 有图片没能加进素材库：");
 const QString kNotWrittenLine = QStringLiteral("%1 张图片没能写进分类文件夹");
 const QString kCategoryNotMadeMessage = QStringLiteral("亲~ 分类文件夹没能建好，什么也没有改动哦");
+const QString kNoFolderOpenerMessage =
+    QStringLiteral("亲~ 这台电脑上没有能打开文件夹的程序，\n「%1」文件夹在 cache 里哦");
+// A toast line holds about twenty characters: longer names lose their middle.
+constexpr int kShownNameLength = 12;
 const QString kConfirm = QStringLiteral("确认");
 
 constexpr int kPictureCell = 85;
@@ -388,9 +393,15 @@ QString Pickers::categoryFolder(MaterialLibrary::Side side, int item) const
     return QDir(root).filePath(m_library.categoryNames(side).at(item - 1));
 }
 
-void Pickers::openCategoryFolder(MaterialLibrary::Side side, int item)
+bool Pickers::openCategoryFolder(MaterialLibrary::Side side, int item)
 {
     const QString folder = categoryFolder(side, item);
     QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return true;
+    QString shown = QFileInfo(folder).fileName();
+    if (shown.size() > kShownNameLength)
+        shown = shown.left(kShownNameLength / 2 - 1) + QChar(0x2026) + shown.right(kShownNameLength / 2);
+    toast(kNoFolderOpenerMessage.arg(shown));
+    return false;
 }
