@@ -6,6 +6,9 @@ program in it. Windows are found by title with xdotool, input is sent with
 xdotool, the screen is read with ImageMagick's `import` and the clipboard with
 xclip. Pictures are handled as PPM (P6) so that no imaging module is needed.
 
+Nothing waits for a fixed time: after every click, key and drag step the harness
+waits until the program has handled it (App.sync: the program answers a ping once
+it has read the events before it), and whatever else a test expects it waits for.
 The machine running these tests may be busy (builds beside them), so every wait
 for something that must happen is generous: at least WAIT_SECONDS (90 s, or the
 PELMORA_E2E_WAIT environment variable), whatever shorter time a test names. A
@@ -425,9 +428,6 @@ class App(Synced):
             self.sync()
         return self
 
-    def settle(self, seconds=0.3):
-        time.sleep(seconds)
-
     def find_windows(self, title):
         result = self.display.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check=False)
         return [Window(self.display, wid) for wid in result.stdout.decode().split()]
@@ -469,7 +469,7 @@ class App(Synced):
         self.press(x1, y1)
         for i in range(1, steps + 1):
             self.move(x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
-            time.sleep(0.02)
+            self.sync()
         self.release(x2, y2)
 
     def wheel(self, x, y, away=True, notches=1):
