@@ -102,7 +102,7 @@ struct Harness
         return library.pictures(side);
     }
 
-    // The toasts shown, as their messages (a toast appears once the event loop runs).
+    // The toasts shown, as their messages.
     QStringList toasts;
     void catchToasts()
     {
