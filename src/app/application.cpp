@@ -220,10 +220,7 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
     auto *transparentShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), m_canvasWindow);
     transparentShortcut->setContext(Qt::WindowShortcut);
     connect(transparentShortcut, &QShortcut::activated, this, &Application::runSaveTransparentSticker);
-    m_canvasWindow->setCopyToClipboard([this] {
-        if (m_saveAndCopy)
-            m_saveAndCopy->copyToClipboard();
-    });
+    m_canvasWindow->setCopyToClipboard([this] { runCopyToClipboard(); });
     m_canvasWindow->show();
     return m_canvasWindow;
 }
@@ -262,14 +259,45 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
 
 void Application::runSaveAndCopy()
 {
-    if (m_saveAndCopy)
-        m_saveAndCopy->saveAndCopy();
+    runOutput([this] {
+        if (m_saveAndCopy)
+            m_saveAndCopy->saveAndCopy();
+    });
 }
 
 void Application::runSaveTransparentSticker()
 {
-    if (m_transparentSticker)
-        m_transparentSticker->saveAndCopy();
+    runOutput([this] {
+        if (m_transparentSticker)
+            m_transparentSticker->saveAndCopy();
+    });
+}
+
+void Application::runCopyToClipboard()
+{
+    runOutput([this] {
+        if (m_saveAndCopy)
+            m_saveAndCopy->copyToClipboard();
+    });
+}
+
+void Application::runOutput(std::function<void()> output)
+{
+    m_waitingOutputs.push_back(std::move(output));
+    if (m_outputRunning)
+        return;
+    m_outputRunning = true;
+    while (!m_waitingOutputs.empty()) {
+        // A closing program makes no further pictures.
+        if (EventPump::quitRequested() || m_exited) {
+            m_waitingOutputs.clear();
+            break;
+        }
+        const std::function<void()> next = std::move(m_waitingOutputs.front());
+        m_waitingOutputs.pop_front();
+        next();
+    }
+    m_outputRunning = false;
 }
 
 void Application::saveComboTexts()

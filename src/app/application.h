@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 class CanvasWindow;
@@ -76,6 +78,11 @@ private:
 
     void runSaveAndCopy();
     void runSaveTransparentSticker();
+    void runCopyToClipboard();
+    // The outputs (save and copy, the transparent sticker, copy to clipboard) run
+    // one at a time and in the order asked for: one asked for while another runs
+    // (its folder count dispatches events) runs right after it, never inside it.
+    void runOutput(std::function<void()> output);
 
     void raiseWindows();
 
@@ -94,4 +101,6 @@ private:
     std::unique_ptr<SettingsController> m_settingsController;
     bool m_exited = false;
     bool m_watchingWindows = false;
+    bool m_outputRunning = false;
+    std::deque<std::function<void()>> m_waitingOutputs;
 };

@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace {
 
@@ -95,7 +94,7 @@ void CanvasWindow::paste()
 {
     const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
     if (clipboard == nullptr || !OwnPicture::offersPictures(*clipboard)) {
-        toastLater(kNothingToPasteMessage);
+        toast(kNothingToPasteMessage);
         return;
     }
     placeOwnPictures(*clipboard, CanvasPlacement::kCanvasCentre);
@@ -115,19 +114,17 @@ int CanvasWindow::placeOwnPictures(const QMimeData &offered, QPoint centre)
         ++placed;
     }
     if (pictures.isEmpty())
-        toastLater(kNothingToPasteMessage);
+        toast(kNothingToPasteMessage);
     else
-        toastLater(OwnPicture::refusalsMessage(kNotPlacedHeadline, pictures));
+        toast(OwnPicture::refusalsMessage(kNotPlacedHeadline, pictures));
     return placed;
 }
 
-void CanvasWindow::toastLater(const QString &message)
+void CanvasWindow::toast(const QString &message)
 {
     if (message.isEmpty() || !m_toast)
         return;
-    // Once the key or the drop has been answered, so the other program is not
-    // kept waiting: the toast waits out its time.
-    QTimer::singleShot(0, this, [this, message] { m_toast(kRefusalToastMs, kConfirm, QString(), message); });
+    m_toast(kRefusalToastMs, kConfirm, QString(), message);
 }
 
 void CanvasWindow::dragEnterEvent(QDragEnterEvent *event)

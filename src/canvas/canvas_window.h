@@ -80,8 +80,8 @@ protected:
 
 private:
     void activate();
-    // Shows the toast (with 确认, for kRefusalToastMs) once the present event is handled; nothing for empty text.
-    void toastLater(const QString &message);
+    // Shows the toast (with 确认, for kRefusalToastMs); nothing for empty text. Always a caller's last step.
+    void toast(const QString &message);
 
     CanvasState m_state;
     AnimationBox *m_box;

@@ -4,32 +4,67 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 
 namespace {
 
 const QString kImageType = QStringLiteral("application/x-qt-image");
+
+struct NamedType
+{
+    const char *mimeType;
+    const char *writerFormat;  // as QImageReader::format() names it too
+};
+
+// Offered by name on every platform, in this order: PNG first, as desktops expect.
+const NamedType kNamedTypes[] = {
+    {"image/png", "png"},
+    {"image/jpeg", "jpeg"},
+    {"image/bmp", "bmp"},
+};
+
+const NamedType *namedType(const QString &mimeType)
+{
+    for (const NamedType &type : kNamedTypes) {
+        if (mimeType == QLatin1String(type.mimeType))
+            return &type;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
 PictureMimeData::PictureMimeData(const QByteArray &pictureBytes)
     : m_bytes(pictureBytes)
 {
+    QBuffer buffer;
+    buffer.setData(m_bytes);
+    if (buffer.open(QIODevice::ReadOnly)) {
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);
+        const QByteArray format = reader.format().toLower();
+        for (const NamedType &type : kNamedTypes) {
+            if (format == type.writerFormat)
+                m_bytesType = type.mimeType;
+        }
+    }
 }
 
 QStringList PictureMimeData::formats() const
 {
-    return {kImageType};
+    QStringList types{kImageType};
+    for (const NamedType &type : kNamedTypes)
+        types.append(QString::fromLatin1(type.mimeType));
+    return types;
 }
 
 bool PictureMimeData::hasFormat(const QString &mimeType) const
 {
-    return mimeType == kImageType;
+    return mimeType == kImageType || namedType(mimeType) != nullptr;
 }
 
-QVariant PictureMimeData::retrieveData(const QString &mimeType, QMetaType type) const
+const QImage &PictureMimeData::picture() const
 {
-    if (mimeType != kImageType)
-        return QMimeData::retrieveData(mimeType, type);
     if (!m_decoded) {
         m_decoded = true;
         QBuffer buffer;
@@ -41,4 +76,34 @@ QVariant PictureMimeData::retrieveData(const QString &mimeType, QMetaType type) 
         }
     }
     return m_picture;
+}
+
+QByteArray PictureMimeData::encoded(const QString &mimeType) const
+{
+    if (mimeType.toLatin1() == m_bytesType)
+        return m_bytes;
+    if (const auto it = m_encoded.constFind(mimeType); it != m_encoded.cend())
+        return it.value();
+    QByteArray bytes;
+    if (const NamedType *type = namedType(mimeType); type != nullptr && !picture().isNull()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, type->writerFormat);
+        if (!writer.write(picture()))
+            bytes.clear();
+    }
+    // Also a failure is kept: it would fail again.
+    m_encoded.insert(mimeType, bytes);
+    return bytes;
+}
+
+QVariant PictureMimeData::retrieveData(const QString &mimeType, QMetaType type) const
+{
+    if (mimeType == kImageType)
+        return picture();
+    if (namedType(mimeType) != nullptr) {
+        const QByteArray bytes = encoded(mimeType);
+        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+    }
+    return QMimeData::retrieveData(mimeType, type);
 }

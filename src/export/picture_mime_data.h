@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QMimeData>
 
 // Clipboard content that holds a picture as the bytes of its file and decodes
 // it only when a program asks for the picture (a paste), once. Offered as an
-// image; the window system derives PNG, BMP and the other image types from it.
+// image (from which X11 derives its own list of image types) and, on every
+// platform, by name as image/png, image/jpeg and image/bmp. Each named type is
+// made when first asked for: the file's own bytes when they already are of
+// that type, otherwise the decoded picture encoded once.
 class PictureMimeData : public QMimeData
 {
     Q_OBJECT
@@ -20,7 +24,12 @@ protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
 
 private:
+    const QImage &picture() const;
+    QByteArray encoded(const QString &mimeType) const;
+
     QByteArray m_bytes;
+    QByteArray m_bytesType;  // image/... of m_bytes, empty when not one of the named types
     mutable QImage m_picture;
     mutable bool m_decoded = false;
+    mutable QHash<QString, QByteArray> m_encoded;
 };

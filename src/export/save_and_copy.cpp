@@ -19,6 +19,8 @@ const QString kSavedMessage = QStringLiteral("亲~ 已经保存好啦~");
 const QString kNotWrittenMessage = QStringLiteral("保存失败了，图片已复制到剪贴板");
 const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素大小太大，请改小一点再试");
 const QString kCopiedMessage = QStringLiteral("已复制到剪贴板");
+const QString kNoFolderOpenerMessage =
+    QStringLiteral("亲~ 这台电脑上没有能打开文件夹的程序，\n图片都在 cache 里的「My picture」文件夹哦");
 
 }  // namespace
 
@@ -132,11 +134,14 @@ QString SaveAndCopy::saveAndCopy()
     return {};
 }
 
-void SaveAndCopy::openPictureFolder()
+bool SaveAndCopy::openPictureFolder()
 {
     const QString folder = pictureFolder();
     QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return true;
+    toast(kFailureToastMs, kNoFolderOpenerMessage);
+    return false;
 }
 
 void SaveAndCopy::toast(int timeout, const QString &message) const

@@ -41,7 +41,8 @@ public:
     bool copyToClipboard();
 
     // Shows the picture folder in the desktop's file manager (created when missing).
-    void openPictureFolder();
+    // Without a program that opens folders the toast says so, and it returns false.
+    bool openPictureFolder();
 
     QString pictureFolder() const;
     // RunDirectory/cache/My picture for the run folder `runFolder`.

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -22,6 +21,10 @@ const QString kNoCategoryMessage = QStringLiteral("亲~ 这里还没有分类，
 const QString kNotAddedHeadline = QStringLiteral("亲~ 有图片没能加进素材库：");
 const QString kNotWrittenLine = QStringLiteral("%1 张图片没能写进分类文件夹");
 const QString kCategoryNotMadeMessage = QStringLiteral("亲~ 分类文件夹没能建好，什么也没有改动哦");
+const QString kNoFolderOpenerMessage =
+    QStringLiteral("亲~ 这台电脑上没有能打开文件夹的程序，\n「%1」文件夹在 cache 里哦");
+// A toast line holds about twenty characters: longer names lose their middle.
+constexpr int kShownNameLength = 12;
 const QString kConfirm = QStringLiteral("确认");
 
 constexpr int kPictureCell = 85;
@@ -283,11 +286,7 @@ void Pickers::toast(const QString &message)
 {
     if (!m_toast)
         return;
-    // After the drop or the click has been answered: the toast waits out its time.
-    QTimer::singleShot(0, this, [this, message] {
-        if (m_toast)
-            m_toast(kToastMs, kConfirm, QString(), message);
-    });
+    m_toast(kToastMs, kConfirm, QString(), message);
 }
 
 bool Pickers::cacheWritable()
@@ -335,9 +334,9 @@ void Pickers::importFinished(MaterialLibrary::Side side, const QString &folder, 
     }
     if (outcome.pictures.isEmpty())
         message = kNotAddedHeadline + QLatin1Char('\n') + QStringLiteral("拖进来的不是图片文件");
+    Q_EMIT picturesAdded(side, static_cast<int>(outcome.added.size()));
     if (!message.isEmpty())
         toast(message);
-    Q_EMIT picturesAdded(side, static_cast<int>(outcome.added.size()));
 }
 
 void Pickers::waitForImports()
@@ -402,9 +401,15 @@ QString Pickers::categoryFolder(MaterialLibrary::Side side, int item) const
     return QDir(root).filePath(m_library.categoryNames(side).at(item - 1));
 }
 
-void Pickers::openCategoryFolder(MaterialLibrary::Side side, int item)
+bool Pickers::openCategoryFolder(MaterialLibrary::Side side, int item)
 {
     const QString folder = categoryFolder(side, item);
     QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return true;
+    QString shown = QFileInfo(folder).fileName();
+    if (shown.size() > kShownNameLength)
+        shown = shown.left(kShownNameLength / 2 - 1) + QChar(0x2026) + shown.right(kShownNameLength / 2);
+    toast(kNoFolderOpenerMessage.arg(shown));
+    return false;
 }

@@ -97,9 +97,10 @@ public:
     // refused name or a cache that cannot be written is told in a toast.
     bool createCategory(MaterialLibrary::Side side, const QString &name);
     // The folder of category `item` (1-based; 0: the side's root folder), made
-    // when missing, opened in the desktop's file manager.
+    // when missing, opened in the desktop's file manager. Without a program
+    // that opens folders the toast says so, and it returns false.
     QString categoryFolder(MaterialLibrary::Side side, int item) const;
-    void openCategoryFolder(MaterialLibrary::Side side, int item);
+    bool openCategoryFolder(MaterialLibrary::Side side, int item);
 
 Q_SIGNALS:
     // The user picked picture `item` (1-based) of a picture list; `bytes` are that

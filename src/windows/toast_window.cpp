@@ -3,9 +3,9 @@
 #include "kit/skin_button.h"
 #include "kit/skin_label.h"
 #include "kit/window_skin.h"
-#include "runtime/timed_wait.h"
 
 QPointer<QWidget> ToastWindow::s_anchor;
+QPointer<ToastWindow> ToastWindow::s_current;
 
 ToastWindow::ToastWindow(QWidget *parent)
     : SkinWindow(parent, Qt::Tool)
@@ -47,6 +47,11 @@ ToastWindow::ToastWindow(QWidget *parent)
 
     // Only the close button acts; the other three are shown for their looks.
     connect(m_closeButton, &SkinButton::clicked, this, &QWidget::close);
+
+    m_closeTimer.setSingleShot(true);
+    // The whole time, never less: a coarse timer may end up to 5% early.
+    m_closeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_closeTimer, &QTimer::timeout, this, &QWidget::close);
 }
 
 void ToastWindow::setTexts(const QString &firstButtonText, const QString &secondButtonText, const QString &message)
@@ -54,10 +59,9 @@ void ToastWindow::setTexts(const QString &firstButtonText, const QString &second
     m_message->setCaption(message);
     m_firstButton->setText(firstButtonText);
     m_secondButton->setText(secondButtonText);
-    if (firstButtonText.isEmpty())
-        m_firstButton->setVisible(false);
-    if (secondButtonText.isEmpty())
-        m_secondButton->setVisible(false);
+    // A replaced message brings back a button the earlier one hid.
+    m_firstButton->setVisible(!firstButtonText.isEmpty());
+    m_secondButton->setVisible(!secondButtonText.isEmpty());
 }
 
 QString ToastWindow::message() const
@@ -75,21 +79,37 @@ QWidget *ToastWindow::anchor()
     return s_anchor;
 }
 
+ToastWindow *ToastWindow::current()
+{
+    // A closed toast is only waiting for its deletion.
+    return s_current != nullptr && s_current->isVisible() ? s_current.data() : nullptr;
+}
+
+int ToastWindow::remainingTime() const
+{
+    return m_closeTimer.isActive() ? m_closeTimer.remainingTime() : -1;
+}
+
 void ToastWindow::showToast(int timeout, const QString &firstButtonText, const QString &secondButtonText,
                             const QString &message)
 {
-    // This call's own toast: whatever runs during the wait (another toast, the
-    // close button) cannot make this call close a different window.
-    QPointer<ToastWindow> toast = new ToastWindow;
-    toast->setTopmost(true);
+    ToastWindow *toast = current();
+    const bool reused = toast != nullptr;
+    if (!reused) {
+        toast = new ToastWindow;
+        toast->setTopmost(true);
+        s_current = toast;
+    }
     toast->setTexts(firstButtonText, secondButtonText, message);
+    if (timeout > 0)
+        toast->m_closeTimer.start(timeout);
+    else
+        toast->m_closeTimer.stop();
+    if (reused) {
+        toast->restoreAndRaise();
+        return;
+    }
     toast->centreOver(s_anchor);
     toast->show();
     toast->raise();
-
-    if (timeout <= 0)
-        return;
-    TimedWait::waitPumping(timeout, TimedWait::Milliseconds);
-    if (toast != nullptr && toast->isVisible())
-        toast->close();
 }

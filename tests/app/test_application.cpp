@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "canvas/canvas_window.h"
+#include "canvas/layer_menu_commands.h"
 #include "kit/animation_box.h"
 #include "kit/icon_list_box.h"
 #include "core/settings_file.h"
@@ -18,9 +19,11 @@
 #include <QMimeData>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -346,6 +349,49 @@ private Q_SLOTS:
         QTest::keyClick(main->bodyPictureList(), Qt::Key_Space);
         QCOMPARE(canvas->state().pickCount, 2);
         QCOMPARE(canvas->state().selectedBodyBytes, second);
+    }
+
+    // A held Ctrl+S: the next save is asked for while a save counts the picture
+    // folder (the count dispatches events after the first file it finds).
+    void aSaveAskedForDuringAnotherRunsAfterIt_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("save and copy") << int(LayerMenuCommands::SaveAndCopy) << "jpg";
+        QTest::newRow("transparent sticker") << int(LayerMenuCommands::SaveTransparentSticker) << "png";
+    }
+
+    void aSaveAskedForDuringAnotherRunsAfterIt()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, suffix);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->mainWindow()->canvasWindow() != nullptr, 60000);
+        auto *canvas = qobject_cast<CanvasWindow *>(m_app->mainWindow()->canvasWindow());
+        QVERIFY(canvas != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(canvas));
+        const QDir pictures(m_run->filePath(QStringLiteral("cache/My picture")));
+        QVERIFY(pictures.mkpath(QStringLiteral(".")));
+        QFile first(pictures.filePath(QStringLiteral("1.") + suffix));
+        QVERIFY(first.open(QIODevice::WriteOnly));
+        first.write("earlier picture");
+        first.close();
+        const auto saved = [&] { return pictures.entryList({QStringLiteral("*.") + suffix}, QDir::Files).size(); };
+        const auto save = [&] { canvas->layerMenuCommands().run(static_cast<LayerMenuCommands::Entry>(entry)); };
+
+        bool askedInside = false;
+        qsizetype savedInside = -1;
+        QTimer::singleShot(0, this, [&] {
+            askedInside = true;
+            save();
+            savedInside = saved();
+        });
+        save();
+        QVERIFY(askedInside);
+        // Nothing was saved inside the first save; both pictures are there after it.
+        QCOMPARE(savedInside, 1);
+        QCOMPARE(saved(), 3);
+        QVERIFY(QFileInfo::exists(pictures.filePath(QStringLiteral("2.") + suffix)));
+        QVERIFY(QFileInfo::exists(pictures.filePath(QStringLiteral("3.") + suffix)));
     }
 
     void exitButtonSavesAndEndsWithAnotherWindowOpen()

@@ -6,6 +6,9 @@ program in it. Windows are found by title with xdotool, input is sent with
 xdotool, the screen is read with ImageMagick's `import` and the clipboard with
 xclip. Pictures are handled as PPM (P6) so that no imaging module is needed.
 
+Nothing waits for a fixed time: after every click, key and drag step the harness
+waits until the program has handled it (App.sync: the program answers a ping once
+it has read the events before it), and whatever else a test expects it waits for.
 The machine running these tests may be busy (builds beside them), so every wait
 for something that must happen is generous: at least WAIT_SECONDS (90 s, or the
 PELMORA_E2E_WAIT environment variable), whatever shorter time a test names. A
@@ -179,7 +182,60 @@ def colour_box(image, predicate):
     return (min(xs) + 1, min(ys) + 1, max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
 
 
+_CLIENT_MESSAGE = 33
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_x11_lib = None
+# Error codes Xlib reported since they were last cleared (a request for a window that is gone).
+_x11_errors = []
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+@_X_ERROR_HANDLER
+def _note_x11_error(display, error):
+    # XErrorEvent: type, display, resourceid, serial, then error_code (an unsigned char).
+    _x11_errors.append(ctypes.cast(error, ctypes.POINTER(ctypes.c_ubyte))[ctypes.sizeof(ctypes.c_long) * 4])
+    return 0
+
+
+def _x11():
+    global _x11_lib
+    if _x11_lib is None:
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        x11.XSetErrorHandler.restype = ctypes.c_void_p
+        # Without a handler of its own, Xlib ends this process on a request for a vanished window.
+        x11.XSetErrorHandler(_note_x11_error)
+        _x11_lib = x11
+    return _x11_lib
+
+
 class Display:
+    _ping_token = 0
+
     def __init__(self, width=1280, height=1024):
         read_fd, write_fd = os.pipe()
         # -noreset: by default the server resets when its last client leaves, and a
@@ -218,29 +274,13 @@ class Display:
 
     def close_window(self, wid):
         """Asks a window to close as a window manager does (WM_DELETE_WINDOW)."""
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-        class XEvent(ctypes.Union):
-            _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
-
+        x11 = _x11()
         display = x11.XOpenDisplay(self.name.encode())
         if not display:
             raise RuntimeError("cannot open display %s" % self.name)
         try:
-            event = XEvent()
-            event.client.type = 33  # ClientMessage
+            event = _XEvent()
+            event.client.type = _CLIENT_MESSAGE
             event.client.window = int(wid)
             event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
             event.client.format = 32
@@ -251,6 +291,94 @@ class Display:
             x11.XFlush(display)
         finally:
             x11.XCloseDisplay(display)
+
+    def ping(self, wid, deadline, alive):
+        """Sends the window a _NET_WM_PING and waits for its answer.
+
+        A Qt program answers while it reads its X events, in the order they came: the answer
+        says that every event sent to it before (a click, a key) has been read. True when the
+        answer came; False when the window is gone, the program ended or the deadline passed.
+        """
+        x11 = _x11()
+        display = x11.XOpenDisplay(self.name.encode())
+        if not display:
+            raise RuntimeError("cannot open display %s" % self.name)
+        try:
+            root = x11.XDefaultRootWindow(display)
+            # The answer goes to the root window, to whoever listens for its structure events.
+            x11.XSelectInput(display, root, 1 << 17)  # StructureNotifyMask
+            protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            ping = x11.XInternAtom(display, b"_NET_WM_PING", 0)
+            Display._ping_token = (Display._ping_token + 1) % 0x7FFFFFFF
+            token = Display._ping_token
+            event = _XEvent()
+            event.client.type = _CLIENT_MESSAGE
+            event.client.window = int(wid)
+            event.client.message_type = protocols
+            event.client.format = 32
+            event.client.data[0] = ping
+            event.client.data[1] = token
+            event.client.data[2] = int(wid)
+            del _x11_errors[:]
+            x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
+            x11.XSync(display, 0)
+            if _x11_errors:
+                return False  # no such window (any more)
+            answer = _XEvent()
+            while time.monotonic() < deadline and alive():
+                while x11.XPending(display):
+                    x11.XNextEvent(display, ctypes.byref(answer))
+                    if (answer.client.type == _CLIENT_MESSAGE and answer.client.message_type == protocols
+                            and answer.client.data[0] == ping and answer.client.data[1] == token):
+                        return True
+                time.sleep(0.005)
+            return False
+        finally:
+            x11.XCloseDisplay(display)
+
+
+class Synced:
+    """A program of ours under test (Qt, on the test's display) that can be waited for.
+
+    Needs display and proc.
+    """
+
+    _sync_window = None  # the window sync() last had an answer from
+
+    def program_windows(self):
+        """The ids of every X window of the program (shown or not), newest last."""
+        result = self.display.x("xdotool", "search", "--pid", str(self.proc.pid), check=False)
+        return result.stdout.decode().split()
+
+    def sync(self, timeout=WAIT_SECONDS):
+        """Waits until the program has handled every input sent to it so far, and painted what that changed.
+
+        Three pings answered one after the other: the first is answered once the program has read the
+        events before it, the next ones once it has delivered them and run what they posted (the
+        repaint). Returns at once when the program has ended (a click on its exit button).
+        """
+        deadline = time.monotonic() + max(timeout, WAIT_SECONDS)
+        answered = 0
+        while answered < 3:
+            if not self.running():
+                return
+            if time.monotonic() >= deadline:
+                raise AssertionError("the program did not answer within %.0f s\n%s"
+                                     % (max(timeout, WAIT_SECONDS), programs_output()))
+            windows = [self._sync_window] if self._sync_window else []
+            windows += [wid for wid in reversed(self.program_windows()) if wid not in windows]
+            for wid in windows:
+                if self.display.ping(wid, deadline if wid == windows[-1] else min(deadline, time.monotonic() + 5),
+                                     self.running):
+                    self._sync_window = wid
+                    answered += 1
+                    break
+            else:
+                self._sync_window = None
+                time.sleep(0.05)
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
 
 
 class Window:
@@ -273,7 +401,7 @@ class Window:
         return "IsViewable" in out
 
 
-class App:
+class App(Synced):
     """One running program in its own bundle folder."""
 
     def __init__(self, display, bundle):
@@ -297,11 +425,8 @@ class App:
             self.window(MAIN_TITLE)
             self.window(CANVAS_TITLE)
             self.window(CAPTION_TITLE)
-            self.settle()
+            self.sync()
         return self
-
-    def settle(self, seconds=0.3):
-        time.sleep(seconds)
 
     def find_windows(self, title):
         result = self.display.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check=False)
@@ -318,7 +443,9 @@ class App:
         return wait_until(found_or_ended, timeout=timeout, message="window %r" % title)[0]
 
     def wait_window_gone(self, title, timeout=WAIT_SECONDS):
+        """Waits until no window of that title shows, and the program has repainted what it uncovered."""
         wait_until(lambda: not self.find_windows(title), timeout=timeout, message="window %r to close" % title)
+        self.sync()
 
     # Input, in screen coordinates.
     def move(self, x, y):
@@ -327,7 +454,7 @@ class App:
     def click(self, x, y, button=1):
         self.move(x, y)
         self.display.x("xdotool", "click", str(button))
-        self.settle(0.15)
+        self.sync()
 
     def press(self, x, y, button=1):
         self.move(x, y)
@@ -336,29 +463,28 @@ class App:
     def release(self, x, y, button=1):
         self.move(x, y)
         self.display.x("xdotool", "mouseup", str(button))
-        self.settle(0.15)
+        self.sync()
 
     def drag(self, x1, y1, x2, y2, steps=8):
         self.press(x1, y1)
         for i in range(1, steps + 1):
             self.move(x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
-            time.sleep(0.02)
+            self.sync()
         self.release(x2, y2)
 
     def wheel(self, x, y, away=True, notches=1):
         self.move(x, y)
         for _ in range(notches):
             self.display.x("xdotool", "click", "4" if away else "5")
-            time.sleep(0.08)
-        self.settle(0.15)
+            self.sync()
 
     def key(self, *keys):
         self.display.x("xdotool", "key", "--clearmodifiers", *keys)
-        self.settle(0.1)
+        self.sync()
 
     def type(self, text):
         self.display.x("xdotool", "type", "--delay", "30", text)
-        self.settle(0.2)
+        self.sync()
 
     def screenshot(self, x=0, y=0, w=None, h=None):
         shot = self.display.screenshot()
@@ -423,7 +549,7 @@ class App:
             return "(no output: %s)" % error
 
 
-class DragSource:
+class DragSource(Synced):
     """A small window of our own that drags files as a file manager does (text/uri-list).
 
     It sits in the bottom right corner of the screen, clear of the program's windows.
@@ -453,8 +579,14 @@ class DragSource:
         with open(self.log, "rb") as f:
             return [line.strip() for line in f.read().splitlines()]
 
-    def running(self):
-        return self.proc.poll() is None
+    def sync_drag(self):
+        """Waits until a pointer move has gone round: the source has sent the position to the
+        window beneath, every program of the test has answered it, and the source has read the answer."""
+        self.sync()
+        for program in list(_running_apps):
+            if program is not self and program.running():
+                program.sync()
+        self.sync()
 
     def output(self):
         return b"\n".join(self.lines()).decode(errors="replace")
@@ -465,16 +597,17 @@ class DragSource:
         sx, sy = self.X + self.SIZE[0] // 2, self.Y + self.SIZE[1] // 2
         self.display.x("xdotool", "mousemove", "--sync", str(sx), str(sy))
         self.display.x("xdotool", "mousedown", "1")
-        # Moves made before the drag has taken the pointer would be lost.
+        # Moves made before the drag has taken the pointer would be lost: once the source
+        # answers from inside its drag, the pointer is its own.
         wait_until(lambda: self.lines().count(b"dragging") > started, message="the drag to start")
-        time.sleep(0.3)
+        self.sync()
         for i in range(1, steps + 1):
             self.display.x("xdotool", "mousemove", str(sx + (x - sx) * i // steps), str(sy + (y - sy) * i // steps))
-            time.sleep(0.08)
+            self.sync_drag()
         # A few small moves over the target, so that it has answered the position before the drop.
         for dx in (1, 0, 1, 0):
             self.display.x("xdotool", "mousemove", str(x + dx), str(y))
-            time.sleep(0.15)
+            self.sync_drag()
         self.display.x("xdotool", "mouseup", "1")
         ended = wait_until(lambda: [line for line in self.lines() if line in (b"dropped copy", b"refused")][results:],
                            message="the drag to end")

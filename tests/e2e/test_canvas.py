@@ -45,8 +45,7 @@ class CanvasTest(PelmoraTestCase):
     def menu(self, app, x, y, entry):
         """Right-click at canvas point (x, y) and choose a layer-menu entry."""
         sx, sy = self.at(x, y)
-        app.click(sx, sy, button=3)
-        app.settle(0.2)
+        app.click(sx, sy, button=3)  # the menu shows once the click is handled
         app.click(sx + 40, sy + MENU_ROW[entry])
 
     def test_place_drag_zoom_rotate_lower_and_delete_all(self):
@@ -90,7 +89,7 @@ class CanvasTest(PelmoraTestCase):
         app.click(*self.at(x + w // 2 + 5, y - 35 + 10))
         app.move(*self.at(cx + 80, cy))
         app.move(*self.at(cx + 90, cy))
-        app.settle(0.2)
+        app.sync()
         _, _, w2, h2 = red_box(self.canvas(app))
         self.assertLessEqual(abs(w2 - h), 2)
         self.assertLessEqual(abs(h2 - w), 2)
@@ -99,7 +98,7 @@ class CanvasTest(PelmoraTestCase):
         app.click(*self.at(380, 20))
         turned = red_box(self.canvas(app))
         app.move(*self.at(cx, cy - 90))
-        app.settle(0.2)
+        app.sync()
         self.assertEqual(red_box(self.canvas(app)), turned)
 
         # Lower it behind the captions: drag it over caption 1 first.

@@ -77,8 +77,7 @@ class CanvasEditingTest(PelmoraTestCase):
         reds = before.count(is_red)
         self.assertGreater(reds, 2 * 60 * 60)
         sx, sy = self.at(200, 100)
-        app.click(sx, sy, button=3)
-        app.settle(0.3)
+        app.click(sx, sy, button=3)  # the menu shows once the click is handled
         app.click(sx + 40, sy + MENU_ROW[5])
         wait_until(lambda: self.canvas(app).count(is_red) == 0, message="every picture gone\n" + app.output())
         app.click(*self.at(60, 60))  # the canvas window takes the keys
@@ -103,7 +102,6 @@ class CanvasEditingTest(PelmoraTestCase):
         app.key("h")
         app.key("Delete")
         app.key("ctrl+z")
-        app.settle(0.3)
         self.assertEqual(colour_box(self.canvas(app), is_red)[0], blue[0])
         self.assertIsNotNone(colour_box(self.canvas(app), is_blue))
 

@@ -15,6 +15,8 @@ CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
 BOX_X, BOX_Y = CANVAS_X - 1, CANVAS_Y - 1
 FACE_PICTURES = (MAIN_X + 719, MAIN_Y + 117, 190, 500)
 FACE_CATEGORIES = (MAIN_X + 918, MAIN_Y + 113, 56, 513)
+# 按钮1 打开文件夹 of the caption window (at MAIN_X + 288, MAIN_Y + 520): at (331, 70), 80 x 24.
+OPEN_FOLDER_BUTTON = (MAIN_X + 288 + 331 + 40, MAIN_Y + 520 + 70 + 12)
 # Category menu rows from where it pops up: 4 px padding, 25 px entries.
 MENU_ROW = {1: 4 + 12, 2: 29 + 12}
 
@@ -168,6 +170,26 @@ class OwnPicturesTest(PelmoraTestCase):
         wait_until(lambda: os.path.exists(opened), message="xdg-open to be run")
         with open(opened) as f:
             self.assertIn(os.path.join(bundle, "cache", "face"), f.read())
+        # Opened: nothing to tell.
+        self.assertEqual(app.find_windows(TOAST_TITLE), [])
+
+    def test_without_a_program_to_open_folders_a_toast_says_so(self):
+        bundle = self.bundle()
+        # A PATH without xdg-open or any browser: nothing can open a folder.
+        empty = os.path.join(self.tmp, "empty-bin")
+        os.makedirs(empty)
+        app = self.launch(bundle, extra_env={"PATH": empty})
+        x, y, w, h = FACE_CATEGORIES
+        # 打开分类文件夹 on the first category.
+        app.click(x + 20, y + 12, button=3)
+        app.click(x + 20 + 20, y + 12 + MENU_ROW[2])
+        app.window(TOAST_TITLE)
+        app.wait_window_gone(TOAST_TITLE)
+        # 打开文件夹 under the captions.
+        app.click(*OPEN_FOLDER_BUTTON)
+        app.window(TOAST_TITLE)
+        self.assertTrue(os.path.isdir(os.path.join(bundle, "cache", "My picture")))
+        self.assertTrue(app.running())
 
     def test_without_a_cache_folder_a_drop_changes_nothing(self):
         bundle = self.bundle(material=None)

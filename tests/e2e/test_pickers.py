@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import PelmoraTestCase
+from harness import PelmoraTestCase, wait_until
 
 MAIN_X, MAIN_Y = 50, 50
 BODY_CATEGORY = lambda i: (MAIN_X + 22 + 28, MAIN_Y + 111 + 14 + 25 * (i - 1))
@@ -40,10 +40,13 @@ class PickersTest(PelmoraTestCase):
         return shot.pixel(8, 8)
 
     def assertShows(self, app, point, colour):
-        r, g, b = self.colour_at(app, point)
+        """Waits for the cell to show the colour: thumbnails are made off the interface thread."""
         er, eg, eb = COLOURS[colour]
-        self.assertTrue(abs(r - er) < 40 and abs(g - eg) < 40 and abs(b - eb) < 40,
-                        "expected %s at %s, saw %s" % (colour, point, (r, g, b)))
+
+        def shown():
+            r, g, b = self.colour_at(app, point)
+            return abs(r - er) < 40 and abs(g - eg) < 40 and abs(b - eb) < 40
+        wait_until(shown, message="%s at %s" % (colour, point))
 
     def test_categories_in_name_order_click_lists_and_variant_relists(self):
         material = make_material(os.path.join(self.tmp, "material"))
@@ -66,9 +69,7 @@ class PickersTest(PelmoraTestCase):
         app.click(*BODY_COMBO)
         app.key("Down")
         app.key("Return")
-        app.settle(0.3)
-        r, g, b = self.colour_at(app, BODY_CELL)
-        self.assertTrue(min(r, g, b) > 200, "expected an empty list, saw %s" % ((r, g, b),))
+        wait_until(lambda: min(self.colour_at(app, BODY_CELL)) > 200, message="an empty body list")
         # Category "A" then lists its "have face" picture.
         app.click(*BODY_CATEGORY(1))
         self.assertShows(app, BODY_CELL, "yellow")

@@ -3,7 +3,6 @@ that runs while any window of the program is open."""
 
 import os
 import signal
-import time
 import unittest
 
 from harness import (CANVAS_TITLE, MAIN_TITLE, SAMPLE_DIR, SETTINGS_TITLE, PelmoraTestCase,
@@ -78,7 +77,8 @@ class QuitTest(PelmoraTestCase):
         self.display.close_window(app.window(MAIN_TITLE).wid)
         app.wait_window_gone(MAIN_TITLE)
         app.wait_window_gone(CANVAS_TITLE)
-        time.sleep(1.0)
+        # Once the program has handled everything that followed the close, it is still running.
+        app.sync()
         self.assertTrue(app.running(), app.output())
         self.assertTrue(settings.is_viewable())
 

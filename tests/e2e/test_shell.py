@@ -2,7 +2,6 @@
 
 import os
 import signal
-import time
 import unittest
 
 from harness import (CANVAS_TITLE, CAPTION_TITLE, MAIN_TITLE, SETTINGS_TITLE, PelmoraTestCase,
@@ -66,7 +65,6 @@ class ShellTest(PelmoraTestCase):
         # A second press brings the open one forward instead of opening another.
         sx, sy, _, _ = settings.geometry()
         app.click(MAIN_X + 792 + 33, MAIN_Y + 10 + 27)
-        time.sleep(0.3)
         self.assertEqual(len(app.find_windows(SETTINGS_TITLE)), 1)
 
 

@@ -34,8 +34,9 @@ class StickerTest(PelmoraTestCase):
         app.click(*FIRST_BODY_PICTURE)
 
         app.click(*SAVE_BUTTON)
-        wait_until(lambda: os.path.exists(self.saved(bundle, 1)), message="1.jpg")
+        # The toast is the save's last step: it shows once the click has been handled.
         app.window(TOAST_TITLE, timeout=5)
+        wait_until(lambda: os.path.exists(self.saved(bundle, 1)), message="1.jpg")
         app.wait_window_gone(TOAST_TITLE, timeout=5)
 
         picture = Image.from_file(self.saved(bundle, 1))
@@ -46,6 +47,16 @@ class StickerTest(PelmoraTestCase):
         clip = wait_until(app.clipboard_image, message="a picture on the clipboard")
         self.assertEqual((clip.width, clip.height), (400, 400))
         self.assertLess(clip.mean_difference(picture), 2.0)
+        # Each picture type is offered by name; image/jpeg is the saved file itself.
+        targets = app.clipboard_targets()
+        for target in ("image/png", "image/jpeg", "image/bmp", "application/x-qt-image"):
+            self.assertIn(target, targets)
+        jpeg = app.display.x("xclip", "-selection", "clipboard", "-t", "image/jpeg", "-o").stdout
+        with open(self.saved(bundle, 1), "rb") as f:
+            self.assertEqual(jpeg, f.read())
+        bmp = Image.from_bytes(app.display.x("xclip", "-selection", "clipboard", "-t", "image/bmp", "-o").stdout, "bmp")
+        self.assertEqual((bmp.width, bmp.height), (400, 400))
+        self.assertLess(bmp.mean_difference(clip), 0.5)
 
         # What was saved is what the canvas showed.
         shown = app.window_shot(CANVAS_TITLE)

@@ -57,17 +57,13 @@ class TransparentStickerTest(PelmoraTestCase):
         app.click(*FIRST_BODY_PICTURE)
         # Selecting the body makes the canvas the active window and shows the handles.
         app.click(CANVAS_X + 215, CANVAS_Y + 215)
-        app.settle(0.5)
         with_handles = app.window_shot(CANVAS_TITLE)
 
         app.key("ctrl+shift+s")
-        path = self.picture(bundle, "1.png")
-        try:
-            wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, timeout=15, message="1.png")
-        except AssertionError:
-            print(app.output())
-            raise
+        # The toast is the save's last step: it shows once the key has been handled.
         app.window(TOAST_TITLE, timeout=5)
+        path = self.picture(bundle, "1.png")
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, timeout=15, message="1.png")
         self.assertFalse(os.path.exists(self.picture(bundle, "1.jpg")))
         with open(path, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
@@ -85,12 +81,12 @@ class TransparentStickerTest(PelmoraTestCase):
         self.assertEqual(copied[:2], saved[:2])
         self.assertEqual(copied[2], saved[2], "the clipboard's image/png has the file's alpha")
 
-        # The handles were hidden only for the capture.
-        app.settle(0.3)
+        # The handles were hidden only for the capture. The toast lies over the canvas
+        # until its time is up; the canvas then shows again as it was.
+        app.wait_window_gone(TOAST_TITLE, timeout=5)
         self.assertLess(app.window_shot(CANVAS_TITLE).mean_difference(with_handles), 0.5)
 
         # The next sticker takes the next number.
-        app.wait_window_gone(TOAST_TITLE, timeout=5)
         app.key("ctrl+shift+s")
         wait_until(lambda: os.path.exists(self.picture(bundle, "2.png")), timeout=15, message="2.png")
 
@@ -101,8 +97,10 @@ class TransparentStickerTest(PelmoraTestCase):
         def canvas_area(area):
             return app.window_shot(CANVAS_TITLE).crop(*area)
 
-        plain_1 = canvas_area(CAPTION_1_AREA)
-        plain_2 = canvas_area(CAPTION_2_AREA)
+        def drawn(area):
+            return lambda: (lambda shot: shot if shot.count(dark) > 100 else None)(canvas_area(area))
+        plain_1 = wait_until(drawn(CAPTION_1_AREA), message="caption 1 drawn where expected")
+        plain_2 = wait_until(drawn(CAPTION_2_AREA), message="caption 2 drawn where expected")
         self.assertGreater(plain_1.count(dark), 100, "caption 1 is drawn where expected")
         self.assertGreater(plain_2.count(dark), 100, "caption 2 is drawn where expected")
         picker_before = app.screenshot(CAPTION_X + 8, CAPTION_Y + 7, 55, 24)
@@ -111,19 +109,14 @@ class TransparentStickerTest(PelmoraTestCase):
         wait_until(lambda: os.path.exists(self.picture(bundle, "1.jpg")), message="1.jpg")
         app.wait_window_gone(TOAST_TITLE, timeout=5)
 
-        # Right click on caption 1's colour picker, then 黑色描边.
+        # Right click on caption 1's colour picker (the menu shows once it is handled), then 黑色描边.
         app.click(*FIRST_PICKER, button=3)
-        app.settle(0.6)
         entry_y = FIRST_PICKER[1] + MENU_PADDING + (BLACK_OUTLINE - 1) * MENU_ENTRY_HEIGHT + MENU_ENTRY_HEIGHT // 2
         app.click(FIRST_PICKER[0] + 40, entry_y)
-        try:
-            outlined_1 = wait_until(
-                lambda: (lambda shot: shot if shot.count(dark) > plain_1.count(dark) * 13 // 10 else None)(
-                    canvas_area(CAPTION_1_AREA)),
-                timeout=10, message="caption 1 outlined")
-        except AssertionError:
-            print(app.output())
-            raise
+        outlined_1 = wait_until(
+            lambda: (lambda shot: shot if shot.count(dark) > plain_1.count(dark) * 13 // 10 else None)(
+                canvas_area(CAPTION_1_AREA)),
+            timeout=10, message="caption 1 outlined")
         self.assertLess(canvas_area(CAPTION_2_AREA).mean_difference(plain_2), 0.5, "caption 2 left alone")
         # The picker shows the outline as a ring.
         picker_after = app.screenshot(CAPTION_X + 8, CAPTION_Y + 7, 55, 24)

@@ -375,12 +375,30 @@ private Q_SLOTS:
         FolderOpenRecorder recorder;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
         QVERIFY(QDir(m_run->path() + QStringLiteral("/cache")).removeRecursively());
-        m_save->openPictureFolder();
+        QVERIFY(m_save->openPictureFolder());
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         QCOMPARE(recorder.urls.size(), 1);
         QCOMPARE(recorder.urls.at(0), QUrl::fromLocalFile(pictureFolder()));
         QVERIFY(QFileInfo(pictureFolder()).isDir());
+        QVERIFY(m_toasts.isEmpty());
+    }
+
+    void withoutAProgramToOpenFoldersTheToastSaysSo()
+    {
+        QTemporaryDir emptyPath;  // no xdg-open, no browser to fall back on
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(emptyPath.path()));
+        const bool opened = m_save->openPictureFolder();
+        qputenv("PATH", path);
+
+        QVERIFY(!opened);
+        QVERIFY(QFileInfo(pictureFolder()).isDir());
+        QCOMPARE(m_toasts.size(), 1);
+        QVERIFY2(m_toasts.at(0).message.contains(QStringLiteral("没有能打开文件夹的程序")),
+                 qPrintable(m_toasts.at(0).message));
+        QVERIFY(m_toasts.at(0).message.contains(QStringLiteral("My picture")));
+        QVERIFY(m_toasts.at(0).timeout > 500);
     }
 
     void leadingInteger_data()

@@ -232,10 +232,11 @@ class InstalledProgramTest(PelmoraTestCase):
 
         saved = os.path.join(data, "cache", "My picture", "1.jpg")
         app.click(*SAVE_BUTTON)
+        # The toast is the save's last step: it shows once the click has been handled.
+        app.window(TOAST_TITLE, timeout=10)
         wait_until(lambda: os.path.exists(saved), timeout=20, message="1.jpg in the data folder")
         with open(saved, "rb") as f:
             self.assertEqual(f.read(3), b"\xff\xd8\xff")
-        app.window(TOAST_TITLE, timeout=10)
         app.stop()
 
         # A later start keeps what the user changed: a removed sample picture stays removed,

@@ -5,6 +5,7 @@
 #include "material/material_library.h"
 #include "material/pickers.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -101,7 +102,7 @@ struct Harness
         return library.pictures(side);
     }
 
-    // The toasts shown, as their messages (a toast appears once the event loop runs).
+    // The toasts shown, as their messages.
     QStringList toasts;
     void catchToasts()
     {
@@ -113,6 +114,16 @@ struct Harness
     QWidget window;
     Pickers::Controls controls;
     std::unique_ptr<Pickers> pickers;
+};
+
+// Stands in for the desktop's file manager.
+class FolderOpener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void openUrl(const QUrl &url) { urls.append(url); }
 };
 
 // The thumbnail box of the picture lists (an 85-pixel cell less its inset), at a
@@ -726,6 +737,43 @@ private Q_SLOTS:
         QTest::mouseClick(h.controls.faceCategories->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QVERIFY(h.pickers->categoryMenu().window() != nullptr);
         QVERIFY(h.pickers->categoryMenu().window()->isVisible());
+    }
+
+    void openCategoryFolder_data()
+    {
+        QTest::addColumn<bool>("opener");
+        QTest::newRow("a program opens folders") << true;
+        QTest::newRow("no program opens folders") << false;
+    }
+
+    void openCategoryFolder()
+    {
+        QFETCH(bool, opener);
+        Harness h(run());
+        h.setUp();
+        h.catchToasts();
+        FolderOpener recorder;
+        QTemporaryDir emptyPath;  // no xdg-open, no browser to fall back on
+        const QByteArray path = qgetenv("PATH");
+        if (opener)
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
+        else
+            qputenv("PATH", QFile::encodeName(emptyPath.path()));
+        const bool opened = h.pickers->openCategoryFolder(Side::Body, 2);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("PATH", path);
+
+        QCOMPARE(opened, opener);
+        QCOMPARE(recorder.urls, opener ? QList<QUrl>{QUrl::fromLocalFile(run() + QStringLiteral("/cache/body/beta"))}
+                                       : QList<QUrl>{});
+        QCoreApplication::processEvents();
+        if (opener) {
+            QVERIFY(h.toasts.isEmpty());
+        } else {
+            QCOMPARE(h.toasts.size(), 1);
+            QVERIFY2(h.toasts.first().contains(QStringLiteral("没有能打开文件夹的程序")), qPrintable(h.toasts.first()));
+            QVERIFY2(h.toasts.first().contains(QStringLiteral("「beta」")), qPrintable(h.toasts.first()));
+        }
     }
 };
 

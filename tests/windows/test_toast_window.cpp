@@ -7,10 +7,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -148,92 +149,177 @@ private Q_SLOTS:
         QVERIFY(guard.isNull());
     }
 
-    void closesItselfAfterItsTimeWhileTheInterfaceWorks()
+    void returnsAtOnceAndClosesItselfAfterItsTime()
     {
-        QPushButton other(QStringLiteral("other"));
-        other.resize(80, 30);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
-        int clicks = 0;
-        connect(&other, &QPushButton::clicked, this, [&] { ++clicks; });
-
-        QString seenMessage;
+        // Nothing runs inside showToast: an event already due waits for the caller.
         bool tickHandled = false;
-        QTimer::singleShot(100, this, [&] {
-            tickHandled = true;
-            if (ToastWindow *toast = onlyToast())
-                seenMessage = toast->message();
-            QTest::mouseClick(&other, Qt::LeftButton);
-        });
+        QTimer::singleShot(0, this, [&] { tickHandled = true; });
 
         QElapsedTimer clock;
         clock.start();
         ToastWindow::showToast(400, QString(), QString(), QStringLiteral("亲~ 已经保存好啦~"));
-        QVERIFY(clock.elapsed() >= 399);
+        QVERIFY(!tickHandled);
+        ToastWindow *toast = onlyToast();
+        QVERIFY(toast != nullptr);
+        QCOMPARE(ToastWindow::current(), toast);
+        QCOMPARE(toast->message(), QStringLiteral("亲~ 已经保存好啦~"));
+        QVERIFY(toast->remainingTime() > 0 && toast->remainingTime() <= 400);
+
+        qint64 closedAt = -1;
+        connect(toast, &QObject::destroyed, this, [&] { closedAt = clock.elapsed(); });
+        QTRY_VERIFY_WITH_TIMEOUT(closedAt >= 0, 30000);
         QVERIFY(tickHandled);
-        QCOMPARE(clicks, 1);
-        QCOMPARE(seenMessage, QStringLiteral("亲~ 已经保存好啦~"));
+        // Timers never fire early: it stayed its whole time.
+        QVERIFY2(closedAt >= 399, qPrintable(QString::number(closedAt)));
         QVERIFY(openToasts().isEmpty());
+        QCOMPARE(ToastWindow::current(), nullptr);
     }
 
-    void closeButtonDuringTheWait()
+    void closeButtonClosesAtOnceAndTheNextMessageOpensAFreshToast()
     {
-        bool closedInside = false;
-        QTimer::singleShot(100, this, [&] {
+        ToastWindow::showToast(5000, QStringLiteral("确认"), QString(), QStringLiteral("关掉我"));
+        QPointer<ToastWindow> first = onlyToast();
+        QVERIFY(first != nullptr);
+        clickClose(first);
+        QVERIFY(openToasts().isEmpty());
+        QCOMPARE(ToastWindow::current(), nullptr);
+
+        ToastWindow::showToast(300, QString(), QString(), QStringLiteral("又来了"));
+        ToastWindow *second = onlyToast();
+        QVERIFY(second != nullptr);
+        QVERIFY(first.isNull());
+        QCOMPARE(second->message(), QStringLiteral("又来了"));
+        QVERIFY(!part<SkinButton>(second, "按钮EX3")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(openToasts().isEmpty(), 30000);
+    }
+
+    void manyMessagesInARowLeaveOneToastShowingTheLast()
+    {
+        ToastWindow::showToast(0, QStringLiteral("确认"), QStringLiteral("取消"), QStringLiteral("第 0 条"));
+        QPointer<ToastWindow> toast = onlyToast();
+        QVERIFY(toast != nullptr);
+        for (int i = 1; i <= 200; ++i) {
+            ToastWindow::showToast(i % 2 == 0 ? 0 : 800, i % 3 == 0 ? QStringLiteral("确认") : QString(), QString(),
+                                   QStringLiteral("第 %1 条").arg(i));
+            if (i % 50 == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(openToasts().size(), 1);
+        QCOMPARE(onlyToast(), toast.data());
+        // The last message with its own buttons and its own time.
+        QCOMPARE(toast->message(), QStringLiteral("第 200 条"));
+        QVERIFY(!part<SkinButton>(toast, "按钮EX3")->isVisible());
+        QVERIFY(!part<SkinButton>(toast, "按钮EX4")->isVisible());
+        QCOMPARE(toast->remainingTime(), -1);
+        int windows = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            windows += qobject_cast<ToastWindow *>(widget) != nullptr ? 1 : 0;
+        QCOMPARE(windows, 1);
+    }
+
+    void aNewMessageReplacesTextsAndButtons_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("buttons hidden before come back") << "好的" << "算了";
+        QTest::newRow("only the right one") << "确认" << "";
+        QTest::newRow("only the left one") << "" << "取消";
+        QTest::newRow("none") << "" << "";
+    }
+
+    void aNewMessageReplacesTextsAndButtons()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        for (const auto &[earlierFirst, earlierSecond] :
+             {std::pair{QString(), QString()}, std::pair{QStringLiteral("知道了"), QStringLiteral("不要")}}) {
+            ToastWindow::showToast(0, earlierFirst, earlierSecond, QStringLiteral("先前"));
+            ToastWindow::showToast(0, first, second, QStringLiteral("现在"));
             ToastWindow *toast = onlyToast();
-            if (toast == nullptr)
-                return;
-            clickClose(toast);
-            closedInside = openToasts().isEmpty();
-        });
+            QVERIFY(toast != nullptr);
+            QCOMPARE(toast->message(), QStringLiteral("现在"));
+            auto *right = part<SkinButton>(toast, "按钮EX3");
+            auto *left = part<SkinButton>(toast, "按钮EX4");
+            QCOMPARE(right->isVisible(), !first.isEmpty());
+            QCOMPARE(left->isVisible(), !second.isEmpty());
+            if (!first.isEmpty())
+                QCOMPARE(right->text(), first);
+            if (!second.isEmpty())
+                QCOMPARE(left->text(), second);
+            delete toast;
+        }
+    }
+
+    void aNewMessageStartsTheTimeAfresh()
+    {
         QElapsedTimer clock;
         clock.start();
-        ToastWindow::showToast(500, QString(), QString(), QStringLiteral("关掉我"));
-        // Closed at once, but the caller is still held for its whole time.
-        QVERIFY(closedInside);
-        QVERIFY(clock.elapsed() >= 499);
-        QVERIFY(openToasts().isEmpty());
+        ToastWindow::showToast(300, QString(), QString(), QStringLiteral("一"));
+        ToastWindow *toast = onlyToast();
+        QVERIFY(toast != nullptr);
+        qint64 closedAt = -1;
+        connect(toast, &QObject::destroyed, this, [&] { closedAt = clock.elapsed(); });
+        QTest::qWait(200);
+        // Replaced before its time ran out, perhaps after it (a slow machine):
+        // either way the window shown now stays the new message's whole time.
+        ToastWindow::showToast(300, QString(), QString(), QStringLiteral("二"));
+        const qint64 replacedAt = clock.elapsed();
+        toast = onlyToast();
+        QVERIFY(toast != nullptr);
+        QCOMPARE(toast->message(), QStringLiteral("二"));
+        if (closedAt < 0)
+            QVERIFY(toast->remainingTime() > 200);
+        else
+            connect(toast, &QObject::destroyed, this, [&] { closedAt = clock.elapsed(); });
+        closedAt = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(closedAt >= 0, 30000);
+        QVERIFY2(closedAt - replacedAt >= 299, qPrintable(QString::number(closedAt - replacedAt)));
     }
 
-    void nestedToastsCloseOnlyTheirOwn()
+    void timeOfTheNewMessageDecides_data()
     {
-        QStringList duringInner;
-        QStringList afterInner;
-        QTimer::singleShot(100, this, [&] {
-            QTimer::singleShot(100, this, [&] {
-                for (ToastWindow *toast : openToasts())
-                    duringInner << toast->message();
-            });
-            ToastWindow::showToast(300, QString(), QString(), QStringLiteral("inner"));
-            for (ToastWindow *toast : openToasts())
-                afterInner << toast->message();
-        });
-        ToastWindow::showToast(1000, QStringLiteral("确认"), QString(), QStringLiteral("outer"));
-
-        duringInner.sort();
-        QCOMPARE(duringInner, (QStringList{QStringLiteral("inner"), QStringLiteral("outer")}));
-        // The inner call closed its own toast; the outer one kept its words.
-        QCOMPARE(afterInner, QStringList{QStringLiteral("outer")});
-        QVERIFY(openToasts().isEmpty());
+        QTest::addColumn<int>("earlier");
+        QTest::addColumn<int>("later");
+        QTest::addColumn<bool>("closesItself");
+        QTest::newRow("a staying toast gets a time") << 0 << 200 << true;
+        QTest::newRow("a timed toast is told to stay") << 200 << 0 << false;
+        QTest::newRow("a negative time stays too") << 200 << -5 << false;
+        QTest::newRow("both timed") << 5000 << 200 << true;
     }
 
-    void userClosesTheOuterToastDuringANestedOne()
+    void timeOfTheNewMessageDecides()
     {
-        QStringList afterInner;
-        QTimer::singleShot(50, this, [&] {
-            QTimer::singleShot(50, this, [&] {
-                for (ToastWindow *toast : openToasts()) {
-                    if (toast->message() == QStringLiteral("outer"))
-                        clickClose(toast);
-                }
-            });
-            ToastWindow::showToast(300, QString(), QString(), QStringLiteral("inner"));
-            for (ToastWindow *toast : openToasts())
-                afterInner << toast->message();
-        });
-        ToastWindow::showToast(600, QString(), QString(), QStringLiteral("outer"));
-        QVERIFY(afterInner.isEmpty());
-        QVERIFY(openToasts().isEmpty());
+        QFETCH(int, earlier);
+        QFETCH(int, later);
+        QFETCH(bool, closesItself);
+        ToastWindow::showToast(earlier, QString(), QString(), QStringLiteral("先前"));
+        ToastWindow::showToast(later, QString(), QString(), QStringLiteral("现在"));
+        QPointer<ToastWindow> toast = onlyToast();
+        QVERIFY(toast != nullptr);
+        if (closesItself) {
+            QVERIFY2(toast->remainingTime() > 0 && toast->remainingTime() <= later,
+                     qPrintable(QString::number(toast->remainingTime())));
+            QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 30000);
+        } else {
+            QCOMPARE(toast->remainingTime(), -1);
+            // Well past the earlier time, it is still there.
+            QTest::qWait(earlier + 300);
+            QCOMPARE(onlyToast(), toast.data());
+        }
+    }
+
+    void aMinimisedToastComesBackWithTheNewMessage()
+    {
+        ToastWindow::showToast(0, QString(), QString(), QStringLiteral("先前"));
+        ToastWindow *toast = onlyToast();
+        QVERIFY(toast != nullptr);
+        toast->showMinimized();
+        QTRY_VERIFY(toast->isMinimized());
+        ToastWindow::showToast(0, QString(), QString(), QStringLiteral("现在"));
+        QCOMPARE(onlyToast(), toast);
+        QTRY_VERIFY(!toast->isMinimized());
+        QCOMPARE(toast->message(), QStringLiteral("现在"));
     }
 
     void placement()

@@ -9,7 +9,6 @@
 #include "windows/update_notice_window.h"
 
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -223,14 +222,15 @@ private Q_SLOTS:
         m_settings.write(SettingsFile::kWebSection, QStringLiteral("update"), m_site.url(QStringLiteral("current")));
         UpdateCheck check(m_settings, UpdateNoticeWindow::updateCheckNotice(m_settings));
         ToastWatcher watcher;
-        QElapsedTimer held;
-        held.start();
         check.checkForUpdate(UpdateCheck::Manual);
-        // The caller is held until the toast has closed itself.
-        QVERIFY(held.elapsed() >= 2400);
+        // Shown for its 2.5 s; the check does not wait for it.
         QCOMPARE(watcher.seen(), QStringList{QStringLiteral("亲~~目前木有更新哦！！<(*￣▽￣*)/|确认|")});
-        QVERIFY(ToastWatcher::openToasts().isEmpty());
+        QPointer<ToastWindow> toast = ToastWindow::current();
+        QVERIFY(toast != nullptr);
+        QVERIFY(toast->remainingTime() > 1500 && toast->remainingTime() <= 2500);
         QCOMPARE(UpdateNoticeWindow::current(), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 30000);
+        QVERIFY(ToastWatcher::openToasts().isEmpty());
     }
 
     void automaticCheckOpensTheNoticeOnTop()

@@ -4,15 +4,16 @@
 #include "windows/toast_window.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
-// Notes every toast that shows up while it watches, with its message and the
-// captions of its visible buttons ("message|first|second", an empty caption
-// for a hidden button). Toasts block their caller, so it looks from a timer.
+// Notes every message a toast shows while it watches, with the captions of its
+// visible buttons ("message|first|second", an empty caption for a hidden
+// button). A toast may be replaced by the next message before a test looks, so
+// it also looks from a timer.
 class ToastWatcher : public QObject
 {
 public:
@@ -43,18 +44,25 @@ private:
     void look()
     {
         for (ToastWindow *toast : openToasts()) {
-            if (m_known.contains(toast))
-                continue;
-            m_known.append(toast);
             const auto caption = [toast](const char *name) {
                 auto *button = toast->findChild<SkinButton *>(QString::fromUtf8(name));
                 return button != nullptr && !button->isHidden() ? button->text() : QString();
             };
-            m_seen << toast->message() + QLatin1Char('|') + caption("按钮EX3") + QLatin1Char('|') + caption("按钮EX4");
+            const QString shown =
+                toast->message() + QLatin1Char('|') + caption("按钮EX3") + QLatin1Char('|') + caption("按钮EX4");
+            if (!m_lastShown.contains(toast)) {
+                QObject *window = toast;
+                QObject::connect(toast, &QObject::destroyed, this, [this, window] { m_lastShown.remove(window); });
+            } else if (m_lastShown.value(toast) == shown) {
+                continue;
+            }
+            m_lastShown.insert(toast, shown);
+            m_seen << shown;
         }
     }
 
     QTimer m_timer;
-    QList<QPointer<ToastWindow>> m_known;
+    // What each open toast showed when last looked at.
+    QHash<QObject *, QString> m_lastShown;
     QStringList m_seen;
 };
