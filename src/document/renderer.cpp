@@ -1,7 +1,7 @@
 #include "document/renderer.h"
 
 #include "document/item_shape.h"
-#include "runtime/window_snapshot.h"
+#include "runtime/picture_stretch.h"
 
 #include <QHash>
 #include <QPainter>
@@ -64,9 +64,9 @@ DrawnPictures &drawnPictures()
 QImage Renderer::render(const Composition &composition, QSize size, const QColor &ground)
 {
     const QSize canvasSize = composition.canvasSize;
-    if (canvasSize.isEmpty() || size.isEmpty() || size.width() > WindowSnapshot::kMaxSide
-        || size.height() > WindowSnapshot::kMaxSide
-        || static_cast<qint64>(size.width()) * size.height() > WindowSnapshot::kMaxPixels)
+    if (canvasSize.isEmpty() || size.isEmpty() || size.width() > PictureStretch::kMaxSide
+        || size.height() > PictureStretch::kMaxSide
+        || static_cast<qint64>(size.width()) * size.height() > PictureStretch::kMaxPixels)
         return {};
     const bool opaque = ground.alpha() == 255;
     QImage canvas(canvasSize, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
@@ -91,15 +91,15 @@ QImage Renderer::render(const Composition &composition, QSize size, const QColor
               return shape;
           });
     painter.end();
-    return WindowSnapshot::stretched(canvas, size);
+    return PictureStretch::stretched(canvas, size);
 }
 
 QSize Renderer::outputPixels(const Composition &composition)
 {
     const Composition::OutputSize &output = composition.outputSize;
     if (!output.width || !output.height)
-        return WindowSnapshot::targetSize(composition.canvasSize, 0, 0);
-    return WindowSnapshot::targetSize(composition.canvasSize, *output.width, *output.height);
+        return PictureStretch::targetSize(composition.canvasSize, 0, 0);
+    return PictureStretch::targetSize(composition.canvasSize, *output.width, *output.height);
 }
 
 void Renderer::paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
