@@ -13,7 +13,7 @@ import sys
 # Bottom to top. The comment after each entry says why it sits where it does.
 ALLOWED = {
     "runtime": set(),                         # window-and-event services, code pages
-    "kit": set(),                             # skinned controls, animation box: Qt only
+    "kit": set(),                             # skinned controls: Qt only
     "document": {"runtime"},                  # the composition and its renderer: Qt GUI, no widgets
     "core": {"runtime", "kit"},               # the settings file, which several subsystems share
     "material": {"runtime", "kit", "core"},

@@ -65,13 +65,14 @@ void Application::start()
     m_material = std::make_unique<MaterialLibrary>(m_runDirectory);
     m_pickers = std::make_unique<Pickers>(*m_material, m_settings, controls);
     m_pickers->setToast(&ToastWindow::showToast);
-    connect(m_pickers.get(), &Pickers::bodyPicturePicked, this, [this](int, const QByteArray &bytes) {
+    // The composition keeps where a picked picture came from beside its bytes.
+    connect(m_pickers.get(), &Pickers::bodyPicturePicked, this, [this](int item, const QByteArray &bytes) {
         if (m_canvasWindow)
-            m_canvasWindow->bodyPick(bytes);
+            m_canvasWindow->bodyPick(bytes, m_material->pictures(MaterialLibrary::Side::Body).value(item - 1));
     });
-    connect(m_pickers.get(), &Pickers::facePicturePicked, this, [this](int, const QByteArray &bytes) {
+    connect(m_pickers.get(), &Pickers::facePicturePicked, this, [this](int item, const QByteArray &bytes) {
         if (m_canvasWindow)
-            m_canvasWindow->facePick(bytes);
+            m_canvasWindow->facePick(bytes, m_material->pictures(MaterialLibrary::Side::Face).value(item - 1));
     });
 
     // The window shows first, so that it paints while the material is read.

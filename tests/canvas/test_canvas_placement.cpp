@@ -1,9 +1,9 @@
+#include "canvas/canvas_handles.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_pictures.h"
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
-#include "canvas/canvas_handles.h"
 #include "document/composition_model.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
@@ -39,7 +39,7 @@ struct Canvas
     QList<QByteArray> facePictures{filledPng(200, 200, Qt::blue)};
 };
 
-} // namespace
+}  // namespace
 
 class TestCanvasPlacement : public QObject
 {
@@ -121,6 +121,21 @@ private Q_SLOTS:
         QCOMPARE(canvas.model.itemAt(200, 200), CanvasIds::kFirstPicture);
     }
 
+    void picksKeepTheirBytesAndWhereTheyCameFrom()
+    {
+        Canvas canvas;
+        canvas.placement.bodyPick(canvas.bodyPictures.at(0), QStringLiteral("/m/body/a.png"));  // the card
+        const Composition::Item *card = canvas.model.item(CanvasIds::kNoticeCard);
+        QCOMPARE(card->bytes, testPictures().noticeCard);
+        QVERIFY(card->source.isEmpty());
+        canvas.placement.facePick(canvas.facePictures.at(0), QStringLiteral("/m/face/b.png"));
+        const Composition::Item *face = canvas.model.item(CanvasIds::kFirstPicture);
+        QCOMPARE(face->bytes, canvas.facePictures.at(0));
+        QCOMPARE(face->source, QStringLiteral("/m/face/b.png"));
+        QCOMPARE(face->picture.size(), QSize(200, 200));
+        QCOMPARE(Composition::decodePicture(face->bytes, face->picture.size()), face->picture);
+    }
+
     void picturesArePlacedAtTheirZoom_data()
     {
         QTest::addColumn<bool>("body");
@@ -137,7 +152,7 @@ private Q_SLOTS:
         QFETCH(int, item);
         QFETCH(QRect, drawn);
         Canvas canvas;
-        canvas.bodyPick(1); // the notice card
+        canvas.bodyPick(1);  // the notice card
         body ? canvas.bodyPick(item) : canvas.facePick(item);
         QCOMPARE(canvas.model.itemRect(12), drawn);
         QCOMPARE(canvas.model.itemAngle(12), 0);
@@ -149,10 +164,10 @@ private Q_SLOTS:
     void newPictureGoesAboveLayerZeroAndBelowRaised()
     {
         Canvas canvas;
-        canvas.bodyPick(1); // card, 11
-        canvas.bodyPick(1); // 12
+        canvas.bodyPick(1);  // card, 11
+        canvas.bodyPick(1);  // 12
         canvas.model.setItemLayer(12, 1);
-        canvas.facePick(1); // 13
+        canvas.facePick(1);  // 13
         const QList<int> order = canvas.model.drawingOrder();
         QVERIFY(order.indexOf(13) > order.indexOf(11));
         QVERIFY(order.indexOf(13) > order.indexOf(10));
@@ -163,8 +178,8 @@ private Q_SLOTS:
     {
         Canvas canvas;
         canvas.facePictures.append(testPictures().noticeCard);
-        canvas.bodyPick(1); // the card
-        canvas.bodyPick(1); // 12
+        canvas.bodyPick(1);  // the card
+        canvas.bodyPick(1);  // 12
         canvas.facePick(2);
         QCOMPARE(canvas.model.itemRect(13), QRect(20, 20, 360, 360));
         QVERIFY(canvas.state.selectedBodyBytes.isEmpty());
@@ -259,8 +274,8 @@ private Q_SLOTS:
     void ownPictureGoesOnTopOfEverything()
     {
         Canvas canvas;
-        canvas.bodyPick(1); // card, 11
-        canvas.bodyPick(1); // 12
+        canvas.bodyPick(1);  // card, 11
+        canvas.bodyPick(1);  // 12
         canvas.model.setItemLayer(12, 3);
         canvas.model.setItemLayer(CanvasIds::kFirstCaption, 2);
         const int id = canvas.placement.placeOwnPicture(filled(20, 20, Qt::blue), CanvasPlacement::kCanvasCentre);

@@ -342,6 +342,10 @@ private Q_SLOTS:
         const int first = second - 1;
         QCOMPARE(model.itemRect(first).center() + QPoint(1, 1), QPoint(100, 120));
         QCOMPARE(model.itemRect(second), QRect(110, 110, 20, 60));  // centred 20 px right and down
+        // Each keeps the file it came from, and its bytes give its picture back.
+        QCOMPARE(model.item(first)->source, dir.filePath(QStringLiteral("a.png")));
+        QCOMPARE(Composition::decodePicture(model.item(second)->bytes, model.item(second)->picture.size()),
+                 model.item(second)->picture);
         QCOMPARE(m_canvas->state().selection.selectedId, second);
         QTRY_COMPARE(toasts.size(), 1);
         QVERIFY(toasts.first().contains(QStringLiteral("notes.txt")));

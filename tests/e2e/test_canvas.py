@@ -4,12 +4,12 @@ import os
 import subprocess
 import unittest
 
-from harness import CANVAS_TITLE, Image, PelmoraTestCase, colour_box, is_red, wait_until
+from harness import CANVAS_TITLE, TOAST_TITLE, Image, PelmoraTestCase, colour_box, is_red, wait_until
 
 MAIN_X, MAIN_Y = 50, 50
 FIRST_BODY_PICTURE = (MAIN_X + 87 + 42, MAIN_Y + 117 + 42)
 CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
-# The animation box lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
+# The drawing area (动画框1) lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
 BOX_X, BOX_Y = CANVAS_X - 1, CANVAS_Y - 1
 
 # Layer menu rows, from the point where it pops up: 4 px padding, 25 px entries, a 9 px separator.
@@ -139,6 +139,7 @@ class CanvasTest(PelmoraTestCase):
         self.assertEqual(picture.count(is_blue), 0)
         self.assertGreater(picture.count(lambda r, g, b: r > 200 and g < 60 and b < 60, 150, 150, 130, 65), 7000)
         # The handles stay on the screen (once the toast over the canvas has gone).
+        app.wait_window_gone(TOAST_TITLE, timeout=5)
         wait_until(lambda: self.canvas(app).count(is_blue, 136, 136, 14, 14) > 10,
                    message="the handles on the screen after saving")
 
