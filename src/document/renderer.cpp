@@ -18,7 +18,7 @@ namespace {
 class DrawnPictures
 {
 public:
-    static constexpr qint64 kPixelBudget = 16 * 1024 * 1024;
+    static constexpr qint64 kPixelBudget = 4 * 1024 * 1024;  // 16 MiB of pixels
 
     QImage find(const QString &key)
     {

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void captionDrawsItsColourAndOutline();
     void hitsFollowTransparency();
     void decodePictureKeepsTheDrawnSize();
+    void renderingAgainGivesTheSamePicture();
 };
 
 void TestRenderer::groundAndAreaClip_data()
@@ -213,6 +214,42 @@ void TestRenderer::decodePictureKeepsTheDrawnSize()
     QCOMPARE(fitted.size(), QSize(260, 130));
     QCOMPARE(fitted.format(), QImage::Format_ARGB32_Premultiplied);
     QVERIFY(Composition::decodePicture(QByteArray("not a picture")).isNull());
+}
+
+// Pictures drawn for one render are kept for the next: a second render, and
+// one after a change of look, equal a render of pictures never drawn before.
+void TestRenderer::renderingAgainGivesTheSamePicture()
+{
+    Composition composition;
+    Composition::Item item = pictureItem(12, twoColours(120, 60), 40, 50);
+    item.angle = 33;
+    item.zoomH = item.zoomV = 700;
+    composition.items << item;
+    Composition::Item caption;
+    caption.id = Composition::kFirstCaptionId;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = QStringLiteral("字 A");
+    caption.font.setPixelSize(24);
+    caption.outline = Composition::Outline{Qt::white, 2};
+    caption.left = 30;
+    caption.top = 300;
+    composition.items << caption;
+
+    const auto freshly = [](Composition c) {
+        for (Composition::Item &i : c.items)
+            i.picture = i.picture.copy();  // pictures never drawn before
+        return Renderer::render(c, c.canvasSize, Qt::transparent);
+    };
+    const QImage first = Renderer::render(composition, composition.canvasSize, Qt::transparent);
+    QCOMPARE(Renderer::render(composition, composition.canvasSize, Qt::transparent), first);
+    QCOMPARE(freshly(composition), first);
+
+    composition.items[0].flipV = true;
+    composition.items[0].angle = 200;
+    composition.items[1].text = QStringLiteral("字 B");
+    const QImage changed = Renderer::render(composition, composition.canvasSize, Qt::transparent);
+    QVERIFY(changed != first);
+    QCOMPARE(changed, freshly(composition));
 }
 
 QTEST_MAIN(TestRenderer)
