@@ -2,6 +2,8 @@
 
 #include "document/renderer.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -29,9 +31,24 @@ void CompositionModel::setComposition(const Composition &composition)
         before |= shape.paintedRect();
     m_composition = composition;
     m_shapes.clear();
+    // What the model relies on, whatever the composition came from: ids unique
+    // and above the editor's, zooms above 0, items sorted by layer (the order
+    // within a layer kept).
+    QList<Composition::Item> &items = m_composition.items;
+    QSet<int> seen;
+    items.removeIf([&seen](const Composition::Item &item) {
+        if (item.id < Composition::kFirstCaptionId || seen.contains(item.id))
+            return true;
+        seen.insert(item.id);
+        return false;
+    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Composition::Item &a, const Composition::Item &b) { return a.layer < b.layer; });
     QRect after;
-    for (Composition::Item &item : m_composition.items) {
+    for (Composition::Item &item : items) {
         item.angle = normalisedAngle(item.angle);
+        item.zoomH = item.zoomH > 0 ? item.zoomH : 1000;
+        item.zoomV = item.zoomV > 0 ? item.zoomV : 1000;
         const auto &shape = m_shapes.try_emplace(item.id, item).first->second;
         m_outlineReach = std::max(m_outlineReach, shape.reach());
         after |= shape.paintedRect();

@@ -30,6 +30,9 @@ public:
     const Composition &composition() const { return m_composition; }
     // Takes another composition whole. Ids already issued are not issued
     // again: the next new item's id is above both the old and the new ones.
+    // Items are sorted by layer (keeping their order within a layer); an item
+    // whose id is below 9 or already taken is left out, a zoom of 0 or less
+    // taken as 1000.
     void setComposition(const Composition &composition);
     void setOutputSize(const Composition::OutputSize &size);
 

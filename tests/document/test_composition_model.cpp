@@ -199,10 +199,27 @@ private Q_SLOTS:
         QCOMPARE(scene.drawingOrder(), QList<int>({30}));
         QCOMPARE(scene.itemRect(30), QRect(0, 0, 10, 10));
         QCOMPARE(addCaption(scene, QStringLiteral("b"), 0, 0), 31);
+        // What the model relies on holds for any composition given to it.
+        Composition odd;
+        Composition::Item raised = item;
+        raised.id = 40;
+        raised.layer = 2;
+        Composition::Item low = item;
+        low.id = 41;
+        low.zoomH = 0;
+        low.zoomV = -5;
+        Composition::Item twice = item;  // id 30 again
+        Composition::Item chrome = item;
+        chrome.id = 3;
+        odd.items << raised << item << low << twice << chrome;
+        scene.setComposition(odd);
+        QCOMPARE(scene.drawingOrder(), QList<int>({30, 41, 40}));
+        QCOMPARE(scene.itemRect(41), QRect(0, 0, 10, 10));
+        QCOMPARE(scene.itemAt(5, 5), 40);
         // Going back to a composition with lower ids issues none of them again.
         Composition empty;
         scene.setComposition(empty);
-        QCOMPARE(addCaption(scene, QStringLiteral("c"), 0, 0), 32);
+        QCOMPARE(addCaption(scene, QStringLiteral("c"), 0, 0), 42);
     }
 
     void missingIdsReadZero()
