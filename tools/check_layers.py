@@ -13,14 +13,15 @@ import sys
 # Bottom to top. The comment after each entry says why it sits where it does.
 ALLOWED = {
     "runtime": set(),                         # window-and-event services, code pages
-    "kit": set(),                             # skinned controls, animation box: Qt only
+    "kit": set(),                             # skinned controls: Qt only
+    "document": {"runtime"},                  # the composition and its renderer: Qt GUI, no widgets
     "core": {"runtime", "kit"},               # the settings file, which several subsystems share
     "material": {"runtime", "kit", "core"},
-    "canvas": {"runtime", "kit", "core"},
-    "export": {"runtime", "kit", "core"},
+    "canvas": {"runtime", "kit", "core", "document"},
+    "export": {"runtime", "kit", "core", "document"},
     "online": {"runtime", "core"},            # no widgets: figures and pages only
     "windows": {"runtime", "kit", "core", "online"},
-    "app": {"runtime", "kit", "core", "material", "canvas", "export", "online", "windows"},
+    "app": {"runtime", "kit", "core", "document", "material", "canvas", "export", "online", "windows"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"')

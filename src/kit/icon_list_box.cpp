@@ -1,7 +1,6 @@
 #include "kit/icon_list_box.h"
 
 #include "kit/icon_list_accessible.h"
-#include "kit/image_list_object.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -70,7 +69,6 @@ IconListBox::~IconListBox() = default;
 void IconListBox::setItemWidth(int width)
 {
     m_itemWidth = qMax(1, width);
-    invalidateScaledPictures();
     updateScrollRange();
     viewport()->update();
 }
@@ -78,7 +76,6 @@ void IconListBox::setItemWidth(int width)
 void IconListBox::setItemHeight(int height)
 {
     m_itemHeight = qMax(1, height);
-    invalidateScaledPictures();
     updateScrollRange();
     viewport()->update();
 }
@@ -94,13 +91,7 @@ void IconListBox::defineField(int field, FieldKind kind, int left, int top, int 
     f.rect = QRect(left, top, qMax(0, width), qMax(0, height));
     f.extra = extra;
     f.defined = true;
-    invalidateScaledPictures();
     viewport()->update();
-}
-
-void IconListBox::setImageList(const ImageListObject *imageList)
-{
-    m_imageList = imageList;
 }
 
 void IconListBox::setPictureSource(PictureSource *source)
@@ -188,26 +179,6 @@ QString IconListBox::itemText(int item, int field) const
 {
     const FieldValue *source = value(item, field);
     return source != nullptr ? source->text : QString();
-}
-
-void IconListBox::setItemPicture(int item, int field, int handle, bool redraw)
-{
-    FieldValue *target = value(item, field);
-    if (target == nullptr)
-        return;
-    target->handle = handle;
-    target->picture = m_imageList != nullptr && handle >= 0 ? m_imageList->stored(handle) : ImageListObject::Picture();
-    target->scaled = QPixmap();
-    target->scaledKey = 0;
-    target->damaged = false;
-    if (redraw)
-        viewport()->update(itemRect(item));
-}
-
-int IconListBox::itemPicture(int item, int field) const
-{
-    const FieldValue *source = value(item, field);
-    return source != nullptr ? source->handle : -1;
 }
 
 void IconListBox::refresh()
@@ -405,16 +376,6 @@ QSize IconListBox::sizeHint() const
     return {2 * m_itemWidth + 3 * kMinSpacing, 5 * m_itemHeight};
 }
 
-void IconListBox::invalidateScaledPictures()
-{
-    for (Item &item : m_items) {
-        for (FieldValue &v : item.values) {
-            v.scaled = QPixmap();
-            v.scaledKey = 0;
-        }
-    }
-}
-
 void IconListBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
@@ -526,48 +487,18 @@ void IconListBox::paintItem(QPainter &painter, int item, const QRect &cell)
         const QRect area = field.rect.translated(cell.topLeft()).intersected(cell);
         if (area.isEmpty())
             continue;
-        FieldValue empty;
-        FieldValue &v = index < entry.values.size() ? m_items[item - 1].values[index] : empty;
-        if (field.kind == FieldKind::Picture && m_source != nullptr)
+        const FieldValue empty;
+        const FieldValue &v = index < entry.values.size() ? entry.values[index] : empty;
+        if (field.kind == FieldKind::Picture && m_source != nullptr) {
             paintSourcePicture(painter, field, item, area);
-        else if (field.kind == FieldKind::Picture)
-            paintPictureField(painter, field, v, area);
-        else
-            paintTextField(painter, field, v, area, highlighted);
-    }
-}
-
-void IconListBox::paintPictureField(QPainter &painter, const Field &field, FieldValue &v, const QRect &area)
-{
-    const QRect box = area.adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
-    if (box.isEmpty())
-        return;
-    const QSize own = v.picture.size();
-    const QSize target = field.extra != 0 ? box.size() : own.scaled(box.size(), Qt::KeepAspectRatio);
-    const qreal ratio = devicePixelRatioF();
-    if (!v.picture.isNull() && !v.damaged
-        && (v.scaled.isNull() || v.scaledKey != v.picture.key() || v.scaledRatio != ratio || v.scaledSize != target)) {
-        // Decoded once per picture, cell size and screen; smooth filtering, then drawn 1:1.
-        const QImage decoded = v.picture.image();
-        if (decoded.isNull()) {
-            v.damaged = true;
+        } else if (field.kind == FieldKind::Picture) {
+            const QRect box = area.adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
+            if (!box.isEmpty())
+                paintNoPicture(painter, box);
         } else {
-            const QSize device(qMax(1, qRound(target.width() * ratio)), qMax(1, qRound(target.height() * ratio)));
-            v.scaled = QPixmap::fromImage(
-                decoded.size() == device ? decoded
-                                         : decoded.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            v.scaled.setDevicePixelRatio(ratio);
-            v.scaledKey = v.picture.key();
-            v.scaledRatio = ratio;
-            v.scaledSize = target;
+            paintTextField(painter, field, v, area, highlighted);
         }
     }
-    if (v.picture.isNull() || v.damaged) {
-        paintNoPicture(painter, box);
-        return;
-    }
-    const QPoint at(box.left() + (box.width() - target.width()) / 2, box.top() + (box.height() - target.height()) / 2);
-    painter.drawPixmap(at, v.scaled);
 }
 
 void IconListBox::paintNoPicture(QPainter &painter, const QRect &box)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "kit/image_list_object.h"
 #include "kit/skin.h"
 
 #include <QAbstractScrollArea>
@@ -17,15 +16,12 @@ class QScrollBar;
 
 // A skinned icon list: a grid of equal cells that fills the list's width, each
 // cell showing the fields of one item (a picture or a text). Items and fields are
-// numbered from 1. Pictures are ImageListObject handles, resolved through the
-// image list given with setImageList() when they are set: an item keeps showing its
-// picture (sharing its bytes with the store) until the item is changed or cleared,
-// even when the store releases it meanwhile. A picture is decoded when its item is
-// first painted, so filling a long list costs nothing per hidden item. A list may
-// instead take its pictures from a PictureSource, which is asked only for the items
-// on screen and about one screen around them. itemClicked() is raised by a click of
-// the user only (or the keys and the screen reader's action that stand for one);
-// building, clearing or changing the list never raises it.
+// numbered from 1. Pictures come from a PictureSource, which is asked only for the
+// items on screen and about one screen around them, so filling a long list costs
+// nothing per hidden item; without a source a picture field shows an empty frame.
+// itemClicked() is raised by a click of the user only (or the keys and the screen
+// reader's action that stand for one); building, clearing or changing the list
+// never raises it.
 //
 // Keyboard: the list takes the focus by Tab and by a click anywhere on it. The
 // arrows, Home, End, PageUp and PageDown move the current item (the one shown as
@@ -85,13 +81,8 @@ public:
     void defineField(int field, FieldKind kind, int left, int top, int width, int height, int extra = 0);
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
 
-    // The store whose handles setItemPicture() takes; not owned, may be null. Only
-    // used inside setItemPicture().
-    void setImageList(const ImageListObject *imageList);
-    const ImageListObject *imageList() const { return m_imageList; }
-
-    // Not owned, may be null (the items' handles are shown then). The source must
-    // outlive the list or be unset first.
+    // Not owned, may be null (picture fields show an empty frame then). The source
+    // must outlive the list or be unset first.
     void setPictureSource(PictureSource *source);
     PictureSource *pictureSource() const { return m_source; }
     // Repaints the items shown: the source has new pictures.
@@ -109,8 +100,6 @@ public:
     // Out-of-range items or fields are ignored (setters) or give ""/-1 (getters).
     void setItemText(int item, int field, const QString &text);
     QString itemText(int item, int field) const;
-    void setItemPicture(int item, int field, int handle, bool redraw = true);
-    int itemPicture(int item, int field) const;
 
     // Repaints the whole list.
     void refresh();
@@ -190,15 +179,6 @@ private:
     struct FieldValue
     {
         QString text;
-        int handle = -1;
-        ImageListObject::Picture picture;
-        // The picture decoded and scaled for its field when first painted; only
-        // this small copy is kept.
-        QPixmap scaled;
-        qint64 scaledKey = 0;
-        qreal scaledRatio = 0;
-        QSize scaledSize;
-        bool damaged = false;  // decoding failed: shown as an item without a picture
     };
     struct Item
     {
@@ -219,11 +199,9 @@ private:
     void updateHoverFromCursor();
     void updateScrollRange();
     void setHovered(int item);
-    void invalidateScaledPictures();
     FieldValue *value(int item, int field);
     const FieldValue *value(int item, int field) const;
     void paintItem(QPainter &painter, int item, const QRect &cell);
-    void paintPictureField(QPainter &painter, const Field &field, FieldValue &value, const QRect &area);
     void paintSourcePicture(QPainter &painter, const Field &field, int item, const QRect &area);
     void paintNoPicture(QPainter &painter, const QRect &box);
     // The device-pixel box of the first picture field, and whether it stretches.
@@ -234,7 +212,6 @@ private:
     Skin m_skin;
     QScrollBar *m_overlayBar = nullptr;  // thin bar over the right edge, mirrors the area's own
     DropFilter m_dropFilter;
-    const ImageListObject *m_imageList = nullptr;
     PictureSource *m_source = nullptr;
     int m_itemWidth = 32;
     int m_itemHeight = 32;

@@ -1,8 +1,9 @@
 #include "canvas/canvas_ids.h"
+#include "canvas/canvas_view.h"
 #include "canvas/canvas_window.h"
-#include "kit/animation_box.h"
+#include "document/composition_model.h"
 #include "kit/popup_menu.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -27,8 +29,8 @@ private Q_SLOTS:
     {
         m_owner = std::make_unique<QWidget>();
         m_canvas = new CanvasWindow(m_owner.get());
-        m_canvas->bodyPick(filledPng(200, 200, Qt::red)); // the notice card
-        m_canvas->bodyPick(filledPng(200, 200, Qt::red)); // 12, 130 x 130 at (150, 150)
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red));  // the notice card
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red));  // 12, 130 x 130 at (150, 150)
         m_canvas->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_canvas));
     }
@@ -46,8 +48,8 @@ private Q_SLOTS:
         QVERIFY(m_canvas->windowFlags().testFlag(Qt::Tool));
         QVERIFY(m_canvas->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(m_canvas->parentWidget(), m_owner.get());
-        AnimationBox *box = m_canvas->findChild<AnimationBox *>(QStringLiteral("动画框1"));
-        QCOMPARE(box, m_canvas->box());
+        CanvasView *box = m_canvas->findChild<CanvasView *>(QStringLiteral("动画框1"));
+        QCOMPARE(box, m_canvas->view());
         QCOMPARE(box->geometry(), QRect(-1, -1, 397, 397));
         const QImage shot = m_canvas->grab().toImage();
         QCOMPARE(shot.size(), QSize(400, 400));
@@ -59,52 +61,52 @@ private Q_SLOTS:
 
     void pressDragAndReleaseMoveAPicture()
     {
-        AnimationBox *box = m_canvas->box();
-        const AnimationScene &scene = box->scene();
+        CanvasView *box = m_canvas->view();
+        const CompositionModel &model = m_canvas->model();
         QTest::mousePress(box, Qt::LeftButton, {}, QPoint(200, 200));
         QCOMPARE(m_canvas->state().selection.selectedId, 12);
-        QVERIFY(scene.objectVisible(1));
+        QVERIFY(m_canvas->handles().shown());
         QTest::mouseMove(box, QPoint(250, 230));
         QTest::mouseMove(box, QPoint(300, 260));
-        QCOMPARE(scene.objectRect(12).topLeft(), QPoint(250, 210));
+        QCOMPARE(model.itemRect(12).topLeft(), QPoint(250, 210));
         QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(300, 260));
         QCOMPARE(m_canvas->state().dragState.dragging, 0);
-        QCOMPARE(scene.objectRect(1).topLeft(), QPoint(242, 202));
+        QCOMPARE(m_canvas->handles().handleRect(1).topLeft(), QPoint(242, 202));
         QCOMPARE(m_canvas->grab().toImage().pixelColor(299, 259), QColor(Qt::red));
     }
 
     void pressOnTheVisibleRotateHandleStartsRotateMode()
     {
-        AnimationBox *box = m_canvas->box();
-        AnimationScene &scene = box->scene();
+        CanvasView *box = m_canvas->view();
+        const CompositionModel &model = m_canvas->model();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        QVERIFY(scene.objectVisible(CanvasIds::kRotateHandle));
-        const QPoint handle = scene.objectRect(CanvasIds::kRotateHandle).center();
-        QCOMPARE(scene.objectAt(handle), CanvasIds::kRotateHandle);
+        QVERIFY(m_canvas->handles().shown());
+        const QPoint handle = m_canvas->handles().handleRect(CanvasIds::kRotateHandle).center();
+        QCOMPARE(box->objectAt(handle), CanvasIds::kRotateHandle);
         // The press hides the handles before the object press runs; the click
         // still counts as one on the rotate handle.
         QTest::mouseClick(box, Qt::LeftButton, {}, handle);
         QCOMPARE(m_canvas->state().dragState.rotateMode, 1);
-        QVERIFY(!scene.objectVisible(CanvasIds::kRotateHandle));
+        QVERIFY(!m_canvas->handles().shown());
         QCOMPARE(m_canvas->state().selection.selectedId, 12);
         // Moving with no button turns the picture so its top points at the mouse.
         QTest::mouseMove(box, QPoint(315, 215));
-        QCOMPARE(scene.objectAngle(12), 90);
+        QCOMPARE(model.itemAngle(12), 90);
         QTest::mouseMove(box, QPoint(215, 315));
-        QCOMPARE(scene.objectAngle(12), 180);
+        QCOMPARE(model.itemAngle(12), 180);
         QTest::mouseMove(box, QPoint(115, 115));
-        QCOMPARE(scene.objectAngle(12), 315);
+        QCOMPARE(model.itemAngle(12), 315);
         // The next press ends it.
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(m_canvas->state().dragState.rotateMode, 2);
         QTest::mouseMove(box, QPoint(315, 215));
-        QCOMPARE(scene.objectAngle(12), 315);
+        QCOMPARE(model.itemAngle(12), 315);
     }
 
     void wheelZoomsTheSelection()
     {
-        AnimationBox *box = m_canvas->box();
-        const AnimationScene &scene = box->scene();
+        CanvasView *box = m_canvas->view();
+        const CompositionModel &model = m_canvas->model();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
         m_canvas->state().zoomSize = 1000;
         for (const int delta : {120, 120, -120}) {
@@ -113,36 +115,36 @@ private Q_SLOTS:
             QApplication::sendEvent(box, &event);
         }
         QCOMPARE(m_canvas->state().zoomSize, 1000);
-        QCOMPARE(scene.objectZoomH(12), 1000);
-        QCOMPARE(scene.objectRect(12), QRect(115, 115, 200, 200)); // centre kept at (215, 215)
-        QCOMPARE(scene.objectRect(1).topLeft(), QPoint(107, 107));
+        QCOMPARE(model.itemZoomH(12), 1000);
+        QCOMPARE(model.itemRect(12), QRect(115, 115, 200, 200));  // centre kept at (215, 215)
+        QCOMPARE(m_canvas->handles().handleRect(1).topLeft(), QPoint(107, 107));
     }
 
     void releaseOnTheUncoveredStripHidesTheHandles()
     {
-        AnimationBox *box = m_canvas->box();
+        CanvasView *box = m_canvas->view();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        QVERIFY(box->scene().objectVisible(1));
+        QVERIFY(m_canvas->handles().shown());
         QTest::mouseClick(m_canvas, Qt::LeftButton, {}, QPoint(398, 100));
-        QVERIFY(!box->scene().objectVisible(1));
+        QVERIFY(!m_canvas->handles().shown());
         QCOMPARE(m_canvas->state().selection.selectedId, 12);
     }
 
     void rightReleaseOpensTheLayerMenu()
     {
-        AnimationBox *box = m_canvas->box();
+        CanvasView *box = m_canvas->view();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 390)); // empty canvas
+        QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 390));  // empty canvas
         QWidget *menu = m_canvas->layerMenuCommands().menu().window();
         QVERIFY(menu);
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         // Right-clicking changes neither the selection nor the handles.
         QCOMPARE(m_canvas->state().selection.selectedId, 12);
-        QVERIFY(box->scene().objectVisible(1));
+        QVERIFY(m_canvas->handles().shown());
         // 删除 acts on the selection, not on what was under the cursor.
         QTest::mouseClick(menu, Qt::LeftButton, {}, m_canvas->layerMenuCommands().menu().entryRect(4).center());
-        QVERIFY(!box->scene().contains(12));
-        QVERIFY(!box->scene().objectVisible(1));
+        QVERIFY(!m_canvas->model().contains(12));
+        QVERIFY(!m_canvas->handles().shown());
     }
 
     void layerMenuSaveAndCopyRunsTheCallback()
@@ -156,13 +158,13 @@ private Q_SLOTS:
     void keys_data()
     {
         QTest::addColumn<QKeySequence>("keys");
-        QTest::addColumn<bool>("exists");     // picture 12 after the keys
+        QTest::addColumn<bool>("exists");  // picture 12 after the keys
         QTest::addColumn<QPoint>("topLeft");
         QTest::addColumn<int>("zoom");
         QTest::addColumn<int>("layer");
         QTest::addColumn<bool>("flipH");
         QTest::addColumn<bool>("flipV");
-        QTest::addColumn<int>("objects");
+        QTest::addColumn<int>("items");
         QTest::addColumn<bool>("handles");
         QTest::addColumn<int>("saves");
         QTest::addColumn<int>("copies");
@@ -171,30 +173,56 @@ private Q_SLOTS:
         const auto keys = [](QKeyCombination a, QKeyCombination b = QKeyCombination(Qt::Key_unknown)) {
             return b.key() == Qt::Key_unknown ? QKeySequence(a) : QKeySequence(a, b);
         };
-        QTest::newRow("Delete") << keys(Qt::Key_Delete) << false << QPoint() << 0 << 0 << false << false << 11 << false << 0 << 0;
-        QTest::newRow("Backspace") << keys(Qt::Key_Backspace) << false << QPoint() << 0 << 0 << false << false << 11 << false << 0 << 0;
-        QTest::newRow("Left") << keys(Qt::Key_Left) << true << QPoint(149, 150) << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("Shift+Right") << keys(Qt::ShiftModifier | Qt::Key_Right) << true << QPoint(160, 150) << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("Up") << keys(Qt::Key_Up) << true << QPoint(150, 149) << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("Shift+Down") << keys(Qt::ShiftModifier | Qt::Key_Down) << true << QPoint(150, 160) << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("PageUp") << keys(Qt::Key_PageUp) << true << at << 650 << 1 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("H") << keys(Qt::Key_H) << true << at << 650 << 0 << true << false << 12 << true << 0 << 0;
-        QTest::newRow("V") << keys(Qt::Key_V) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
-        QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false << 13 << true << 0 << 0;
-        QTest::newRow("Escape") << keys(Qt::Key_Escape) << true << at << 650 << 0 << false << false << 12 << false << 0 << 0;
-        QTest::newRow("Ctrl+S") << keys(Qt::ControlModifier | Qt::Key_S) << true << at << 650 << 0 << false << false << 12 << true << 1 << 0;
-        QTest::newRow("Ctrl+C") << keys(Qt::ControlModifier | Qt::Key_C) << true << at << 650 << 0 << false << false << 12 << true << 0 << 1;
-        QTest::newRow("Left, Ctrl+Z") << keys(Qt::Key_Left, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("H, Ctrl+Z") << keys(Qt::Key_H, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("Delete, Ctrl+Z") << keys(Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << false << 0 << 0;
-        QTest::newRow("V, Ctrl+Z, Ctrl+Y") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::Key_Y)) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
-        QTest::newRow("V, Ctrl+Z, Ctrl+Shift+Z") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z)) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
-        QTest::newRow("Alt+H does nothing") << keys(Qt::AltModifier | Qt::Key_H) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Delete") << keys(Qt::Key_Delete) << false << QPoint() << 0 << 0 << false << false << 3 << false
+                                << 0 << 0;
+        QTest::newRow("Backspace") << keys(Qt::Key_Backspace) << false << QPoint() << 0 << 0 << false << false << 3
+                                   << false << 0 << 0;
+        QTest::newRow("Left") << keys(Qt::Key_Left) << true << QPoint(149, 150) << 650 << 0 << false << false << 4
+                              << true << 0 << 0;
+        QTest::newRow("Shift+Right") << keys(Qt::ShiftModifier | Qt::Key_Right) << true << QPoint(160, 150) << 650 << 0
+                                     << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Up") << keys(Qt::Key_Up) << true << QPoint(150, 149) << 650 << 0 << false << false << 4 << true
+                            << 0 << 0;
+        QTest::newRow("Shift+Down") << keys(Qt::ShiftModifier | Qt::Key_Down) << true << QPoint(150, 160) << 650 << 0
+                                    << false << false << 4 << true << 0 << 0;
+        QTest::newRow("PageUp") << keys(Qt::Key_PageUp) << true << at << 650 << 1 << false << false << 4 << true << 0
+                                << 0;
+        QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 4 << true
+                                  << 0 << 0;
+        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false
+                           << false << 4 << true << 0 << 0;
+        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true
+                           << 0 << 0;
+        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0
+                                  << false << false << 4 << true << 0 << 0;
+        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 4 << true
+                           << 0 << 0;
+        QTest::newRow("H") << keys(Qt::Key_H) << true << at << 650 << 0 << true << false << 4 << true << 0 << 0;
+        QTest::newRow("V") << keys(Qt::Key_V) << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
+        QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false
+                                << 5 << true << 0 << 0;
+        QTest::newRow("Escape") << keys(Qt::Key_Escape) << true << at << 650 << 0 << false << false << 4 << false << 0
+                                << 0;
+        QTest::newRow("Ctrl+S") << keys(Qt::ControlModifier | Qt::Key_S) << true << at << 650 << 0 << false << false
+                                << 4 << true << 1 << 0;
+        QTest::newRow("Ctrl+C") << keys(Qt::ControlModifier | Qt::Key_C) << true << at << 650 << 0 << false << false
+                                << 4 << true << 0 << 1;
+        QTest::newRow("Left, Ctrl+Z") << keys(Qt::Key_Left, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0
+                                      << false << false << 4 << true << 0 << 0;
+        QTest::newRow("H, Ctrl+Z") << keys(Qt::Key_H, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0
+                                   << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Delete, Ctrl+Z") << keys(Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z) << true << at << 650
+                                        << 0 << false << false << 4 << false << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Y")
+            << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z),
+                 QKeyCombination(Qt::ControlModifier | Qt::Key_Y))
+            << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Shift+Z")
+            << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z),
+                 QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z))
+            << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
+        QTest::newRow("Alt+H does nothing")
+            << keys(Qt::AltModifier | Qt::Key_H) << true << at << 650 << 0 << false << false << 4 << true << 0 << 0;
     }
 
     void keys()
@@ -206,7 +234,7 @@ private Q_SLOTS:
         QFETCH(int, layer);
         QFETCH(bool, flipH);
         QFETCH(bool, flipV);
-        QFETCH(int, objects);
+        QFETCH(int, items);
         QFETCH(bool, handles);
         QFETCH(int, saves);
         QFETCH(int, copies);
@@ -214,38 +242,38 @@ private Q_SLOTS:
         int copied = 0;
         m_canvas->setSaveAndCopy([&saved] { ++saved; });
         m_canvas->setCopyToClipboard([&copied] { ++copied; });
-        AnimationBox *box = m_canvas->box();
-        const AnimationScene &scene = box->scene();
+        CanvasView *box = m_canvas->view();
+        const CompositionModel &model = m_canvas->model();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
         m_canvas->state().zoomSize = 650;
         for (int i = 0; i < keys.count(); ++i)
             QTest::keyClick(m_canvas, keys[i].key(), keys[i].keyboardModifiers());
-        QCOMPARE(scene.contains(12), exists);
+        QCOMPARE(model.contains(12), exists);
         if (exists) {
-            QCOMPARE(scene.objectRect(12).topLeft(), topLeft);
-            QCOMPARE(scene.objectZoomH(12), zoom);
-            QCOMPARE(scene.objectLayer(12), layer);
-            QCOMPARE(scene.objectFlippedH(12), flipH);
-            QCOMPARE(scene.objectFlippedV(12), flipV);
+            QCOMPARE(model.itemRect(12).topLeft(), topLeft);
+            QCOMPARE(model.itemZoomH(12), zoom);
+            QCOMPARE(model.itemLayer(12), layer);
+            QCOMPARE(model.itemFlippedH(12), flipH);
+            QCOMPARE(model.itemFlippedV(12), flipV);
         }
-        QCOMPARE(scene.objectCount(), objects);
-        QCOMPARE(scene.objectVisible(1), handles);
+        QCOMPARE(model.itemCount(), items);
+        QCOMPARE(m_canvas->handles().shown(), handles);
         QCOMPARE(saved, saves);
         QCOMPARE(copied, copies);
     }
 
     void hideHandlesFromOutside()
     {
-        QTest::mouseClick(m_canvas->box(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
+        QVERIFY(m_canvas->handles().shown());
         m_canvas->hideHandles();
-        for (int i = 1; i <= 8; ++i)
-            QVERIFY(!m_canvas->box()->scene().objectVisible(i));
+        QVERIFY(!m_canvas->handles().shown());
     }
 
     void facePickPlacesThroughTheWindow()
     {
         m_canvas->facePick(filledPng(200, 200, Qt::blue));
-        QCOMPARE(m_canvas->box()->scene().objectRect(13), QRect(150, 150, 60, 60));
+        QCOMPARE(m_canvas->model().itemRect(13), QRect(150, 150, 60, 60));
         QCOMPARE(m_canvas->state().placedCount, 3);
         QCOMPARE(m_canvas->state().pickCount, 3);
     }
@@ -260,19 +288,17 @@ private Q_SLOTS:
         const int before = m_canvas->state().placedCount;
         QTest::keyClick(m_canvas, Qt::Key_V, Qt::ControlModifier);
 
-        const AnimationScene &scene = m_canvas->box()->scene();
-        const int id = m_canvas->state().pictureObjectIds.at(before);
+        const CompositionModel &model = m_canvas->model();
+        const int id = model.lastIssuedId();
         QCOMPARE(m_canvas->state().placedCount, before + 1);
-        QCOMPARE(scene.objectRect(id), QRect(70, 135, 260, 130));
+        QCOMPARE(model.itemRect(id), QRect(70, 135, 260, 130));
         QCOMPARE(m_canvas->state().selection.selectedId, id);
-        QVERIFY(scene.objectVisible(1));  // handles shown
-        // On top of every object the user can select (the handles are drawn above all).
-        QList<int> order = scene.drawingOrder();
-        order.removeIf([](int object) { return object <= CanvasIds::kLastUnselectable; });
-        QCOMPARE(order.constLast(), id);
+        QVERIFY(m_canvas->handles().shown());  // handles shown
+        // On top of every item.
+        QCOMPARE(model.drawingOrder().constLast(), id);
         // Undo removes it again.
         QTest::keyClick(m_canvas, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(!scene.contains(id));
+        QVERIFY(!model.contains(id));
 
         // A clipboard without a picture places nothing and says so.
         QGuiApplication::clipboard()->setText(QStringLiteral("just words"));
@@ -310,12 +336,16 @@ private Q_SLOTS:
         QApplication::sendEvent(m_canvas, &drop);
         QVERIFY(drop.isAccepted());
 
-        const AnimationScene &scene = m_canvas->box()->scene();
+        const CompositionModel &model = m_canvas->model();
         QCOMPARE(m_canvas->state().placedCount, before + 2);
-        const int first = m_canvas->state().pictureObjectIds.at(before);
-        const int second = m_canvas->state().pictureObjectIds.at(before + 1);
-        QCOMPARE(scene.objectRect(first).center() + QPoint(1, 1), QPoint(100, 120));
-        QCOMPARE(scene.objectRect(second), QRect(110, 110, 20, 60));  // centred 20 px right and down
+        const int second = model.lastIssuedId();
+        const int first = second - 1;
+        QCOMPARE(model.itemRect(first).center() + QPoint(1, 1), QPoint(100, 120));
+        QCOMPARE(model.itemRect(second), QRect(110, 110, 20, 60));  // centred 20 px right and down
+        // Each keeps the file it came from, and its bytes give its picture back.
+        QCOMPARE(model.item(first)->source, dir.filePath(QStringLiteral("a.png")));
+        QCOMPARE(Composition::decodePicture(model.item(second)->bytes, model.item(second)->picture.size()),
+                 model.item(second)->picture);
         QCOMPARE(m_canvas->state().selection.selectedId, second);
         QTRY_COMPARE(toasts.size(), 1);
         QVERIFY(toasts.first().contains(QStringLiteral("notes.txt")));
@@ -328,6 +358,110 @@ private Q_SLOTS:
         wordsEnter.setAccepted(false);
         QApplication::sendEvent(m_canvas, &wordsEnter);
         QVERIFY(!wordsEnter.isAccepted());
+    }
+
+    void replacingTheCompositionIsOneStep()
+    {
+        QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
+        QVERIFY(m_canvas->handles().shown());
+        const Composition before = m_canvas->composition();
+        const int steps = m_canvas->history().count();
+
+        Composition other;
+        Composition::Item caption = *before.item(CanvasIds::kFirstCaption);
+        caption.text = QStringLiteral("打开的字");
+        Composition::Item picture;
+        picture.id = 40;
+        picture.bytes = filledPng(50, 50, Qt::green);
+        picture.picture = Composition::decodePicture(picture.bytes);
+        picture.left = 11;
+        picture.top = 11;
+        other.items << caption << picture;
+        other.outputSize = {300, 200};
+
+        QSignalSpy changed(m_canvas, &CanvasWindow::compositionChanged);
+        m_canvas->replaceComposition(other);
+        QVERIFY(changed.count() >= 1);
+        QVERIFY(!m_canvas->handles().shown());
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({CanvasIds::kFirstCaption, 40}));
+        QCOMPARE(m_canvas->composition().outputSize, other.outputSize);
+        QCOMPARE(m_canvas->history().count(), steps + 1);
+        QImage shot = m_canvas->grab().toImage();
+        QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::green));
+        QCOMPARE(shot.pixelColor(199, 199), QColor(Qt::white));
+        // No card and no change to the first-pick rule.
+        QCOMPARE(m_canvas->state().pickCount, 2);
+
+        // Ctrl+Z brings back the canvas that was there, Ctrl+Y the opened one.
+        QTest::keyClick(m_canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({9, 10, 11, 12}));
+        QCOMPARE(m_canvas->composition().item(12)->left, before.item(12)->left);
+        QCOMPARE(m_canvas->composition().outputSize, before.outputSize);
+        shot = m_canvas->grab().toImage();
+        QCOMPARE(shot.pixelColor(199, 199), QColor(Qt::red));
+        QTest::keyClick(m_canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({CanvasIds::kFirstCaption, 40}));
+        QCOMPARE(m_canvas->composition().item(CanvasIds::kFirstCaption)->text, QStringLiteral("打开的字"));
+
+        // The next placement takes an id above every id seen.
+        m_canvas->facePick(filledPng(20, 20, Qt::blue));
+        QCOMPARE(m_canvas->model().lastIssuedId(), 41);
+        QVERIFY(m_canvas->model().contains(41));
+    }
+
+    void clearingTheCanvasIsOneStep()
+    {
+        QFont font;
+        font.setPixelSize(30);
+        m_canvas->setBlankCaptions(QStringLiteral("空白"), font);
+        m_canvas->model().setCaption(CanvasIds::kFirstCaption, QStringLiteral("你好"), QFont(), Qt::red,
+                                     Composition::Outline{Qt::white, 3});
+        m_canvas->model().moveItem(CanvasIds::kFirstCaption, 10, 10);
+        m_canvas->model().setOutputSize({120, 120});
+        const Composition before = m_canvas->composition();
+
+        m_canvas->clearComposition();
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({CanvasIds::kFirstCaption, CanvasIds::kSecondCaption}));
+        for (const int id : {CanvasIds::kFirstCaption, CanvasIds::kSecondCaption}) {
+            const Composition::Item *caption = m_canvas->composition().item(id);
+            QCOMPARE(caption->text, QStringLiteral("空白"));
+            QCOMPARE(caption->font, font);
+            QCOMPARE(caption->colour, QColor(Qt::black));
+            QVERIFY(!caption->outline);
+        }
+        QCOMPARE(m_canvas->model().itemRect(CanvasIds::kFirstCaption).topLeft(), QPoint(170, 350));
+        QCOMPARE(m_canvas->model().itemRect(CanvasIds::kSecondCaption).topLeft(), QPoint(80, 350));
+        QCOMPARE(m_canvas->composition().outputSize, (Composition::OutputSize{120, 120}));
+        QCOMPARE(m_canvas->grab().toImage().pixelColor(199, 199), QColor(Qt::white));
+
+        m_canvas->history().undo();
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({9, 10, 11, 12}));
+        const Composition::Item *caption = m_canvas->composition().item(CanvasIds::kFirstCaption);
+        QCOMPARE(caption->text, QStringLiteral("你好"));
+        QCOMPARE(caption->left, 10);
+        QVERIFY(caption->outline.has_value());
+        QCOMPARE(m_canvas->grab().toImage().pixelColor(199, 199), QColor(Qt::red));
+        // Ids go on from where they were.
+        m_canvas->facePick(filledPng(20, 20, Qt::blue));
+        QVERIFY(m_canvas->model().contains(13));
+    }
+
+    void everyChangeIsAnnounced()
+    {
+        QSignalSpy changed(m_canvas, &CanvasWindow::compositionChanged);
+        QTest::mousePress(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseMove(m_canvas->view(), QPoint(210, 200));
+        QVERIFY(changed.count() >= 1);
+        QTest::mouseRelease(m_canvas->view(), Qt::LeftButton, {}, QPoint(210, 200));
+        int seen = static_cast<int>(changed.count());
+        QTest::keyClick(m_canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(changed.count() > seen);
+        seen = static_cast<int>(changed.count());
+        m_canvas->model().setCaption(CanvasIds::kSecondCaption, QStringLiteral("字"), QFont(), Qt::black, std::nullopt);
+        QVERIFY(changed.count() > seen);
+        seen = static_cast<int>(changed.count());
+        m_canvas->model().setOutputSize({10, 10});
+        QVERIFY(changed.count() > seen);
     }
 
 private:

@@ -9,7 +9,7 @@ from harness import CANVAS_TITLE, TOAST_TITLE, Image, PelmoraTestCase, colour_bo
 MAIN_X, MAIN_Y = 50, 50
 FIRST_BODY_PICTURE = (MAIN_X + 87 + 42, MAIN_Y + 117 + 42)
 CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
-# The animation box lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
+# The drawing area (动画框1) lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
 BOX_X, BOX_Y = CANVAS_X - 1, CANVAS_Y - 1
 CAPTION_X, CAPTION_Y = MAIN_X + 288, MAIN_Y + 520
 WIDTH_BOX = (CAPTION_X + 121 + 20, CAPTION_Y + 71 + 12)

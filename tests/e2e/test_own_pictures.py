@@ -11,7 +11,7 @@ from harness import CANVAS_TITLE, TOAST_TITLE, PelmoraTestCase, colour_box, is_b
 
 MAIN_X, MAIN_Y = 50, 50
 CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
-# The animation box lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
+# The drawing area (动画框1) lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
 BOX_X, BOX_Y = CANVAS_X - 1, CANVAS_Y - 1
 FACE_PICTURES = (MAIN_X + 719, MAIN_Y + 117, 190, 500)
 FACE_CATEGORIES = (MAIN_X + 918, MAIN_Y + 113, 56, 513)

@@ -81,10 +81,10 @@ class TransparentStickerTest(PelmoraTestCase):
         self.assertEqual(copied[:2], saved[:2])
         self.assertEqual(copied[2], saved[2], "the clipboard's image/png has the file's alpha")
 
-        # The handles were hidden only for the capture. The toast lies over the canvas
-        # until its time is up; the canvas then shows again as it was.
+        # The handles are on the canvas as before, once the toast over it has gone.
         app.wait_window_gone(TOAST_TITLE, timeout=5)
-        self.assertLess(app.window_shot(CANVAS_TITLE).mean_difference(with_handles), 0.5)
+        wait_until(lambda: app.window_shot(CANVAS_TITLE).mean_difference(with_handles) < 0.5,
+                   message="the canvas as it was before saving, handles and all")
 
         # The next sticker takes the next number.
         app.key("ctrl+shift+s")

@@ -1,6 +1,5 @@
 #include "kit/icon_list_box.h"
-#include "kit/image_list_object.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -12,13 +11,12 @@
 namespace {
 
 // A picture list as the pickers set one up.
-void makePictureList(IconListBox &list, const ImageListObject *store)
+void makePictureList(IconListBox &list)
 {
     list.resize(190, 500);
     list.setItemWidth(85);
     list.setItemHeight(85);
     list.defineField(1, IconListBox::FieldKind::Picture, 0, 0, 85, 85, 0);
-    list.setImageList(store);
 }
 
 void makeTextList(IconListBox &list, int itemWidth, int format)
@@ -101,15 +99,10 @@ class TestIconListBox : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void itemsTextsAndPictures()
+    void itemsAndTexts()
     {
-        ImageListObject store;
-        store.initialise();
-        const int handle = store.handle(store.addPicture(TestPictures::filledPng(10, 10, Qt::red)));
-        QVERIFY(handle >= 0);
-
         IconListBox list;
-        makePictureList(list, &store);
+        makePictureList(list);
         QCOMPARE(list.count(), 0);
         QCOMPARE(list.insertItem(), 1);
         QCOMPARE(list.insertItem(-1, false), 2);
@@ -120,17 +113,11 @@ private Q_SLOTS:
         QCOMPARE(list.itemText(3, 1), QStringLiteral("second"));
         QCOMPARE(list.itemText(1, 1), QString());
 
-        list.setItemPicture(3, 1, handle);
-        QCOMPARE(list.itemPicture(3, 1), handle);
-        QCOMPARE(list.itemPicture(1, 1), -1);
-
         // Out of range: ignored, empty results.
         list.setItemText(0, 1, QStringLiteral("x"));
         list.setItemText(4, 1, QStringLiteral("x"));
-        list.setItemPicture(9, 1, handle);
         QCOMPARE(list.itemText(4, 1), QString());
         QCOMPARE(list.itemText(1, 0), QString());
-        QCOMPARE(list.itemPicture(0, 1), -1);
         QCOMPARE(list.count(), 3);
 
         list.clear();
@@ -202,7 +189,6 @@ private Q_SLOTS:
             const int item = list.insertItem();
             list.setItemText(item, 1, name);
         }
-        list.setItemPicture(1, 1, 5);
         list.refresh();
         list.clear();
         for (int i = 1; i <= 3; ++i)
@@ -252,10 +238,8 @@ private Q_SLOTS:
 
     void wheelScrollsLongLists()
     {
-        ImageListObject store;
-        store.initialise();
         IconListBox list;
-        makePictureList(list, &store);
+        makePictureList(list);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         for (int i = 0; i < 40; ++i)
@@ -265,8 +249,8 @@ private Q_SLOTS:
         const QRect before = list.itemRect(1);
 
         const QPointF at(95, 250);
-        QWheelEvent down(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent down(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
         QApplication::sendEvent(list.viewport(), &down);
         QVERIFY(bar->value() > 0);
         QCOMPARE(list.itemRect(1).top(), before.top() - bar->value());
@@ -288,85 +272,54 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
     }
 
-    void picturesAreScaledIntoTheCellWithAspectKept()
+    // What a source gives is drawn centred in the cell, 1:1; an item it has no
+    // picture for shows as one without a picture and is still clicked.
+    void sourcePicturesAreCentredAndEmptyOnesStillClicked()
     {
-        ImageListObject store;
-        store.initialise();
-        // A wide picture: 200 x 100, red.
-        const int wide = store.handle(store.addPicture(TestPictures::filledPng(200, 100, Qt::red)));
+        struct WideSource : IconListBox::PictureSource
+        {
+            State picture(int item, const QSize &box, bool, QImage *picture) override
+            {
+                if (item == 1)
+                    return State::Empty;
+                *picture = QImage(box.width(), box.height() / 2, QImage::Format_ARGB32_Premultiplied);
+                picture->fill(Qt::red);
+                return State::Ready;
+            }
+            void wanted(int, int, int, int, const QSize &, bool) override {}
+        } source;
         IconListBox list;
-        makePictureList(list, &store);
+        makePictureList(list);
+        list.setPictureSource(&source);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         list.insertItem();
-        list.setItemPicture(1, 1, wide);
+        list.insertItem();
 
         const QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect cell = list.itemRect(1);
         const qreal ratio = shot.devicePixelRatio();
         const auto pixel = [&](int x, int y) { return shot.pixel(qRound(x * ratio), qRound(y * ratio)); };
+        const QRect cell = list.itemRect(2);
         QVERIFY(isReddish(pixel(cell.center().x(), cell.center().y())));
-        // Full width of the cell (less its small inset) ...
         QVERIFY(isReddish(pixel(cell.left() + 6, cell.center().y())));
         QVERIFY(isReddish(pixel(cell.right() - 6, cell.center().y())));
-        // ... but only half its height: above and below stay clear.
+        // Half the cell's height, centred: above and below stay clear.
         QVERIFY(!isReddish(pixel(cell.center().x(), cell.top() + 12)));
         QVERIFY(!isReddish(pixel(cell.center().x(), cell.bottom() - 12)));
-        QVERIFY(isReddish(pixel(cell.center().x(), cell.center().y() - 15)));
-    }
+        QVERIFY(!isReddish(pixel(list.itemRect(1).center().x(), list.itemRect(1).center().y())));
 
-    void damagedPicturesShowAsItemsWithoutAPicture()
-    {
-        ImageListObject store;
-        store.initialise();
-        // Whole chunks, garbage pixels: the store accepts it, decoding it fails.
-        QByteArray damaged = TestPictures::filledPng(50, 50, Qt::red);
-        const qsizetype idat = damaged.indexOf("IDAT");
-        for (qsizetype i = idat + 4; i < idat + 14; ++i)
-            damaged[i] = char(0xA5);
-        const int handle = store.handle(store.addPicture(damaged));
-        QVERIFY(handle >= 0);
-        const int good = store.handle(store.addPicture(TestPictures::filledPng(50, 50, Qt::red)));
-
-        IconListBox list;
-        makePictureList(list, &store);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.setItemPicture(list.insertItem(), 1, handle);
-        list.setItemPicture(list.insertItem(), 1, good);
         QSignalSpy clicked(&list, &IconListBox::itemClicked);
-        const QImage shot = list.viewport()->grab().toImage();
-        const qreal ratio = shot.devicePixelRatio();
-        QVERIFY(!isReddish(shot.pixel(list.itemRect(1).center() * ratio)));
-        QVERIFY(isReddish(shot.pixel(list.itemRect(2).center() * ratio)));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(1).center());
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(clicked.first().at(0).toInt(), 1);
-    }
-
-    void anItemKeepsItsPictureWhenTheStoreReleasesIt()
-    {
-        ImageListObject store;
-        store.initialise();
-        const int handle = store.handle(store.addPicture(TestPictures::filledPng(50, 50, Qt::red)));
-        IconListBox list;
-        makePictureList(list, &store);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.insertItem();
-        list.setItemPicture(1, 1, handle);
-        store.release(handle);
-        QVERIFY(store.picture(handle).isNull());
-        const QImage shot = list.viewport()->grab().toImage();
-        const QPoint centre = list.itemRect(1).center() * shot.devicePixelRatio();
-        QVERIFY(isReddish(shot.pixel(centre)));
+        list.setPictureSource(nullptr);
     }
 
     void aSourceIsAskedOnlyForWhatIsShownAndAScreenAround()
     {
         RecordingSource source;
         IconListBox list;
-        makePictureList(list, nullptr);
+        makePictureList(list);
         list.setPictureSource(&source);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -387,16 +340,16 @@ private Q_SLOTS:
         QCOMPARE(source.around.second, source.shown.second + onScreen);
         QCOMPARE(source.wantedBox, QSize(qRound(79 * ratio), qRound(79 * ratio)));
         // Only the items on screen were painted, hence asked for.
-        QVERIFY(std::all_of(source.asked.cbegin(), source.asked.cend(), [&](int item) {
-            return item >= source.shown.first && item <= source.shown.second;
-        }));
+        QVERIFY(std::all_of(source.asked.cbegin(), source.asked.cend(),
+                            [&](int item) { return item >= source.shown.first && item <= source.shown.second; }));
         // Ready shows the picture; pending and empty items show none.
         QVERIFY(isReddish(shot.pixel(list.itemRect(201).center() * ratio)));
         QVERIFY(isReddish(shot.pixel(list.itemRect(202).center() * ratio)));
         QVERIFY(!isReddish(shot.pixel(list.itemRect(203).center() * ratio)));
         QVERIFY(!isReddish(shot.pixel(list.itemRect(204).center() * ratio)));
         // A pending item and an empty one look different (placeholder against empty frame).
-        const QImage pending = shot.copy(QRect(list.itemRect(204).topLeft() * ratio, list.itemRect(204).size() * ratio));
+        const QImage pending =
+            shot.copy(QRect(list.itemRect(204).topLeft() * ratio, list.itemRect(204).size() * ratio));
         const QImage none = shot.copy(QRect(list.itemRect(203).topLeft() * ratio, list.itemRect(203).size() * ratio));
         QVERIFY(pending != none);
         // Unset, the list shows its items' handles again and asks nothing.

@@ -1,7 +1,7 @@
 #include "runtime/own_picture.h"
 
-#include "kit/test_pictures.h"
 #include "runtime/picture_completeness.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
