@@ -53,15 +53,21 @@ bool createExclusive(const QByteArray &path, const QByteArray &bytes)
     return true;
 }
 
+// A hidden name beside the target, no other writer's.
+QByteArray stagingPath(const QDir &dir)
+{
+    return QFile::encodeName(
+        dir.filePath(QStringLiteral(".saving-%1-%2.tmp")
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+}
+
 }  // namespace
 
 QString NewFile::write(const QString &folder, const QByteArray &bytes, const NameSource &names)
 {
     const QDir dir(folder);
-    const QByteArray staging =
-        QFile::encodeName(dir.filePath(QStringLiteral(".saving-%1-%2.tmp")
-                                           .arg(QCoreApplication::applicationPid())
-                                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+    const QByteArray staging = stagingPath(dir);
     bool linkable = createExclusive(staging, bytes);
 
     QString result;
@@ -126,4 +132,22 @@ QString NewFile::writeNumbered(const QString &folder, const QByteArray &bytes, c
             ++number;
         return number < std::numeric_limits<int>::max() ? QString::number(number) + suffix : QString();
     });
+}
+
+bool NewFile::replace(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo target(path);
+    if (target.isDir())
+        return false;
+    const QByteArray staging = stagingPath(target.dir());
+    const int fd = ::open(staging.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    // Flushed before the rename: after a power cut the name holds old or new bytes, not an empty file.
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || ::rename(staging.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(staging.constData());
+        return false;
+    }
+    return true;
 }

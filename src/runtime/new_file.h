@@ -36,4 +36,11 @@ public:
     // number lost to another writer moves on to the next free one). Returns the
     // path, or empty text when nothing could be written.
     static QString writeNumbered(const QString &folder, const QByteArray &bytes, const QString &suffix);
+
+    // Writes `bytes` as the file `path`, replacing a file of that name in one
+    // step: they go whole to a hidden file beside it, which is flushed to disk
+    // and then renamed over it, so readers see the old file or the new one, never
+    // a part. Only for a name the user chose to overwrite and for the program's
+    // own files. False, with the old file untouched and nothing left, on failure.
+    static bool replace(const QString &path, const QByteArray &bytes);
 };

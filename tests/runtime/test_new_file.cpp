@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 QByteArray contents(const QString &path)
@@ -68,6 +70,33 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("a.txt")});
         QCOMPARE(NewFile::write(dir.filePath(QStringLiteral("missing")), "x", numbered(5)), QString());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void replaceSwapsTheWholeFileOrLeavesItAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.pelmora"));
+        QVERIFY(NewFile::replace(path, "first"));
+        QCOMPARE(contents(path), QByteArray("first"));
+        QVERIFY(NewFile::replace(path, "second, longer"));
+        QCOMPARE(contents(path), QByteArray("second, longer"));
+        const auto everything = [&dir] {
+            return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        QCOMPARE(everything(), QStringList{QStringLiteral("a.pelmora")});
+
+        // A folder of that name is not replaced; a folder that is missing takes nothing.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b")));
+        QVERIFY(!NewFile::replace(dir.filePath(QStringLiteral("b")), "x"));
+        QVERIFY(!NewFile::replace(dir.filePath(QStringLiteral("missing/a.pelmora")), "x"));
+        // A folder the file cannot be written into keeps its file as it was.
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool refused = !NewFile::replace(path, "third");
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (::geteuid() != 0)
+            QVERIFY(refused);
+        QCOMPARE(contents(path), refused ? QByteArray("second, longer") : QByteArray("third"));
+        QCOMPARE(everything(), (QStringList{QStringLiteral("a.pelmora"), QStringLiteral("b")}));
     }
 
     void nameTaken_data()
