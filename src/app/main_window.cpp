@@ -43,6 +43,7 @@ void MainWindow::buildControls()
         button->setText(caption);
         return button;
     };
+    m_projectButton = headerButton("按钮EX4_工程", QStringLiteral("工程"), SkinButton::Glyph::Project, 726);
     m_settingsButton = headerButton("按钮EX2_设置", QStringLiteral("设置"), SkinButton::Glyph::Settings, 792);
     m_minimiseButton = headerButton("按钮EX3_最小化", QStringLiteral("最小化"), SkinButton::Glyph::Minimise, 858);
     m_exitButton = headerButton("按钮EX1_退出", QStringLiteral("退出"), SkinButton::Glyph::Exit, 924);
@@ -81,6 +82,8 @@ void MainWindow::buildControls()
     m_timer->setObjectName(QStringLiteral("时钟1"));
     connect(m_timer, &QTimer::timeout, this, &MainWindow::timerTick);
 
+    connect(m_projectButton, &SkinButton::clicked, this,
+            [this] { m_steps.openProjectMenu(m_projectButton->mapToGlobal(QPoint(0, m_projectButton->height()))); });
     connect(m_settingsButton, &SkinButton::clicked, this, [this] { m_steps.openSettings(); });
     connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
     connect(m_exitButton, &SkinButton::clicked, this, [this] {

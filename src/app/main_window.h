@@ -12,7 +12,7 @@ class SkinComboBox;
 class SkinLabel;
 
 // The start window: body pickers on the left, face pickers on the right, the
-// settings, minimise and exit buttons at the top right and two link areas at the
+// project, settings, minimise and exit buttons at the top right and two link areas at the
 // bottom. The canvas and caption windows are separate windows it owns and keeps
 // docked at fixed offsets. What its created event runs comes from the subsystems
 // through Steps, which the composition root implements.
@@ -48,6 +48,8 @@ public:
         virtual void saveComboTexts() {}  // the exit button, before the program ends
         virtual void openWebSite(const QString & /*address*/) {}
         virtual void paste() {}  // Ctrl+V: the clipboard's picture onto the canvas
+        // The 工程 button: the project menu, its top left corner at the screen point.
+        virtual void openProjectMenu(const QPoint & /*screenPoint*/) {}
     };
 
     // steps must outlive the window.
@@ -68,6 +70,7 @@ public:
     QWidget *canvasWindow() const { return m_canvasWindow; }
     QWidget *captionWindow() const { return m_captionWindow; }
     QTimer *startupTimer() const { return m_timer; }
+    SkinButton *projectButton() const { return m_projectButton; }
 
 Q_SIGNALS:
     void exitRequested();
@@ -86,6 +89,7 @@ private:
     Steps &m_steps;
     bool m_created = false;
 
+    SkinButton *m_projectButton = nullptr;
     SkinButton *m_settingsButton = nullptr;
     SkinButton *m_minimiseButton = nullptr;
     SkinButton *m_exitButton = nullptr;
