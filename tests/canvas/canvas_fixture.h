@@ -7,7 +7,7 @@
 #include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
 #include "kit/animation_scene.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 // The canvas's parts wired together as CanvasWindow wires them, without a widget:
 // the handles (1-8) and captions (9, 10) set up, the layer menu built, and the

@@ -5,7 +5,7 @@
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
 #include "kit/animation_scene.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 #include "canvas/canvas_state.h"
 #include "kit/animation_scene.h"
 #include "kit/popup_menu.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "canvas/canvas_window.h"
 #include "kit/animation_box.h"
 #include "kit/popup_menu.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QClipboard>

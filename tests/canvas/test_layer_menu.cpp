@@ -7,7 +7,7 @@
 #include "canvas/layer_menu_commands.h"
 #include "kit/animation_scene.h"
 #include "kit/popup_menu.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QTest>
 

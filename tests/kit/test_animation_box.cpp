@@ -1,5 +1,5 @@
 #include "kit/animation_box.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QTest>

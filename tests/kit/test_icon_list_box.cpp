@@ -1,6 +1,6 @@
 #include "kit/icon_list_box.h"
 #include "kit/image_list_object.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>

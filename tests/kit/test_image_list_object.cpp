@@ -1,5 +1,5 @@
 #include "kit/image_list_object.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QtTest>

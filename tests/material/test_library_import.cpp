@@ -1,6 +1,6 @@
 #include "material/library_import.h"
 
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/settings_file.h"
 #include "kit/icon_list_box.h"
 #include "kit/skin_combo_box.h"
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 #include "material/material_library.h"
 #include "material/pickers.h"
 

@@ -1,6 +1,6 @@
 #include "material/thumbnail_cache.h"
 
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "runtime/own_picture.h"
 
-#include "kit/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,0 +1,54 @@
+#include "document/composition.h"
+
+#include "runtime/own_picture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+
+const Composition::Item *Composition::item(int id) const
+{
+    const auto it = std::find_if(items.cbegin(), items.cend(), [id](const Item &item) { return item.id == id; });
+    return it == items.cend() ? nullptr : &*it;
+}
+
+Composition::Item *Composition::item(int id)
+{
+    const auto it = std::find_if(items.begin(), items.end(), [id](const Item &item) { return item.id == id; });
+    return it == items.end() ? nullptr : &*it;
+}
+
+int Composition::lastId() const
+{
+    int last = kFirstCaptionId - 1;
+    for (const Item &item : items)
+        last = std::max(last, item.id);
+    return last;
+}
+
+QImage Composition::decodePicture(const QByteArray &bytes, const QSize &size)
+{
+    if (bytes.isEmpty())
+        return {};
+    QImage picture;
+    {
+        // PNG first, as picked material is read: alpha kept.
+        QByteArray data(bytes);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        reader.setDecideFormatFromContent(false);
+        if (!size.isValid())
+            picture = reader.read();
+    }
+    if (picture.isNull()) {
+        const OwnPicture own = OwnPicture::fromBytes(bytes, QString(), size);
+        picture = own.picture;
+    }
+    if (picture.isNull())
+        return {};
+    if (size.isValid() && picture.size() != size)
+        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// A sticker as a document: everything that makes the picture, and nothing of
+// the editor that shows it (no selection, no handles, no rotate mode). A plain
+// value: copying it is cheap (pictures and bytes are shared) and two copies
+// never affect each other.
+//
+// Coordinates: the canvas is `canvasSize` pixels; items are drawn inside
+// `area`, a rectangle of the canvas that clips them, and an item's left and
+// top are whole pixels relative to the area's top-left corner. For the
+// program's canvas the canvas is 400 x 400 and the area (-1, -1, 397 x 397):
+// the strip at the right and bottom edges shows the ground only.
+struct Composition
+{
+    enum class ItemKind {
+        Picture,     // a picture picked in the pickers or of the user's own
+        Caption,     // one of the two captions (ids 9 and 10)
+        NoticeCard,  // the card the first pick of a run lays
+    };
+
+    // An edge drawn around a caption's letters, under their fill, with round
+    // joins. width: how far the edge reaches past the letters, in the text's
+    // own pixels (it grows with the item's zoom).
+    struct Outline
+    {
+        QColor colour;
+        qreal width = 0;
+        bool operator==(const Outline &) const = default;
+    };
+
+    struct Item
+    {
+        // Stable for the item's life, unique in the composition, never reused
+        // within a run. 1-8 never name an item (the editor keeps them for its
+        // chrome); the captions are 9 and 10; placements count up from 11.
+        int id = 0;
+        ItemKind kind = ItemKind::Picture;
+        // Top-left corner of the drawn bounds (after zoom and turn), in area pixels.
+        int left = 0;
+        int top = 0;
+        // Items are kept sorted by layer, bottom first; within a layer the
+        // list's order is the drawing order.
+        int layer = 0;
+        // Zoom per mille of the source size, per direction; always > 0.
+        int zoomH = 1000;
+        int zoomV = 1000;
+        // Degrees clockwise, 0-359. Turns pictures and the card; a caption keeps
+        // the value but is drawn upright.
+        int angle = 0;
+        // Mirrored about the item's own centre along its own (turned) axes.
+        bool flipH = false;
+        bool flipV = false;
+
+        // Pictures and the card. `bytes` are the picture's original file bytes
+        // (PNG, JPEG, GIF, BMP or WebP) as they were picked, pasted or dropped;
+        // `source` says where they came from (a file path, or empty for the
+        // clipboard and the program's own card). `picture` is what is drawn:
+        // the bytes decoded, and for a picture of the user's own shrunk to fit
+        // the canvas, so its size (`picture.size()`) is part of the document.
+        // Composition::decodePicture gives it back from the bytes and that size.
+        QByteArray bytes;
+        QString source;
+        QImage picture;  // premultiplied ARGB; null for captions
+
+        // Captions. Empty text is an item that draws nothing and is never hit.
+        QString text;
+        QFont font;
+        QColor colour = Qt::black;  // opaque
+        std::optional<Outline> outline;
+
+        bool isPicture() const { return kind != ItemKind::Caption; }
+    };
+
+    // The output size typed in the two size boxes, per direction: nullopt for
+    // an empty box; otherwise 0 keeps the canvas's size, -p takes p percent of
+    // it (p raised to 10 when smaller), a positive value is pixels.
+    struct OutputSize
+    {
+        std::optional<int> width;
+        std::optional<int> height;
+        bool operator==(const OutputSize &) const = default;
+    };
+
+    static constexpr int kFirstCaptionId = 9;
+    static constexpr int kSecondCaptionId = 10;
+    static constexpr int kFirstPlacementId = 11;
+
+    QSize canvasSize{400, 400};
+    QRect area{-1, -1, 397, 397};
+    QColor ground = Qt::white;  // what 保存并复制 puts under the items
+    OutputSize outputSize;
+    QList<Item> items;  // drawing order, bottom first
+
+    // The item of that id, or null.
+    const Item *item(int id) const;
+    Item *item(int id);
+    // The highest id in use (8 when there are no items).
+    int lastId() const;
+
+    // A picture's bytes decoded as drawn: the program's decoders for PNG,
+    // JPEG, GIF, BMP and WebP, premultiplied, and when `size` is valid and
+    // differs, scaled smoothly to it (aspect ratio not kept). Null when the
+    // bytes do not decode.
+    static QImage decodePicture(const QByteArray &bytes, const QSize &size = QSize());
+};

@@ -1,0 +1,221 @@
+#include "document/item_shape.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int zoomed(int side, int perMille)
+{
+    const qint64 scaled = (static_cast<qint64>(side) * perMille + 500) / 1000;
+    return static_cast<int>(std::clamp<qint64>(scaled, 0, ItemShape::kMaxSide));
+}
+
+void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &colour,
+              const std::optional<Composition::Outline> &outline)
+{
+    if (outline && outline->width > 0) {
+        // The letters' outlines stroked twice as wide as the edge: the inner
+        // half lies under the fill drawn next, which keeps the letters' shape.
+        const QFontMetricsF metrics(font);
+        QPainterPath path;
+        qreal baseline = metrics.ascent();
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            path.addText(QPointF(0, baseline), font, line);
+            baseline += metrics.lineSpacing();
+        }
+        painter.strokePath(path, QPen(outline->colour, 2 * outline->width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    painter.setFont(font);
+    painter.setPen(colour);
+    const QFontMetricsF metrics(font);
+    qreal baseline = metrics.ascent();
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        painter.drawText(QPointF(0, baseline), line);
+        baseline += metrics.lineSpacing();
+    }
+}
+
+}  // namespace
+
+ItemShape::ItemShape(const Composition::Item &item)
+    : m_item(item)
+{
+    QSize source;
+    if (m_item.isPicture())
+        source = m_item.picture.size();
+    else if (!m_item.text.isEmpty())
+        source = textSize(m_item.text, m_item.font);
+    if (!source.isValid())
+        source = QSize(0, 0);
+    m_unturned = QSize(zoomed(source.width(), m_item.zoomH), zoomed(source.height(), m_item.zoomV));
+    if (m_unturned.isEmpty())
+        m_unturned = QSize(0, 0);
+    m_drawn = turned() && !m_unturned.isEmpty() ? turnedBounds(m_unturned, m_item.angle) : m_unturned;
+
+    if (m_item.outline && m_item.outline->width > 0 && !m_item.isPicture() && !m_unturned.isEmpty()) {
+        const QSize natural = textSize(m_item.text, m_item.font);
+        if (!natural.isEmpty()) {
+            const qreal scale = std::max(static_cast<qreal>(m_unturned.width()) / natural.width(),
+                                         static_cast<qreal>(m_unturned.height()) / natural.height());
+            // One pixel more for the antialiased rim; clamped like every other size.
+            const qreal reach = std::ceil(m_item.outline->width * scale) + 1;
+            m_reach = static_cast<int>(std::min<qreal>(reach, kMaxSide));
+        }
+    }
+}
+
+bool ItemShape::turned() const
+{
+    return m_item.isPicture() && m_item.angle % 360 != 0 && !m_item.picture.isNull();
+}
+
+QSize ItemShape::turnedBounds(QSize size, int angle)
+{
+    const double radians = angle * M_PI / 180.0;
+    const double c = std::abs(std::cos(radians));
+    const double s = std::abs(std::sin(radians));
+    const double w = size.width() * c + size.height() * s;
+    const double h = size.width() * s + size.height() * c;
+    return QSize(static_cast<int>(std::lround(std::min<double>(w, kMaxSide))),
+                 static_cast<int>(std::lround(std::min<double>(h, kMaxSide))));
+}
+
+QSize ItemShape::textSize(const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return QSize();
+    const QFontMetricsF metrics(font);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    qreal width = 0;
+    for (const QString &line : lines) {
+        qreal lineWidth = metrics.horizontalAdvance(line);
+        // An italic last glyph leans past its advance; keep it inside the box.
+        if (!line.isEmpty())
+            lineWidth += std::max<qreal>(0, -metrics.rightBearing(line.back()));
+        width = std::max(width, lineWidth);
+    }
+    const qreal height = metrics.height() + metrics.lineSpacing() * (lines.size() - 1);
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+QTransform ItemShape::placement() const
+{
+    QTransform transform;
+    transform.translate(m_drawn.width() / 2.0, m_drawn.height() / 2.0);
+    if (turned())
+        transform.rotate(m_item.angle);
+    transform.scale(m_item.flipH ? -1 : 1, m_item.flipV ? -1 : 1);
+    transform.translate(-m_unturned.width() / 2.0, -m_unturned.height() / 2.0);
+    return transform;
+}
+
+bool ItemShape::hits(QPoint point) const
+{
+    if (m_drawn.isEmpty() || !rect().contains(point))
+        return false;
+    if (!m_item.isPicture())
+        return true;  // a caption is hit anywhere in its text box
+    if (m_item.picture.isNull())
+        return false;
+
+    // Map the pixel's centre back into the source picture and test its alpha.
+    QPointF local(point.x() - m_item.left + 0.5, point.y() - m_item.top + 0.5);
+    if (turned() || m_item.flipH || m_item.flipV)
+        local = placement().inverted().map(local);
+    const QImage &picture = m_item.picture;
+    const double sx = local.x() * picture.width() / m_unturned.width();
+    const double sy = local.y() * picture.height() / m_unturned.height();
+    if (sx < 0 || sy < 0 || sx >= picture.width() || sy >= picture.height())
+        return false;
+    return qAlpha(picture.pixel(static_cast<int>(sx), static_cast<int>(sy))) != 0;
+}
+
+void ItemShape::paint(QPainter &painter) const
+{
+    if (m_drawn.isEmpty())
+        return;
+    const QRect bounds = rect();
+    const QImage &cached = cachedPicture();
+    if (!cached.isNull()) {
+        painter.drawImage(bounds.topLeft() - QPoint(m_reach, m_reach), cached);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(bounds.topLeft());
+    drawDirect(painter);
+    painter.restore();
+}
+
+void ItemShape::drawDirect(QPainter &painter) const
+{
+    if (!m_item.isPicture()) {
+        const QSize natural = textSize(m_item.text, m_item.font);
+        if (natural.isEmpty())
+            return;
+        painter.setTransform(placement(), true);
+        painter.scale(static_cast<qreal>(m_unturned.width()) / natural.width(),
+                      static_cast<qreal>(m_unturned.height()) / natural.height());
+        drawText(painter, m_item.text, m_item.font, m_item.colour, m_item.outline);
+        return;
+    }
+    const QRectF target(0, 0, m_unturned.width(), m_unturned.height());
+    painter.setTransform(placement(), true);
+    painter.drawImage(target, m_item.picture);
+}
+
+const QImage &ItemShape::cachedPicture() const
+{
+    if (m_cacheValid)
+        return m_cache;
+    m_cacheValid = true;
+    m_cache = QImage();
+    const qint64 pixels = static_cast<qint64>(m_drawn.width()) * m_drawn.height();
+    if (m_drawn.isEmpty() || pixels > kCachedPixelLimit)
+        return m_cache;
+
+    if (m_item.isPicture()) {
+        if (m_item.picture.isNull())
+            return m_cache;
+        // Scale first with area averaging (a plain bilinear lookup would alias a
+        // large picture drawn small), then turn the scaled picture.
+        QImage scaled = m_item.picture.size() == m_unturned
+            ? m_item.picture
+            : m_item.picture.scaled(m_unturned, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!turned()) {
+            // A plain mirror moves whole pixels: exact, no resampling.
+            m_cache = m_item.flipH || m_item.flipV ? scaled.mirrored(m_item.flipH, m_item.flipV) : scaled;
+            return m_cache;
+        }
+        QImage image(m_drawn, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(placement());
+        painter.drawImage(QPointF(0, 0), scaled);
+        painter.end();
+        m_cache = image;
+        return m_cache;
+    }
+
+    QImage image(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(m_reach, m_reach);
+    drawDirect(painter);
+    painter.end();
+    m_cache = image;
+    return m_cache;
+}

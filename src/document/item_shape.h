@@ -1,0 +1,70 @@
+#pragma once
+
+#include "document/composition.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QTransform>
+
+class QPainter;
+
+// How one item of a composition is laid out and drawn: its size after zoom and
+// turn, the pixels it covers, what hits it, and its pixels. The canvas and
+// every exported picture draw items through this one class, so what is saved
+// is what is shown.
+//
+// Geometry contract: the drawn size is the source size (the picture's, or the
+// text's box in its font) times the zoom per mille, rounded, and for a turned
+// picture the bounding box of the turned rectangle, rounded. Sizes are clamped
+// to kMaxSide.
+class ItemShape
+{
+public:
+    static constexpr qint64 kMaxSide = 1 << 24;
+    // Drawn items up to this many pixels are kept ready to blit; larger ones
+    // are drawn through a transform each time, clipped to what is shown.
+    static constexpr qint64 kCachedPixelLimit = 4 * 1024 * 1024;
+
+    ItemShape() = default;
+    explicit ItemShape(const Composition::Item &item);
+
+    const Composition::Item &item() const { return m_item; }
+    // Zoomed size before turning.
+    QSize unturned() const { return m_unturned; }
+    // Width and height as the item's geometry reads them.
+    QSize drawn() const { return m_drawn; }
+    // The drawn bounds in area pixels.
+    QRect rect() const { return QRect(QPoint(m_item.left, m_item.top), m_drawn); }
+    // How far a caption's outline paints past its bounds (0 without one).
+    int reach() const { return m_reach; }
+    // The area the item paints: its bounds grown by its reach.
+    QRect paintedRect() const { return rect().adjusted(-m_reach, -m_reach, m_reach, m_reach); }
+    bool turned() const;
+
+    // A non-transparent pixel of the item at the point (area pixels); a
+    // caption counts its whole text box.
+    bool hits(QPoint point) const;
+    // Draws the item onto the painter, whose origin is the area's top-left.
+    // Small items are drawn from a picture made once and kept with the shape.
+    void paint(QPainter &painter) const;
+
+    // The box a text takes in a font: the widest line (with an italic last
+    // glyph's overhang) by the lines' height.
+    static QSize textSize(const QString &text, const QFont &font);
+    // The bounds of a size turned by whole degrees, rounded.
+    static QSize turnedBounds(QSize size, int angle);
+
+private:
+    QTransform placement() const;
+    void drawDirect(QPainter &painter) const;
+    const QImage &cachedPicture() const;
+
+    Composition::Item m_item;
+    QSize m_unturned{0, 0};
+    QSize m_drawn{0, 0};
+    int m_reach = 0;
+    mutable QImage m_cache;
+    mutable bool m_cacheValid = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "document/composition.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+
+class ItemShape;
+class QPainter;
+
+// The one way a composition becomes pixels. The canvas paints through paint();
+// 保存并复制, the transparent sticker, Ctrl+C and the command line take render().
+class Renderer
+{
+public:
+    // The composition's canvas on `ground` (Qt::transparent for the
+    // transparent sticker, the composition's ground for 保存并复制), with the
+    // items drawn inside its area, stretched to `size` when that differs from
+    // the canvas size (smooth; enlarging interpolates, shrinking averages).
+    // An opaque ground gives an RGB32 picture, a transparent one a
+    // premultiplied ARGB32 picture. Null when the size is empty or breaks the
+    // picture limits (runtime/large_picture), or memory cannot be had.
+    static QImage render(const Composition &composition, QSize size, const QColor &ground);
+
+    // The output size's rules applied to the canvas size (see
+    // Composition::OutputSize; either direction empty keeps the canvas size);
+    // an empty size when it breaks a limit.
+    static QSize outputPixels(const Composition &composition);
+
+    // Draws the items that meet `exposed` (area pixels), bottom first, onto
+    // whatever the painter holds; the painter's origin is the area's top-left.
+    // `shapes` gives each item's shape (so a caller can keep shapes and their
+    // drawn pictures between paints); `after`, when set, runs once after the
+    // last item whose layer is not above `afterLayer` (or before the first
+    // item when there is none): the canvas draws its handles there.
+    using ShapeOf = std::function<const ItemShape &(const Composition::Item &)>;
+    static void paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
+                      int afterLayer = 0, const std::function<void()> &after = {});
+};

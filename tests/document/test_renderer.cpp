@@ -1,0 +1,219 @@
+#include "document/composition.h"
+#include "document/item_shape.h"
+#include "document/renderer.h"
+#include "support/test_pictures.h"
+
+#include <QGuiApplication>
+#include <QtTest>
+
+namespace {
+
+Composition::Item pictureItem(int id, const QImage &picture, int left, int top)
+{
+    Composition::Item item;
+    item.id = id;
+    item.kind = Composition::ItemKind::Picture;
+    item.picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    item.bytes = TestPictures::png(picture);
+    item.left = left;
+    item.top = top;
+    return item;
+}
+
+// Left half red, right half blue: shows which way a picture is mirrored.
+QImage twoColours(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+    return image;
+}
+
+}  // namespace
+
+class TestRenderer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void groundAndAreaClip_data();
+    void groundAndAreaClip();
+    void flipMirrorsWholePixels();
+    void zoomAndTurnGiveTheDrawnSize_data();
+    void zoomAndTurnGiveTheDrawnSize();
+    void drawingOrderPutsLaterItemsOnTop();
+    void outputSizeStretchesOrRefuses_data();
+    void outputSizeStretchesOrRefuses();
+    void captionDrawsItsColourAndOutline();
+    void hitsFollowTransparency();
+    void decodePictureKeepsTheDrawnSize();
+};
+
+void TestRenderer::groundAndAreaClip_data()
+{
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("white") << QColor(Qt::white) << QImage::Format_RGB32;
+    QTest::newRow("transparent") << QColor(Qt::transparent) << QImage::Format_ARGB32_Premultiplied;
+}
+
+void TestRenderer::groundAndAreaClip()
+{
+    QFETCH(QColor, ground);
+    QFETCH(QImage::Format, format);
+    Composition composition;
+    // A green picture reaching past the area's right and bottom edges.
+    composition.items << pictureItem(12, TestPictures::filled(100, 100, Qt::green), 350, 350);
+    const QImage out = Renderer::render(composition, composition.canvasSize, ground);
+    QCOMPARE(out.size(), QSize(400, 400));
+    QCOMPARE(out.format(), format);
+    // Item pixel (350, 350) sits at canvas (349, 349): the area starts at (-1, -1).
+    QCOMPARE(out.pixel(349, 349), QColor(Qt::green).rgb());
+    QCOMPARE(out.pixel(348, 348), ground.rgba());
+    // The area ends at canvas 395: the strip beyond shows the ground only.
+    QCOMPARE(out.pixel(395, 395), QColor(Qt::green).rgb());
+    QCOMPARE(out.pixel(396, 380), ground.rgba());
+    QCOMPARE(out.pixel(380, 399), ground.rgba());
+}
+
+void TestRenderer::flipMirrorsWholePixels()
+{
+    Composition composition;
+    Composition::Item item = pictureItem(12, twoColours(40, 20), 11, 11);
+    item.flipH = true;
+    composition.items << item;
+    const QImage out = Renderer::render(composition, composition.canvasSize, Qt::white);
+    QCOMPARE(out.pixel(10, 10), QColor(Qt::blue).rgb());
+    QCOMPARE(out.pixel(29, 29), QColor(Qt::blue).rgb());
+    QCOMPARE(out.pixel(30, 10), QColor(Qt::red).rgb());
+    QCOMPARE(out.pixel(49, 29), QColor(Qt::red).rgb());
+    QCOMPARE(out.pixel(50, 10), QColor(Qt::white).rgb());
+}
+
+void TestRenderer::zoomAndTurnGiveTheDrawnSize_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<QSize>("drawn");
+    QTest::newRow("plain") << 1000 << 0 << QSize(200, 100);
+    QTest::newRow("0.65 rounds") << 650 << 0 << QSize(130, 65);
+    QTest::newRow("0.333 rounds halves up") << 333 << 0 << QSize(67, 33);
+    QTest::newRow("quarter turn") << 1000 << 90 << QSize(100, 200);
+    QTest::newRow("45 degrees") << 1000 << 45 << QSize(212, 212);
+    QTest::newRow("zoomed and turned") << 500 << 30 << QSize(112, 93);
+}
+
+void TestRenderer::zoomAndTurnGiveTheDrawnSize()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, angle);
+    QFETCH(QSize, drawn);
+    Composition::Item item = pictureItem(12, TestPictures::filled(200, 100, Qt::green), 0, 0);
+    item.zoomH = item.zoomV = zoom;
+    item.angle = angle;
+    QCOMPARE(ItemShape(item).drawn(), drawn);
+    // A caption is never turned: its size ignores the angle.
+    Composition::Item caption;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = QStringLiteral("字");
+    caption.angle = angle;
+    Composition::Item upright = caption;
+    upright.angle = 0;
+    QCOMPARE(ItemShape(caption).drawn(), ItemShape(upright).drawn());
+}
+
+void TestRenderer::drawingOrderPutsLaterItemsOnTop()
+{
+    Composition composition;
+    composition.items << pictureItem(12, TestPictures::filled(50, 50, Qt::red), 0, 0)
+                      << pictureItem(13, TestPictures::filled(50, 50, Qt::blue), 25, 25);
+    QImage out = Renderer::render(composition, composition.canvasSize, Qt::white);
+    QCOMPARE(out.pixel(30, 30), QColor(Qt::blue).rgb());
+    std::swap(composition.items[0], composition.items[1]);
+    out = Renderer::render(composition, composition.canvasSize, Qt::white);
+    QCOMPARE(out.pixel(30, 30), QColor(Qt::red).rgb());
+}
+
+void TestRenderer::outputSizeStretchesOrRefuses_data()
+{
+    QTest::addColumn<std::optional<int>>("width");
+    QTest::addColumn<std::optional<int>>("height");
+    QTest::addColumn<QSize>("pixels");
+    QTest::newRow("both empty") << std::optional<int>() << std::optional<int>() << QSize(400, 400);
+    QTest::newRow("one empty keeps the canvas") << std::optional<int>(100) << std::optional<int>() << QSize(400, 400);
+    QTest::newRow("pixels") << std::optional<int>(200) << std::optional<int>(100) << QSize(200, 100);
+    QTest::newRow("percent") << std::optional<int>(-50) << std::optional<int>(0) << QSize(200, 400);
+    QTest::newRow("percent raised to 10") << std::optional<int>(-1) << std::optional<int>(-1) << QSize(40, 40);
+    QTest::newRow("too large") << std::optional<int>(100000) << std::optional<int>(100) << QSize();
+}
+
+void TestRenderer::outputSizeStretchesOrRefuses()
+{
+    QFETCH(std::optional<int>, width);
+    QFETCH(std::optional<int>, height);
+    QFETCH(QSize, pixels);
+    Composition composition;
+    composition.items << pictureItem(12, TestPictures::filled(397, 397, Qt::green), 0, 0);
+    composition.outputSize = {width, height};
+    QCOMPARE(Renderer::outputPixels(composition), pixels);
+    const QImage out = Renderer::render(composition, Renderer::outputPixels(composition), Qt::white);
+    QCOMPARE(out.isNull(), pixels.isEmpty());
+    if (!pixels.isEmpty())
+        QCOMPARE(out.size(), pixels);
+    if (!pixels.isEmpty())
+        QCOMPARE(out.pixel(pixels.width() / 2, pixels.height() / 2), QColor(Qt::green).rgb());
+}
+
+void TestRenderer::captionDrawsItsColourAndOutline()
+{
+    Composition composition;
+    Composition::Item caption;
+    caption.id = Composition::kFirstCaptionId;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = QStringLiteral("██");
+    caption.font.setPixelSize(30);
+    caption.colour = Qt::red;
+    caption.left = 100;
+    caption.top = 100;
+    composition.items << caption;
+    const QImage plain = Renderer::render(composition, composition.canvasSize, Qt::transparent);
+    const QRect box = ItemShape(caption).rect().translated(-1, -1);
+    int red = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            red += plain.pixel(x, y) == QColor(Qt::red).rgba() ? 1 : 0;
+    QVERIFY2(red > 100, "the caption's letters are drawn in its colour");
+
+    composition.items[0].outline = Composition::Outline{Qt::blue, 3};
+    const QImage outlined = Renderer::render(composition, composition.canvasSize, Qt::transparent);
+    // The outline paints past the text box on the left, where nothing was before.
+    bool blueOutside = false;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        blueOutside = blueOutside || qBlue(outlined.pixel(box.left() - 2, y)) > 128;
+    QVERIFY(blueOutside);
+    QCOMPARE(qAlpha(plain.pixel(box.left() - 2, box.center().y())), 0);
+}
+
+void TestRenderer::hitsFollowTransparency()
+{
+    Composition::Item item = pictureItem(12, TestPictures::halfTransparent(40, 40, Qt::green), 100, 100);
+    QVERIFY(!ItemShape(item).hits(QPoint(105, 120)));
+    QVERIFY(ItemShape(item).hits(QPoint(135, 120)));
+    item.flipH = true;
+    QVERIFY(ItemShape(item).hits(QPoint(105, 120)));
+    QVERIFY(!ItemShape(item).hits(QPoint(135, 120)));
+    QVERIFY(!ItemShape(item).hits(QPoint(145, 120)));
+}
+
+void TestRenderer::decodePictureKeepsTheDrawnSize()
+{
+    const QByteArray bytes = TestPictures::png(twoColours(600, 300));
+    QCOMPARE(Composition::decodePicture(bytes).size(), QSize(600, 300));
+    const QImage fitted = Composition::decodePicture(bytes, QSize(260, 130));
+    QCOMPARE(fitted.size(), QSize(260, 130));
+    QCOMPARE(fitted.format(), QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(Composition::decodePicture(QByteArray("not a picture")).isNull());
+}
+
+QTEST_MAIN(TestRenderer)
+#include "test_renderer.moc"
