@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/render_command.h"
 #include "kit/font_substitutions.h"
 #include "runtime/event_pump.h"
 #include "runtime/run_directory.h"
@@ -23,6 +24,8 @@ void preferXcbUnderWayland()
 
 int main(int argc, char *argv[])
 {
+    if (RenderCommand::asked(argc, argv))
+        return RenderCommand::run(argc, argv);
     if (const auto code = CommandLine::answer(argc, argv))
         return *code;
     TerminationSignals::install();
