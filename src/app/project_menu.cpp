@@ -94,8 +94,8 @@ void ProjectMenu::run(int entry)
         return;
     const QString path = m_shownRecent.at(index);
     if (!QFileInfo(path).isFile()) {
+        // The shown menu keeps its entries (and their numbers) until it is built again.
         m_recent.remove(path);
-        m_shownRecent.removeAt(index);
         toast(QStringLiteral("「%1」已经不在了，已从最近的工程里去掉").arg(QFileInfo(path).fileName()));
         return;
     }
