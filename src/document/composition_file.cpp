@@ -16,10 +16,12 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,7 @@ public:
         if (!itemsValue.isArray())
             m_bad = true;
         QSet<int> ids;
+        QList<QSize> sizes;  // each item's picture size, invalid for captions
         int lastLayer = std::numeric_limits<int>::min();
         for (const QJsonValue &value : itemsValue.toArray()) {
             if (m_bad || m_refusal != CompositionFile::Refusal::None)
@@ -117,17 +120,21 @@ public:
                 m_bad = true;
                 break;
             }
+            m_pictureSize = QSize();
             Composition::Item item = readItem(value.toObject());
             if (ids.contains(item.id) || item.layer < lastLayer)
                 m_bad = true;  // ids are unique; items come bottom first
             ids.insert(item.id);
             lastLayer = item.layer;
             composition.items.append(std::move(item));
+            sizes.append(m_pictureSize);
         }
         if (m_refusal != CompositionFile::Refusal::None)
             return refuse(m_refusal, m_detail);
         if (m_bad)
             return refuse(CompositionFile::Refusal::Malformed);
+        if (!decodePictures(composition, sizes))
+            return refuse(CompositionFile::Refusal::BadPicture);
         CompositionFile::Loaded loaded;
         loaded.composition = std::move(composition);
         return loaded;
@@ -237,26 +244,51 @@ private:
             return item;
         }
         item.bytes = *bytes;
-        item.picture = decode(item.bytes, size, entry);
-        return item;
-    }
-
-    QImage decode(const QByteArray &bytes, const QSize &size, const QString &entry)
-    {
         // The picture's own size is looked at before anything is decoded.
-        QByteArray data(bytes);
+        QByteArray data(item.bytes);
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         const QSize own = reader.size();
-        if (own.width() > OwnPicture::kMaxSide || own.height() > OwnPicture::kMaxSide) {
+        if (own.width() > OwnPicture::kMaxSide || own.height() > OwnPicture::kMaxSide)
             fail(CompositionFile::Refusal::PictureTooLarge, entry);
-            return {};
+        m_pictureSize = size;
+        return item;
+    }
+
+    // Decodes every picture at its saved size, each file and size once, on
+    // every processor; false when one does not decode.
+    static bool decodePictures(Composition &composition, const QList<QSize> &sizes)
+    {
+        QHash<QPair<QByteArray, QSize>, qsizetype> first;  // bytes are shared, so the key costs no copy
+        QList<qsizetype> decodedFrom(composition.items.size(), -1);
+        std::vector<QImage> pictures(size_t(composition.items.size()));
+        QThreadPool pool;
+        for (qsizetype i = 0; i < composition.items.size(); ++i) {
+            if (!sizes.at(i).isValid())
+                continue;
+            const QByteArray &bytes = composition.items.at(i).bytes;
+            const auto key = qMakePair(bytes, sizes.at(i));
+            if (const auto found = first.constFind(key); found != first.cend()) {
+                decodedFrom[i] = *found;
+                continue;
+            }
+            first.insert(key, i);
+            decodedFrom[i] = i;
+            QImage *into = &pictures[size_t(i)];
+            const QSize size = sizes.at(i);
+            pool.start([into, bytes, size] { *into = Composition::decodePicture(bytes, size); });
         }
-        QImage picture = Composition::decodePicture(bytes, size);
-        if (picture.isNull())
-            fail(CompositionFile::Refusal::BadPicture, entry);
-        return picture;
+        pool.waitForDone();
+        for (qsizetype i = 0; i < composition.items.size(); ++i) {
+            if (decodedFrom.at(i) < 0)
+                continue;
+            const QImage &picture = pictures[size_t(decodedFrom.at(i))];
+            if (picture.isNull())
+                return false;
+            composition.items[i].picture = picture;
+        }
+        return true;
     }
 
     void fail(CompositionFile::Refusal refusal, const QString &detail)
@@ -270,6 +302,7 @@ private:
     const QHash<QString, QByteArray> &m_entries;
     QString m_name;
     bool m_bad = false;
+    QSize m_pictureSize;
     CompositionFile::Refusal m_refusal = CompositionFile::Refusal::None;
     QString m_detail;
 };
