@@ -4,7 +4,8 @@
 // under 4 ms per frame, and under 2 ms for an undo or a redo with its repaint.
 
 #include "canvas/canvas_window.h"
-#include "kit/animation_box.h"
+#include "canvas/canvas_view.h"
+#include "document/composition_model.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -83,8 +84,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QWidget owner;
     CanvasWindow canvas(&owner);
-    AnimationBox &box = *canvas.box();
-    AnimationScene &scene = box.scene();
+    CanvasView &box = *canvas.view();
+    CompositionModel &scene = canvas.model();
 
     QList<QByteArray> bodyPictures;
     QList<QByteArray> facePictures;
@@ -93,7 +94,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 20; ++i)
         facePictures << materialPicture(100 + i);
     canvas.bodyPick(bodyPictures.at(0)); // the notice card
-    scene.destroyObject(11);
+    scene.removeItem(11);
     QRandomGenerator random(7);
     for (int i = 0; i < 40; ++i) {
         if (i % 2 == 0)
@@ -101,16 +102,16 @@ int main(int argc, char *argv[])
         else
             canvas.facePick(facePictures.at(i / 2));
         const int id = 12 + i;
-        scene.moveObject(id, random.bounded(-40, 330), random.bounded(-40, 330));
+        scene.moveItem(id, random.bounded(-40, 330), random.bounded(-40, 330));
         if (i % 4 == 1)
-            scene.setObjectAngle(id, random.bounded(1, 359));
+            scene.setItemAngle(id, random.bounded(1, 359));
     }
     const int dragged = 12 + 38;
-    std::printf("objects: %d, placed pictures: %d (10 turned), box %dx%d\n", scene.objectCount(), 40,
+    std::printf("items: %d, placed pictures: %d (10 turned), box %dx%d\n", scene.itemCount(), 40,
                 box.width(), box.height());
 
     // Select the dragged picture as a click would, so the handles are shown.
-    canvas.manipulation().press(scene.objectRect(dragged).center().x(), scene.objectRect(dragged).center().y());
+    canvas.manipulation().press(scene.itemRect(dragged).center().x(), scene.itemRect(dragged).center().y());
     canvas.manipulation().objectPress(dragged);
     canvas.manipulation().objectRelease(dragged);
 
@@ -146,17 +147,17 @@ int main(int argc, char *argv[])
     const int rounds = 600;
 
     report("drag: move + repaint of the box (dirty area)", measure(rounds, [&](int i) {
-        scene.moveObject(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
-        box.repaint(box.visibleRegion() & QRegion(scene.objectRect(dragged).adjusted(-8, -8, 8, 8)));
+        scene.moveItem(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
+        box.repaint(box.visibleRegion() & QRegion(scene.itemRect(dragged).adjusted(-8, -8, 8, 8)));
     }));
 
     report("drag: move + full repaint of the box", measure(rounds, [&](int i) {
-        scene.moveObject(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
+        scene.moveItem(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
         box.repaint();
     }));
 
-    report("scene paint alone, whole box, into an image", measure(rounds, [&](int i) {
-        scene.moveObject(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
+    report("composition paint alone, whole box, into an image", measure(rounds, [&](int i) {
+        scene.moveItem(dragged, 40 + (i * 3) % 300, 60 + (i * 2) % 280);
         QPainter painter(&frame);
         painter.fillRect(frame.rect(), Qt::white);
         scene.paint(painter, frame.rect());
@@ -166,7 +167,7 @@ int main(int argc, char *argv[])
     canvas.manipulation().objectPress(turned);
     report("rotate mode: new angle + full repaint", measure(rounds, [&](int i) {
         canvas.manipulation().mouseMove(200 + (i % 100), 50 + (i % 37), 0);
-        scene.setObjectAngle(turned, i % 360);
+        scene.setItemAngle(turned, i % 360);
         box.repaint();
     }));
 
@@ -179,7 +180,7 @@ int main(int argc, char *argv[])
     // repaint it causes. The target is under 2 ms each.
     {
         CanvasManipulation &manipulation = canvas.manipulation();
-        const QRect start = scene.objectRect(dragged);
+        const QRect start = scene.itemRect(dragged);
         const QPoint grab = start.center();
         manipulation.press(grab.x(), grab.y());
         manipulation.objectPress(dragged);
@@ -211,10 +212,10 @@ int main(int argc, char *argv[])
         points.emplace_back(random.bounded(0, 397), random.bounded(0, 397));
     int found = 0;
     const Figures hit = measure(static_cast<int>(points.size()), [&](int i) {
-        found += scene.objectAt(points[static_cast<size_t>(i)]) != 0;
+        found += scene.itemAt(points[static_cast<size_t>(i)]) != 0;
     });
     std::printf("%-52s mean %8.2f us   median %8.2f us   worst %8.2f us   (%d of %zu points hit)\n",
-                "hit test: object under a point", hit.mean * 1000, hit.median * 1000, hit.worst * 1000, found,
+                "hit test: item under a point", hit.mean * 1000, hit.median * 1000, hit.worst * 1000, found,
                 points.size());
     return 0;
 }

@@ -1,21 +1,20 @@
-// One save-and-copy of a sticker-like 400 x 400 canvas, at its own size and
-// stretched to 4000 x 4000: the whole operation, then its stages one by one
-// (snapshot, JPEG encode, file write, clipboard), what the first paste costs
-// later, and the route through BMP bytes for comparison. Targets: under 30 ms at
-// 400 x 400 and under 400 ms at 4000 x 4000 for the whole operation.
+// One save-and-copy of a sticker-like 400 x 400 composition, at its own size
+// and stretched to 4000 x 4000: the whole operation, then its stages one by one
+// (render, JPEG encode, file write, clipboard) and what the first paste costs
+// later. Targets: under 30 ms at 400 x 400 and under 400 ms at 4000 x 4000 for
+// the whole operation.
 
+#include "document/composition_model.h"
 #include "export/caption_window.h"
 #include "export/clipboard_copy.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
 #include "kit/font_substitutions.h"
-#include "runtime/window_snapshot.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -31,36 +30,42 @@ namespace {
 
 // Shaded shapes, outlines and two captions: content with the edges and
 // gradients a real sticker has, so the encoder does representative work.
-class StickerCanvas : public QWidget
+void fill(CompositionModel &model)
 {
-public:
-    StickerCanvas() { setFixedSize(400, 400); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
+    for (int i = 0; i < 6; ++i) {
+        QImage image(150, 130, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(rect(), Qt::white);
-        for (int i = 0; i < 6; ++i) {
-            QRadialGradient shade(QPointF(80 + i * 50, 120 + (i % 3) * 60), 90);
-            const QColor colour = QColor::fromHsv((i * 53) % 360, 150, 235);
-            shade.setColorAt(0, colour.lighter(130));
-            shade.setColorAt(1, colour.darker(125));
-            painter.setBrush(shade);
-            painter.setPen(QPen(QColor(40, 30, 30), 5));
-            painter.drawEllipse(QRectF(30 + i * 50, 70 + (i % 3) * 60, 140, 120));
-        }
-        QFont font(QStringLiteral("黑体"));
-        font.setPixelSize(21);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(0, 20, 400, 30), Qt::AlignCenter, QStringLiteral("我太难了"));
-        painter.setPen(QColor(220, 30, 30));
-        painter.drawText(QRect(0, 350, 400, 30), Qt::AlignCenter, QStringLiteral("输入文字"));
+        QRadialGradient shade(QPointF(55, 55), 90);
+        const QColor colour = QColor::fromHsv((i * 53) % 360, 150, 235);
+        shade.setColorAt(0, colour.lighter(130));
+        shade.setColorAt(1, colour.darker(125));
+        painter.setBrush(shade);
+        painter.setPen(QPen(QColor(40, 30, 30), 5));
+        painter.drawEllipse(QRectF(5, 5, 140, 120));
+        painter.end();
+        Composition::Item item;
+        item.picture = image;
+        item.left = 26 + i * 50;
+        item.top = 66 + (i % 3) * 60;
+        model.addItem(item);
     }
-};
+    QFont font(QStringLiteral("黑体"));
+    font.setPixelSize(21);
+    font.setBold(true);
+    Composition::Item caption;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.font = font;
+    caption.text = QStringLiteral("我太难了");
+    caption.left = 160;
+    caption.top = 25;
+    model.addItem(caption);
+    caption.text = QStringLiteral("输入文字");
+    caption.colour = QColor(220, 30, 30);
+    caption.top = 355;
+    model.addItem(caption);
+}
 
 struct Figures
 {
@@ -89,12 +94,10 @@ void report(const char *what, const Figures &figures)
 void run(const QString &width, const QString &height, int rounds, double targetMs)
 {
     QTemporaryDir run;
-    StickerCanvas canvas;
-    canvas.show();
-    CaptionWindow captions;
-    captions.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(width);
-    captions.findChild<QLineEdit *>(QStringLiteral("编辑框2"))->setText(height);
-    SaveAndCopy save(run.path(), &captions, &canvas);
+    CompositionModel model;
+    fill(model);
+    model.setOutputSize(CaptionWindow::outputSizeFromTexts(width, height));
+    SaveAndCopy save(run.path(), &model);
     QCoreApplication::processEvents();
 
     const int w = width.isEmpty() ? 400 : SaveAndCopy::leadingInteger(width);
@@ -106,10 +109,7 @@ void run(const QString &width, const QString &height, int rounds, double targetM
 
     // The stages of saveAndCopy, one by one.
     QImage snapshot;
-    const Figures snap = measure(rounds, [&] {
-        snapshot = width.isEmpty() ? WindowSnapshot::snapshotPicture(&canvas)
-                                   : WindowSnapshot::snapshotPicture(&canvas, w, h);
-    });
+    const Figures snap = measure(rounds, [&] { snapshot = SaveAndCopy::picture(model.composition()); });
     QByteArray jpeg;
     const Figures encode = measure(rounds, [&] {
         PictureEncoder::encodePicture(snapshot, PictureEncoder::Jpeg, QString(), jpeg, false);
@@ -128,27 +128,13 @@ void run(const QString &width, const QString &height, int rounds, double targetM
         ClipboardCopy::copyPictureToClipboard(jpeg);
         (void)QGuiApplication::clipboard()->image();
     });
-    // The route through BMP bytes, for comparison.
-    QByteArray bmp;
-    const Figures bmpSnap = measure(rounds, [&] {
-        bmp = width.isEmpty() ? WindowSnapshot::windowSnapshot(&canvas) : WindowSnapshot::windowSnapshot(&canvas, w, h);
-    });
-    QByteArray viaBmp;
-    const Figures bmpEncode = measure(rounds, [&] {
-        PictureEncoder::convertPicture(bmp, PictureEncoder::Jpeg, QString(), viaBmp, false);
-    });
-
     report("saveAndCopy (whole)", whole);
-    report("  snapshot (render+scale)", snap);
+    report("  render (and scale)", snap);
     report("  JPEG encode", encode);
     report("  file write", write);
     report("  clipboard", clipboard);
     report("later: first paste (decode)", paste);
-    report("BMP snapshot bytes", bmpSnap);
-    report("JPEG from BMP bytes", bmpEncode);
-    std::printf("  BMP %lld bytes, JPEG %lld bytes (same as via BMP: %s), %d files saved\n",
-                static_cast<long long>(bmp.size()), static_cast<long long>(jpeg.size()),
-                jpeg == viaBmp ? "yes" : "NO", saved);
+    std::printf("  JPEG %lld bytes, %d files saved\n", static_cast<long long>(jpeg.size()), saved);
     std::printf("  target: whole under %.0f ms -> %s\n\n", targetMs, whole.median < targetMs ? "met" : "MISSED");
 }
 

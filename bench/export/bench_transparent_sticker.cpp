@@ -7,17 +7,16 @@
 // the wall clock also counts the time the thread waited for a processor.
 //   QT_QPA_PLATFORM=offscreen ./bench/export/bench_transparent_sticker
 
+#include "document/composition_model.h"
+#include "document/renderer.h"
 #include "export/caption_window.h"
 #include "export/clipboard_copy.h"
 #include "export/transparent_sticker.h"
-#include "kit/animation_box.h"
-#include "kit/animation_scene.h"
 #include "kit/font_substitutions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTemporaryDir>
@@ -88,41 +87,38 @@ QImage blob(int size, int hue)
 void run(const QString &width, const QString &height, int rounds, double targetMs)
 {
     QTemporaryDir folder;
-    QWidget canvas;
-    canvas.setFixedSize(400, 400);
-    auto *box = new AnimationBox(&canvas);
-    box->setGeometry(-1, -1, 397, 397);
-    AnimationScene &scene = box->scene();
-    // Eight handles first, shown, as on a canvas with a selection.
-    QList<int> handles;
-    for (int i = 0; i < 8; ++i) {
-        AnimationScene::Prototype handle;
-        handle.picture = blob(8, 200);
-        handles.append(scene.createObject(handle, 40 * i, 20, true));
-    }
+    CompositionModel scene;
     for (int i = 0; i < 10; ++i) {
-        AnimationScene::Prototype picture;
-        picture.rotateFollow = true;
-        picture.picture = blob(120 + 10 * i, i * 37);
-        const int id = scene.createObject(picture, 20 + (i % 4) * 80, 30 + (i / 4) * 90, true);
-        scene.setObjectZoom(id, 900);
+        Composition::Item picture;
+        picture.picture = blob(120 + 10 * i, i * 37).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        picture.left = 20 + (i % 4) * 80;
+        picture.top = 30 + (i / 4) * 90;
+        picture.zoomH = picture.zoomV = 900;
+        const int id = scene.addItem(picture);
         if (i % 5 == 1)
-            scene.setObjectAngle(id, 30 * i);
+            scene.setItemAngle(id, 30 * i);
     }
     QFont font(QStringLiteral("黑体"));
     font.setPixelSize(21);
     font.setBold(true);
-    AnimationScene::Prototype text;
-    const int first = scene.createObject(text, 170, 350, true);
-    scene.setObjectText(first, QStringLiteral("我太难了"), font, 0x00FFFFFFu);
-    scene.setObjectOutline(first, AnimationScene::TextOutline{QColor(Qt::black), 3});
-    const int second = scene.createObject(text, 80, 350, true);
-    scene.setObjectText(second, QStringLiteral("输入文字"), font, 0x000000FFu);
+    Composition::Item text;
+    text.kind = Composition::ItemKind::Caption;
+    text.font = font;
+    text.left = 170;
+    text.top = 350;
+    text.text = QStringLiteral("我太难了");
+    text.colour = Qt::white;
+    text.outline = Composition::Outline{QColor(Qt::black), 3};
+    scene.addItem(text);
+    text.left = 80;
+    text.text = QStringLiteral("输入文字");
+    text.colour = Qt::red;
+    text.outline.reset();
+    scene.addItem(text);
 
-    CaptionWindow captions;
-    captions.findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(width);
-    captions.findChild<QLineEdit *>(QStringLiteral("编辑框2"))->setText(height);
-    TransparentSticker sticker(folder.path(), &captions, box, handles);
+    const Composition::OutputSize size = CaptionWindow::outputSizeFromTexts(width, height);
+    scene.setOutputSize(size);
+    TransparentSticker sticker(folder.path(), &scene);
     QCoreApplication::processEvents();
 
     std::printf("Size boxes \"%s\" x \"%s\", %d rounds\n", qPrintable(width), qPrintable(height), rounds);
@@ -131,10 +127,10 @@ void run(const QString &width, const QString &height, int rounds, double targetM
 
     QImage rendered;
     const Figures render = measure(rounds, [&] {
-        rendered = TransparentSticker::renderCanvas(scene, box->geometry(), canvas.size(), handles);
+        rendered = Renderer::render(scene.composition(), scene.composition().canvasSize, Qt::transparent);
     });
     QImage sized;
-    const Figures cut = measure(rounds, [&] { sized = TransparentSticker::sizedSticker(rendered, width, height); });
+    const Figures cut = measure(rounds, [&] { sized = TransparentSticker::sizedSticker(rendered, size); });
     QByteArray png;
     const Figures encode = measure(rounds, [&] { png = TransparentSticker::encodePng(sized); });
     QImage flat;

@@ -1,13 +1,11 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
-#include "canvas/canvas_ids.h"
 #include "canvas/canvas_window.h"
 #include "export/caption_window.h"
 #include "export/color_swatch_button.h"
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
-#include "kit/animation_box.h"
 #include "kit/skin_combo_box.h"
 #include "material/material_library.h"
 #include "material/pickers.h"
@@ -153,23 +151,33 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
     if (EventPump::quitRequested())
         return nullptr;
     m_captionWindow = new CaptionWindow(owner);
+    // The boxes and the composition's captions and output size follow each
+    // other: what is typed goes into the composition, and a composition changed
+    // otherwise (an undo, a file opened) shows in the boxes.
     m_captionWindow->setCaptionSink([this](int objectId, const CaptionWindow::Caption &caption) {
         if (!m_canvasWindow)
             return;
-        AnimationBox *box = m_canvasWindow->box();
-        box->setObjectText(objectId, caption.text, caption.font, caption.colour);
-        std::optional<AnimationScene::TextOutline> outline;
+        std::optional<Composition::Outline> outline;
         if (caption.outline)
-            outline = AnimationScene::TextOutline{*caption.outline, CaptionWindow::kOutlineWidth};
-        box->scene().setObjectOutline(objectId, outline);
+            outline = Composition::Outline{*caption.outline, CaptionWindow::kOutlineWidth};
+        m_canvasWindow->model().setCaption(objectId, caption.text, caption.font, caption.colour, outline);
     });
-    m_saveAndCopy = std::make_unique<SaveAndCopy>(m_runDirectory, m_captionWindow, m_canvasWindow);
+    m_captionWindow->setOutputSizeSink([this](const Composition::OutputSize &size) {
+        if (m_canvasWindow)
+            m_canvasWindow->model().setOutputSize(size);
+    });
+    CompositionModel *model = nullptr;
+    if (m_canvasWindow) {
+        model = &m_canvasWindow->model();
+        m_canvasWindow->setBlankCaptions(CaptionWindow::initialCaption(), CaptionWindow::captionFont());
+        connect(m_canvasWindow, &CanvasWindow::compositionChanged, m_captionWindow, [this] {
+            if (m_canvasWindow && m_captionWindow)
+                m_captionWindow->showComposition(m_canvasWindow->composition());
+        });
+    }
+    m_saveAndCopy = std::make_unique<SaveAndCopy>(m_runDirectory, model);
     m_saveAndCopy->setToastCallback(&ToastWindow::showToast);
-    QList<int> handles;
-    for (int id = CanvasIds::kFirstHandle; id <= CanvasIds::kLastHandle; ++id)
-        handles.append(id);
-    m_transparentSticker = std::make_unique<TransparentSticker>(
-        m_runDirectory, m_captionWindow, m_canvasWindow ? m_canvasWindow->box() : nullptr, handles);
+    m_transparentSticker = std::make_unique<TransparentSticker>(m_runDirectory, model);
     m_transparentSticker->setToastCallback(&ToastWindow::showToast);
     connect(m_captionWindow, &CaptionWindow::saveRequested, this, &Application::runSaveAndCopy);
     connect(m_captionWindow, &CaptionWindow::openFolderRequested, this, [this] {

@@ -1,7 +1,7 @@
 #include "canvas/canvas_command.h"
 
-#include "canvas/canvas_ids.h"
 #include "canvas/canvas_state.h"
+#include "document/composition_model.h"
 
 #include <algorithm>
 
@@ -38,11 +38,11 @@ QString stepName(CanvasCommand::Kind kind)
 
 }  // namespace
 
-CanvasCommand::CanvasCommand(Kind kind, AnimationScene &scene, CanvasState &state, Side before, Side after, qint64 time,
-                             std::function<void()> applied)
+CanvasCommand::CanvasCommand(Kind kind, CompositionModel &model, CanvasState &state, Side before, Side after,
+                             qint64 time, std::function<void()> applied)
     : QUndoCommand(stepName(kind))
     , m_kind(kind)
-    , m_scene(scene)
+    , m_model(model)
     , m_state(state)
     , m_before(std::move(before))
     , m_after(std::move(after))
@@ -83,19 +83,18 @@ void CanvasCommand::redo()
     apply(m_after);
 }
 
-CanvasCommand::Side CanvasCommand::capture(const AnimationScene &scene, const QList<int> &ids)
+CanvasCommand::Side CanvasCommand::capture(const CompositionModel &model, const QList<int> &ids)
 {
     Side side;
-    const QList<int> order = scene.drawingOrder();
+    const QList<Composition::Item> &items = model.composition().items;
     int above = 0;
-    for (auto it = order.crbegin(); it != order.crend(); ++it) {
-        if (ids.contains(*it))
-            side.records.prepend({*it, scene.objectState(*it), above});
-        if (*it > CanvasIds::kLastUnselectable)
-            above = *it;
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        if (ids.contains(it->id))
+            side.records.prepend({it->id, *it, above});
+        above = it->id;
     }
     for (const int id : ids)
-        if (!scene.contains(id))
+        if (!model.contains(id))
             side.records.append({id, std::nullopt, 0});
     return side;
 }
@@ -104,11 +103,11 @@ void CanvasCommand::apply(const Side &side)
 {
     for (const Record &record : side.records)
         if (!record.state)
-            m_scene.destroyObject(record.id);
+            m_model.removeItem(record.id);
     // Top first, so that the object each one goes beneath is already back.
     for (auto it = side.records.crbegin(); it != side.records.crend(); ++it)
         if (it->state)
-            m_scene.restoreObject(*it->state, it->beneath);
+            m_model.restoreItem(*it->state, it->beneath);
     if (side.zoomSize)
         m_state.zoomSize = *side.zoomSize;
     if (m_applied)

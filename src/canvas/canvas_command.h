@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/animation_scene.h"
+#include "document/composition.h"
 
 #include <QList>
 #include <QUndoCommand>
@@ -8,13 +8,14 @@
 #include <functional>
 #include <optional>
 
+class CompositionModel;
 struct CanvasState;
 
-// One user operation on the canvas, kept as the state of every object it
+// One user operation on the composition, kept as the state of every item it
 // touched before and after it. Undo puts the before states back, redo the after
-// states: a missing state removes the object, a present one restores it under
+// states: a missing state removes the item, a present one restores it under
 // its own id, at its place in the drawing order. Only the place, layer, zoom,
-// angle and flip of an object that is still there are restored, so caption
+// angle and flip of an item that is still there are restored, so caption
 // texts and colours keep what the user typed meanwhile.
 //
 // A command is pushed after its operation has been made: its first redo does
@@ -30,9 +31,8 @@ public:
     struct Record
     {
         int id = 0;
-        std::optional<AnimationScene::ObjectState> state;  // nullopt: not in the scene
-        // The nearest selectable object above it in the drawing order (0: none).
-        // Handles are passed over: they follow the selection, not the user's steps.
+        std::optional<Composition::Item> state;  // nullopt: not in the composition
+        // The nearest item above it in the drawing order (0: none).
         int beneath = 0;
     };
     struct Side
@@ -41,7 +41,7 @@ public:
         std::optional<int> zoomSize;  // the wheel zoom, for zoom steps
     };
 
-    CanvasCommand(Kind kind, AnimationScene &scene, CanvasState &state, Side before, Side after, qint64 time,
+    CanvasCommand(Kind kind, CompositionModel &model, CanvasState &state, Side before, Side after, qint64 time,
                   std::function<void()> applied);
 
     int id() const override;
@@ -51,15 +51,15 @@ public:
 
     Kind kind() const { return m_kind; }
 
-    // The records of the given ids as the scene holds them now, in drawing order
-    // (ids not in the scene last, as missing records).
-    static Side capture(const AnimationScene &scene, const QList<int> &ids);
+    // The records of the given ids as the composition holds them now, in
+    // drawing order (ids not in it last, as missing records).
+    static Side capture(const CompositionModel &model, const QList<int> &ids);
 
 private:
     void apply(const Side &side);
 
     Kind m_kind;
-    AnimationScene &m_scene;
+    CompositionModel &m_model;
     CanvasState &m_state;
     Side m_before;
     Side m_after;

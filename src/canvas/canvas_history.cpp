@@ -1,13 +1,14 @@
 #include "canvas/canvas_history.h"
 
 #include "canvas/canvas_state.h"
-#include "kit/animation_scene.h"
+#include "canvas/replace_command.h"
+#include "document/composition_model.h"
 
 #include <QElapsedTimer>
 
-CanvasHistory::CanvasHistory(CanvasState &state, AnimationScene &scene)
+CanvasHistory::CanvasHistory(CanvasState &state, CompositionModel &model)
     : m_state(state)
-    , m_scene(scene)
+    , m_model(model)
 {
     m_stack.setUndoLimit(kStepLimit);
     m_clock = [] {
@@ -20,7 +21,7 @@ CanvasHistory::CanvasHistory(CanvasState &state, AnimationScene &scene)
 
 CanvasCommand::Side CanvasHistory::capture(const QList<int> &ids) const
 {
-    CanvasCommand::Side side = CanvasCommand::capture(m_scene, ids);
+    CanvasCommand::Side side = CanvasCommand::capture(m_model, ids);
     side.zoomSize = m_state.zoomSize;
     return side;
 }
@@ -37,7 +38,7 @@ void CanvasHistory::record(CanvasCommand::Kind kind, const CanvasCommand::Side &
         beforeSide.zoomSize.reset();
         after.zoomSize.reset();
     }
-    m_stack.push(new CanvasCommand(kind, m_scene, m_state, std::move(beforeSide), std::move(after), m_clock(), [this] {
+    m_stack.push(new CanvasCommand(kind, m_model, m_state, std::move(beforeSide), std::move(after), m_clock(), [this] {
         if (m_applied)
             m_applied();
     }));
@@ -51,4 +52,14 @@ void CanvasHistory::undo()
 void CanvasHistory::redo()
 {
     m_stack.redo();
+}
+
+void CanvasHistory::replaceAll(const Composition &composition, const QString &name)
+{
+    const Composition before = m_model.composition();
+    m_model.setComposition(composition);
+    m_stack.push(new ReplaceCommand(m_model, name, before, m_model.composition(), [this] {
+        if (m_applied)
+            m_applied();
+    }));
 }

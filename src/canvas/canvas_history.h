@@ -1,23 +1,24 @@
 #pragma once
 
 #include "canvas/canvas_command.h"
+#include "document/composition.h"
 
 #include <QUndoStack>
 
 #include <functional>
 
-class AnimationScene;
+class CompositionModel;
 struct CanvasState;
 
 // The canvas's undo history: one step per user operation, each recorded after
-// the operation has been made. Works on the scene alone, without a widget.
+// the operation has been made. Works on the composition alone, without a widget.
 class CanvasHistory
 {
 public:
     // Steps kept; older ones are dropped.
     static constexpr int kStepLimit = 1000;
 
-    CanvasHistory(CanvasState &state, AnimationScene &scene);
+    CanvasHistory(CanvasState &state, CompositionModel &model);
 
     // The records of the objects an operation is about to change (or create).
     CanvasCommand::Side capture(const QList<int> &ids) const;
@@ -36,12 +37,16 @@ public:
 
     // Milliseconds on a steady clock; tests put their own in.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Replaces the whole composition as one step ("name" is the step's name):
+    // undoing it brings back the composition that was there.
+    void replaceAll(const Composition &composition, const QString &name);
+
     // Runs after every undo and redo (the handles follow the selection).
     void setOnApplied(std::function<void()> applied) { m_applied = std::move(applied); }
 
 private:
     CanvasState &m_state;
-    AnimationScene &m_scene;
+    CompositionModel &m_model;
     QUndoStack m_stack;
     std::function<qint64()> m_clock;
     std::function<void()> m_applied;

@@ -1,41 +1,44 @@
 #include "canvas/canvas_manipulation.h"
 
+#include "canvas/canvas_handles.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_state.h"
-#include "kit/animation_scene.h"
+#include "document/composition_model.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-bool sameRecords(const CanvasCommand::Side &side, const AnimationScene &scene,
-                 bool (*same)(const AnimationScene::ObjectState &, const AnimationScene::ObjectState &))
+bool sameRecords(const CanvasCommand::Side &side, const CompositionModel &model,
+                 bool (*same)(const Composition::Item &, const Composition::Item &))
 {
     for (const CanvasCommand::Record &record : side.records) {
-        const std::optional<AnimationScene::ObjectState> now = scene.objectState(record.id);
+        const Composition::Item *now = model.item(record.id);
         if (!record.state || !now || !same(*record.state, *now))
             return false;
     }
     return true;
 }
 
-bool samePlace(const AnimationScene::ObjectState &a, const AnimationScene::ObjectState &b)
+bool samePlace(const Composition::Item &a, const Composition::Item &b)
 {
     return a.left == b.left && a.top == b.top;
 }
 
-bool sameAngle(const AnimationScene::ObjectState &a, const AnimationScene::ObjectState &b)
+bool sameAngle(const Composition::Item &a, const Composition::Item &b)
 {
     return a.angle == b.angle && a.left == b.left && a.top == b.top;
 }
 
 }  // namespace
 
-CanvasManipulation::CanvasManipulation(CanvasState &state, AnimationScene &scene, CanvasHistory &history)
+CanvasManipulation::CanvasManipulation(CanvasState &state, CompositionModel &model, CanvasHandles &handles,
+                                       CanvasHistory &history)
     : m_state(state)
-    , m_scene(scene)
+    , m_model(model)
+    , m_handles(handles)
     , m_history(history)
 {
 }
@@ -51,8 +54,8 @@ void CanvasManipulation::press(int x, int y)
 void CanvasManipulation::objectPress(int id)
 {
     CanvasState::DragState &drag = m_state.dragState;
-    drag.grabX = m_state.pressPoint.x - m_scene.objectLeft(id);
-    drag.grabY = m_state.pressPoint.y - m_scene.objectTop(id);
+    drag.grabX = m_state.pressPoint.x - m_model.itemLeft(id);
+    drag.grabY = m_state.pressPoint.y - m_model.itemTop(id);
     drag.dragging = 1;
     m_dragStart.reset();
     if (id > CanvasIds::kLastUnselectable) {
@@ -61,7 +64,7 @@ void CanvasManipulation::objectPress(int id)
     }
     if (id == CanvasIds::kRotateHandle) {
         drag.rotateMode = 1;
-        if (m_scene.contains(m_state.selection.selectedId))
+        if (m_model.contains(m_state.selection.selectedId))
             m_rotateStart = m_history.capture(m_state.selection.selectedId);
     }
 }
@@ -70,12 +73,12 @@ void CanvasManipulation::mouseMove(int x, int y, int pressedObject)
 {
     const CanvasState::DragState &drag = m_state.dragState;
     if (drag.dragging == 1 && pressedObject > CanvasIds::kLastUnselectable) {
-        m_scene.moveObject(pressedObject, x - drag.grabX, y - drag.grabY);
+        m_model.moveItem(pressedObject, x - drag.grabX, y - drag.grabY);
         return;
     }
     if (drag.rotateMode == 1) {
         const CanvasState::Selection &selection = m_state.selection;
-        m_scene.setObjectAngle(selection.selectedId, bearing(x, y, selection.centreX, selection.centreY));
+        m_model.setItemAngle(selection.selectedId, bearing(x, y, selection.centreX, selection.centreY));
     }
 }
 
@@ -84,7 +87,7 @@ void CanvasManipulation::objectRelease(int id)
     m_state.dragState.dragging = 0;
     if (m_dragStart) {
         // A press without a move adds no step.
-        if (!sameRecords(*m_dragStart, m_scene, samePlace))
+        if (!sameRecords(*m_dragStart, m_model, samePlace))
             m_history.record(CanvasCommand::Drag, *m_dragStart);
         m_dragStart.reset();
     }
@@ -95,15 +98,15 @@ void CanvasManipulation::objectRelease(int id)
 void CanvasManipulation::wheel(int notches)
 {
     const int id = m_state.selection.selectedId;
-    const bool recorded = id > CanvasIds::kLastUnselectable && m_scene.contains(id);
+    const bool recorded = id > CanvasIds::kLastUnselectable && m_model.contains(id);
     const CanvasCommand::Side before = recorded ? m_history.capture(id) : CanvasCommand::Side();
     const int zoomBefore = m_state.zoomSize;
-    const int objectZoomBefore = m_scene.objectZoomH(id);
+    const int objectZoomBefore = m_model.itemZoomH(id);
     m_state.zoomSize = nextZoomSize(m_state.zoomSize, notches);
     zoomSelection(m_state.zoomSize);
     layOutHandles(m_state.selection.selectedId);
     // A notch at the end of the range changes nothing and adds no step.
-    if (recorded && (m_state.zoomSize != zoomBefore || m_scene.objectZoomH(id) != objectZoomBefore))
+    if (recorded && (m_state.zoomSize != zoomBefore || m_model.itemZoomH(id) != objectZoomBefore))
         m_history.record(CanvasCommand::Zoom, before);
 }
 
@@ -113,7 +116,7 @@ void CanvasManipulation::nudge(int dx, int dy)
     if (id == 0)
         return;
     const CanvasCommand::Side before = m_history.capture(id);
-    m_scene.moveObject(id, m_scene.objectLeft(id) + dx, m_scene.objectTop(id) + dy);
+    m_model.moveItem(id, m_model.itemLeft(id) + dx, m_model.itemTop(id) + dy);
     if (handlesShown())
         layOutHandles(id);
     m_history.record(CanvasCommand::Nudge, before);
@@ -133,7 +136,7 @@ void CanvasManipulation::settleGestures()
     if (m_state.dragState.rotateMode == 1)
         m_state.dragState.rotateMode = 2;
     if (m_dragStart) {
-        if (!sameRecords(*m_dragStart, m_scene, samePlace))
+        if (!sameRecords(*m_dragStart, m_model, samePlace))
             m_history.record(CanvasCommand::Drag, *m_dragStart);
         m_dragStart.reset();
     }
@@ -143,26 +146,24 @@ void CanvasManipulation::endRotateSession()
 {
     if (!m_rotateStart)
         return;
-    if (m_state.dragState.rotateMode == 1 && !sameRecords(*m_rotateStart, m_scene, sameAngle))
+    if (m_state.dragState.rotateMode == 1 && !sameRecords(*m_rotateStart, m_model, sameAngle))
         m_history.record(CanvasCommand::Rotate, *m_rotateStart);
     m_rotateStart.reset();
 }
 
 void CanvasManipulation::showHandles()
 {
-    for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
-        m_scene.setObjectVisible(i, true);
+    m_handles.setShown(true);
 }
 
 void CanvasManipulation::hideHandles()
 {
-    for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
-        m_scene.setObjectVisible(i, false);
+    m_handles.setShown(false);
 }
 
 bool CanvasManipulation::handlesShown() const
 {
-    return m_scene.objectVisible(CanvasIds::kFirstHandle);
+    return m_handles.shown();
 }
 
 void CanvasManipulation::select(int id)
@@ -170,15 +171,15 @@ void CanvasManipulation::select(int id)
     showHandles();
     CanvasState::Selection &selection = m_state.selection;
     selection.selectedId = id;
-    selection.centreX = static_cast<int>(m_scene.objectLeft(id) + m_scene.objectWidth(id) / 2.0);
-    selection.centreY = static_cast<int>(m_scene.objectTop(id) + m_scene.objectHeight(id) / 2.0);
+    selection.centreX = static_cast<int>(m_model.itemLeft(id) + m_model.itemWidth(id) / 2.0);
+    selection.centreY = static_cast<int>(m_model.itemTop(id) + m_model.itemHeight(id) / 2.0);
     layOutHandles(selection.selectedId);
 }
 
 void CanvasManipulation::followSelection()
 {
     const int id = m_state.selection.selectedId;
-    if (!m_scene.contains(id)) {
+    if (!m_model.contains(id)) {
         hideHandles();
         return;
     }
@@ -189,34 +190,27 @@ void CanvasManipulation::followSelection()
 int CanvasManipulation::selectedObject() const
 {
     const int id = m_state.selection.selectedId;
-    return id > CanvasIds::kLastUnselectable && m_scene.contains(id) ? id : 0;
+    return id > CanvasIds::kLastUnselectable && m_model.contains(id) ? id : 0;
 }
 
 void CanvasManipulation::layOutHandles(int id)
 {
-    const QRect object(m_scene.objectLeft(id), m_scene.objectTop(id), m_scene.objectWidth(id),
-                       m_scene.objectHeight(id));
-    for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i) {
-        const QPoint at = handlePosition(i, object);
-        m_scene.moveObject(i, at.x(), at.y());
-    }
-    // One layer above the selection. A handle already on that layer keeps its
-    // place, so an object raised to it later stays drawn above the handles.
-    const int layer = m_scene.objectLayer(m_state.selection.selectedId) + 1;
+    const QRect object(m_model.itemLeft(id), m_model.itemTop(id), m_model.itemWidth(id), m_model.itemHeight(id));
     for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
-        m_scene.setObjectLayer(i, layer);
+        m_handles.moveHandle(i, handlePosition(i, object));
+    // One layer above the selection: drawn over the items up to that layer.
+    m_handles.setLayer(m_model.itemLayer(m_state.selection.selectedId) + 1);
 }
 
 void CanvasManipulation::zoomSelection(int zoom)
 {
     const int id = m_state.selection.selectedId;
-    const int left = m_scene.objectLeft(id);
-    const int top = m_scene.objectTop(id);
-    const int halfWidth = m_scene.objectWidth(id) / 2;
-    const int halfHeight = m_scene.objectHeight(id) / 2;
-    m_scene.setObjectZoom(id, zoom, zoom);
-    m_scene.moveObject(id, left + halfWidth - m_scene.objectWidth(id) / 2,
-                       top + halfHeight - m_scene.objectHeight(id) / 2);
+    const int left = m_model.itemLeft(id);
+    const int top = m_model.itemTop(id);
+    const int halfWidth = m_model.itemWidth(id) / 2;
+    const int halfHeight = m_model.itemHeight(id) / 2;
+    m_model.setItemZoom(id, zoom, zoom);
+    m_model.moveItem(id, left + halfWidth - m_model.itemWidth(id) / 2, top + halfHeight - m_model.itemHeight(id) / 2);
 }
 QPoint CanvasManipulation::handlePosition(int handle, const QRect &object)
 {

@@ -7,8 +7,9 @@
 
 #include <optional>
 
-class AnimationScene;
+class CanvasHandles;
 class CanvasHistory;
+class CompositionModel;
 struct CanvasState;
 
 // Direct manipulation of the canvas with the mouse and the keys: selecting an
@@ -27,7 +28,7 @@ public:
     static constexpr int kMinZoomSize = 100;
     static constexpr int kMaxZoomSize = 5000;
 
-    CanvasManipulation(CanvasState &state, AnimationScene &scene, CanvasHistory &history);
+    CanvasManipulation(CanvasState &state, CompositionModel &model, CanvasHandles &handles, CanvasHistory &history);
 
     // The box's events.
     void press(int x, int y);
@@ -54,7 +55,7 @@ public:
     void select(int id);
     // After an undo or redo: the handles follow the selection, or hide when it is gone.
     void followSelection();
-    // The selection when it is an object the user may change (above id 8, in the scene); 0 otherwise.
+    // The selection when it is an item in the composition; 0 otherwise.
     int selectedObject() const;
 
     // Where handle 1-8 goes for an object occupying the rectangle.
@@ -69,7 +70,8 @@ private:
     void endRotateSession();
 
     CanvasState &m_state;
-    AnimationScene &m_scene;
+    CompositionModel &m_model;
+    CanvasHandles &m_handles;
     CanvasHistory &m_history;
     // The dragged object as it was at the press, until the release.
     std::optional<CanvasCommand::Side> m_dragStart;

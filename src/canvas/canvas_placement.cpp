@@ -3,82 +3,85 @@
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_state.h"
+#include "document/composition_model.h"
+
+#include <QBuffer>
 
 #include <algorithm>
 
-AnimationScene::Prototype CanvasPlacement::handlePrototype()
+namespace {
+
+Composition::Item caption(int id, int left, const QFont &font, const QString &text)
 {
-    AnimationScene::Prototype prototype;
-    prototype.text = QStringLiteral("■");
-    prototype.font = AnimationScene::defaultFont();
-    prototype.textColour = QColor::fromRgb(kHandleColour);
-    // The marks sit 8 px outside the selection and are drawn over its edge; they
-    // do nothing when pressed, so a press on them goes to what lies beneath and
-    // the selection can be dragged from its very edge. The rotate handle takes
-    // presses again once it has its icon.
-    prototype.hittable = false;
-    return prototype;
+    Composition::Item item;
+    item.id = id;
+    item.kind = Composition::ItemKind::Caption;
+    item.left = left;
+    item.top = CanvasPlacement::kCaptionTop;
+    item.text = text;
+    item.font = font;
+    item.colour = Qt::black;
+    return item;
 }
 
-AnimationScene::Prototype CanvasPlacement::picturePrototype()
+QByteArray pngBytes(const QImage &picture)
 {
-    AnimationScene::Prototype prototype;
-    prototype.font = AnimationScene::defaultFont();
-    prototype.zoomH = kBodyZoom;
-    prototype.zoomV = kBodyZoom;
-    prototype.rotateFollow = true;
-    return prototype;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
 }
 
-AnimationScene::Prototype CanvasPlacement::textPrototype()
-{
-    AnimationScene::Prototype prototype;
-    prototype.font = AnimationScene::defaultFont();
-    return prototype;
-}
+}  // namespace
 
 QString CanvasPlacement::captionPlaceholder()
 {
     return QStringLiteral("请输入文字");
 }
 
-CanvasPlacement::CanvasPlacement(CanvasState &state, AnimationScene &scene, CanvasHistory &history,
-                                 const CanvasPictures &pictures)
+CanvasPlacement::CanvasPlacement(CanvasState &state, CompositionModel &model, CanvasHistory &history,
+                                 const CanvasPictures &pictures, const QFont &font)
     : m_state(state)
-    , m_scene(scene)
+    , m_model(model)
     , m_history(history)
     , m_pictures(pictures)
+    , m_font(font)
 {
 }
 
 void CanvasPlacement::setUp()
 {
-    const AnimationScene::Prototype handle = handlePrototype();
-    for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
-        m_scene.createObject(handle, 0, 0, false);
-    m_scene.setObjectPicture(CanvasIds::kRotateHandle, m_pictures.rotateHandle);
-    m_scene.setObjectHittable(CanvasIds::kRotateHandle, true);
-
-    const AnimationScene::Prototype text = textPrototype();
-    m_state.captionObjectIds[0] = m_scene.createObject(text, 170, 350, true);
-    m_state.captionObjectIds[1] = m_scene.createObject(text, 80, 350, true);
-    for (const int id : std::as_const(m_state.captionObjectIds))
-        m_scene.setObjectText(id, captionPlaceholder(), std::nullopt, QColor(Qt::black));
+    const Composition blank = blankComposition(captionPlaceholder(), captionPlaceholder());
+    for (const Composition::Item &item : blank.items)
+        m_model.addItem(item);
 }
 
-void CanvasPlacement::bodyPick(const QByteArray &bytes)
+Composition CanvasPlacement::blankComposition(const QString &firstCaption, const QString &secondCaption,
+                                              const std::optional<QFont> &font) const
+{
+    Composition composition;
+    const QFont shown = font.value_or(m_font);
+    composition.items << caption(CanvasIds::kFirstCaption, kFirstCaptionLeft, shown, firstCaption)
+                      << caption(CanvasIds::kSecondCaption, kSecondCaptionLeft, shown, secondCaption);
+    return composition;
+}
+
+void CanvasPlacement::bodyPick(const QByteArray &bytes, const QString &source)
 {
     ++m_state.pickCount;
     m_state.selectedBodyBytes = bytes;
+    m_bodySource = source;
     if (m_state.pickCount == 1)
         m_state.selectedBodyBytes = m_pictures.noticeCard;
     placePicture(PictureKind::Body);
 }
 
-void CanvasPlacement::facePick(const QByteArray &bytes)
+void CanvasPlacement::facePick(const QByteArray &bytes, const QString &source)
 {
     ++m_state.pickCount;
     m_state.selectedFaceBytes = bytes;
+    m_faceSource = source;
     if (m_state.pickCount == 1)
         m_state.selectedFaceBytes = m_pictures.noticeCard;
     placePicture(PictureKind::Face);
@@ -87,60 +90,69 @@ void CanvasPlacement::facePick(const QByteArray &bytes)
 void CanvasPlacement::recordPlacement(int id)
 {
     ++m_state.placedCount;
-    // The table has a slot for each of the first 100 placements; later ones are
-    // placed all the same and simply not recorded.
-    if (m_state.placedCount <= m_state.pictureObjectIds.size())
-        m_state.pictureObjectIds[m_state.placedCount - 1] = id;
-    // Undoing a placement takes the object away; redoing brings it back under
+    // Undoing a placement takes the item away; redoing brings it back under
     // the same id. The counters stay as they are either way.
     m_history.record(CanvasCommand::Place, CanvasCommand::Side{{{id, std::nullopt, 0}}, std::nullopt});
 }
 
 void CanvasPlacement::placePicture(PictureKind kind)
 {
+    Composition::Item item;
+    item.kind = Composition::ItemKind::Picture;
     if (isNoticeCard(m_state.selectedBodyBytes) || isNoticeCard(m_state.selectedFaceBytes)) {
-        const int id = m_scene.createObject(picturePrototype(), kCardLeft, kCardTop, true);
-        m_scene.setObjectPicture(id, m_pictures.noticeCard);
-        m_scene.setObjectZoom(id, kCardZoom, kCardZoom);
+        item.kind = Composition::ItemKind::NoticeCard;
+        item.left = kCardLeft;
+        item.top = kCardTop;
+        item.zoomH = item.zoomV = kCardZoom;
+        item.bytes = m_pictures.noticeCard;
+        item.picture = Composition::decodePicture(item.bytes);
         m_state.selectedBodyBytes.clear();
         m_state.selectedFaceBytes.clear();
-        recordPlacement(id);
+        recordPlacement(m_model.addItem(item));
         return;
     }
 
-    const int id = m_scene.createObject(picturePrototype(), kPictureLeft, kPictureTop, true);
+    item.left = kPictureLeft;
+    item.top = kPictureTop;
     if (kind == PictureKind::Body) {
-        m_scene.setObjectPicture(id, m_state.selectedBodyBytes);
+        item.bytes = m_state.selectedBodyBytes;
+        item.source = m_bodySource;
+        item.zoomH = item.zoomV = kBodyZoom;
     } else {
-        m_scene.setObjectPicture(id, m_state.selectedFaceBytes);
-        m_scene.setObjectZoom(id, kFaceZoom, kFaceZoom);
+        item.bytes = m_state.selectedFaceBytes;
+        item.source = m_faceSource;
+        item.zoomH = item.zoomV = kFaceZoom;
     }
-    recordPlacement(id);
+    item.picture = Composition::decodePicture(item.bytes);
+    recordPlacement(m_model.addItem(item));
 }
 
-int CanvasPlacement::placeOwnPicture(const QImage &picture, QPoint centre)
+int CanvasPlacement::placeOwnPicture(const QImage &picture, QPoint centre, const QByteArray &bytes,
+                                     const QString &source)
 {
     QImage shown = picture;
     if (shown.width() > kOwnPictureFit || shown.height() > kOwnPictureFit)
         shown = shown.scaled(kOwnPictureFit, kOwnPictureFit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
-    AnimationScene::Prototype prototype = picturePrototype();
-    prototype.picture = shown;
-    prototype.zoomH = 1000;
-    prototype.zoomV = 1000;
-    prototype.layer = topLayer(m_scene);
-    const int id =
-        m_scene.createObject(prototype, centre.x() - shown.width() / 2, centre.y() - shown.height() / 2, true);
+    Composition::Item item;
+    item.kind = Composition::ItemKind::Picture;
+    item.picture = shown;
+    // Without the original bytes the picture as placed is kept, losslessly.
+    item.bytes = bytes.isEmpty() ? pngBytes(shown) : bytes;
+    item.source = source;
+    item.layer = topLayer(m_model);
+    item.left = centre.x() - shown.width() / 2;
+    item.top = centre.y() - shown.height() / 2;
+    const int id = m_model.addItem(item);
     recordPlacement(id);
     return id;
 }
 
-int CanvasPlacement::topLayer(const AnimationScene &scene)
+int CanvasPlacement::topLayer(const CompositionModel &model)
 {
     int layer = 0;
-    for (const int id : scene.drawingOrder())
-        if (id > CanvasIds::kLastUnselectable)
-            layer = std::max(layer, scene.objectLayer(id));
+    for (const Composition::Item &item : model.composition().items)
+        layer = std::max(layer, item.layer);
     return layer;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 
-// What the canvas remembers between events: the pick and placement counters with
-// their id table, the selection, the last press and the drag in progress, and
-// the wheel zoom. The canvas is its one owner; the windows above it only ask the
-// canvas to act.
+// What the editor remembers between events (the composition itself lives in
+// the document): the pick and placement counters, the selection, the last
+// press and the drag in progress, and the wheel zoom. The canvas is its one
+// owner; the windows above it only ask the canvas to act.
 struct CanvasState
 {
     struct Selection
@@ -28,13 +27,6 @@ struct CanvasState
         int grabY = 0;
     };
 
-    static constexpr int kPictureSlots = 100;
-    static constexpr int kCaptionSlots = 2;
-
-    // Slot n - 1 holds the id made by the n-th placement (duplicates included);
-    // the table is only written.
-    QList<int> pictureObjectIds = QList<int>(kPictureSlots, 0);
-    QList<int> captionObjectIds = QList<int>(kCaptionSlots, 0);
     int pickCount = 0;
     // Placements made, the notice card and duplicates included. It never
     // decreases, not by deleting and not by undoing, so every placed picture

@@ -1,6 +1,7 @@
 #include "canvas/canvas_window.h"
 
-#include "kit/animation_box.h"
+#include "canvas/canvas_view.h"
+#include "kit/skin.h"
 #include "runtime/own_picture.h"
 
 #include <QClipboard>
@@ -23,11 +24,12 @@ const QString kConfirm = QStringLiteral("确认");
 
 CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
-    , m_box(new AnimationBox(this))
-    , m_history(m_state, m_box->scene())
-    , m_placement(m_state, m_box->scene(), m_history, pictures)
-    , m_manipulation(m_state, m_box->scene(), m_history)
-    , m_layerMenu(m_state, m_box->scene(), m_manipulation, m_history)
+    , m_handles(pictures.rotateHandle, Skin::uiFont(12))
+    , m_view(new CanvasView(m_model, m_handles, this))
+    , m_history(m_state, m_model)
+    , m_placement(m_state, m_model, m_history, pictures, Skin::uiFont(12))
+    , m_manipulation(m_state, m_model, m_handles, m_history)
+    , m_layerMenu(m_state, m_model, m_manipulation, m_history)
     , m_keyboard(m_manipulation, m_layerMenu)
 {
     setObjectName(QStringLiteral("CanvasWindow"));
@@ -37,21 +39,23 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     setFocusPolicy(Qt::StrongFocus);
     // Pictures dropped on the box come here: the box itself takes no drops.
     setAcceptDrops(true);
-    m_box->setObjectName(QStringLiteral("动画框1"));
-    m_box->setGeometry(kBoxLeft, kBoxTop, kBoxSize, kBoxSize);
-    m_box->setFocusPolicy(Qt::NoFocus);
+    m_view->setObjectName(QStringLiteral("动画框1"));
+    m_view->setGeometry(kBoxLeft, kBoxTop, kBoxSize, kBoxSize);
+    m_view->setFocusPolicy(Qt::NoFocus);
 
-    connect(m_box, &AnimationBox::leftPressed, this, [this](int x, int y) {
+    connect(m_view, &CanvasView::leftPressed, this, [this](int x, int y) {
         activate();
         m_manipulation.press(x, y);
     });
-    connect(m_box, &AnimationBox::objectLeftPressed, this, [this](int id) { m_manipulation.objectPress(id); });
-    connect(m_box, &AnimationBox::mousePositionChanged, this,
+    connect(m_view, &CanvasView::objectLeftPressed, this, [this](int id) { m_manipulation.objectPress(id); });
+    connect(m_view, &CanvasView::mousePositionChanged, this,
             [this](int x, int y, int pressed) { m_manipulation.mouseMove(x, y, pressed); });
-    connect(m_box, &AnimationBox::objectLeftReleased, this, [this](int id) { m_manipulation.objectRelease(id); });
-    connect(m_box, &AnimationBox::wheelTurned, this, [this](int notches) { m_manipulation.wheel(notches); });
-    connect(m_box, &AnimationBox::objectRightReleased, this, [this](int) { m_layerMenu.popUp(QCursor::pos()); });
+    connect(m_view, &CanvasView::objectLeftReleased, this, [this](int id) { m_manipulation.objectRelease(id); });
+    connect(m_view, &CanvasView::wheelTurned, this, [this](int notches) { m_manipulation.wheel(notches); });
+    connect(m_view, &CanvasView::objectRightReleased, this, [this](int) { m_layerMenu.popUp(QCursor::pos()); });
     m_history.setOnApplied([this] { m_manipulation.followSelection(); });
+
+    connect(&m_model, &CompositionModel::edited, this, &CanvasWindow::compositionChanged);
 
     m_placement.setUp();
     m_layerMenu.setUpMenu();
@@ -59,14 +63,36 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
 
 CanvasWindow::~CanvasWindow() = default;
 
-void CanvasWindow::bodyPick(const QByteArray &bytes)
+void CanvasWindow::bodyPick(const QByteArray &bytes, const QString &source)
 {
-    m_placement.bodyPick(bytes);
+    m_placement.bodyPick(bytes, source);
 }
 
-void CanvasWindow::facePick(const QByteArray &bytes)
+void CanvasWindow::facePick(const QByteArray &bytes, const QString &source)
 {
-    m_placement.facePick(bytes);
+    m_placement.facePick(bytes, source);
+}
+
+void CanvasWindow::replaceComposition(const Composition &composition)
+{
+    m_manipulation.settleGestures();
+    m_manipulation.hideHandles();
+    m_history.replaceAll(composition, QStringLiteral("打开工程"));
+}
+
+void CanvasWindow::setBlankCaptions(const QString &text, const QFont &font)
+{
+    m_blankCaptionText = text;
+    m_blankCaptionFont = font;
+}
+
+void CanvasWindow::clearComposition()
+{
+    m_manipulation.settleGestures();
+    m_manipulation.hideHandles();
+    Composition blank = m_placement.blankComposition(m_blankCaptionText, m_blankCaptionText, m_blankCaptionFont);
+    blank.outputSize = m_model.composition().outputSize;
+    m_history.replaceAll(blank, QStringLiteral("新建画板"));
 }
 
 void CanvasWindow::hideHandles()
@@ -109,7 +135,7 @@ int CanvasWindow::placeOwnPictures(const QMimeData &offered, QPoint centre)
         if (!picture.accepted())
             continue;
         const QPoint at = centre + QPoint(placed, placed) * kOwnPictureStep;
-        m_manipulation.select(m_placement.placeOwnPicture(picture.picture, at));
+        m_manipulation.select(m_placement.placeOwnPicture(picture.picture, at, picture.pngBytes, picture.path));
         ++placed;
     }
     if (pictures.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/canvas_handles.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_keyboard.h"
 #include "canvas/canvas_manipulation.h"
@@ -7,21 +8,24 @@
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
+#include "document/composition.h"
+#include "document/composition_model.h"
 
 #include <QWidget>
 
 #include <functional>
 
-class AnimationBox;
+class CanvasView;
 class QMimeData;
 
 // CanvasWindow: the 400 x 400 square on which a sticker is composed, a
-// frameless tool window owned by the window passed in. The animation box
-// 动画框1 fills it from (-1, -1) at 397 x 397, leaving a strip at the right and
-// bottom on which a left release hides the handles. The canvas is set up when
-// the window is made; it owns the canvas's state, its history and the layer
-// menu. A click makes
-// the window active, and the active window takes the canvas's keys.
+// frameless tool window owned by the window passed in. It owns the document
+// being edited (the composition), the editor's state, the history and the
+// layer menu. The drawing surface 动画框1 (the composition's area) fills it
+// from (-1, -1) at 397 x 397, leaving a strip at the right and bottom on which
+// a left release hides the handles. The composition is set up when the window
+// is made. A click makes the window active, and the active window takes the
+// canvas's keys.
 class CanvasWindow : public QWidget
 {
     Q_OBJECT
@@ -34,12 +38,28 @@ public:
     explicit CanvasWindow(QWidget *owner, const CanvasPictures &pictures = CanvasPictures::stored());
     ~CanvasWindow() override;
 
-    // What the caption window writes into (objects 9 and 10) and the snapshot shows.
-    AnimationBox *box() const { return m_box; }
+    // The drawing surface.
+    CanvasView *view() const { return m_view; }
+
+    // The document being edited. Every change of it (an edit, an undo or redo,
+    // a caption typed, the output size) raises compositionChanged.
+    const Composition &composition() const { return m_model.composition(); }
+    CompositionModel &model() { return m_model; }
+    // Puts another composition in place as one step in the history (undoing it
+    // brings back the canvas that was there). It lays no notice card and leaves
+    // the first-pick rule as it is; the handles go.
+    void replaceComposition(const Composition &composition);
+    // Empties the canvas as one step: no pictures, the captions back at their
+    // starting places, black, without outlines, with the starting words and
+    // font (see setBlankCaptions), the output size kept.
+    void clearComposition();
+    // The words and font the captions get from clearComposition (at first
+    // "请输入文字" in the interface font).
+    void setBlankCaptions(const QString &text, const QFont &font);
 
     // A picture picked in the body or face picker, as its file's bytes.
-    void bodyPick(const QByteArray &bytes);
-    void facePick(const QByteArray &bytes);
+    void bodyPick(const QByteArray &bytes, const QString &source = QString());
+    void facePick(const QByteArray &bytes, const QString &source = QString());
     void hideHandles();
     // Run by the layer menu's 保存并复制 and Ctrl+S.
     void setSaveAndCopy(std::function<void()> saveAndCopy);
@@ -61,9 +81,13 @@ public:
     int placeOwnPictures(const QMimeData &offered, QPoint centre);
 
     CanvasState &state() { return m_state; }
+    CanvasHandles &handles() { return m_handles; }
     CanvasHistory &history() { return m_history; }
     CanvasManipulation &manipulation() { return m_manipulation; }
     LayerMenuCommands &layerMenuCommands() { return m_layerMenu; }
+
+Q_SIGNALS:
+    void compositionChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -80,11 +104,15 @@ private:
     void toastLater(const QString &message);
 
     CanvasState m_state;
-    AnimationBox *m_box;
+    CompositionModel m_model;
+    CanvasHandles m_handles;
+    CanvasView *m_view;
     CanvasHistory m_history;
     CanvasPlacement m_placement;
     CanvasManipulation m_manipulation;
     LayerMenuCommands m_layerMenu;
     CanvasKeyboard m_keyboard;
     Toast m_toast;
+    QString m_blankCaptionText = CanvasPlacement::captionPlaceholder();
+    std::optional<QFont> m_blankCaptionFont;
 };

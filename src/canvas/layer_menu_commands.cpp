@@ -5,7 +5,7 @@
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
-#include "kit/animation_scene.h"
+#include "document/composition_model.h"
 #include "kit/popup_menu.h"
 
 #include <algorithm>
@@ -31,10 +31,10 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
     };
 }
 
-LayerMenuCommands::LayerMenuCommands(CanvasState &state, AnimationScene &scene, CanvasManipulation &manipulation,
+LayerMenuCommands::LayerMenuCommands(CanvasState &state, CompositionModel &model, CanvasManipulation &manipulation,
                                      CanvasHistory &history)
     : m_state(state)
-    , m_scene(scene)
+    , m_model(model)
     , m_manipulation(manipulation)
     , m_history(history)
     , m_menu(std::make_unique<PopupMenu>())
@@ -72,10 +72,10 @@ void LayerMenuCommands::run(int entry)
     switch (entry) {
     case Raise:
     case Lower: {
-        if (!m_scene.contains(selected))
-            break;  // a missing object's layer reads 0 and the box ignores it
+        if (!m_model.contains(selected))
+            break;  // a missing item's layer reads 0 and the model ignores it
         const CanvasCommand::Side before = m_history.capture(selected);
-        m_scene.setObjectLayer(selected, m_scene.objectLayer(selected) + (entry == Raise ? 1 : -1));
+        m_model.setItemLayer(selected, m_model.itemLayer(selected) + (entry == Raise ? 1 : -1));
         m_history.record(entry == Raise ? CanvasCommand::Raise : CanvasCommand::Lower, before);
         break;
     }
@@ -83,26 +83,27 @@ void LayerMenuCommands::run(int entry)
         m_manipulation.hideHandles();
         if (selected == CanvasIds::kFirstCaption || selected == CanvasIds::kSecondCaption)
             break;
-        if (!m_scene.contains(selected))
+        if (!m_model.contains(selected))
             break;  // before any selection the id is 0: nothing
         const CanvasCommand::Side before = m_history.capture(selected);
-        m_scene.destroyObject(selected);
+        m_model.removeItem(selected);
         m_history.record(CanvasCommand::Delete, before);
         break;
     }
     case DeleteAll: {
         m_manipulation.hideHandles();
-        // Every placed picture has an id from 12 up to 10 + placedCount.
-        const int last = m_scene.objectCount() + m_state.placedCount;
+        // Every item from id 12 up: the captions and the first placement (the
+        // notice card, as a rule) stay.
         QList<int> ids;
-        for (int id = CanvasIds::kFirstPicture; id <= last; ++id)
-            if (m_scene.contains(id))
+        for (const int id : m_model.drawingOrder())
+            if (id >= CanvasIds::kFirstPicture)
                 ids << id;
+        std::sort(ids.begin(), ids.end());
         if (ids.isEmpty())
             break;
         const CanvasCommand::Side before = m_history.capture(ids);
         for (const int id : std::as_const(ids))
-            m_scene.destroyObject(id);
+            m_model.removeItem(id);
         m_history.record(CanvasCommand::DeleteAll, before);
         break;
     }
@@ -148,36 +149,27 @@ void LayerMenuCommands::flip(bool horizontal)
     if (id == 0)
         return;
     const CanvasCommand::Side before = m_history.capture(id);
-    m_scene.setObjectFlip(id, m_scene.objectFlippedH(id) ^ horizontal, m_scene.objectFlippedV(id) ^ !horizontal);
+    m_model.setItemFlip(id, m_model.itemFlippedH(id) ^ horizontal, m_model.itemFlippedV(id) ^ !horizontal);
     m_history.record(CanvasCommand::Flip, before);
 }
 
 void LayerMenuCommands::duplicate()
 {
     const int original = m_manipulation.selectedObject();
-    if (original < CanvasIds::kNoticeCard || !m_scene.objectHasPicture(original))
+    const Composition::Item *source = m_model.item(original);
+    if (original < CanvasIds::kNoticeCard || source == nullptr || !source->isPicture() || source->picture.isNull())
         return;  // only placed pictures are duplicated; captions are not
-    const std::optional<AnimationScene::ObjectState> source = m_scene.objectState(original);
 
-    // On top of every object the user placed: above the highest layer in use.
-    const int layer = std::max(source->layer, CanvasPlacement::topLayer(m_scene));
+    Composition::Item copy = *source;
+    copy.kind = Composition::ItemKind::Picture;
+    // On top of every item: above the highest layer in use.
+    copy.layer = std::max(source->layer, CanvasPlacement::topLayer(m_model));
+    copy.left = source->left + kDuplicateOffset;
+    copy.top = source->top + kDuplicateOffset;
+    const int id = m_model.addItem(copy);
 
-    AnimationScene::Prototype prototype;
-    prototype.picture = source->picture;
-    prototype.font = source->font;
-    prototype.zoomH = source->zoomH;
-    prototype.zoomV = source->zoomV;
-    prototype.layer = layer;
-    prototype.angle = source->angle;
-    prototype.rotateFollow = source->rotateFollow;
-    const int id = m_scene.createObject(prototype, source->left + kDuplicateOffset, source->top + kDuplicateOffset,
-                                        source->visible);
-    m_scene.setObjectFlip(id, source->flipH, source->flipV);
-
-    // A duplicate is a placement: it counts, and its id goes in the table.
+    // A duplicate is a placement: it counts.
     ++m_state.placedCount;
-    if (m_state.placedCount <= m_state.pictureObjectIds.size())
-        m_state.pictureObjectIds[m_state.placedCount - 1] = id;
 
     m_manipulation.select(id);
     m_history.record(CanvasCommand::Duplicate, CanvasCommand::Side{{{id, std::nullopt, 0}}, std::nullopt});

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-class AnimationScene;
 class CanvasHistory;
+class CompositionModel;
 class CanvasManipulation;
 class PopupMenu;
 struct CanvasState;
@@ -58,7 +58,7 @@ public:
     // A duplicate lands this far right of and below its original.
     static constexpr int kDuplicateOffset = 20;
 
-    LayerMenuCommands(CanvasState &state, AnimationScene &scene, CanvasManipulation &manipulation,
+    LayerMenuCommands(CanvasState &state, CompositionModel &model, CanvasManipulation &manipulation,
                       CanvasHistory &history);
     ~LayerMenuCommands();
     LayerMenuCommands(const LayerMenuCommands &) = delete;
@@ -86,7 +86,7 @@ private:
     void duplicate();
 
     CanvasState &m_state;
-    AnimationScene &m_scene;
+    CompositionModel &m_model;
     CanvasManipulation &m_manipulation;
     CanvasHistory &m_history;
     std::unique_ptr<PopupMenu> m_menu;

@@ -70,6 +70,19 @@ ItemShape::ItemShape(const Composition::Item &item)
     }
 }
 
+void ItemShape::moveTo(int left, int top)
+{
+    m_item.left = left;
+    m_item.top = top;
+}
+
+bool ItemShape::sameLook(const Composition::Item &a, const Composition::Item &b)
+{
+    return a.kind == b.kind && a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.angle == b.angle && a.flipH == b.flipH
+        && a.flipV == b.flipV && a.picture.cacheKey() == b.picture.cacheKey() && a.text == b.text && a.font == b.font
+        && a.colour == b.colour && a.outline == b.outline;
+}
+
 bool ItemShape::turned() const
 {
     return m_item.isPicture() && m_item.angle % 360 != 0 && !m_item.picture.isNull();

@@ -31,6 +31,11 @@ public:
     explicit ItemShape(const Composition::Item &item);
 
     const Composition::Item &item() const { return m_item; }
+    // Moves the shape, keeping its drawn picture.
+    void moveTo(int left, int top);
+    // Whether two items look the same wherever they are: same source, words,
+    // style, zoom, angle and flip.
+    static bool sameLook(const Composition::Item &a, const Composition::Item &b);
     // Zoomed size before turning.
     QSize unturned() const { return m_unturned; }
     // Width and height as the item's geometry reads them.

@@ -1,6 +1,7 @@
 #include "export/caption_window.h"
 
 #include "export/color_swatch_button.h"
+#include "export/save_and_copy.h"
 #include "kit/popup_menu.h"
 
 #include <QColorDialog>
@@ -97,6 +98,14 @@ CaptionWindow::CaptionWindow(QWidget *parent)
             [this](const QPoint &at) { showOutlineMenu(1, at); });
     connect(m_picker2, &ColorSwatchButton::outlineMenuRequested, this,
             [this](const QPoint &at) { showOutlineMenu(2, at); });
+    connect(m_widthEdit, &QLineEdit::textChanged, this, [this] {
+        if (m_outputSizeSink && !m_showing)
+            m_outputSizeSink(outputSize());
+    });
+    connect(m_heightEdit, &QLineEdit::textChanged, this, [this] {
+        if (m_outputSizeSink && !m_showing)
+            m_outputSizeSink(outputSize());
+    });
     connect(m_saveButton, &QPushButton::clicked, this, &CaptionWindow::saveRequested);
     connect(m_openButton, &QPushButton::clicked, this, &CaptionWindow::openFolderRequested);
 
@@ -132,11 +141,65 @@ void CaptionWindow::setCaptionSink(CaptionSink sink)
     updateCaption(2);
 }
 
+void CaptionWindow::setOutputSizeSink(OutputSizeSink sink)
+{
+    m_outputSizeSink = std::move(sink);
+    if (m_outputSizeSink)
+        m_outputSizeSink(outputSize());
+}
+
+Composition::OutputSize CaptionWindow::outputSize() const
+{
+    return outputSizeFromTexts(m_widthEdit->text(), m_heightEdit->text());
+}
+
+Composition::OutputSize CaptionWindow::outputSizeFromTexts(const QString &width, const QString &height)
+{
+    Composition::OutputSize size;
+    if (!width.isEmpty())
+        size.width = SaveAndCopy::leadingInteger(width);
+    if (!height.isEmpty())
+        size.height = SaveAndCopy::leadingInteger(height);
+    return size;
+}
+
+void CaptionWindow::showComposition(const Composition &composition)
+{
+    const bool wasShowing = m_showing;
+    m_showing = true;
+    for (int caption = 1; caption <= 2; ++caption) {
+        const Composition::Item *item = composition.item(caption == 1 ? kCaption1ObjectId : kCaption2ObjectId);
+        if (item == nullptr || item->kind != Composition::ItemKind::Caption)
+            continue;
+        QLineEdit *edit = captionEdit(caption);
+        ColorSwatchButton *picker = captionPicker(caption);
+        if (edit->text() != item->text)
+            edit->setText(item->text);
+        if (picker->color() != item->colour)
+            picker->setColor(item->colour);
+        const std::optional<QColor> outline =
+            item->outline ? std::optional<QColor>(item->outline->colour) : std::nullopt;
+        if (picker->outlineColor() != outline)
+            picker->setOutlineColor(outline);
+    }
+    const Composition::OutputSize &size = composition.outputSize;
+    if (outputSizeFromTexts(m_widthEdit->text(), QString()).width != size.width)
+        m_widthEdit->setText(size.width ? QString::number(*size.width) : QString());
+    if (outputSizeFromTexts(QString(), m_heightEdit->text()).height != size.height)
+        m_heightEdit->setText(size.height ? QString::number(*size.height) : QString());
+    m_showing = wasShowing;
+}
+
+QString CaptionWindow::initialCaption()
+{
+    return kInitialCaption;
+}
+
 void CaptionWindow::updateCaption(int caption)
 {
     QLineEdit *edit = captionEdit(caption);
     ColorSwatchButton *picker = captionPicker(caption);
-    if (edit == nullptr || picker == nullptr || !m_sink)
+    if (edit == nullptr || picker == nullptr || !m_sink || m_showing)
         return;
     const int objectId = caption == 1 ? kCaption1ObjectId : kCaption2ObjectId;
     m_sink(objectId, Caption{edit->text(), edit->font(), picker->color(), picker->outlineColor()});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/composition.h"
 #include "kit/skin.h"
 
 #include <QColor>
@@ -21,10 +22,11 @@ class QPushButton;
 
 // The caption and output bar docked under the canvas: two caption edit boxes
 // with their colour pickers, the two output-size boxes and the two buttons of
-// save-and-copy. The controls are the only store of the caption texts and
-// colours and outlines; every change is passed on at once through the caption
-// sink. A right click on a colour picker offers the caption's outline; like the
-// colours, outlines live only as long as the window.
+// save-and-copy. The boxes show the composition's two captions and its output
+// size: every change the user makes is passed on at once through the sinks,
+// and showComposition puts a changed composition (an undo, a file opened)
+// back into the boxes. A right click on a colour picker offers the caption's
+// outline.
 class CaptionWindow : public QWidget
 {
     Q_OBJECT
@@ -65,6 +67,23 @@ public:
     // that the canvas shows what the boxes hold from the start.
     void setCaptionSink(CaptionSink sink);
 
+    // Receives the output size on every change of the size boxes.
+    using OutputSizeSink = std::function<void(const Composition::OutputSize &size)>;
+    // Wires the size boxes to the composition and sends their size once at once.
+    void setOutputSizeSink(OutputSizeSink sink);
+    // The size the boxes ask for: an empty box is no size, any other text its
+    // leading whole number as SaveAndCopy::leadingInteger reads it.
+    Composition::OutputSize outputSize() const;
+    static Composition::OutputSize outputSizeFromTexts(const QString &width, const QString &height);
+
+    // Shows the composition's captions (ids 9 and 10: words, colour, outline)
+    // and output size in the boxes, without sending them back. A box already
+    // showing what the composition holds is left alone, so the cursor and
+    // what the user typed ("200px") stay.
+    void showComposition(const Composition &composition);
+    // The words the caption boxes start with.
+    static QString initialCaption();
+
     // Re-sends caption 1 or 2 (text, font, colour and outline together); other numbers do nothing.
     void updateCaption(int caption);
 
@@ -103,6 +122,8 @@ private:
 
     Skin m_skin;
     CaptionSink m_sink;
+    OutputSizeSink m_outputSizeSink;
+    bool m_showing = false;
     ColorSwatchButton *m_picker1 = nullptr;
     QLineEdit *m_caption1 = nullptr;
     ColorSwatchButton *m_picker2 = nullptr;

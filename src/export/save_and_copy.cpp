@@ -1,11 +1,11 @@
 #include "export/save_and_copy.h"
 
-#include "export/caption_window.h"
+#include "document/composition_model.h"
+#include "document/renderer.h"
 #include "export/clipboard_copy.h"
 #include "export/picture_encoder.h"
 #include "runtime/new_file.h"
 #include "runtime/run_directory.h"
-#include "runtime/window_snapshot.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -22,10 +22,9 @@ const QString kCopiedMessage = QStringLiteral("已复制到剪贴板");
 
 }  // namespace
 
-SaveAndCopy::SaveAndCopy(const QString &runFolder, CaptionWindow *captions, QWidget *canvas)
+SaveAndCopy::SaveAndCopy(const QString &runFolder, CompositionModel *model)
     : m_runFolder(runFolder)
-    , m_captions(captions)
-    , m_canvas(canvas)
+    , m_model(model)
 {
 }
 
@@ -67,17 +66,17 @@ int SaveAndCopy::leadingInteger(const QString &text)
     return static_cast<int>(value < kMin ? kMin : value > kMax ? kMax : value);
 }
 
+QImage SaveAndCopy::picture(const Composition &composition)
+{
+    const QSize size = Renderer::outputPixels(composition);
+    if (size.isEmpty())
+        return {};
+    return Renderer::render(composition, size, composition.ground);
+}
+
 QImage SaveAndCopy::snapshot() const
 {
-    const QString widthText = m_captions != nullptr ? m_captions->widthText() : QString();
-    const QString heightText = m_captions != nullptr ? m_captions->heightText() : QString();
-    // Both boxes are needed to scale; either one empty keeps the canvas's own size.
-    // The snapshot stays a picture in memory: it is exactly what its BMP bytes
-    // would decode to, so the JPEG is the same, and an enlarged snapshot is not
-    // copied into and back out of a BMP of up to 192 MB.
-    return widthText.isEmpty() || heightText.isEmpty()
-        ? WindowSnapshot::snapshotPicture(m_canvas)
-        : WindowSnapshot::snapshotPicture(m_canvas, leadingInteger(widthText), leadingInteger(heightText));
+    return m_model != nullptr ? picture(m_model->composition()) : QImage();
 }
 
 bool SaveAndCopy::copyToClipboard()

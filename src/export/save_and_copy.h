@@ -1,16 +1,20 @@
 #pragma once
 
+#include "document/composition.h"
+
+#include <QImage>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
-class CaptionWindow;
+class CompositionModel;
 
-// The output step: the canvas window as displayed, at the size typed in the
-// caption window's size boxes, becomes the next numbered JPEG in the picture
-// folder and the picture on the clipboard; a toast tells the user the outcome.
+// The output step: the composition drawn on its ground by the renderer, at
+// its output size (the caption window's size boxes), becomes the next
+// numbered JPEG in the picture folder and the picture on the clipboard; a
+// toast tells the user the outcome. The editor's chrome (the selection's
+// handles) is never part of it.
 class SaveAndCopy
 {
 public:
@@ -22,8 +26,8 @@ public:
     static constexpr int kFailureToastMs = 2500;
 
     // runFolder: the folder pictures are saved under (cache/My picture).
-    // captions: the size boxes; canvas: the window that is saved. Both are held weakly.
-    SaveAndCopy(const QString &runFolder, CaptionWindow *captions, QWidget *canvas);
+    // model: the composition that is saved, held weakly.
+    SaveAndCopy(const QString &runFolder, CompositionModel *model);
 
     void setToastCallback(ToastCallback callback) { m_toast = std::move(callback); }
 
@@ -34,6 +38,10 @@ public:
     // when no picture can be made at all (an output size beyond the snapshot's
     // limits) the clipboard is left as it was.
     QString saveAndCopy();
+
+    // The picture saveAndCopy encodes: the composition on its ground at its
+    // output size. Null when it breaks the picture limits.
+    static QImage picture(const Composition &composition);
 
     // Puts on the clipboard exactly the picture saveAndCopy would put there (the
     // same size rules, the same JPEG) and writes no file; the toast says
@@ -62,13 +70,11 @@ public:
     static int leadingInteger(const QString &text);
 
 private:
-    // The canvas as displayed, at the size in the caption window's size boxes;
-    // null when no picture can be made.
+    // The composition's picture; null when no picture can be made.
     QImage snapshot() const;
     void toast(int timeout, const QString &message) const;
 
     QString m_runFolder;
-    QPointer<CaptionWindow> m_captions;
-    QPointer<QWidget> m_canvas;
+    QPointer<CompositionModel> m_model;
     ToastCallback m_toast;
 };

@@ -1,10 +1,8 @@
 #include "export/transparent_sticker.h"
 
-#include "export/caption_window.h"
+#include "document/composition_model.h"
+#include "document/renderer.h"
 #include "export/clipboard_copy.h"
-#include "export/save_and_copy.h"
-#include "kit/animation_box.h"
-#include "kit/animation_scene.h"
 #include "runtime/new_file.h"
 #include "runtime/run_directory.h"
 #include "runtime/window_snapshot.h"
@@ -25,12 +23,9 @@ const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素�
 
 }  // namespace
 
-TransparentSticker::TransparentSticker(const QString &runFolder, CaptionWindow *captions, AnimationBox *box,
-                                       QList<int> handleIds)
+TransparentSticker::TransparentSticker(const QString &runFolder, CompositionModel *model)
     : m_runFolder(runFolder)
-    , m_captions(captions)
-    , m_box(box)
-    , m_handleIds(std::move(handleIds))
+    , m_model(model)
 {
 }
 
@@ -41,14 +36,7 @@ QString TransparentSticker::pictureFolder() const
 
 QString TransparentSticker::saveAndCopy()
 {
-    QImage sticker;
-    if (m_box != nullptr && m_box->parentWidget() != nullptr) {
-        const QImage canvas =
-            renderCanvas(m_box->scene(), m_box->geometry(), m_box->parentWidget()->size(), m_handleIds);
-        const QString widthText = m_captions != nullptr ? m_captions->widthText() : QString();
-        const QString heightText = m_captions != nullptr ? m_captions->heightText() : QString();
-        sticker = sizedSticker(canvas, widthText, heightText);
-    }
+    const QImage sticker = m_model != nullptr ? picture(m_model->composition()) : QImage();
     if (sticker.isNull()) {
         toast(kFailureToastMs, kNotMadeMessage);
         return {};
@@ -68,29 +56,9 @@ QString TransparentSticker::saveAndCopy()
     return path;
 }
 
-QImage TransparentSticker::renderCanvas(AnimationScene &scene, const QRect &boxGeometry, const QSize &canvasSize,
-                                        const QList<int> &hiddenIds)
+QImage TransparentSticker::picture(const Composition &composition)
 {
-    QImage canvas(canvasSize, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
-        return {};
-    canvas.fill(Qt::transparent);
-
-    QList<int> shown;
-    for (const int id : hiddenIds) {
-        if (scene.objectVisible(id)) {
-            shown.append(id);
-            scene.setObjectVisible(id, false);
-        }
-    }
-    QPainter painter(&canvas);
-    painter.setClipRect(boxGeometry);
-    painter.translate(boxGeometry.topLeft());
-    scene.paint(painter, QRect(QPoint(0, 0), boxGeometry.size()));
-    painter.end();
-    for (const int id : std::as_const(shown))
-        scene.setObjectVisible(id, true);
-    return canvas;
+    return sizedSticker(Renderer::render(composition, composition.canvasSize, Qt::transparent), composition.outputSize);
 }
 
 QRect TransparentSticker::contentBounds(const QImage &picture)
@@ -129,11 +97,11 @@ QRect TransparentSticker::contentBounds(const QImage &picture)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-QImage TransparentSticker::sizedSticker(const QImage &canvas, const QString &widthText, const QString &heightText)
+QImage TransparentSticker::sizedSticker(const QImage &canvas, const Composition::OutputSize &size)
 {
     if (canvas.isNull())
         return {};
-    if (widthText.isEmpty() && heightText.isEmpty()) {
+    if (!size.width && !size.height) {
         const QRect content = contentBounds(canvas);
         if (content.isEmpty())
             return canvas;
@@ -141,11 +109,10 @@ QImage TransparentSticker::sizedSticker(const QImage &canvas, const QString &wid
         const QRect cut = content.adjusted(-kMargin, -kMargin, kMargin, kMargin);
         return canvas.copy(cut);
     }
-    if (widthText.isEmpty() || heightText.isEmpty())
+    if (!size.width || !size.height)
         return canvas;
 
-    const QSize target = WindowSnapshot::targetSize(canvas.size(), SaveAndCopy::leadingInteger(widthText),
-                                                    SaveAndCopy::leadingInteger(heightText));
+    const QSize target = WindowSnapshot::targetSize(canvas.size(), *size.width, *size.height);
     if (target.isEmpty())
         return {};
     return WindowSnapshot::stretched(canvas, target);

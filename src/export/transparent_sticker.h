@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/composition.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -9,20 +11,20 @@
 
 #include <functional>
 
-class AnimationBox;
-class AnimationScene;
-class CaptionWindow;
+class CompositionModel;
 
-// The transparent sticker: what is drawn on the canvas (pictures with their
-// own transparency, the notice card, the captions), without the white ground
-// and without the selection handles, becomes the next numbered PNG in the
+// The transparent sticker: the composition (pictures with their own
+// transparency, the notice card, the captions) drawn by the renderer without
+// the white ground (and, as every picture made of it, without the editor's
+// handles) becomes the next numbered PNG in the
 // picture folder and the picture on the clipboard, where programs that cannot
 // take transparency find a version flattened on white beside it.
 //
-// Size: with both size boxes empty the picture is cut to the drawn content
-// plus kMargin transparent pixels on every side (a canvas with nothing drawn
-// stays whole); with both filled the whole canvas is scaled as save-and-copy
-// scales it; with one filled the canvas keeps its own size, as in save-and-copy.
+// Size (the composition's output size, typed in the two size boxes): with
+// both boxes empty the picture is cut to the drawn content plus kMargin
+// transparent pixels on every side (a canvas with nothing drawn stays whole);
+// with both filled the whole canvas is scaled as save-and-copy scales it; with
+// one filled the canvas keeps its own size, as in save-and-copy.
 class TransparentSticker
 {
 public:
@@ -35,11 +37,8 @@ public:
     static constexpr int kFailureToastMs = 2500;
 
     // runFolder: the folder pictures are saved under (cache/My picture).
-    // captions: the size boxes. box: the canvas's animation box; its parent is
-    // the canvas, whose size the picture has, with the box at its place in it.
-    // handleIds: the box's objects that are left out (the selection handles).
-    // Captions and box are held weakly.
-    TransparentSticker(const QString &runFolder, CaptionWindow *captions, AnimationBox *box, QList<int> handleIds);
+    // model: the composition that is saved, held weakly.
+    TransparentSticker(const QString &runFolder, CompositionModel *model);
 
     void setToastCallback(ToastCallback callback) { m_toast = std::move(callback); }
 
@@ -47,22 +46,21 @@ public:
     // no file could be written. The picture folder is created when missing and an
     // existing file is never overwritten. When the file cannot be written the
     // clipboard still gets the sticker; when no picture can be made (an output
-    // size beyond the limits, no canvas) the clipboard is left as it was.
+    // size beyond the limits, no composition) the clipboard is left as it was.
     QString saveAndCopy();
+
+    // The sticker saveAndCopy writes: the composition on a transparent ground,
+    // sized by its output size. Null when it breaks the picture limits.
+    static QImage picture(const Composition &composition);
 
     QString pictureFolder() const;
 
-    // The canvas as drawn, on a transparent ground: canvasSize pixels with the
-    // box's content at boxGeometry (clipped to it). The hidden objects are made
-    // invisible for the drawing and shown again as they were.
-    static QImage renderCanvas(AnimationScene &scene, const QRect &boxGeometry, const QSize &canvasSize,
-                               const QList<int> &hiddenIds);
     // The smallest rectangle holding every pixel that is not fully transparent;
     // empty when there is none.
     static QRect contentBounds(const QImage &picture);
-    // The picture the size texts ask for (the texts of the two size boxes); a
-    // null picture when the size breaks the limits.
-    static QImage sizedSticker(const QImage &canvas, const QString &widthText, const QString &heightText);
+    // The picture an output size asks for, made of the whole transparent
+    // canvas; a null picture when the size breaks the limits.
+    static QImage sizedSticker(const QImage &canvas, const Composition::OutputSize &size);
     // The picture composed over white, opaque.
     static QImage flattenedOnWhite(const QImage &picture);
     // The PNG bytes of a picture, alpha kept; empty when it cannot be encoded.
@@ -81,8 +79,6 @@ private:
     void toast(int timeout, const QString &message) const;
 
     QString m_runFolder;
-    QPointer<CaptionWindow> m_captions;
-    QPointer<AnimationBox> m_box;
-    QList<int> m_handleIds;
+    QPointer<CompositionModel> m_model;
     ToastCallback m_toast;
 };

@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "canvas/canvas_window.h"
-#include "kit/animation_box.h"
+#include "canvas/canvas_view.h"
 #include "core/settings_file.h"
 #include "runtime/event_pump.h"
 #include "windows/release_notes_window.h"
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QTest::keyClick(m_app->mainWindow(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(canvas->state().placedCount, 1);
         QCOMPARE(canvas->state().pickCount, 0);
-        QCOMPARE(canvas->box()->scene().objectRect(canvas->state().pictureObjectIds.at(0)), QRect(185, 190, 30, 20));
+        QCOMPARE(canvas->model().itemRect(canvas->model().lastIssuedId()), QRect(185, 190, 30, 20));
     }
 
     void exitButtonSavesAndEndsWithAnotherWindowOpen()

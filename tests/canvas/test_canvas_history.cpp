@@ -5,7 +5,8 @@
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
-#include "kit/animation_scene.h"
+#include "canvas/canvas_handles.h"
+#include "document/composition_model.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
 
@@ -30,7 +31,7 @@ struct Canvas : CanvasFixture
     void bodyPick(int item) { placement.bodyPick(bodyPictures.at(item - 1)); }
     void drag(int id, QPoint by)
     {
-        const QPoint at = scene.objectRect(id).topLeft() + QPoint(5, 5);
+        const QPoint at = model.itemRect(id).topLeft() + QPoint(5, 5);
         manipulation.press(at.x(), at.y());
         manipulation.objectPress(id);
         manipulation.mouseMove(at.x() + by.x() / 2, at.y() + by.y() / 2, id);
@@ -42,22 +43,22 @@ struct Canvas : CanvasFixture
     QString picture() const
     {
         QString text = QStringLiteral("zoomSize %1\n").arg(state.zoomSize);
-        for (const int id : scene.drawingOrder()) {
+        for (const int id : model.drawingOrder()) {
             if (id <= CanvasIds::kLastUnselectable)
                 continue;
-            const QRect r = scene.objectRect(id);
+            const QRect r = model.itemRect(id);
             text += QStringLiteral("%1: %2,%3 %4x%5 layer %6 zoom %7/%8 angle %9 flip %10%11\n")
                         .arg(id)
                         .arg(r.x())
                         .arg(r.y())
                         .arg(r.width())
                         .arg(r.height())
-                        .arg(scene.objectLayer(id))
-                        .arg(scene.objectZoomH(id))
-                        .arg(scene.objectZoomV(id))
-                        .arg(scene.objectAngle(id))
-                        .arg(scene.objectFlippedH(id) ? QLatin1Char('H') : QLatin1Char('-'))
-                        .arg(scene.objectFlippedV(id) ? QLatin1Char('V') : QLatin1Char('-'));
+                        .arg(model.itemLayer(id))
+                        .arg(model.itemZoomH(id))
+                        .arg(model.itemZoomV(id))
+                        .arg(model.itemAngle(id))
+                        .arg(model.itemFlippedH(id) ? QLatin1Char('H') : QLatin1Char('-'))
+                        .arg(model.itemFlippedV(id) ? QLatin1Char('V') : QLatin1Char('-'));
         }
         return text;
     }
@@ -79,7 +80,7 @@ void run(Canvas &canvas, Operation operation)
         break;
     case Rotate: {
         // Press the rotate handle, move right of the centre, end with a press elsewhere.
-        const QPoint handle = canvas.scene.objectRect(CanvasIds::kRotateHandle).center();
+        const QPoint handle = canvas.handles.handleRect(CanvasIds::kRotateHandle).center();
         canvas.manipulation.press(handle.x(), handle.y());
         canvas.manipulation.objectPress(CanvasIds::kRotateHandle);
         canvas.manipulation.objectRelease(CanvasIds::kRotateHandle);
@@ -180,38 +181,38 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.bodyPick(2); // 14, on top
         // 12: zoomed, turned, flipped and raised above 13 and 14, between them in layers.
-        canvas.scene.setObjectZoom(12, 800);
-        canvas.scene.setObjectAngle(12, 30);
-        canvas.scene.setObjectFlip(12, true, true);
-        canvas.scene.setObjectLayer(12, 1);
-        canvas.scene.setObjectLayer(14, 2);
+        canvas.model.setItemZoom(12, 800, 800);
+        canvas.model.setItemAngle(12, 30);
+        canvas.model.setItemFlip(12, true, true);
+        canvas.model.setItemLayer(12, 1);
+        canvas.model.setItemLayer(14, 2);
         canvas.select(13);
         canvas.select(12); // handles now lie above 12
-        const QList<int> order = canvas.scene.drawingOrder();
+        const QList<int> order = canvas.model.drawingOrder();
         const QString before = canvas.picture();
 
         canvas.commands.run(all ? LayerMenuCommands::DeleteAll : LayerMenuCommands::Delete);
-        QVERIFY(!canvas.scene.contains(12));
+        QVERIFY(!canvas.model.contains(12));
         canvas.select(CanvasIds::kFirstCaption); // the handles move to another layer meanwhile
         canvas.history.undo();
 
         QCOMPARE(canvas.picture(), before);
-        QVERIFY(canvas.scene.contains(12));
-        QCOMPARE(canvas.scene.objectAngle(12), 30);
-        QVERIFY(canvas.scene.objectFlippedH(12));
-        QCOMPARE(canvas.scene.objectLayer(12), 1);
+        QVERIFY(canvas.model.contains(12));
+        QCOMPARE(canvas.model.itemAngle(12), 30);
+        QVERIFY(canvas.model.itemFlippedH(12));
+        QCOMPARE(canvas.model.itemLayer(12), 1);
         QList<int> userOrder;
         QList<int> expectedOrder;
-        for (const int id : canvas.scene.drawingOrder())
+        for (const int id : canvas.model.drawingOrder())
             if (id > CanvasIds::kLastUnselectable)
                 userOrder << id;
         for (const int id : order)
             if (id > CanvasIds::kLastUnselectable)
                 expectedOrder << id;
         QCOMPARE(userOrder, expectedOrder);
-        QCOMPARE(canvas.scene.objectCount(), 14);
+        QCOMPARE(canvas.model.itemCount(), 6);
         // The restored picture draws and is hit like before.
-        QCOMPARE(canvas.scene.objectAt(canvas.scene.objectRect(12).center()), 12);
+        QCOMPARE(canvas.model.itemAt(canvas.model.itemRect(12).center()), 12);
     }
 
     void idsAreNeverHandedOutTwice()
@@ -219,17 +220,16 @@ private Q_SLOTS:
         Canvas canvas;
         QCOMPARE(canvas.state.placedCount, 3);
         canvas.bodyPick(1); // 14
-        QVERIFY(canvas.scene.contains(14));
+        QVERIFY(canvas.model.contains(14));
         canvas.history.undo();
-        QVERIFY(!canvas.scene.contains(14));
+        QVERIFY(!canvas.model.contains(14));
         // Undoing takes nothing back from the counters.
         QCOMPARE(canvas.state.placedCount, 4);
-        QCOMPARE(canvas.state.pictureObjectIds.at(3), 14);
         canvas.bodyPick(1);
-        QVERIFY(!canvas.scene.contains(14));
-        QVERIFY(canvas.scene.contains(15));
+        QVERIFY(!canvas.model.contains(14));
+        QVERIFY(canvas.model.contains(15));
         QCOMPARE(canvas.state.placedCount, 5);
-        QCOMPARE(canvas.state.pictureObjectIds.at(4), 15);
+        QCOMPARE(canvas.model.lastIssuedId(), 15);
         QVERIFY(!canvas.history.canRedo());
     }
 
@@ -237,20 +237,19 @@ private Q_SLOTS:
     {
         Canvas canvas;
         canvas.select(12);
-        canvas.scene.setObjectAngle(12, 90);
-        canvas.scene.setObjectFlip(12, false, true);
+        canvas.model.setItemAngle(12, 90);
+        canvas.model.setItemFlip(12, false, true);
         canvas.commands.run(LayerMenuCommands::Duplicate);
-        QVERIFY(canvas.scene.contains(14));
+        QVERIFY(canvas.model.contains(14));
         QCOMPARE(canvas.state.selection.selectedId, 14);
         QCOMPARE(canvas.state.placedCount, 4);
-        QCOMPARE(canvas.state.pictureObjectIds.at(3), 14);
-        QCOMPARE(canvas.scene.objectRect(14).topLeft(), canvas.scene.objectRect(12).topLeft() + QPoint(20, 20));
-        QCOMPARE(canvas.scene.objectAngle(14), 90);
-        QVERIFY(canvas.scene.objectFlippedV(14));
-        QCOMPARE(canvas.scene.objectZoomH(14), canvas.scene.objectZoomH(12));
+        QCOMPARE(canvas.model.itemRect(14).topLeft(), canvas.model.itemRect(12).topLeft() + QPoint(20, 20));
+        QCOMPARE(canvas.model.itemAngle(14), 90);
+        QVERIFY(canvas.model.itemFlippedV(14));
+        QCOMPARE(canvas.model.itemZoomH(14), canvas.model.itemZoomH(12));
         // Drawn above every other picture, under its own handles.
         QList<int> pictures;
-        for (const int id : canvas.scene.drawingOrder())
+        for (const int id : canvas.model.drawingOrder())
             if (id > CanvasIds::kLastUnselectable)
                 pictures << id;
         QCOMPARE(pictures.last(), 14);
@@ -262,7 +261,7 @@ private Q_SLOTS:
             canvas.commands.run(LayerMenuCommands::Delete);
         }
         canvas.commands.run(LayerMenuCommands::DeleteAll);
-        QCOMPARE(canvas.scene.objectCount(), 10);
+        QCOMPARE(canvas.model.itemCount(), 2);
     }
 
     void zoomStepsAndNudgesMergeWithinASecond_data()
@@ -324,7 +323,7 @@ private Q_SLOTS:
         canvas.manipulation.objectPress(0);
         QCOMPARE(canvas.history.count(), steps);
         // Commands on a selection that is gone.
-        canvas.scene.destroyObject(12);
+        canvas.model.removeItem(12);
         canvas.commands.run(LayerMenuCommands::Delete);
         canvas.commands.run(LayerMenuCommands::Raise);
         canvas.commands.run(LayerMenuCommands::FlipHorizontal);
@@ -343,14 +342,14 @@ private Q_SLOTS:
             canvas.now += 2000;
             canvas.manipulation.nudge(1, 0);
         }
-        QCOMPARE(canvas.scene.objectLeft(12), 400);
+        QCOMPARE(canvas.model.itemLeft(12), 400);
         int undone = 0;
-        while (canvas.history.canUndo() && canvas.scene.objectLeft(12) > 150) {
+        while (canvas.history.canUndo() && canvas.model.itemLeft(12) > 150) {
             canvas.history.undo();
             ++undone;
         }
         QCOMPARE(undone, 250);
-        QCOMPARE(canvas.scene.objectLeft(12), 150);
+        QCOMPARE(canvas.model.itemLeft(12), 150);
         QCOMPARE(canvas.picture(), start);
     }
 
@@ -358,11 +357,14 @@ private Q_SLOTS:
     {
         Canvas canvas;
         canvas.drag(CanvasIds::kFirstCaption, QPoint(-50, -100));
-        canvas.scene.setObjectText(CanvasIds::kFirstCaption, QStringLiteral("新的字"), std::nullopt, QColor(Qt::red));
+        canvas.model.setCaption(CanvasIds::kFirstCaption, QStringLiteral("新的字"), QFont(), QColor(Qt::red),
+                                Composition::Outline{Qt::white, 3});
         canvas.history.undo();
-        QCOMPARE(canvas.scene.objectRect(CanvasIds::kFirstCaption).topLeft(), QPoint(170, 350));
-        QCOMPARE(canvas.scene.objectText(CanvasIds::kFirstCaption), QStringLiteral("新的字"));
-        QCOMPARE(canvas.scene.objectTextColour(CanvasIds::kFirstCaption), QColor(Qt::red));
+        QCOMPARE(canvas.model.itemRect(CanvasIds::kFirstCaption).topLeft(), QPoint(170, 350));
+        const Composition::Item *caption = canvas.model.item(CanvasIds::kFirstCaption);
+        QCOMPARE(caption->text, QStringLiteral("新的字"));
+        QCOMPARE(caption->colour, QColor(Qt::red));
+        QVERIFY(caption->outline.has_value());
     }
 
     void handlesFollowTheSelectionThroughUndo()
@@ -371,12 +373,12 @@ private Q_SLOTS:
         canvas.drag(13, QPoint(60, 60));
         canvas.select(13);
         canvas.history.undo();
-        QCOMPARE(canvas.scene.objectRect(CanvasIds::kFirstHandle).topLeft(),
-                 canvas.scene.objectRect(13).topLeft() - QPoint(8, 8));
+        QCOMPARE(canvas.handles.handleRect(CanvasIds::kFirstHandle).topLeft(),
+                 canvas.model.itemRect(13).topLeft() - QPoint(8, 8));
         canvas.commands.run(LayerMenuCommands::Duplicate); // 14, selected
-        QVERIFY(canvas.scene.objectVisible(CanvasIds::kFirstHandle));
+        QVERIFY(canvas.handles.shown());
         canvas.history.undo();
-        QVERIFY(!canvas.scene.objectVisible(CanvasIds::kFirstHandle));
+        QVERIFY(!canvas.handles.shown());
     }
 
     void undoInsideARotateSessionFirstEndsIt()
@@ -384,7 +386,7 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.select(12);
         const QString before = canvas.picture();
-        const QPoint handle = canvas.scene.objectRect(CanvasIds::kRotateHandle).center();
+        const QPoint handle = canvas.handles.handleRect(CanvasIds::kRotateHandle).center();
         canvas.manipulation.press(handle.x(), handle.y());
         canvas.manipulation.objectPress(CanvasIds::kRotateHandle);
         canvas.manipulation.mouseMove(330, 215, 0);

@@ -4,7 +4,8 @@
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
-#include "kit/animation_scene.h"
+#include "canvas/canvas_handles.h"
+#include "document/composition_model.h"
 #include "support/test_pictures.h"
 
 #include <QTest>
@@ -25,17 +26,17 @@ struct Canvas : CanvasFixture
     // One left click's events as the box raises them.
     void pressAt(int x, int y)
     {
-        const int under = scene.objectAt(x, y);
+        const int under = objectAt(x, y);
         manipulation.press(x, y);
         manipulation.objectPress(under);
     }
-    void releaseAt(int x, int y) { manipulation.objectRelease(scene.objectAt(x, y)); }
+    void releaseAt(int x, int y) { manipulation.objectRelease(objectAt(x, y)); }
 
-    QList<QPoint> handles() const
+    QList<QPoint> handlePlaces() const
     {
         QList<QPoint> points;
         for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
-            points << scene.objectRect(i).topLeft();
+            points << handles.handleRect(i).topLeft();
         return points;
     }
 };
@@ -86,13 +87,10 @@ private Q_SLOTS:
         QCOMPARE(canvas.state.selection.centreX, 215);
         QCOMPARE(canvas.state.selection.centreY, 215);
         QVERIFY(canvas.handlesShown());
-        QCOMPARE(canvas.handles(), (QList<QPoint>{{142, 142}, {215, 115}, {280, 142}, {142, 280},
+        QCOMPARE(canvas.handlePlaces(), (QList<QPoint>{{142, 142}, {215, 115}, {280, 142}, {142, 280},
                                                   {215, 280}, {280, 280}, {142, 215}, {280, 215}}));
         // The handles lie one layer above the selection, drawn over it.
-        for (int i = 1; i <= 8; ++i)
-            QCOMPARE(canvas.scene.objectLayer(i), 1);
-        const QList<int> order = canvas.scene.drawingOrder();
-        QVERIFY(order.indexOf(1) > order.indexOf(12));
+        QCOMPARE(canvas.handles.layer(), 1);
         QCOMPARE(canvas.state.dragState.dragging, 1);
         QCOMPARE(canvas.state.dragState.rotateMode, 2);
     }
@@ -100,7 +98,7 @@ private Q_SLOTS:
     void pressingEmptyCanvasHidesHandlesAndKeepsTheSelection()
     {
         Canvas canvas;
-        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
+        canvas.model.removeItem(CanvasIds::kNoticeCard);
         canvas.pressAt(200, 200);
         canvas.releaseAt(200, 200);
         canvas.pressAt(5, 5);
@@ -118,15 +116,15 @@ private Q_SLOTS:
         QCOMPARE(canvas.state.dragState.grabX, 50);
         QCOMPARE(canvas.state.dragState.grabY, 50);
         canvas.manipulation.mouseMove(300, 260, 12);
-        QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(250, 210));
+        QCOMPARE(canvas.model.itemRect(12).topLeft(), QPoint(250, 210));
         // Handles do not follow during the drag, and are re-laid at the release.
-        QCOMPARE(canvas.handles().first(), QPoint(142, 142));
+        QCOMPARE(canvas.handlePlaces().first(), QPoint(142, 142));
         canvas.releaseAt(300, 260);
         QCOMPARE(canvas.state.dragState.dragging, 0);
-        QCOMPARE(canvas.handles().first(), QPoint(242, 202));
+        QCOMPARE(canvas.handlePlaces().first(), QPoint(242, 202));
         // After the release, moves no longer drag.
         canvas.manipulation.mouseMove(10, 10, 0);
-        QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(250, 210));
+        QCOMPARE(canvas.model.itemRect(12).topLeft(), QPoint(250, 210));
     }
 
     // The handles sit 8 px outside the selection and their glyph boxes reach
@@ -150,11 +148,11 @@ private Q_SLOTS:
         canvas.pressAt(215, 215);
         canvas.releaseAt(215, 215);
         QVERIFY(canvas.handlesShown());
-        QCOMPARE(canvas.scene.objectAt(at), 12);
+        QCOMPARE(canvas.model.itemAt(at), 12);
         canvas.pressAt(at.x(), at.y());
         canvas.manipulation.mouseMove(at.x() + 10, at.y() + 20, 12);
         canvas.releaseAt(at.x() + 10, at.y() + 20);
-        QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(160, 170));
+        QCOMPARE(canvas.model.itemRect(12).topLeft(), QPoint(160, 170));
     }
 
     void onlyTheRotateHandleTakesPresses()
@@ -163,15 +161,15 @@ private Q_SLOTS:
         canvas.pressAt(215, 215);
         canvas.releaseAt(215, 215);
         for (int handle = CanvasIds::kFirstHandle; handle <= CanvasIds::kLastHandle; ++handle) {
-            const QPoint mark = canvas.scene.objectRect(handle).center();
+            const QPoint mark = canvas.handles.handleRect(handle).center();
             // Beneath the marks: the picture, or else the notice card.
-            const int beneath = canvas.scene.objectRect(12).contains(mark) ? 12 : CanvasIds::kNoticeCard;
-            QCOMPARE(canvas.scene.objectAt(mark), handle == CanvasIds::kRotateHandle ? handle : beneath);
+            const int beneath = canvas.model.itemRect(12).contains(mark) ? 12 : CanvasIds::kNoticeCard;
+            QCOMPARE(canvas.objectAt(mark), handle == CanvasIds::kRotateHandle ? handle : beneath);
         }
         // A press on a mark over empty canvas hides the handles as before.
-        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
-        const QPoint mark = canvas.scene.objectRect(1).topLeft();
-        QCOMPARE(canvas.scene.objectAt(mark), 0);
+        canvas.model.removeItem(CanvasIds::kNoticeCard);
+        const QPoint mark = canvas.handles.handleRect(1).topLeft();
+        QCOMPARE(canvas.objectAt(mark), 0);
         canvas.pressAt(mark.x(), mark.y());
         QVERIFY(canvas.handlesHidden());
         QCOMPARE(canvas.state.selection.selectedId, 12);
@@ -180,16 +178,16 @@ private Q_SLOTS:
     void handlesAndEmptyCanvasAreNotDragged()
     {
         Canvas canvas;
-        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
+        canvas.model.removeItem(CanvasIds::kNoticeCard);
         canvas.pressAt(200, 200);
         canvas.releaseAt(200, 200);
         canvas.pressAt(145, 145); // handle 1 is on top there
         QCOMPARE(canvas.state.selection.selectedId, 12);
         QVERIFY(canvas.handlesHidden());
         canvas.manipulation.mouseMove(100, 100, 1);
-        QCOMPARE(canvas.scene.objectRect(1).topLeft(), QPoint(142, 142));
+        QCOMPARE(canvas.handles.handleRect(1).topLeft(), QPoint(142, 142));
         canvas.manipulation.mouseMove(100, 100, -1);
-        QCOMPARE(canvas.scene.objectRect(12).topLeft(), QPoint(150, 150));
+        QCOMPARE(canvas.model.itemRect(12).topLeft(), QPoint(150, 150));
     }
 
     void bearing_data()
@@ -221,7 +219,7 @@ private Q_SLOTS:
         canvas.state.selection = {12, 200, 200};
         canvas.state.dragState.rotateMode = 1;
         canvas.manipulation.mouseMove(mouse.x(), mouse.y(), 0);
-        QCOMPARE(canvas.scene.objectAngle(12), stored);
+        QCOMPARE(canvas.model.itemAngle(12), stored);
     }
 
     void rotateHandleStartsRotateModeUntilTheNextPress()
@@ -229,25 +227,25 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.pressAt(200, 200);
         canvas.releaseAt(200, 200);
-        const QPoint rotate = canvas.scene.objectRect(CanvasIds::kRotateHandle).center();
+        const QPoint rotate = canvas.handles.handleRect(CanvasIds::kRotateHandle).center();
         canvas.pressAt(rotate.x(), rotate.y());
         QCOMPARE(canvas.state.dragState.rotateMode, 1);
         QCOMPARE(canvas.state.selection.selectedId, 12);
         QVERIFY(canvas.handlesHidden());
         canvas.releaseAt(rotate.x(), rotate.y());
-        const QList<QPoint> handles = canvas.handles();
+        const QList<QPoint> handles = canvas.handlePlaces();
         // Moves without a button turn the picture toward the mouse.
         canvas.manipulation.mouseMove(315, 215, 0);
-        QCOMPARE(canvas.scene.objectAngle(12), 90);
+        QCOMPARE(canvas.model.itemAngle(12), 90);
         canvas.manipulation.mouseMove(300, 130, 0);
-        QCOMPARE(canvas.scene.objectAngle(12), 45);
-        QCOMPARE(canvas.scene.objectRect(12), QRect(123, 123, 184, 184));
+        QCOMPARE(canvas.model.itemAngle(12), 45);
+        QCOMPARE(canvas.model.itemRect(12), QRect(123, 123, 184, 184));
         // The handles stay where they were while turning.
-        QCOMPARE(canvas.handles(), handles);
+        QCOMPARE(canvas.handlePlaces(), handles);
         canvas.pressAt(5, 5);
         QCOMPARE(canvas.state.dragState.rotateMode, 2);
         canvas.manipulation.mouseMove(215, 300, 0);
-        QCOMPARE(canvas.scene.objectAngle(12), 45);
+        QCOMPARE(canvas.model.itemAngle(12), 45);
     }
 
     void rotationAfterADragMeasuresFromTheRecordedCentre()
@@ -258,9 +256,9 @@ private Q_SLOTS:
         canvas.releaseAt(300, 200);         // picture now at (250, 150)
         canvas.state.dragState.rotateMode = 1;
         canvas.manipulation.mouseMove(215, 100, 0);
-        QCOMPARE(canvas.scene.objectAngle(12), 0);
+        QCOMPARE(canvas.model.itemAngle(12), 0);
         canvas.manipulation.mouseMove(315, 215, 0);
-        QCOMPARE(canvas.scene.objectAngle(12), 90);
+        QCOMPARE(canvas.model.itemAngle(12), 90);
     }
 
     void wheelSteps_data()
@@ -289,8 +287,8 @@ private Q_SLOTS:
         QList<int> seen;
         for (const int n : std::as_const(notches)) {
             canvas.manipulation.wheel(n);
-            QCOMPARE(canvas.scene.objectZoomH(12), canvas.state.zoomSize);
-            QCOMPARE(canvas.scene.objectZoomV(12), canvas.state.zoomSize);
+            QCOMPARE(canvas.model.itemZoomH(12), canvas.state.zoomSize);
+            QCOMPARE(canvas.model.itemZoomV(12), canvas.state.zoomSize);
             seen << canvas.state.zoomSize;
         }
         QCOMPARE(seen, zoomSizes);
@@ -312,7 +310,7 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.pressAt(200, 200);
         canvas.manipulation.zoomSelection(zoom);
-        QCOMPARE(canvas.scene.objectRect(12), drawn);
+        QCOMPARE(canvas.model.itemRect(12), drawn);
     }
 
     void wheelReLaysTheHandles()
@@ -321,9 +319,9 @@ private Q_SLOTS:
         canvas.pressAt(200, 200);
         canvas.state.zoomSize = 1050;
         canvas.manipulation.wheel(-1); // 950: 190 x 190 at (120, 120)
-        QCOMPARE(canvas.scene.objectRect(12), QRect(120, 120, 190, 190));
-        QCOMPARE(canvas.handles().first(), QPoint(112, 112));
-        QCOMPARE(canvas.handles().at(5), QPoint(310, 310));
+        QCOMPARE(canvas.model.itemRect(12), QRect(120, 120, 190, 190));
+        QCOMPARE(canvas.handlePlaces().first(), QPoint(112, 112));
+        QCOMPARE(canvas.handlePlaces().at(5), QPoint(310, 310));
     }
 
     void wheelWithoutASelection()
@@ -331,41 +329,46 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.manipulation.wheel(1);
         QCOMPARE(canvas.state.zoomSize, 50);
-        QCOMPARE(canvas.scene.objectZoomH(12), 650);
-        QCOMPARE(canvas.handles(), (QList<QPoint>{{-8, -8}, {0, -35}, {0, -8}, {-8, 0},
+        QCOMPARE(canvas.model.itemZoomH(12), 650);
+        QCOMPARE(canvas.handlePlaces(), (QList<QPoint>{{-8, -8}, {0, -35}, {0, -8}, {-8, 0},
                                                   {0, 0}, {0, 0}, {-8, 0}, {0, 0}}));
-        QCOMPARE(canvas.scene.objectLayer(1), 1);
+        QCOMPARE(canvas.handles.layer(), 1);
         QVERIFY(canvas.handlesHidden());
     }
 
     void captionCanBeSelectedDraggedAndZoomed()
     {
         Canvas canvas;
-        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
-        const QRect caption = canvas.scene.objectRect(9);
+        canvas.model.removeItem(CanvasIds::kNoticeCard);
+        const QRect caption = canvas.model.itemRect(9);
         canvas.pressAt(caption.left() + 2, caption.top() + 2);
         QCOMPARE(canvas.state.selection.selectedId, 9);
         canvas.manipulation.mouseMove(caption.left() + 12, caption.top() - 298, 9);
-        QCOMPARE(canvas.scene.objectRect(9).topLeft(), caption.topLeft() + QPoint(10, -300));
+        QCOMPARE(canvas.model.itemRect(9).topLeft(), caption.topLeft() + QPoint(10, -300));
         canvas.releaseAt(caption.left() + 12, caption.top() - 298);
-        QCOMPARE(canvas.handles().first(), caption.topLeft() + QPoint(2, -308));
+        QCOMPARE(canvas.handlePlaces().first(), caption.topLeft() + QPoint(2, -308));
         canvas.manipulation.wheel(-1);
-        QCOMPARE(canvas.scene.objectZoomH(9), 100);
-        QVERIFY(canvas.scene.objectWidth(9) < caption.width());
+        QCOMPARE(canvas.model.itemZoomH(9), 100);
+        QVERIFY(canvas.model.itemWidth(9) < caption.width());
     }
 
-    void raisedObjectStaysAboveHandlesOnItsLayer()
+    void anItemAboveTheHandlesLayerCoversTheRotateKnob()
     {
         Canvas canvas;
-        canvas.scene.destroyObject(CanvasIds::kNoticeCard);
+        canvas.model.removeItem(CanvasIds::kNoticeCard);
         canvas.pressAt(200, 200);
         canvas.releaseAt(200, 200);
-        // Raised to the handles' layer after them: drawn above them until re-laid.
-        canvas.scene.setObjectLayer(12, 1);
-        QVERIFY(canvas.scene.drawingOrder().indexOf(12) > canvas.scene.drawingOrder().indexOf(8));
+        canvas.model.setItemLayer(12, 1);
         canvas.manipulation.layOutHandles(12);
-        QCOMPARE(canvas.scene.objectLayer(1), 2);
-        QVERIFY(canvas.scene.drawingOrder().indexOf(12) < canvas.scene.drawingOrder().indexOf(1));
+        QCOMPARE(canvas.handles.layer(), 2);
+        const QPoint knob = canvas.handles.handleRect(CanvasIds::kRotateHandle).center();
+        QCOMPARE(canvas.objectAt(knob), CanvasIds::kRotateHandle);
+        // A picture on the handles' layer lies beneath them; one above it covers the knob.
+        const int cover = canvas.placement.placeOwnPicture(TestPictures::filled(40, 40, Qt::green), knob);
+        canvas.model.setItemLayer(cover, 2);
+        QCOMPARE(canvas.objectAt(knob), CanvasIds::kRotateHandle);
+        canvas.model.setItemLayer(cover, 3);
+        QCOMPARE(canvas.objectAt(knob), cover);
     }
 };
 

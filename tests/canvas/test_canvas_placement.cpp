@@ -3,7 +3,8 @@
 #include "canvas/canvas_pictures.h"
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
-#include "kit/animation_scene.h"
+#include "canvas/canvas_handles.h"
+#include "document/composition_model.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
 
@@ -22,8 +23,8 @@ CanvasPictures testPictures()
 struct Canvas
 {
     explicit Canvas(const CanvasPictures &pictures = testPictures())
-        : history(state, scene)
-        , placement(state, scene, history, pictures)
+        : history(state, model)
+        , placement(state, model, history, pictures, QFont())
     {
         placement.setUp();
     }
@@ -31,7 +32,7 @@ struct Canvas
     void bodyPick(int item) { placement.bodyPick(bodyPictures.at(item - 1)); }
     void facePick(int item) { placement.facePick(facePictures.at(item - 1)); }
     CanvasState state;
-    AnimationScene scene;
+    CompositionModel model;
     CanvasHistory history;
     CanvasPlacement placement;
     QList<QByteArray> bodyPictures{filledPng(200, 200, Qt::red), filledPng(100, 60, Qt::green)};
@@ -45,31 +46,23 @@ class TestCanvasPlacement : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void setUpMakesHandlesAndCaptions()
+    void setUpMakesTheCaptions()
     {
         Canvas canvas;
-        const AnimationScene &scene = canvas.scene;
-        QCOMPARE(scene.objectCount(), 10);
-        for (int id = CanvasIds::kFirstHandle; id <= CanvasIds::kLastHandle; ++id) {
-            QVERIFY(!scene.objectVisible(id));
-            QCOMPARE(scene.objectRect(id).topLeft(), QPoint(0, 0));
-        }
-        QCOMPARE(scene.objectText(1), QStringLiteral("■"));
-        QCOMPARE(scene.objectTextColour(1), QColor(Qt::blue));
-        QVERIFY(scene.objectWidth(1) > 0);
-        // The rotate handle shows the stored icon instead of the square.
-        QVERIFY(scene.objectHasPicture(CanvasIds::kRotateHandle));
-        QCOMPARE(scene.objectRect(CanvasIds::kRotateHandle).size(), QSize(25, 25));
+        const CompositionModel &model = canvas.model;
+        // The handles are the editor's, not the composition's: ids 1-8 stay free.
+        QCOMPARE(model.itemCount(), 2);
+        QCOMPARE(model.drawingOrder(), QList<int>({9, 10}));
+        QCOMPARE(model.lastIssuedId(), 10);
 
-        QCOMPARE(canvas.state.captionObjectIds, QList<int>({9, 10}));
-        QCOMPARE(scene.objectRect(9).topLeft(), QPoint(170, 350));
-        QCOMPARE(scene.objectRect(10).topLeft(), QPoint(80, 350));
+        QCOMPARE(model.itemRect(9).topLeft(), QPoint(170, 350));
+        QCOMPARE(model.itemRect(10).topLeft(), QPoint(80, 350));
         for (const int id : {9, 10}) {
-            QVERIFY(scene.objectVisible(id));
-            QCOMPARE(scene.objectText(id), QStringLiteral("请输入文字"));
-            QCOMPARE(scene.objectTextColour(id), QColor(Qt::black));
-            QCOMPARE(scene.objectZoomH(id), 1000);
-            QVERIFY(scene.objectWidth(id) > 0);
+            QCOMPARE(model.item(id)->kind, Composition::ItemKind::Caption);
+            QCOMPARE(model.item(id)->text, QStringLiteral("请输入文字"));
+            QCOMPARE(model.item(id)->colour, QColor(Qt::black));
+            QCOMPARE(model.itemZoomH(id), 1000);
+            QVERIFY(model.itemWidth(id) > 0);
         }
         QCOMPARE(canvas.state.pickCount, 0);
         QCOMPARE(canvas.state.placedCount, 0);
@@ -78,15 +71,15 @@ private Q_SLOTS:
     void storedPicturesAreCompiledIn()
     {
         const CanvasPictures stored = CanvasPictures::stored();
-        QCOMPARE(AnimationScene::decodePicture(stored.noticeCard).size(), QSize(400, 400));
-        QCOMPARE(AnimationScene::decodePicture(stored.rotateHandle).size(), QSize(25, 25));
-        QVERIFY(AnimationScene::decodePicture(stored.rotateHandle).hasAlphaChannel());
+        QCOMPARE(Composition::decodePicture(stored.noticeCard).size(), QSize(400, 400));
+        QCOMPARE(Composition::decodePicture(stored.rotateHandle).size(), QSize(25, 25));
+        QVERIFY(Composition::decodePicture(stored.rotateHandle).hasAlphaChannel());
     }
 
     // The captions lie beneath the card; not one of its pixels may let them show.
     void noticeCardIsOpaqueToItsEdge()
     {
-        const QImage card = AnimationScene::decodePicture(CanvasPictures::stored().noticeCard);
+        const QImage card = Composition::decodePicture(CanvasPictures::stored().noticeCard);
         QVERIFY(!card.isNull());
         int seeThrough = 0;
         for (int y = 0; y < card.height(); ++y)
@@ -107,23 +100,25 @@ private Q_SLOTS:
         QFETCH(bool, body);
         Canvas canvas;
         body ? canvas.bodyPick(1) : canvas.facePick(1);
-        QCOMPARE(canvas.scene.objectCount(), 11);
-        QCOMPARE(canvas.scene.objectRect(CanvasIds::kNoticeCard), QRect(20, 20, 360, 360));
-        QCOMPARE(canvas.state.pictureObjectIds.at(0), CanvasIds::kNoticeCard);
+        QCOMPARE(canvas.model.itemCount(), 3);
+        QCOMPARE(canvas.model.itemRect(CanvasIds::kNoticeCard), QRect(20, 20, 360, 360));
+        QCOMPARE(canvas.model.item(CanvasIds::kNoticeCard)->kind, Composition::ItemKind::NoticeCard);
         QCOMPARE(canvas.state.pickCount, 1);
         QCOMPARE(canvas.state.placedCount, 1);
         QVERIFY(canvas.state.selectedBodyBytes.isEmpty());
         QVERIFY(canvas.state.selectedFaceBytes.isEmpty());
         // The card lies over both captions.
-        QCOMPARE(canvas.scene.objectAt(175, 355), CanvasIds::kNoticeCard);
-        QCOMPARE(canvas.scene.objectAt(85, 355), CanvasIds::kNoticeCard);
+        QCOMPARE(canvas.model.itemAt(175, 355), CanvasIds::kNoticeCard);
+        QCOMPARE(canvas.model.itemAt(85, 355), CanvasIds::kNoticeCard);
 
         // Picking the same item again places it.
         body ? canvas.bodyPick(1) : canvas.facePick(1);
-        QCOMPARE(canvas.scene.objectCount(), 12);
-        QVERIFY(canvas.scene.contains(CanvasIds::kFirstPicture));
-        QCOMPARE(canvas.state.pictureObjectIds.at(1), CanvasIds::kFirstPicture);
-        QCOMPARE(canvas.scene.objectAt(200, 200), CanvasIds::kFirstPicture);
+        QCOMPARE(canvas.model.itemCount(), 4);
+        QVERIFY(canvas.model.contains(CanvasIds::kFirstPicture));
+        QCOMPARE(canvas.model.item(CanvasIds::kFirstPicture)->kind, Composition::ItemKind::Picture);
+        QCOMPARE(canvas.model.item(CanvasIds::kFirstPicture)->bytes,
+                 body ? canvas.bodyPictures.at(0) : canvas.facePictures.at(0));
+        QCOMPARE(canvas.model.itemAt(200, 200), CanvasIds::kFirstPicture);
     }
 
     void picturesArePlacedAtTheirZoom_data()
@@ -144,11 +139,11 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.bodyPick(1); // the notice card
         body ? canvas.bodyPick(item) : canvas.facePick(item);
-        QCOMPARE(canvas.scene.objectRect(12), drawn);
-        QCOMPARE(canvas.scene.objectAngle(12), 0);
+        QCOMPARE(canvas.model.itemRect(12), drawn);
+        QCOMPARE(canvas.model.itemAngle(12), 0);
         // Placed pictures turn with their angle (the picture prototype).
-        canvas.scene.setObjectAngle(12, 90);
-        QCOMPARE(canvas.scene.objectWidth(12), drawn.height());
+        canvas.model.setItemAngle(12, 90);
+        QCOMPARE(canvas.model.itemWidth(12), drawn.height());
     }
 
     void newPictureGoesAboveLayerZeroAndBelowRaised()
@@ -156,9 +151,9 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.bodyPick(1); // card, 11
         canvas.bodyPick(1); // 12
-        canvas.scene.setObjectLayer(12, 1);
+        canvas.model.setItemLayer(12, 1);
         canvas.facePick(1); // 13
-        const QList<int> order = canvas.scene.drawingOrder();
+        const QList<int> order = canvas.model.drawingOrder();
         QVERIFY(order.indexOf(13) > order.indexOf(11));
         QVERIFY(order.indexOf(13) > order.indexOf(10));
         QVERIFY(order.indexOf(13) < order.indexOf(12));
@@ -171,12 +166,12 @@ private Q_SLOTS:
         canvas.bodyPick(1); // the card
         canvas.bodyPick(1); // 12
         canvas.facePick(2);
-        QCOMPARE(canvas.scene.objectRect(13), QRect(20, 20, 360, 360));
+        QCOMPARE(canvas.model.itemRect(13), QRect(20, 20, 360, 360));
         QVERIFY(canvas.state.selectedBodyBytes.isEmpty());
         QVERIFY(canvas.state.selectedFaceBytes.isEmpty());
         // The next face pick is an ordinary face again.
         canvas.facePick(1);
-        QCOMPARE(canvas.scene.objectRect(14), QRect(150, 150, 60, 60));
+        QCOMPARE(canvas.model.itemRect(14), QRect(150, 150, 60, 60));
     }
 
     void damagedPictureStillTakesAnId()
@@ -185,23 +180,24 @@ private Q_SLOTS:
         canvas.bodyPictures.append(QByteArray("broken"));
         canvas.bodyPick(1);
         canvas.bodyPick(3);
-        QVERIFY(canvas.scene.contains(12));
-        QCOMPARE(canvas.scene.objectWidth(12), 0);
+        QVERIFY(canvas.model.contains(12));
+        QCOMPARE(canvas.model.itemWidth(12), 0);
         QCOMPARE(canvas.state.placedCount, 2);
         canvas.bodyPick(1);
-        QCOMPARE(canvas.state.pictureObjectIds.at(2), 13);
+        QVERIFY(canvas.model.contains(13));
+        QCOMPARE(canvas.model.itemRect(13), QRect(150, 150, 130, 130));
     }
 
-    void placementGoesOnPastTheTable()
+    void placementsCountOnWithoutLimit()
     {
         Canvas canvas;
         for (int i = 0; i < 105; ++i)
             canvas.facePick(1);
         QCOMPARE(canvas.state.placedCount, 105);
-        QCOMPARE(canvas.state.pictureObjectIds.size(), CanvasState::kPictureSlots);
-        QCOMPARE(canvas.state.pictureObjectIds.at(99), 110);
-        QCOMPARE(canvas.scene.objectCount(), 115);
-        QVERIFY(canvas.scene.contains(115));
+        QCOMPARE(canvas.model.itemCount(), 107);
+        QVERIFY(canvas.model.contains(110));
+        QVERIFY(canvas.model.contains(115));
+        QCOMPARE(canvas.model.lastIssuedId(), 115);
     }
 
     void withoutAStoredCardPicksArePlacedAsUsual()
@@ -209,9 +205,8 @@ private Q_SLOTS:
         Canvas canvas(CanvasPictures{QByteArray(), QByteArray()});
         canvas.bodyPick(1);
         canvas.facePick(1);
-        QCOMPARE(canvas.scene.objectCount(), 12);
-        QCOMPARE(canvas.scene.objectRect(12), QRect(150, 150, 60, 60));
-        QCOMPARE(canvas.scene.objectWidth(CanvasIds::kRotateHandle), 0);
+        QCOMPARE(canvas.model.itemCount(), 4);
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 60, 60));
     }
     void ownPictureIsFittedAndCentred_data()
     {
@@ -230,9 +225,9 @@ private Q_SLOTS:
         QFETCH(QRect, placed);
         Canvas canvas;
         const int id = canvas.placement.placeOwnPicture(filled(source.width(), source.height(), Qt::red), centre);
-        QCOMPARE(canvas.scene.objectRect(id), placed);
-        QCOMPARE(canvas.scene.objectZoomH(id), 1000);
-        QCOMPARE(canvas.scene.objectZoomV(id), 1000);
+        QCOMPARE(canvas.model.itemRect(id), placed);
+        QCOMPARE(canvas.model.itemZoomH(id), 1000);
+        QCOMPARE(canvas.model.itemZoomV(id), 1000);
     }
 
     void ownPictureIsAPlacementButNotAPick()
@@ -242,20 +237,20 @@ private Q_SLOTS:
         // The next id, counted and recorded, but no notice card and no pick.
         QCOMPARE(id, CanvasIds::kNoticeCard);
         QCOMPARE(canvas.state.placedCount, 1);
-        QCOMPARE(canvas.state.pictureObjectIds.at(0), id);
+        QCOMPARE(canvas.model.item(id)->kind, Composition::ItemKind::Picture);
         QCOMPARE(canvas.state.pickCount, 0);
-        QCOMPARE(canvas.scene.objectRect(id), QRect(175, 175, 50, 50));
+        QCOMPARE(canvas.model.itemRect(id), QRect(175, 175, 50, 50));
         // The first pick of the run still lays the card.
         canvas.bodyPick(1);
-        QCOMPARE(canvas.scene.objectRect(id + 1), QRect(20, 20, 360, 360));
+        QCOMPARE(canvas.model.itemRect(id + 1), QRect(20, 20, 360, 360));
 
         // Undo takes the picture away; redo brings it back under its id; ids move on.
         canvas.history.undo();
         canvas.history.undo();
-        QVERIFY(!canvas.scene.contains(id));
+        QVERIFY(!canvas.model.contains(id));
         canvas.history.redo();
-        QVERIFY(canvas.scene.contains(id));
-        QCOMPARE(canvas.scene.objectRect(id), QRect(175, 175, 50, 50));
+        QVERIFY(canvas.model.contains(id));
+        QCOMPARE(canvas.model.itemRect(id), QRect(175, 175, 50, 50));
         const int next = canvas.placement.placeOwnPicture(filled(50, 50, Qt::green), CanvasPlacement::kCanvasCentre);
         QCOMPARE(next, id + 2);
         QCOMPARE(canvas.state.placedCount, 3);
@@ -266,15 +261,15 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.bodyPick(1); // card, 11
         canvas.bodyPick(1); // 12
-        canvas.scene.setObjectLayer(12, 3);
-        canvas.scene.setObjectLayer(CanvasIds::kFirstCaption, 2);
+        canvas.model.setItemLayer(12, 3);
+        canvas.model.setItemLayer(CanvasIds::kFirstCaption, 2);
         const int id = canvas.placement.placeOwnPicture(filled(20, 20, Qt::blue), CanvasPlacement::kCanvasCentre);
-        QCOMPARE(canvas.scene.drawingOrder().constLast(), id);
+        QCOMPARE(canvas.model.drawingOrder().constLast(), id);
         // And it keeps its transparency.
         const int half =
             canvas.placement.placeOwnPicture(TestPictures::halfTransparent(20, 20, Qt::blue), QPoint(100, 100));
-        QVERIFY(canvas.scene.objectAt(92, 100) != half);  // through to the card beneath
-        QCOMPARE(canvas.scene.objectAt(108, 100), half);
+        QVERIFY(canvas.model.itemAt(92, 100) != half);  // through to the card beneath
+        QCOMPARE(canvas.model.itemAt(108, 100), half);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_window.h"
-#include "kit/animation_box.h"
+#include "canvas/canvas_view.h"
+#include "document/composition_model.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
 
@@ -46,8 +47,8 @@ private Q_SLOTS:
         QVERIFY(m_canvas->windowFlags().testFlag(Qt::Tool));
         QVERIFY(m_canvas->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(m_canvas->parentWidget(), m_owner.get());
-        AnimationBox *box = m_canvas->findChild<AnimationBox *>(QStringLiteral("动画框1"));
-        QCOMPARE(box, m_canvas->box());
+        CanvasView *box = m_canvas->findChild<CanvasView *>(QStringLiteral("动画框1"));
+        QCOMPARE(box, m_canvas->view());
         QCOMPARE(box->geometry(), QRect(-1, -1, 397, 397));
         const QImage shot = m_canvas->grab().toImage();
         QCOMPARE(shot.size(), QSize(400, 400));
@@ -59,52 +60,52 @@ private Q_SLOTS:
 
     void pressDragAndReleaseMoveAPicture()
     {
-        AnimationBox *box = m_canvas->box();
-        const AnimationScene &scene = box->scene();
+        CanvasView *box = m_canvas->view();
+        const CompositionModel &model = m_canvas->model();
         QTest::mousePress(box, Qt::LeftButton, {}, QPoint(200, 200));
         QCOMPARE(m_canvas->state().selection.selectedId, 12);
-        QVERIFY(scene.objectVisible(1));
+        QVERIFY(m_canvas->handles().shown());
         QTest::mouseMove(box, QPoint(250, 230));
         QTest::mouseMove(box, QPoint(300, 260));
-        QCOMPARE(scene.objectRect(12).topLeft(), QPoint(250, 210));
+        QCOMPARE(model.itemRect(12).topLeft(), QPoint(250, 210));
         QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(300, 260));
         QCOMPARE(m_canvas->state().dragState.dragging, 0);
-        QCOMPARE(scene.objectRect(1).topLeft(), QPoint(242, 202));
+        QCOMPARE(m_canvas->handles().handleRect(1).topLeft(), QPoint(242, 202));
         QCOMPARE(m_canvas->grab().toImage().pixelColor(299, 259), QColor(Qt::red));
     }
 
     void pressOnTheVisibleRotateHandleStartsRotateMode()
     {
-        AnimationBox *box = m_canvas->box();
-        AnimationScene &scene = box->scene();
+        CanvasView *box = m_canvas->view();
+        const CompositionModel &model = m_canvas->model();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        QVERIFY(scene.objectVisible(CanvasIds::kRotateHandle));
-        const QPoint handle = scene.objectRect(CanvasIds::kRotateHandle).center();
-        QCOMPARE(scene.objectAt(handle), CanvasIds::kRotateHandle);
+        QVERIFY(m_canvas->handles().shown());
+        const QPoint handle = m_canvas->handles().handleRect(CanvasIds::kRotateHandle).center();
+        QCOMPARE(box->objectAt(handle), CanvasIds::kRotateHandle);
         // The press hides the handles before the object press runs; the click
         // still counts as one on the rotate handle.
         QTest::mouseClick(box, Qt::LeftButton, {}, handle);
         QCOMPARE(m_canvas->state().dragState.rotateMode, 1);
-        QVERIFY(!scene.objectVisible(CanvasIds::kRotateHandle));
+        QVERIFY(!m_canvas->handles().shown());
         QCOMPARE(m_canvas->state().selection.selectedId, 12);
         // Moving with no button turns the picture so its top points at the mouse.
         QTest::mouseMove(box, QPoint(315, 215));
-        QCOMPARE(scene.objectAngle(12), 90);
+        QCOMPARE(model.itemAngle(12), 90);
         QTest::mouseMove(box, QPoint(215, 315));
-        QCOMPARE(scene.objectAngle(12), 180);
+        QCOMPARE(model.itemAngle(12), 180);
         QTest::mouseMove(box, QPoint(115, 115));
-        QCOMPARE(scene.objectAngle(12), 315);
+        QCOMPARE(model.itemAngle(12), 315);
         // The next press ends it.
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(m_canvas->state().dragState.rotateMode, 2);
         QTest::mouseMove(box, QPoint(315, 215));
-        QCOMPARE(scene.objectAngle(12), 315);
+        QCOMPARE(model.itemAngle(12), 315);
     }
 
     void wheelZoomsTheSelection()
     {
-        AnimationBox *box = m_canvas->box();
-        const AnimationScene &scene = box->scene();
+        CanvasView *box = m_canvas->view();
+        const CompositionModel &model = m_canvas->model();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
         m_canvas->state().zoomSize = 1000;
         for (const int delta : {120, 120, -120}) {
@@ -113,24 +114,24 @@ private Q_SLOTS:
             QApplication::sendEvent(box, &event);
         }
         QCOMPARE(m_canvas->state().zoomSize, 1000);
-        QCOMPARE(scene.objectZoomH(12), 1000);
-        QCOMPARE(scene.objectRect(12), QRect(115, 115, 200, 200)); // centre kept at (215, 215)
-        QCOMPARE(scene.objectRect(1).topLeft(), QPoint(107, 107));
+        QCOMPARE(model.itemZoomH(12), 1000);
+        QCOMPARE(model.itemRect(12), QRect(115, 115, 200, 200)); // centre kept at (215, 215)
+        QCOMPARE(m_canvas->handles().handleRect(1).topLeft(), QPoint(107, 107));
     }
 
     void releaseOnTheUncoveredStripHidesTheHandles()
     {
-        AnimationBox *box = m_canvas->box();
+        CanvasView *box = m_canvas->view();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        QVERIFY(box->scene().objectVisible(1));
+        QVERIFY(m_canvas->handles().shown());
         QTest::mouseClick(m_canvas, Qt::LeftButton, {}, QPoint(398, 100));
-        QVERIFY(!box->scene().objectVisible(1));
+        QVERIFY(!m_canvas->handles().shown());
         QCOMPARE(m_canvas->state().selection.selectedId, 12);
     }
 
     void rightReleaseOpensTheLayerMenu()
     {
-        AnimationBox *box = m_canvas->box();
+        CanvasView *box = m_canvas->view();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
         QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 390)); // empty canvas
         QWidget *menu = m_canvas->layerMenuCommands().menu().window();
@@ -138,11 +139,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         // Right-clicking changes neither the selection nor the handles.
         QCOMPARE(m_canvas->state().selection.selectedId, 12);
-        QVERIFY(box->scene().objectVisible(1));
+        QVERIFY(m_canvas->handles().shown());
         // 删除 acts on the selection, not on what was under the cursor.
         QTest::mouseClick(menu, Qt::LeftButton, {}, m_canvas->layerMenuCommands().menu().entryRect(4).center());
-        QVERIFY(!box->scene().contains(12));
-        QVERIFY(!box->scene().objectVisible(1));
+        QVERIFY(!m_canvas->model().contains(12));
+        QVERIFY(!m_canvas->handles().shown());
     }
 
     void layerMenuSaveAndCopyRunsTheCallback()
@@ -162,7 +163,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("layer");
         QTest::addColumn<bool>("flipH");
         QTest::addColumn<bool>("flipV");
-        QTest::addColumn<int>("objects");
+        QTest::addColumn<int>("items");
         QTest::addColumn<bool>("handles");
         QTest::addColumn<int>("saves");
         QTest::addColumn<int>("copies");
@@ -171,30 +172,30 @@ private Q_SLOTS:
         const auto keys = [](QKeyCombination a, QKeyCombination b = QKeyCombination(Qt::Key_unknown)) {
             return b.key() == Qt::Key_unknown ? QKeySequence(a) : QKeySequence(a, b);
         };
-        QTest::newRow("Delete") << keys(Qt::Key_Delete) << false << QPoint() << 0 << 0 << false << false << 11 << false << 0 << 0;
-        QTest::newRow("Backspace") << keys(Qt::Key_Backspace) << false << QPoint() << 0 << 0 << false << false << 11 << false << 0 << 0;
-        QTest::newRow("Left") << keys(Qt::Key_Left) << true << QPoint(149, 150) << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("Shift+Right") << keys(Qt::ShiftModifier | Qt::Key_Right) << true << QPoint(160, 150) << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("Up") << keys(Qt::Key_Up) << true << QPoint(150, 149) << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("Shift+Down") << keys(Qt::ShiftModifier | Qt::Key_Down) << true << QPoint(150, 160) << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("PageUp") << keys(Qt::Key_PageUp) << true << at << 650 << 1 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("H") << keys(Qt::Key_H) << true << at << 650 << 0 << true << false << 12 << true << 0 << 0;
-        QTest::newRow("V") << keys(Qt::Key_V) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
-        QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false << 13 << true << 0 << 0;
-        QTest::newRow("Escape") << keys(Qt::Key_Escape) << true << at << 650 << 0 << false << false << 12 << false << 0 << 0;
-        QTest::newRow("Ctrl+S") << keys(Qt::ControlModifier | Qt::Key_S) << true << at << 650 << 0 << false << false << 12 << true << 1 << 0;
-        QTest::newRow("Ctrl+C") << keys(Qt::ControlModifier | Qt::Key_C) << true << at << 650 << 0 << false << false << 12 << true << 0 << 1;
-        QTest::newRow("Left, Ctrl+Z") << keys(Qt::Key_Left, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("H, Ctrl+Z") << keys(Qt::Key_H, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
-        QTest::newRow("Delete, Ctrl+Z") << keys(Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 12 << false << 0 << 0;
-        QTest::newRow("V, Ctrl+Z, Ctrl+Y") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::Key_Y)) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
-        QTest::newRow("V, Ctrl+Z, Ctrl+Shift+Z") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z)) << true << at << 650 << 0 << false << true << 12 << true << 0 << 0;
-        QTest::newRow("Alt+H does nothing") << keys(Qt::AltModifier | Qt::Key_H) << true << at << 650 << 0 << false << false << 12 << true << 0 << 0;
+        QTest::newRow("Delete") << keys(Qt::Key_Delete) << false << QPoint() << 0 << 0 << false << false << 3 << false << 0 << 0;
+        QTest::newRow("Backspace") << keys(Qt::Key_Backspace) << false << QPoint() << 0 << 0 << false << false << 3 << false << 0 << 0;
+        QTest::newRow("Left") << keys(Qt::Key_Left) << true << QPoint(149, 150) << 650 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Shift+Right") << keys(Qt::ShiftModifier | Qt::Key_Right) << true << QPoint(160, 150) << 650 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Up") << keys(Qt::Key_Up) << true << QPoint(150, 149) << 650 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Shift+Down") << keys(Qt::ShiftModifier | Qt::Key_Down) << true << QPoint(150, 160) << 650 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("PageUp") << keys(Qt::Key_PageUp) << true << at << 650 << 1 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("H") << keys(Qt::Key_H) << true << at << 650 << 0 << true << false << 4 << true << 0 << 0;
+        QTest::newRow("V") << keys(Qt::Key_V) << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
+        QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false << 5 << true << 0 << 0;
+        QTest::newRow("Escape") << keys(Qt::Key_Escape) << true << at << 650 << 0 << false << false << 4 << false << 0 << 0;
+        QTest::newRow("Ctrl+S") << keys(Qt::ControlModifier | Qt::Key_S) << true << at << 650 << 0 << false << false << 4 << true << 1 << 0;
+        QTest::newRow("Ctrl+C") << keys(Qt::ControlModifier | Qt::Key_C) << true << at << 650 << 0 << false << false << 4 << true << 0 << 1;
+        QTest::newRow("Left, Ctrl+Z") << keys(Qt::Key_Left, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("H, Ctrl+Z") << keys(Qt::Key_H, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Delete, Ctrl+Z") << keys(Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 4 << false << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Y") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::Key_Y)) << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Shift+Z") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z)) << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
+        QTest::newRow("Alt+H does nothing") << keys(Qt::AltModifier | Qt::Key_H) << true << at << 650 << 0 << false << false << 4 << true << 0 << 0;
     }
 
     void keys()
@@ -206,7 +207,7 @@ private Q_SLOTS:
         QFETCH(int, layer);
         QFETCH(bool, flipH);
         QFETCH(bool, flipV);
-        QFETCH(int, objects);
+        QFETCH(int, items);
         QFETCH(bool, handles);
         QFETCH(int, saves);
         QFETCH(int, copies);
@@ -214,38 +215,38 @@ private Q_SLOTS:
         int copied = 0;
         m_canvas->setSaveAndCopy([&saved] { ++saved; });
         m_canvas->setCopyToClipboard([&copied] { ++copied; });
-        AnimationBox *box = m_canvas->box();
-        const AnimationScene &scene = box->scene();
+        CanvasView *box = m_canvas->view();
+        const CompositionModel &model = m_canvas->model();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
         m_canvas->state().zoomSize = 650;
         for (int i = 0; i < keys.count(); ++i)
             QTest::keyClick(m_canvas, keys[i].key(), keys[i].keyboardModifiers());
-        QCOMPARE(scene.contains(12), exists);
+        QCOMPARE(model.contains(12), exists);
         if (exists) {
-            QCOMPARE(scene.objectRect(12).topLeft(), topLeft);
-            QCOMPARE(scene.objectZoomH(12), zoom);
-            QCOMPARE(scene.objectLayer(12), layer);
-            QCOMPARE(scene.objectFlippedH(12), flipH);
-            QCOMPARE(scene.objectFlippedV(12), flipV);
+            QCOMPARE(model.itemRect(12).topLeft(), topLeft);
+            QCOMPARE(model.itemZoomH(12), zoom);
+            QCOMPARE(model.itemLayer(12), layer);
+            QCOMPARE(model.itemFlippedH(12), flipH);
+            QCOMPARE(model.itemFlippedV(12), flipV);
         }
-        QCOMPARE(scene.objectCount(), objects);
-        QCOMPARE(scene.objectVisible(1), handles);
+        QCOMPARE(model.itemCount(), items);
+        QCOMPARE(m_canvas->handles().shown(), handles);
         QCOMPARE(saved, saves);
         QCOMPARE(copied, copies);
     }
 
     void hideHandlesFromOutside()
     {
-        QTest::mouseClick(m_canvas->box(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
+        QVERIFY(m_canvas->handles().shown());
         m_canvas->hideHandles();
-        for (int i = 1; i <= 8; ++i)
-            QVERIFY(!m_canvas->box()->scene().objectVisible(i));
+        QVERIFY(!m_canvas->handles().shown());
     }
 
     void facePickPlacesThroughTheWindow()
     {
         m_canvas->facePick(filledPng(200, 200, Qt::blue));
-        QCOMPARE(m_canvas->box()->scene().objectRect(13), QRect(150, 150, 60, 60));
+        QCOMPARE(m_canvas->model().itemRect(13), QRect(150, 150, 60, 60));
         QCOMPARE(m_canvas->state().placedCount, 3);
         QCOMPARE(m_canvas->state().pickCount, 3);
     }
@@ -260,19 +261,17 @@ private Q_SLOTS:
         const int before = m_canvas->state().placedCount;
         QTest::keyClick(m_canvas, Qt::Key_V, Qt::ControlModifier);
 
-        const AnimationScene &scene = m_canvas->box()->scene();
-        const int id = m_canvas->state().pictureObjectIds.at(before);
+        const CompositionModel &model = m_canvas->model();
+        const int id = model.lastIssuedId();
         QCOMPARE(m_canvas->state().placedCount, before + 1);
-        QCOMPARE(scene.objectRect(id), QRect(70, 135, 260, 130));
+        QCOMPARE(model.itemRect(id), QRect(70, 135, 260, 130));
         QCOMPARE(m_canvas->state().selection.selectedId, id);
-        QVERIFY(scene.objectVisible(1));  // handles shown
-        // On top of every object the user can select (the handles are drawn above all).
-        QList<int> order = scene.drawingOrder();
-        order.removeIf([](int object) { return object <= CanvasIds::kLastUnselectable; });
-        QCOMPARE(order.constLast(), id);
+        QVERIFY(m_canvas->handles().shown());  // handles shown
+        // On top of every item.
+        QCOMPARE(model.drawingOrder().constLast(), id);
         // Undo removes it again.
         QTest::keyClick(m_canvas, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(!scene.contains(id));
+        QVERIFY(!model.contains(id));
 
         // A clipboard without a picture places nothing and says so.
         QGuiApplication::clipboard()->setText(QStringLiteral("just words"));
@@ -310,12 +309,12 @@ private Q_SLOTS:
         QApplication::sendEvent(m_canvas, &drop);
         QVERIFY(drop.isAccepted());
 
-        const AnimationScene &scene = m_canvas->box()->scene();
+        const CompositionModel &model = m_canvas->model();
         QCOMPARE(m_canvas->state().placedCount, before + 2);
-        const int first = m_canvas->state().pictureObjectIds.at(before);
-        const int second = m_canvas->state().pictureObjectIds.at(before + 1);
-        QCOMPARE(scene.objectRect(first).center() + QPoint(1, 1), QPoint(100, 120));
-        QCOMPARE(scene.objectRect(second), QRect(110, 110, 20, 60));  // centred 20 px right and down
+        const int second = model.lastIssuedId();
+        const int first = second - 1;
+        QCOMPARE(model.itemRect(first).center() + QPoint(1, 1), QPoint(100, 120));
+        QCOMPARE(model.itemRect(second), QRect(110, 110, 20, 60));  // centred 20 px right and down
         QCOMPARE(m_canvas->state().selection.selectedId, second);
         QTRY_COMPARE(toasts.size(), 1);
         QVERIFY(toasts.first().contains(QStringLiteral("notes.txt")));

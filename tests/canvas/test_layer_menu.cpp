@@ -5,7 +5,8 @@
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
-#include "kit/animation_scene.h"
+#include "canvas/canvas_handles.h"
+#include "document/composition_model.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
 
@@ -26,7 +27,7 @@ struct Canvas : CanvasFixture
     }
     QList<int> ids() const
     {
-        QList<int> ids = scene.drawingOrder();
+        QList<int> ids = model.drawingOrder();
         std::sort(ids.begin(), ids.end());
         return ids;
     }
@@ -70,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(canvas.saves, 1);
         canvas.select(12);
         canvas.commands.menu().choose(4);
-        QVERIFY(!canvas.scene.contains(12));
+        QVERIFY(!canvas.model.contains(12));
     }
 
     void lastEntrySavesTheTransparentSticker()
@@ -115,10 +116,10 @@ private Q_SLOTS:
         canvas.state.selection.selectedId = 12;
         for (const int entry : std::as_const(entries))
             canvas.commands.run(entry);
-        QCOMPARE(canvas.scene.objectLayer(12), layer);
-        QCOMPARE(canvas.scene.objectAt(200, 200), topAtThePicture);
+        QCOMPARE(canvas.model.itemLayer(12), layer);
+        QCOMPARE(canvas.model.itemAt(200, 200), topAtThePicture);
         if (layer < 0) {
-            const QList<int> order = canvas.scene.drawingOrder();
+            const QList<int> order = canvas.model.drawingOrder();
             QCOMPARE(order.first(), 12);
         }
     }
@@ -142,27 +143,27 @@ private Q_SLOTS:
         canvas.manipulation.showHandles();
         canvas.commands.run(LayerMenuCommands::Delete);
         QVERIFY(canvas.handlesHidden());
-        QCOMPARE(canvas.scene.contains(selected), kept);
-        QCOMPARE(canvas.scene.objectCount(), kept ? 13 : 12);
+        QCOMPARE(canvas.model.contains(selected), kept);
+        QCOMPARE(canvas.model.itemCount(), kept ? 5 : 4);
     }
 
     void deletingTheCardUncoversTheCaptions()
     {
         Canvas canvas;
-        const QPoint caption = canvas.scene.objectRect(9).center();
-        QCOMPARE(canvas.scene.objectAt(caption), CanvasIds::kNoticeCard);
+        const QPoint caption = canvas.model.itemRect(9).center();
+        QCOMPARE(canvas.model.itemAt(caption), CanvasIds::kNoticeCard);
         canvas.select(CanvasIds::kNoticeCard);
         canvas.commands.run(LayerMenuCommands::Delete);
-        QCOMPARE(canvas.scene.objectAt(caption), 9);
+        QCOMPARE(canvas.model.itemAt(caption), 9);
     }
 
-    void deleteAllKeepsHandlesCaptionsAndCard()
+    void deleteAllKeepsCaptionsAndCard()
     {
         Canvas canvas;
         canvas.select(13);
         canvas.commands.run(LayerMenuCommands::DeleteAll);
         QVERIFY(canvas.handlesHidden());
-        QCOMPARE(canvas.ids(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        QCOMPARE(canvas.ids(), QList<int>({9, 10, 11}));
         // Ids are never handed out again.
         canvas.placement.bodyPick(canvas.body);
         QCOMPARE(canvas.ids().last(), 14);
@@ -178,26 +179,26 @@ private Q_SLOTS:
             canvas.state.selection.selectedId = id;
             canvas.commands.run(LayerMenuCommands::Delete);
         }
-        QCOMPARE(canvas.scene.objectCount(), 12); // 1-11 and 19
+        QCOMPARE(canvas.model.itemCount(), 4); // 9-11 and 19
         canvas.commands.run(LayerMenuCommands::DeleteAll);
-        QVERIFY(!canvas.scene.contains(19));
-        QCOMPARE(canvas.scene.objectCount(), 11);
+        QVERIFY(!canvas.model.contains(19));
+        QCOMPARE(canvas.model.itemCount(), 3);
     }
 
     void beforeAnySelection()
     {
         Canvas canvas;
-        const QList<int> order = canvas.scene.drawingOrder();
+        const QList<int> order = canvas.model.drawingOrder();
         canvas.commands.run(LayerMenuCommands::Raise);
         canvas.commands.run(LayerMenuCommands::Lower);
         canvas.manipulation.showHandles();
         canvas.commands.run(LayerMenuCommands::Delete);
         QVERIFY(canvas.handlesHidden());
-        QCOMPARE(canvas.scene.drawingOrder(), order);
+        QCOMPARE(canvas.model.drawingOrder(), order);
         canvas.commands.run(LayerMenuCommands::SaveAndCopy);
         QCOMPARE(canvas.saves, 1);
         canvas.commands.run(LayerMenuCommands::DeleteAll);
-        QCOMPARE(canvas.scene.objectCount(), 11);
+        QCOMPARE(canvas.model.itemCount(), 3);
     }
 
     void deletedSelectionMakesCommandsSilent()
@@ -205,10 +206,10 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.select(12);
         canvas.commands.run(LayerMenuCommands::Delete);
-        const QList<int> order = canvas.scene.drawingOrder();
+        const QList<int> order = canvas.model.drawingOrder();
         canvas.commands.run(LayerMenuCommands::Raise);
         canvas.commands.run(LayerMenuCommands::Delete);
-        QCOMPARE(canvas.scene.drawingOrder(), order);
+        QCOMPARE(canvas.model.drawingOrder(), order);
         QCOMPARE(canvas.state.selection.selectedId, 12);
     }
 
@@ -225,34 +226,36 @@ private Q_SLOTS:
         QFETCH(int, entry);
         Canvas canvas;
         canvas.select(12);
-        const QList<int> order = canvas.scene.drawingOrder();
+        const QList<int> order = canvas.model.drawingOrder();
         canvas.commands.run(entry);
-        QCOMPARE(canvas.scene.drawingOrder(), order);
-        QVERIFY(canvas.scene.objectVisible(1));
+        QCOMPARE(canvas.model.drawingOrder(), order);
+        QVERIFY(canvas.handles.shown());
         QCOMPARE(canvas.saves, 0);
     }
 
     void withoutSaveAndCopyWiredTheEntryIsSilent()
     {
         CanvasState state;
-        AnimationScene scene;
-        CanvasHistory history(state, scene);
-        CanvasManipulation manipulation(state, scene, history);
-        LayerMenuCommands commands(state, scene, manipulation, history);
+        CompositionModel model;
+        CanvasHandles handles{QByteArray(), QFont()};
+        CanvasHistory history(state, model);
+        CanvasManipulation manipulation(state, model, handles, history);
+        LayerMenuCommands commands(state, model, manipulation, history);
         commands.setUpMenu();
         commands.run(LayerMenuCommands::SaveAndCopy);
         commands.copyToClipboard();
-        QCOMPARE(scene.objectCount(), 0);
+        QCOMPARE(model.itemCount(), 0);
     }
 
     void settingUpAgainKeepsTheEntriesAndRunsTheCommands()
     {
         CanvasState state;
-        AnimationScene scene;
-        CanvasHistory history(state, scene);
-        CanvasManipulation manipulation(state, scene, history);
+        CompositionModel model;
+        CanvasHandles handles{QByteArray(), QFont()};
+        CanvasHistory history(state, model);
+        CanvasManipulation manipulation(state, model, handles, history);
         int saves = 0;
-        LayerMenuCommands commands(state, scene, manipulation, history);
+        LayerMenuCommands commands(state, model, manipulation, history);
         commands.setUpMenu();
         commands.setSaveAndCopy([&saves] { ++saves; });
         // The menu belongs to the commands; a second set-up does not add the entries twice.

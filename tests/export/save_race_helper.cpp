@@ -3,38 +3,38 @@
 // ("failed" for one it did not). Two of these started at once race for names.
 //   save_race_helper <run folder> <count up to 256> <tag 0-255>
 
-#include "export/caption_window.h"
+#include "document/composition_model.h"
 #include "export/save_and_copy.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPainter>
-#include <QWidget>
 
 #include <cstdio>
 
 namespace {
 
 // The round's and the tag's bits as black and white 8 x 8 blocks (one JPEG
-// block each), so every picture's bytes are its own.
-class PatternCanvas : public QWidget
+// block each), so every picture's bytes are its own: a 64 x 16 composition.
+Composition pattern(int round, int tag)
 {
-public:
-    PatternCanvas() { setFixedSize(64, 16); }
-    int round = 0;
-    int tag = 0;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        for (int bit = 0; bit < 8; ++bit) {
-            painter.fillRect(bit * 8, 0, 8, 8, (round >> bit) & 1 ? Qt::white : Qt::black);
-            painter.fillRect(bit * 8, 8, 8, 8, (tag >> bit) & 1 ? Qt::white : Qt::black);
-        }
+    QImage picture(64, 16, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    for (int bit = 0; bit < 8; ++bit) {
+        painter.fillRect(bit * 8, 0, 8, 8, (round >> bit) & 1 ? Qt::white : Qt::black);
+        painter.fillRect(bit * 8, 8, 8, 8, (tag >> bit) & 1 ? Qt::white : Qt::black);
     }
-};
+    painter.end();
+    Composition composition;
+    composition.canvasSize = QSize(64, 16);
+    composition.area = QRect(0, 0, 64, 16);
+    Composition::Item item;
+    item.id = Composition::kFirstPlacementId;
+    item.picture = picture;
+    composition.items << item;
+    return composition;
+}
 
 }  // namespace
 
@@ -48,12 +48,10 @@ int main(int argc, char *argv[])
     const int count = QByteArray(argv[2]).toInt();
     const int tag = QByteArray(argv[3]).toInt();
 
-    PatternCanvas canvas;
-    canvas.tag = tag;
-    CaptionWindow captions;
-    SaveAndCopy save(runFolder, &captions, &canvas);
+    CompositionModel model;
+    SaveAndCopy save(runFolder, &model);
     for (int round = 0; round < count; ++round) {
-        canvas.round = round;
+        model.setComposition(pattern(round, tag));
         const QString path = save.saveAndCopy();
         if (path.isEmpty()) {
             std::printf("failed\n");

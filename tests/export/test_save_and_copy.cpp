@@ -1,7 +1,7 @@
+#include "document/composition_model.h"
 #include "export/caption_window.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
-#include "runtime/window_snapshot.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,25 +21,22 @@
 
 namespace {
 
-// A canvas stand-in with known content: four coloured quadrants.
-class QuadrantCanvas : public QWidget
+// A composition with known content: four coloured quadrants over the whole canvas.
+Composition::Item quadrants()
 {
-public:
-    QuadrantCanvas()
-    {
-        setFixedSize(400, 400);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(0, 0, 200, 200, QColor(230, 20, 20));
-        painter.fillRect(200, 0, 200, 200, QColor(20, 180, 40));
-        painter.fillRect(0, 200, 200, 200, QColor(20, 40, 220));
-        painter.fillRect(200, 200, 200, 200, QColor(250, 250, 250));
-    }
-};
+    QImage picture(400, 400, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 200, 200, QColor(230, 20, 20));
+    painter.fillRect(200, 0, 200, 200, QColor(20, 180, 40));
+    painter.fillRect(0, 200, 200, 200, QColor(20, 40, 220));
+    painter.fillRect(200, 200, 200, 200, QColor(250, 250, 250));
+    painter.end();
+    Composition::Item item;
+    item.picture = picture;
+    item.left = 1;  // canvas (0, 0): the area starts at (-1, -1)
+    item.top = 1;
+    return item;
+}
 
 struct ToastCall
 {
@@ -86,7 +83,7 @@ class TestSaveAndCopy : public QObject
 
 private:
     QTemporaryDir *m_run = nullptr;
-    QuadrantCanvas *m_canvas = nullptr;
+    CompositionModel *m_model = nullptr;
     CaptionWindow *m_captions = nullptr;
     SaveAndCopy *m_save = nullptr;
     QList<ToastCall> m_toasts;
@@ -110,9 +107,12 @@ private Q_SLOTS:
     {
         m_run = new QTemporaryDir;
         QVERIFY(QDir().mkpath(pictureFolder()));
-        m_canvas = new QuadrantCanvas;
+        m_model = new CompositionModel;
+        m_model->addItem(quadrants());
+        // The size boxes feed the composition's output size, as in the program.
         m_captions = new CaptionWindow;
-        m_save = new SaveAndCopy(m_run->path(), m_captions, m_canvas);
+        m_captions->setOutputSizeSink([this](const Composition::OutputSize &size) { m_model->setOutputSize(size); });
+        m_save = new SaveAndCopy(m_run->path(), m_model);
         m_toasts.clear();
         m_save->setToastCallback([this](int timeout, const QString &first, const QString &second,
                                         const QString &message) {
@@ -125,7 +125,7 @@ private Q_SLOTS:
     {
         delete m_save;
         delete m_captions;
-        delete m_canvas;
+        delete m_model;
         delete m_run;
     }
 
@@ -169,14 +169,12 @@ private Q_SLOTS:
         QVERIFY(near(file.pixel(w / 4, 3 * h / 4), qRgb(20, 40, 220)));
         QVERIFY(near(file.pixel(3 * w / 4, 3 * h / 4), qRgb(250, 250, 250)));
 
-        // The same file as encoding the window's BMP snapshot would give.
-        const QByteArray snapshot = width.isEmpty() || height.isEmpty()
-                                        ? WindowSnapshot::windowSnapshot(m_canvas)
-                                        : WindowSnapshot::windowSnapshot(m_canvas, SaveAndCopy::leadingInteger(width),
-                                                                         SaveAndCopy::leadingInteger(height));
-        QByteArray viaBmp;
-        QVERIFY(PictureEncoder::convertPicture(snapshot, PictureEncoder::Jpeg, QString(), viaBmp, false));
-        QCOMPARE(bytes, viaBmp);
+        // The file is the encoder's JPEG of the rendered composition.
+        const QImage rendered = SaveAndCopy::picture(m_model->composition());
+        QCOMPARE(rendered.size(), expected);
+        QByteArray encoded;
+        QVERIFY(PictureEncoder::encodePicture(rendered, PictureEncoder::Jpeg, QString(), encoded, false));
+        QCOMPARE(bytes, encoded);
 
         // The clipboard holds the JPEG as decoded again, not the raw snapshot.
         const QImage pasted = QGuiApplication::clipboard()->image();

@@ -1,7 +1,7 @@
+#include "document/composition_model.h"
+#include "document/renderer.h"
 #include "export/caption_window.h"
 #include "export/transparent_sticker.h"
-#include "kit/animation_box.h"
-#include "kit/animation_scene.h"
 #include "kit/font_substitutions.h"
 
 #include <QApplication>
@@ -26,10 +26,9 @@ struct ToastCall
     QString message;
 };
 
-// The canvas's arrangement: a 400 x 400 window with the box at (-1, -1), 397 x 397.
+// The canvas's arrangement: 400 x 400 with the items' area at (-1, -1), 397 x 397.
 const QRect kBoxGeometry(-1, -1, 397, 397);
 const QSize kCanvasSize(400, 400);
-const QList<int> kHandles{1, 2};
 
 QImage opaque(int width, int height, const QColor &colour)
 {
@@ -38,24 +37,22 @@ QImage opaque(int width, int height, const QColor &colour)
     return image;
 }
 
-// A picture object at a box position, visible.
-int addPicture(AnimationScene &scene, const QImage &picture, int x, int y, int angle = 0)
+// A picture item at an area position.
+int addPicture(CompositionModel &model, const QImage &picture, int x, int y, int angle = 0)
 {
-    AnimationScene::Prototype prototype;
-    prototype.rotateFollow = true;
-    const int id = scene.createObject(prototype, x, y, true);
-    scene.setObjectPicture(id, picture);
+    Composition::Item item;
+    item.picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    item.left = x;
+    item.top = y;
+    const int id = model.addItem(item);
     if (angle != 0)
-        scene.setObjectAngle(id, angle);
+        model.setItemAngle(id, angle);
     return id;
 }
 
-// Two handle-like objects first (ids 1 and 2), the first one shown.
-void addHandles(AnimationScene &scene)
+QImage renderCanvas(const CompositionModel &model)
 {
-    addPicture(scene, opaque(7, 7, Qt::blue), 0, 0);
-    addPicture(scene, opaque(7, 7, Qt::blue), 380, 380);
-    scene.setObjectVisible(2, false);
+    return Renderer::render(model.composition(), kCanvasSize, Qt::transparent);
 }
 
 QByteArray contents(const QString &path)
@@ -90,15 +87,14 @@ class TestTransparentSticker : public QObject
 
 private:
     QTemporaryDir *m_run = nullptr;
-    QWidget *m_canvas = nullptr;
-    AnimationBox *m_box = nullptr;
+    CompositionModel *m_model = nullptr;
     CaptionWindow *m_captions = nullptr;
     TransparentSticker *m_sticker = nullptr;
     QList<ToastCall> m_toasts;
 
     QString pictureFolder() const { return m_run->path() + QStringLiteral("/cache/My picture"); }
     QString picture(const QString &name) const { return pictureFolder() + u'/' + name; }
-    AnimationScene &scene() { return m_box->scene(); }
+    CompositionModel &scene() { return *m_model; }
 
     void typeSize(const QString &width, const QString &height)
     {
@@ -116,18 +112,16 @@ private Q_SLOTS:
     {
         m_run = new QTemporaryDir;
         QVERIFY(QDir().mkpath(pictureFolder()));
-        m_canvas = new QWidget;
-        m_canvas->setFixedSize(kCanvasSize);
-        m_box = new AnimationBox(m_canvas);
-        m_box->setGeometry(kBoxGeometry);
+        m_model = new CompositionModel;
+        // The size boxes feed the composition's output size, as in the program.
         m_captions = new CaptionWindow;
-        m_sticker = new TransparentSticker(m_run->path(), m_captions, m_box, kHandles);
+        m_captions->setOutputSizeSink([this](const Composition::OutputSize &size) { m_model->setOutputSize(size); });
+        m_sticker = new TransparentSticker(m_run->path(), m_model);
         m_toasts.clear();
         m_sticker->setToastCallback(
             [this](int timeout, const QString &, const QString &, const QString &message) {
                 m_toasts.append({timeout, message});
             });
-        addHandles(scene());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
 
@@ -135,7 +129,7 @@ private Q_SLOTS:
     {
         delete m_sticker;
         delete m_captions;
-        delete m_canvas;
+        delete m_model;
         delete m_run;
     }
 
@@ -144,7 +138,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QRect>("expected");  // the cut in canvas pixels; empty: about a caption
 
-        // Nothing drawn (the handle shown on the canvas is left out): the whole canvas.
+        // Nothing drawn: the whole canvas.
         QTest::newRow("empty canvas") << "" << QRect(0, 0, 400, 400);
         // Box (101, 51) is canvas (100, 50); 40 x 30 plus 4 px all round.
         QTest::newRow("one picture") << "picture" << QRect(96, 46, 48, 38);
@@ -165,18 +159,19 @@ private Q_SLOTS:
         else if (content == QStringLiteral("turned"))
             id = addPicture(scene(), opaque(60, 20, Qt::red), 101, 101, 90);
         else if (content == QStringLiteral("caption")) {
-            AnimationScene::Prototype prototype;
-            id = scene().createObject(prototype, 170, 350, true);
-            scene().setObjectText(id, QStringLiteral("输入文字"), CaptionWindow::captionFont(), 0u);
+            Composition::Item caption;
+            caption.kind = Composition::ItemKind::Caption;
+            caption.text = QStringLiteral("输入文字");
+            caption.font = CaptionWindow::captionFont();
+            caption.left = 170;
+            caption.top = 350;
+            id = scene().addItem(caption);
         }
 
-        const QImage canvas = TransparentSticker::renderCanvas(scene(), kBoxGeometry, kCanvasSize, kHandles);
+        const QImage canvas = renderCanvas(scene());
         QCOMPARE(canvas.size(), kCanvasSize);
-        // The handle shown on the canvas is shown again, the hidden one stays hidden.
-        QVERIFY(scene().objectVisible(1));
-        QVERIFY(!scene().objectVisible(2));
-        const QImage sticker = TransparentSticker::sizedSticker(canvas, QString(), QString()).convertToFormat(
-            QImage::Format_ARGB32);
+        const QImage sticker =
+            TransparentSticker::sizedSticker(canvas, Composition::OutputSize()).convertToFormat(QImage::Format_ARGB32);
 
         if (content.isEmpty()) {
             QCOMPARE(sticker.size(), kCanvasSize);
@@ -187,12 +182,12 @@ private Q_SLOTS:
         QRect cut = expected;
         if (content == QStringLiteral("turned")) {
             // Turned a quarter round about its centre: 20 x 60 in the middle of the old 60 x 20.
-            const QRect object = scene().objectRect(id).translated(kBoxGeometry.topLeft());
+            const QRect object = scene().itemRect(id).translated(kBoxGeometry.topLeft());
             QCOMPARE(object.size(), QSize(20, 60));
             cut = object.adjusted(-4, -4, 4, 4);
         } else if (content == QStringLiteral("caption")) {
             // The letters, not the whole text box, plus the margin.
-            const QRect box = scene().objectRect(id).translated(kBoxGeometry.topLeft());
+            const QRect box = scene().itemRect(id).translated(kBoxGeometry.topLeft());
             const QRect letters = TransparentSticker::contentBounds(canvas);
             QVERIFY(box.contains(letters));
             QVERIFY(letters.width() > 60 && letters.height() > 12);
@@ -221,10 +216,6 @@ private Q_SLOTS:
         if (content != QStringLiteral("caption")) {
             QCOMPARE(sticker.pixel(w / 2, h / 2), qRgba(255, 0, 0, 255));
         }
-        // No blue handle anywhere.
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                QVERIFY(qBlue(sticker.pixel(x, y)) == 0);
     }
 
     void transparentGroundAndPictureAlpha()
@@ -237,8 +228,7 @@ private Q_SLOTS:
         painter.fillRect(10, 0, 10, 40, QColor(0, 0, 0, 255));
         painter.end();
         addPicture(scene(), picture, 101, 101);
-        const QImage canvas = TransparentSticker::renderCanvas(scene(), kBoxGeometry, kCanvasSize, kHandles)
-                                  .convertToFormat(QImage::Format_ARGB32);
+        const QImage canvas = renderCanvas(scene()).convertToFormat(QImage::Format_ARGB32);
         // The white ground is not drawn: nor the strip right of the box.
         QCOMPARE(qAlpha(canvas.pixel(50, 300)), 0);
         QCOMPARE(qAlpha(canvas.pixel(398, 398)), 0);

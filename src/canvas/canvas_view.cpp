@@ -1,4 +1,8 @@
-#include "kit/animation_box.h"
+#include "canvas/canvas_view.h"
+
+#include "canvas/canvas_handles.h"
+#include "canvas/canvas_ids.h"
+#include "document/composition_model.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -17,64 +21,79 @@ QPoint pixelAt(const QPointF &position)
 
 }  // namespace
 
-AnimationBox::AnimationBox(QWidget *parent)
+CanvasView::CanvasView(CompositionModel &model, CanvasHandles &handles, QWidget *parent)
     : QWidget(parent)
+    , m_model(model)
+    , m_handles(handles)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&m_scene, &AnimationScene::changed, this, [this](const QRect &area) { update(area); });
+    connect(&m_model, &CompositionModel::changed, this, [this](const QRect &area) { update(area); });
+    connect(&m_handles, &CanvasHandles::changed, this, [this](const QRect &area) { update(area); });
 }
 
-void AnimationBox::paintEvent(QPaintEvent *event)
+int CanvasView::objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point)
+{
+    const int item = model.itemAt(point);
+    // The knob lies above the items up to its layer and beneath the rest.
+    if (handles.rotateKnobAt(point) && (item == 0 || model.itemLayer(item) <= handles.layer()))
+        return CanvasIds::kRotateHandle;
+    return item;
+}
+
+void CanvasView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
-    m_scene.paint(painter, event->rect());
+    if (m_handles.shown())
+        m_model.paint(painter, event->rect(), m_handles.layer(), [this, &painter] { m_handles.paint(painter); });
+    else
+        m_model.paint(painter, event->rect());
 }
 
-void AnimationBox::mousePressEvent(QMouseEvent *event)
+void CanvasView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         leftPress(event);
 }
 
-void AnimationBox::mouseDoubleClickEvent(QMouseEvent *event)
+void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double click is a press like any other.
     if (event->button() == Qt::LeftButton)
         leftPress(event);
 }
 
-void AnimationBox::leftPress(QMouseEvent *event)
+void CanvasView::leftPress(QMouseEvent *event)
 {
     const QPoint at = pixelAt(event->position());
-    const int under = m_scene.objectAt(at);
+    const int under = objectAt(at);
     m_leftHeld = true;
     m_pressedObject = under != 0 ? under : -1;
     Q_EMIT leftPressed(at.x(), at.y());
     Q_EMIT objectLeftPressed(under);
 }
 
-void AnimationBox::mouseMoveEvent(QMouseEvent *event)
+void CanvasView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = pixelAt(event->position());
     const bool leftHeld = m_leftHeld && event->buttons().testFlag(Qt::LeftButton);
     Q_EMIT mousePositionChanged(at.x(), at.y(), leftHeld ? m_pressedObject : 0);
 }
 
-void AnimationBox::mouseReleaseEvent(QMouseEvent *event)
+void CanvasView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint at = pixelAt(event->position());
     if (event->button() == Qt::LeftButton) {
         m_leftHeld = false;
         m_pressedObject = 0;
-        Q_EMIT objectLeftReleased(m_scene.objectAt(at));
+        Q_EMIT objectLeftReleased(objectAt(at));
     } else if (event->button() == Qt::RightButton) {
-        Q_EMIT objectRightReleased(m_scene.objectAt(at));
+        Q_EMIT objectRightReleased(objectAt(at));
     }
 }
 
-void AnimationBox::wheelEvent(QWheelEvent *event)
+void CanvasView::wheelEvent(QWheelEvent *event)
 {
     const int delta = event->angleDelta().y();
     event->accept();

@@ -1,4 +1,4 @@
-#include "kit/animation_scene.h"
+#include "document/composition_model.h"
 #include "kit/font_substitutions.h"
 
 #include <QGuiApplication>
@@ -17,7 +17,7 @@ QFont captionFont()
     return font;
 }
 
-QImage render(const AnimationScene &scene, QSize size = QSize(400, 200))
+QImage render(const CompositionModel &scene, QSize size = QSize(400, 200))
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -46,17 +46,32 @@ QRect coveredBounds(const QImage &image)
     return bounds;
 }
 
-// A caption object of the given text in red at (left, top).
-int addCaption(AnimationScene &scene, const QString &text, int left = 100, int top = 60)
+// A caption of the given text in red at (left, top).
+int addCaption(CompositionModel &scene, const QString &text, int left = 100, int top = 60)
 {
-    AnimationScene::Prototype prototype;
-    prototype.font = captionFont();
-    const int id = scene.createObject(prototype, left, top, true);
-    scene.setObjectText(id, text, captionFont(), QColor(Qt::red));
-    return id;
+    Composition::Item item;
+    item.kind = Composition::ItemKind::Caption;
+    item.left = left;
+    item.top = top;
+    item.text = text;
+    item.font = captionFont();
+    item.colour = Qt::red;
+    return scene.addItem(item);
 }
 
-const AnimationScene::TextOutline kBlackOutline{QColor(Qt::black), 3.0};
+// Gives the caption an outline (none takes it away), its words and colour kept.
+void setOutline(CompositionModel &scene, int id, const std::optional<Composition::Outline> &outline)
+{
+    const Composition::Item item = *scene.item(id);
+    scene.setCaption(id, item.text, item.font, item.colour, outline);
+}
+
+std::optional<Composition::Outline> outlineOf(const CompositionModel &scene, int id)
+{
+    return scene.item(id)->outline;
+}
+
+const Composition::Outline kBlackOutline{QColor(Qt::black), 3.0};
 
 }  // namespace
 
@@ -65,18 +80,15 @@ class TestTextOutline : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        FontSubstitutions::install();
-    }
+    void initTestCase() { FontSubstitutions::install(); }
 
     void outlineCoversMoreAndKeepsTheFill()
     {
-        AnimationScene plainScene;
+        CompositionModel plainScene;
         addCaption(plainScene, QStringLiteral("输入文字 Hi"));
-        AnimationScene outlinedScene;
+        CompositionModel outlinedScene;
         const int id = addCaption(outlinedScene, QStringLiteral("输入文字 Hi"));
-        outlinedScene.setObjectOutline(id, kBlackOutline);
+        setOutline(outlinedScene, id, kBlackOutline);
 
         const QImage plain = render(plainScene);
         const QImage outlined = render(outlinedScene);
@@ -112,18 +124,18 @@ private Q_SLOTS:
         QVERIFY(plainBounds.top() - outlinedBounds.top() >= 2 && plainBounds.top() - outlinedBounds.top() <= 4);
         QVERIFY(outlinedBounds.right() - plainBounds.right() >= 2 && outlinedBounds.right() - plainBounds.right() <= 4);
         // The object's geometry and what hits it do not change.
-        QCOMPARE(outlinedScene.objectRect(id), plainScene.objectRect(id));
+        QCOMPARE(outlinedScene.itemRect(id), plainScene.itemRect(id));
     }
 
     void outlineGrowsWithTheZoom()
     {
-        AnimationScene plainScene;
+        CompositionModel plainScene;
         const int plainId = addCaption(plainScene, QStringLiteral("字"));
-        plainScene.setObjectZoom(plainId, 3000);
-        AnimationScene outlinedScene;
+        plainScene.setItemZoom(plainId, 3000, 3000);
+        CompositionModel outlinedScene;
         const int id = addCaption(outlinedScene, QStringLiteral("字"));
-        outlinedScene.setObjectOutline(id, kBlackOutline);
-        outlinedScene.setObjectZoom(id, 3000);
+        setOutline(outlinedScene, id, kBlackOutline);
+        outlinedScene.setItemZoom(id, 3000, 3000);
         const QRect plainBounds = coveredBounds(render(plainScene));
         const QRect outlinedBounds = coveredBounds(render(outlinedScene));
         const int grown = plainBounds.left() - outlinedBounds.left();
@@ -132,29 +144,29 @@ private Q_SLOTS:
 
     void withoutAnOutlineTextIsDrawnAsBefore()
     {
-        AnimationScene plainScene;
+        CompositionModel plainScene;
         addCaption(plainScene, QStringLiteral("输入文字"));
-        AnimationScene scene;
+        CompositionModel scene;
         const int id = addCaption(scene, QStringLiteral("输入文字"));
-        QVERIFY(!scene.objectOutline(id).has_value());
-        scene.setObjectOutline(id, kBlackOutline);
-        scene.setObjectOutline(id, std::nullopt);
-        QVERIFY(!scene.objectOutline(id).has_value());
+        QVERIFY(!outlineOf(scene, id).has_value());
+        setOutline(scene, id, kBlackOutline);
+        setOutline(scene, id, std::nullopt);
+        QVERIFY(!outlineOf(scene, id).has_value());
         QCOMPARE(render(scene), render(plainScene));
         // A width of 0 draws no edge either.
-        scene.setObjectOutline(id, AnimationScene::TextOutline{QColor(Qt::black), 0});
+        setOutline(scene, id, Composition::Outline{QColor(Qt::black), 0});
         QCOMPARE(render(scene), render(plainScene));
     }
 
-    void outlineStaysThroughTextAndColour()
+    void outlineGoesAroundNewWordsAndColour()
     {
-        AnimationScene scene;
+        CompositionModel scene;
         const int id = addCaption(scene, QStringLiteral("输入文字"));
-        scene.setObjectOutline(id, AnimationScene::TextOutline{QColor(Qt::white), 3.0});
-        scene.setObjectText(id, QStringLiteral("新的字"), std::nullopt, QColor(Qt::green));
-        QVERIFY(scene.objectOutline(id).has_value());
-        QCOMPARE(scene.objectOutline(id)->colour, QColor(Qt::white));
-        QCOMPARE(scene.objectOutline(id)->width, 3.0);
+        setOutline(scene, id, Composition::Outline{QColor(Qt::white), 3.0});
+        scene.setCaption(id, QStringLiteral("新的字"), captionFont(), QColor(Qt::green), outlineOf(scene, id));
+        QVERIFY(outlineOf(scene, id).has_value());
+        QCOMPARE(outlineOf(scene, id)->colour, QColor(Qt::white));
+        QCOMPARE(outlineOf(scene, id)->width, 3.0);
 
         // White edge around green letters.
         const QImage image = render(scene);
@@ -171,22 +183,22 @@ private Q_SLOTS:
 
     void changedAreasCoverTheOutline()
     {
-        AnimationScene scene;
+        CompositionModel scene;
         const int id = addCaption(scene, QStringLiteral("输入文字"));
-        QSignalSpy changed(&scene, &AnimationScene::changed);
-        scene.setObjectOutline(id, kBlackOutline);
+        QSignalSpy changed(&scene, &CompositionModel::changed);
+        setOutline(scene, id, kBlackOutline);
         QCOMPARE(changed.size(), 1);
         const QRect drawn = coveredBounds(render(scene));
         QVERIFY(changed.at(0).at(0).toRect().contains(drawn));
 
         // Moving it away repaints where the edge was; taking the edge away too.
         changed.clear();
-        scene.moveObject(id, 200, 120);
+        scene.moveItem(id, 200, 120);
         QCOMPARE(changed.size(), 1);
         QVERIFY(changed.at(0).at(0).toRect().contains(drawn));
         const QRect moved = coveredBounds(render(scene));
         changed.clear();
-        scene.setObjectOutline(id, std::nullopt);
+        setOutline(scene, id, std::nullopt);
         QCOMPARE(changed.size(), 1);
         QVERIFY(changed.at(0).at(0).toRect().contains(moved));
     }

@@ -1,30 +1,26 @@
 #pragma once
 
-#include "kit/animation_scene.h"
-
 #include <QWidget>
 
-// The animation box: paints an AnimationScene on white and raises the box's
-// mouse events in box coordinates. For one left click the order is
+class CanvasHandles;
+class CompositionModel;
+
+// The canvas's drawing surface (动画框1): paints the composition on white
+// through the renderer, with the selection's handles over it, and raises its
+// mouse events in area coordinates. For one left click the order is
 // leftPressed, objectLeftPressed, mousePositionChanged..., objectLeftReleased.
-// The object under the mouse at a press is found once, before either press
-// event runs, so a handler that hides objects does not change what the click
-// is reported to have hit.
-class AnimationBox : public QWidget
+// What lies under the mouse at a press is found once, before either press
+// event runs, so a handler that hides the handles does not change what the
+// click is reported to have hit. The rotate knob reports as its handle id.
+class CanvasView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AnimationBox(QWidget *parent = nullptr);
+    CanvasView(CompositionModel &model, CanvasHandles &handles, QWidget *parent = nullptr);
 
-    AnimationScene &scene() { return m_scene; }
-    const AnimationScene &scene() const { return m_scene; }
-
-    // The operation the caption window calls; the same as the scene's.
-    void setObjectText(int id, const QString &text, const std::optional<QFont> &font = std::nullopt,
-                       const std::optional<QColor> &colour = std::nullopt)
-    {
-        m_scene.setObjectText(id, text, font, colour);
-    }
+    // The item or the rotate knob at a point (0: nothing), as a click finds it.
+    int objectAt(QPoint point) const { return objectAt(m_model, m_handles, point); }
+    static int objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point);
 
     // Wheel notches from an angle delta: delta / 120 truncated toward zero.
     static int notchesFromDelta(int delta) { return delta / 120; }
@@ -33,7 +29,7 @@ Q_SIGNALS:
     void leftPressed(int x, int y);
     void objectLeftPressed(int id);
     // pressedObject: while the left button is held, the object it went down on
-    // (-1 when it went down on no object); 0 while it is not held.
+    // (-1 when it went down on nothing); 0 while it is not held.
     void mousePositionChanged(int x, int y, int pressedObject);
     void objectLeftReleased(int id);
     void objectRightReleased(int id);
@@ -51,7 +47,8 @@ protected:
 private:
     void leftPress(QMouseEvent *event);
 
-    AnimationScene m_scene;
+    CompositionModel &m_model;
+    CanvasHandles &m_handles;
     bool m_leftHeld = false;
     int m_pressedObject = 0;
     int m_pendingDelta = 0;

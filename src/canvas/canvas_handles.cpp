@@ -1,0 +1,79 @@
+#include "canvas/canvas_handles.h"
+
+#include "canvas/canvas_ids.h"
+#include "document/composition.h"
+
+#include <QPainter>
+
+CanvasHandles::CanvasHandles(const QByteArray &rotateIcon, const QFont &font, QObject *parent)
+    : QObject(parent)
+{
+    Composition::Item mark;
+    mark.kind = Composition::ItemKind::Caption;
+    mark.text = QStringLiteral("■");
+    mark.font = font;
+    mark.colour = QColor::fromRgb(kColour);
+    Composition::Item knob;
+    knob.kind = Composition::ItemKind::Picture;
+    knob.picture = Composition::decodePicture(rotateIcon);
+    for (int handle = CanvasIds::kFirstHandle; handle <= CanvasIds::kLastHandle; ++handle)
+        m_shapes[handle - 1] = ItemShape(handle == CanvasIds::kRotateHandle ? knob : mark);
+}
+
+void CanvasHandles::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    Q_EMIT changed(allRects());
+}
+
+void CanvasHandles::moveHandle(int handle, QPoint at)
+{
+    if (handle < CanvasIds::kFirstHandle || handle > CanvasIds::kLastHandle)
+        return;
+    ItemShape &shape = m_shapes[handle - 1];
+    if (shape.rect().topLeft() == at)
+        return;
+    const QRect before = shape.rect();
+    shape.moveTo(at.x(), at.y());
+    if (m_shown)
+        Q_EMIT changed(before | shape.rect());
+}
+
+QRect CanvasHandles::handleRect(int handle) const
+{
+    if (handle < CanvasIds::kFirstHandle || handle > CanvasIds::kLastHandle)
+        return {};
+    return m_shapes[handle - 1].rect();
+}
+
+void CanvasHandles::setLayer(int layer)
+{
+    if (m_layer == layer)
+        return;
+    m_layer = layer;
+    if (m_shown)
+        Q_EMIT changed(allRects());
+}
+
+bool CanvasHandles::rotateKnobAt(QPoint point) const
+{
+    return m_shown && m_shapes[CanvasIds::kRotateHandle - 1].hits(point);
+}
+
+void CanvasHandles::paint(QPainter &painter) const
+{
+    if (!m_shown)
+        return;
+    for (const ItemShape &shape : m_shapes)
+        shape.paint(painter);
+}
+
+QRect CanvasHandles::allRects() const
+{
+    QRect area;
+    for (const ItemShape &shape : m_shapes)
+        area |= shape.rect();
+    return area;
+}

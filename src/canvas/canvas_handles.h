@@ -1,0 +1,54 @@
+#pragma once
+
+#include "document/item_shape.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+
+#include <array>
+
+class QPainter;
+
+// The selection's eight handles, editor chrome drawn over the composition and
+// never part of it: seven blue marks and the rotate knob (handle 2, ids as in
+// CanvasIds). They are drawn after the items up to their layer (one above the
+// selection's), so what lies above the selection's layer still covers them.
+// Only the rotate knob takes presses; a press on a mark goes to what lies
+// beneath.
+class CanvasHandles : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr QRgb kColour = 0xFF0000FF;  // blue
+
+    // rotateIcon: the knob's picture (PNG bytes); font: the marks' font.
+    CanvasHandles(const QByteArray &rotateIcon, const QFont &font, QObject *parent = nullptr);
+
+    void setShown(bool shown);
+    bool shown() const { return m_shown; }
+    // Places handle 1-8 with its top-left corner at the point.
+    void moveHandle(int handle, QPoint at);
+    // The handle's place and size; an empty rectangle for another number.
+    QRect handleRect(int handle) const;
+    void setLayer(int layer);
+    int layer() const { return m_layer; }
+
+    // Whether the rotate knob is shown and has a non-transparent pixel at the point.
+    bool rotateKnobAt(QPoint point) const;
+    // Draws the handles (nothing while hidden).
+    void paint(QPainter &painter) const;
+
+Q_SIGNALS:
+    // Something inside the area (area pixels) has to be drawn again.
+    void changed(const QRect &area);
+
+private:
+    QRect allRects() const;
+
+    std::array<ItemShape, 8> m_shapes;
+    bool m_shown = false;
+    int m_layer = 0;
+};

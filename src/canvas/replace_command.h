@@ -1,0 +1,32 @@
+#pragma once
+
+#include "document/composition.h"
+
+#include <QUndoCommand>
+
+#include <functional>
+
+class CompositionModel;
+
+// One step that put a whole other composition in place (a file opened, the
+// canvas emptied): undo puts the earlier one back whole, captions and output
+// size included; redo the later one. Pushed after the change has been made:
+// its first redo does nothing.
+class ReplaceCommand : public QUndoCommand
+{
+public:
+    ReplaceCommand(CompositionModel &model, const QString &name, Composition before, Composition after,
+                   std::function<void()> applied);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    void apply(const Composition &composition);
+
+    CompositionModel &m_model;
+    Composition m_before;
+    Composition m_after;
+    std::function<void()> m_applied;
+    bool m_pushed = false;
+};

@@ -1,0 +1,360 @@
+#include "document/composition_model.h"
+
+#include "document/renderer.h"
+
+#include <algorithm>
+
+namespace {
+
+const ItemShape kNoShape;
+
+int normalisedAngle(int angle)
+{
+    return ((angle % 360) + 360) % 360;
+}
+
+}  // namespace
+
+CompositionModel::CompositionModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CompositionModel::~CompositionModel() = default;
+
+void CompositionModel::setComposition(const Composition &composition)
+{
+    QRect before;
+    for (const auto &[id, shape] : m_shapes)
+        before |= shape.paintedRect();
+    m_composition = composition;
+    m_shapes.clear();
+    QRect after;
+    for (Composition::Item &item : m_composition.items) {
+        item.angle = normalisedAngle(item.angle);
+        const auto &shape = m_shapes.try_emplace(item.id, item).first->second;
+        m_outlineReach = std::max(m_outlineReach, shape.reach());
+        after |= shape.paintedRect();
+        m_lastId = std::max(m_lastId, item.id);
+    }
+    notify(before | after);
+    Q_EMIT edited();
+}
+
+void CompositionModel::setOutputSize(const Composition::OutputSize &size)
+{
+    if (m_composition.outputSize == size)
+        return;
+    m_composition.outputSize = size;
+    Q_EMIT edited();
+}
+
+int CompositionModel::addItem(Composition::Item item)
+{
+    item.id = ++m_lastId;
+    item.zoomH = item.zoomH > 0 ? item.zoomH : 1000;
+    item.zoomV = item.zoomV > 0 ? item.zoomV : 1000;
+    item.angle = normalisedAngle(item.angle);
+    if (item.isPicture())
+        item.picture =
+            item.picture.isNull() ? QImage() : item.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    item.colour = item.colour.toRgb();
+    item.colour.setAlpha(255);
+    const int id = item.id;
+    enterByLayer(item);
+    refresh(id);
+    notify(m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+    return id;
+}
+
+void CompositionModel::removeItem(int id)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0)
+        return;
+    const QRect area = m_shapes.at(id).paintedRect();
+    m_composition.items.removeAt(at);
+    m_shapes.erase(id);
+    notify(area);
+    Q_EMIT edited();
+}
+
+void CompositionModel::moveItem(int id, int x, int y)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0)
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if (item.left == x && item.top == y)
+        return;
+    const QRect before = m_shapes.at(id).paintedRect();
+    item.left = x;
+    item.top = y;
+    m_shapes.at(id).moveTo(x, y);
+    notify(before | m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+void CompositionModel::setItemAngle(int id, int angle)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0)
+        return;
+    Composition::Item &item = m_composition.items[at];
+    const QRect before = m_shapes.at(id).rect();
+    const QRect painted = m_shapes.at(id).paintedRect();
+    item.angle = normalisedAngle(angle);
+    refresh(id);
+    const QSize drawn = m_shapes.at(id).drawn();
+    item.left += before.width() / 2 - drawn.width() / 2;
+    item.top += before.height() / 2 - drawn.height() / 2;
+    m_shapes.at(id).moveTo(item.left, item.top);
+    notify(painted | m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+void CompositionModel::setItemZoom(int id, int h, int v)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || (h <= 0 && v <= 0))
+        return;
+    Composition::Item &item = m_composition.items[at];
+    const QRect before = m_shapes.at(id).paintedRect();
+    if (h > 0)
+        item.zoomH = h;
+    if (v > 0)
+        item.zoomV = v;
+    refresh(id);
+    notify(before | m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+void CompositionModel::setItemLayer(int id, int layer)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || m_composition.items.at(at).layer == layer)
+        return;
+    Composition::Item item = m_composition.items.takeAt(at);
+    item.layer = layer;
+    enterByLayer(item);
+    refresh(id);
+    notify(m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+void CompositionModel::setItemFlip(int id, bool horizontal, bool vertical)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0)
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if (item.flipH == horizontal && item.flipV == vertical)
+        return;
+    item.flipH = horizontal;
+    item.flipV = vertical;
+    refresh(id);
+    notify(m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+void CompositionModel::setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
+                                  const std::optional<Composition::Outline> &outline)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0)
+        return;
+    Composition::Item &item = m_composition.items[at];
+    QColor opaque = colour.toRgb();
+    opaque.setAlpha(255);
+    if (item.kind == Composition::ItemKind::Caption && item.text == text && item.font == font && item.colour == opaque
+        && item.outline == outline)
+        return;
+    const QRect before = m_shapes.at(id).paintedRect();
+    item.kind = Composition::ItemKind::Caption;
+    item.picture = QImage();
+    item.bytes.clear();
+    item.text = text;
+    item.font = font;
+    item.colour = opaque;
+    item.outline = outline;
+    refresh(id);
+    notify(before | m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+int CompositionModel::itemLeft(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found ? found->left : 0;
+}
+
+int CompositionModel::itemTop(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found ? found->top : 0;
+}
+
+int CompositionModel::itemWidth(int id) const
+{
+    return shape(id).drawn().width();
+}
+
+int CompositionModel::itemHeight(int id) const
+{
+    return shape(id).drawn().height();
+}
+
+QRect CompositionModel::itemRect(int id) const
+{
+    return contains(id) ? shape(id).rect() : QRect();
+}
+
+int CompositionModel::itemLayer(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found ? found->layer : 0;
+}
+
+int CompositionModel::itemAngle(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found ? found->angle : 0;
+}
+
+int CompositionModel::itemZoomH(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found ? found->zoomH : 0;
+}
+
+int CompositionModel::itemZoomV(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found ? found->zoomV : 0;
+}
+
+bool CompositionModel::itemFlippedH(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found && found->flipH;
+}
+
+bool CompositionModel::itemFlippedV(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found && found->flipV;
+}
+
+const ItemShape &CompositionModel::shape(int id) const
+{
+    const auto it = m_shapes.find(id);
+    return it == m_shapes.end() ? kNoShape : it->second;
+}
+
+void CompositionModel::restoreItem(const Composition::Item &state, int beneath)
+{
+    if (state.id <= 0 || state.id > m_lastId)
+        return;
+    const qsizetype at = indexOf(state.id);
+    if (at < 0) {
+        Composition::Item created = state;
+        created.angle = normalisedAngle(created.angle);
+        placeInOrder(created, beneath);
+        refresh(state.id);
+        notify(m_shapes.at(state.id).paintedRect());
+        Q_EMIT edited();
+        return;
+    }
+    const QRect before = m_shapes.at(state.id).paintedRect();
+    Composition::Item item = m_composition.items.takeAt(at);
+    item.left = state.left;
+    item.top = state.top;
+    item.layer = state.layer;
+    item.zoomH = state.zoomH;
+    item.zoomV = state.zoomV;
+    item.angle = normalisedAngle(state.angle);
+    item.flipH = state.flipH;
+    item.flipV = state.flipV;
+    placeInOrder(item, beneath);
+    refresh(state.id);
+    notify(before | m_shapes.at(state.id).paintedRect());
+    Q_EMIT edited();
+}
+
+QList<int> CompositionModel::drawingOrder() const
+{
+    QList<int> ids;
+    ids.reserve(m_composition.items.size());
+    for (const Composition::Item &item : m_composition.items)
+        ids << item.id;
+    return ids;
+}
+
+int CompositionModel::itemAt(QPoint point) const
+{
+    for (auto it = m_composition.items.crbegin(); it != m_composition.items.crend(); ++it)
+        if (m_shapes.at(it->id).hits(point))
+            return it->id;
+    return 0;
+}
+
+void CompositionModel::paint(QPainter &painter, const QRect &exposed, int afterLayer,
+                             const std::function<void()> &after) const
+{
+    Renderer::paint(
+        painter, m_composition, exposed,
+        [this](const Composition::Item &item) -> const ItemShape & { return m_shapes.at(item.id); }, afterLayer, after);
+}
+
+void CompositionModel::refresh(int id)
+{
+    const Composition::Item *item = m_composition.item(id);
+    auto it = m_shapes.find(id);
+    if (it != m_shapes.end() && ItemShape::sameLook(it->second.item(), *item)) {
+        it->second.moveTo(item->left, item->top);  // an unchanged look keeps its drawn picture
+    } else if (it != m_shapes.end()) {
+        it->second = ItemShape(*item);
+    } else {
+        it = m_shapes.try_emplace(id, *item).first;
+    }
+    m_outlineReach = std::max(m_outlineReach, it->second.reach());
+}
+
+void CompositionModel::enterByLayer(Composition::Item item)
+{
+    // The list stays sorted by layer, so the place is just past the last item
+    // whose layer is not greater.
+    QList<Composition::Item> &items = m_composition.items;
+    const auto at = std::upper_bound(items.begin(), items.end(), item.layer,
+                                     [](int layer, const Composition::Item &other) { return layer < other.layer; });
+    items.insert(at, std::move(item));
+}
+
+void CompositionModel::placeInOrder(Composition::Item item, int beneath)
+{
+    QList<Composition::Item> &items = m_composition.items;
+    qsizetype at = beneath != 0 ? indexOf(beneath) : -1;
+    if (at < 0)
+        at = items.size();
+    while (at > 0 && items.at(at - 1).layer > item.layer)
+        --at;
+    while (at < items.size() && items.at(at).layer < item.layer)
+        ++at;
+    items.insert(at, std::move(item));
+}
+
+qsizetype CompositionModel::indexOf(int id) const
+{
+    const QList<Composition::Item> &items = m_composition.items;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items.at(i).id == id)
+            return i;
+    return -1;
+}
+
+void CompositionModel::notify(const QRect &area)
+{
+    if (!area.isEmpty())
+        Q_EMIT changed(area.adjusted(-m_outlineReach, -m_outlineReach, m_outlineReach, m_outlineReach));
+}
