@@ -12,6 +12,8 @@ class CanvasWindow;
 class CaptionWindow;
 class MaterialLibrary;
 class Pickers;
+class ProjectMenu;
+class Recovery;
 class QEvent;
 class QWidget;
 class SaveAndCopy;
@@ -59,6 +61,12 @@ private:
     void saveComboTexts() override;
     void openWebSite(const QString &address) override;
     void paste() override;
+    void openProjectMenu(const QPoint &screenPoint) override;
+
+    // Ctrl+N, Ctrl+O and Ctrl+Alt+S on a window (MainWindow, the canvas).
+    void addProjectKeys(QWidget *window);
+    // Gives back the canvas a run that ended without the exit routine left behind.
+    void restoreLeftBehind();
 
     // The message loop runs while at least one window of the program is open:
     // once MainWindow is gone, the last of the settings, release-notes,
@@ -79,6 +87,8 @@ private:
     std::unique_ptr<TransparentSticker> m_transparentSticker;
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<SettingsController> m_settingsController;
+    std::unique_ptr<ProjectMenu> m_projectMenu;
+    std::unique_ptr<Recovery> m_recovery;
     bool m_exited = false;
     bool m_watchingWindows = false;
 };

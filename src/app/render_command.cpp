@@ -2,8 +2,8 @@
 
 #include "document/composition.h"
 #include "document/composition_file.h"
-#include "document/renderer.h"
 #include "export/picture_encoder.h"
+#include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
 #include "runtime/new_file.h"
@@ -40,11 +40,6 @@ int usage(const QString &error)
     say(QStringLiteral("pelmora render：%1").arg(error));
     std::fputs(kUsage, stderr);
     return RenderCommand::Usage;
-}
-
-QString boxText(const std::optional<int> &value)
-{
-    return value ? QString::number(*value) : QString();
 }
 
 bool setCaption(Composition &composition, int id, const QString &text)
@@ -167,15 +162,11 @@ std::optional<RenderCommand::Kind> RenderCommand::kindOf(const QString &output)
 
 QImage RenderCommand::picture(const Composition &composition, Kind kind, const std::optional<std::pair<int, int>> &size)
 {
+    // The program's own two pictures, through the same code as its buttons.
     Composition sized = composition;
     if (size)
         sized.outputSize = {size->first, size->second};
-    if (kind == Kind::Jpeg)
-        return Renderer::render(sized, Renderer::outputPixels(sized), sized.ground);
-    const QImage canvas = Renderer::render(sized, sized.canvasSize, Qt::transparent);
-    if (canvas.isNull())
-        return {};
-    return TransparentSticker::sizedSticker(canvas, boxText(sized.outputSize.width), boxText(sized.outputSize.height));
+    return kind == Kind::Jpeg ? SaveAndCopy::picture(sized) : TransparentSticker::picture(sized);
 }
 
 QByteArray RenderCommand::encode(const QImage &picture, Kind kind)

@@ -3,6 +3,7 @@
 #include "document/composition_file.h"
 #include "document/renderer.h"
 #include "export/picture_encoder.h"
+#include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
 #include "support/test_pictures.h"
@@ -88,10 +89,13 @@ QImage jpegOf(const QImage &picture)
     return QImage::fromData(jpeg, "JPEG");
 }
 
+// The transparent sticker the program makes of the composition with the size boxes holding width and height.
 QImage transparentOf(const Composition &composition, const QString &width, const QString &height)
 {
-    return TransparentSticker::sizedSticker(Renderer::render(composition, composition.canvasSize, Qt::transparent),
-                                            width, height);
+    Composition sized = composition;
+    if (!width.isEmpty())
+        sized.outputSize = {width.toInt(), height.toInt()};
+    return TransparentSticker::picture(sized);
 }
 
 Composition withCaptions(Composition composition, const QString &first, const QString &second)
@@ -185,6 +189,7 @@ private Q_SLOTS:
             Composition sized = composition;
             if (!width.isEmpty())
                 sized.outputSize = {width.toInt(), height.toInt()};
+            QCOMPARE(made, jpegOf(SaveAndCopy::picture(sized)));
             QCOMPARE(made, jpegOf(Renderer::render(sized, jpegSize, sized.ground)));
         } else {
             const QImage expected = transparentOf(composition, width, height);
