@@ -199,7 +199,6 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
         if (m_saveAndCopy)
             m_saveAndCopy->copyToClipboard();
     });
-    addProjectKeys(m_canvasWindow);
     // Composition files dropped on the canvas open; pictures go on to the canvas.
     m_canvasWindow->installEventFilter(this);
     connect(m_canvasWindow, &CanvasWindow::compositionChanged, this, [this] {

@@ -63,7 +63,9 @@ private:
     void paste() override;
     void openProjectMenu(const QPoint &screenPoint) override;
 
-    // Ctrl+N, Ctrl+O and Ctrl+Alt+S on a window (MainWindow, the canvas).
+    // Ctrl+N, Ctrl+O and Ctrl+Alt+S on a window. On MainWindow they also work
+    // while one of its tool windows (the canvas) is active; set there too they
+    // would be ambiguous and do nothing.
     void addProjectKeys(QWidget *window);
     // Gives back the canvas a run that ended without the exit routine left behind.
     void restoreLeftBehind();
