@@ -12,6 +12,8 @@ FIRST_BODY_PICTURE = (MAIN_X + 87 + 42, MAIN_Y + 117 + 42)
 CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
 # The strip at the canvas's right edge: a click there activates the canvas and hides the handles.
 CANVAS_STRIP = (CANVAS_X + 398, CANVAS_Y + 200)
+# A spot on the notice card the first pick lays, clear of the body picked after it.
+CARD_SPOT = (CANVAS_X + 40, CANVAS_Y + 300)
 CAPTION_X, CAPTION_Y = MAIN_X + 288, MAIN_Y + 520
 SAVE_BUTTON = (CAPTION_X + 247 + 40, CAPTION_Y + 70 + 12)
 FIRST_CAPTION_BOX = (CAPTION_X + 80 + 164, CAPTION_Y + 7 + 12)
@@ -64,14 +66,23 @@ class CompositionTest(PelmoraTestCase):
         app.wait_window_gone(TOAST_TITLE, timeout=10)
         return path
 
-    def compose(self, app):
-        # The notice card, then the body; then the first caption's words.
-        app.click(*FIRST_BODY_PICTURE)
-        app.click(*FIRST_BODY_PICTURE)
+    def set_first_caption(self, app, words):
+        before = app.window_shot(CANVAS_TITLE)
         app.click(*FIRST_CAPTION_BOX)
         app.key("ctrl+a")
-        app.type("Hi there")
+        app.type(words)
+        wait_until(lambda: app.window_shot(CANVAS_TITLE).mean_difference(before) > 0,
+                   message="the caption %r on the canvas\n%s" % (words, app.output()))
+
+    def compose(self, app):
+        # The notice card, then the body; the card goes (it covers the captions); then the first caption's words.
+        app.click(*FIRST_BODY_PICTURE)
+        app.click(*FIRST_BODY_PICTURE)
         app.settle(0.5)
+        app.click(*CARD_SPOT)
+        app.key("Delete")
+        app.settle(0.5)
+        self.set_first_caption(app, "Hi there")
 
     def test_a_saved_composition_renders_as_the_program_draws_it_and_reopens(self):
         bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
@@ -100,8 +111,8 @@ class CompositionTest(PelmoraTestCase):
         for out in (out_png, out_jpg):
             done = render(bundle, saved, "-o", out)
             self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-        self.assertEqual(rgba(out_png), rgba(sticker_png), "the .png is the transparent sticker, pixel for pixel")
-        self.assertEqual(rgb(out_jpg), rgb(sticker_jpg), "the .jpg is 保存并复制's picture, decoded")
+        self.assertTrue(rgba(out_png) == rgba(sticker_png), "the .png is the transparent sticker, pixel for pixel")
+        self.assertTrue(rgb(out_jpg) == rgb(sticker_jpg), "the .jpg is 保存并复制's picture, decoded")
         self.assertEqual(os.listdir(os.path.join(bundle, "render-home")), [])
 
         # Quit through the exit routine, which leaves nothing to recover.
@@ -121,18 +132,15 @@ class CompositionTest(PelmoraTestCase):
         app.wait_window_gone(OPEN_DIALOG)
         app.settle(0.5)
         reopened = self.transparent_sticker(app, bundle, "2.png")
-        self.assertEqual(rgba(reopened), rgba(sticker_png), "the opened composition draws as it was saved")
+        self.assertTrue(rgba(reopened) == rgba(sticker_png), "the opened composition draws as it was saved")
 
-        app.click(*FIRST_CAPTION_BOX)
-        app.key("ctrl+a")
-        app.type("Bye")
-        app.settle(0.5)
+        self.set_first_caption(app, "Bye")
         changed = self.transparent_sticker(app, bundle, "3.png")
-        self.assertNotEqual(rgba(changed), rgba(sticker_png))
+        self.assertFalse(rgba(changed) == rgba(sticker_png), "the sticker changed")
         out_changed = os.path.join(self.tmp, "changed.png")
         done = render(bundle, saved, "-o", out_changed, "--caption1", "Bye")
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-        self.assertEqual(rgba(out_changed), rgba(changed), "--caption1 changes the words as the caption box does")
+        self.assertTrue(rgba(out_changed) == rgba(changed), "--caption1 changes the words as the caption box does")
 
     def test_a_killed_run_gives_the_canvas_back_and_ctrl_z_empties_it(self):
         bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
@@ -158,13 +166,13 @@ class CompositionTest(PelmoraTestCase):
         app = self.launch(bundle)
         app.window(TOAST_TITLE, timeout=20)
         restored = self.transparent_sticker(app, bundle, "3.png")
-        self.assertEqual(rgba(restored), rgba(before), "the canvas is back as it was")
+        self.assertTrue(rgba(restored) == rgba(before), "the canvas is back as it was")
 
         app.click(*CANVAS_STRIP)
         app.key("ctrl+z")
         app.settle(0.5)
         emptied = self.transparent_sticker(app, bundle, "4.png")
-        self.assertEqual(rgba(emptied), rgba(empty), "Ctrl+Z gives the canvas the run started with")
+        self.assertTrue(rgba(emptied) == rgba(empty), "Ctrl+Z gives the canvas the run started with")
 
     def test_a_composition_dropped_on_the_canvas_opens(self):
         bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
@@ -181,9 +189,9 @@ class CompositionTest(PelmoraTestCase):
         app.click(*CANVAS_STRIP)
         app.key("ctrl+n")
         app.settle(0.5)
-        self.assertNotEqual(rgba(self.transparent_sticker(app, bundle, "2.png")), rgba(before))
+        self.assertFalse(rgba(self.transparent_sticker(app, bundle, "2.png")) == rgba(before), "新建画板 emptied it")
 
         source = self.drag_source([saved])
         self.assertEqual(source.drag_to(CANVAS_X + 200, CANVAS_Y + 200), "dropped copy")
         app.settle(0.5)
-        self.assertEqual(rgba(self.transparent_sticker(app, bundle, "3.png")), rgba(before))
+        self.assertTrue(rgba(self.transparent_sticker(app, bundle, "3.png")) == rgba(before), "the dropped file opened")
