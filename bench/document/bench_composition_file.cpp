@@ -3,7 +3,7 @@
 // pictures of about 200 KB each, as medians of several runs; then a batch of
 // 1,000 caption pairs rendered from one loaded composition as `pelmora render
 // --captions` does it (render, encode, write), in pictures per second.
-//   QT_QPA_PLATFORM=offscreen ./bench/document/bench_composition_file
+//   QT_QPA_PLATFORM=offscreen ./bench/document/bench_composition_file [pairs, 1000 when not given]
 
 #include "app/render_command.h"
 #include "document/composition.h"
@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -60,12 +62,34 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double cpuMs(clockid_t which)
+{
+    timespec now{};
+    clock_gettime(which, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Processor time of the whole process (every thread) per run, beside the wall clock: on a machine
+// shared with other work the wall clock also counts the time spent waiting for a processor.
+std::vector<double> g_cpu;
+
 double timeMs(const std::function<void()> &run)
 {
     QElapsedTimer clock;
+    const double cpuBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     clock.start();
     run();
+    g_cpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore);
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The median processor time of the runs timed since the last call.
+double cpuMedian()
+{
+    std::vector<double> values;
+    values.swap(g_cpu);
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace
@@ -113,18 +137,28 @@ int main(int argc, char **argv)
             if (!CompositionFile::write(path, composition, true))
                 std::printf("save failed\n");
         }));
+    }
+    const double saveCpu = cpuMedian();
+    for (int run = 0; run < 9; ++run) {
         open.push_back(timeMs([&] {
             if (!CompositionFile::read(path).ok())
                 std::printf("open failed\n");
         }));
+    }
+    const double openCpu = cpuMedian();
+    for (int run = 0; run < 9; ++run) {
         archive.push_back(timeMs([&] { CompositionFile::toBytes(composition); }));
         thumbnail.push_back(timeMs([&] { CompositionFile::thumbnail(composition); }));
     }
+    cpuMedian();
     std::printf("file: %.1f MB\n", double(QFileInfo(path).size()) / 1e6);
-    std::printf("save (archive + file written and flushed): %7.1f ms  (target < 50)\n", median(save));
+    std::printf("save (archive + file written and flushed): %7.1f ms  (target < 50), processor %.1f ms\n", median(save),
+                saveCpu);
     std::printf("  of which the archive in memory:          %7.1f ms\n", median(archive));
     std::printf("  of which the thumbnail:                  %7.1f ms\n", median(thumbnail));
-    std::printf("open (read, checked, pictures decoded):    %7.1f ms  (target < 50)\n", median(open));
+    std::printf(
+        "open (read, checked, pictures decoded):    %7.1f ms  (target < 50), processor %.1f ms in all threads\n",
+        median(open), openCpu);
     {
         std::vector<double> unzip, decode;
         QFile file(path);
@@ -161,7 +195,7 @@ int main(int argc, char **argv)
     const CompositionFile::Loaded loaded = CompositionFile::read(path);
     Composition batch = loaded.composition;
     batch.items.remove(0, 30);  // a sticker-sized composition: ten pictures and the captions
-    const int count = 1000;
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     for (const RenderCommand::Kind kind : {RenderCommand::Kind::Jpeg, RenderCommand::Kind::Png}) {
         const QString folder =
             dir.filePath(kind == RenderCommand::Kind::Jpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
