@@ -106,7 +106,6 @@ void MainWindow::created()
     if (m_created)
         return;
     m_created = true;
-    m_steps.initialiseImageList();
     m_steps.setUpBodyPictureListAndVariant();
     m_steps.setUpFacePictureList();
     m_steps.setUpBodyCategories();

@@ -34,7 +34,6 @@ public:
     {
     public:
         virtual ~Steps() = default;
-        virtual void initialiseImageList() {}             // 1
         virtual void setUpBodyPictureListAndVariant() {}  // 2
         virtual void setUpFacePictureList() {}            // 3
         virtual void setUpBodyCategories() {}             // 4

@@ -76,6 +76,32 @@ void ItemShape::moveTo(int left, int top)
     m_item.top = top;
 }
 
+void ItemShape::adoptDrawnPicture(const QImage &picture)
+{
+    m_cache = picture;
+    m_cacheValid = true;
+}
+
+QString ItemShape::lookKey(const Composition::Item &item)
+{
+    QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                      .arg(static_cast<int>(item.kind))
+                      .arg(item.zoomH)
+                      .arg(item.zoomV)
+                      .arg(item.angle)
+                      .arg(int(item.flipH) * 2 + int(item.flipV))
+                      .arg(item.picture.cacheKey())
+                      .arg(item.picture.isNull() ? 0 : item.picture.width() * 65536 + item.picture.height());
+    if (!item.isPicture()) {
+        key += QLatin1Char('\n') + item.text + QLatin1Char('\n') + item.font.toString() + QLatin1Char(' ')
+            + item.colour.name(QColor::HexArgb);
+        if (item.outline)
+            key += QLatin1Char(' ') + item.outline->colour.name(QColor::HexArgb) + QLatin1Char(' ')
+                + QString::number(item.outline->width);
+    }
+    return key;
+}
+
 bool ItemShape::sameLook(const Composition::Item &a, const Composition::Item &b)
 {
     return a.kind == b.kind && a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.angle == b.angle && a.flipH == b.flipH
@@ -221,14 +247,19 @@ const QImage &ItemShape::cachedPicture() const
         return m_cache;
     }
 
+    // The first drawing of a text in a process differs in a few antialiased
+    // pixels from every later one (its glyphs are not cached yet); drawing it
+    // once beforehand makes every drawing of it alike, whatever was drawn
+    // before it in the process.
     QImage image(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.translate(m_reach, m_reach);
-    drawDirect(painter);
-    painter.end();
+    for (int pass = 0; pass < 2; ++pass) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(m_reach, m_reach);
+        drawDirect(painter);
+    }
     m_cache = image;
     return m_cache;
 }

@@ -33,6 +33,14 @@ public:
     const Composition::Item &item() const { return m_item; }
     // Moves the shape, keeping its drawn picture.
     void moveTo(int left, int top);
+    // The picture paint() blits, made on first use; null for an item drawn
+    // through a transform each time (over kCachedPixelLimit) or drawing nothing.
+    QImage drawnPicture() const { return cachedPicture(); }
+    // Takes a drawn picture made earlier by a shape of the same look
+    // (sameLook), so it is not made again.
+    void adoptDrawnPicture(const QImage &picture);
+    // A key that is equal for two items of the same look.
+    static QString lookKey(const Composition::Item &item);
     // Whether two items look the same wherever they are: same source, words,
     // style, zoom, angle and flip.
     static bool sameLook(const Composition::Item &a, const Composition::Item &b);

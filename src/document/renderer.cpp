@@ -1,18 +1,72 @@
 #include "document/renderer.h"
 
 #include "document/item_shape.h"
-#include "runtime/window_snapshot.h"
+#include "runtime/picture_stretch.h"
 
+#include <QHash>
 #include <QPainter>
 
+#include <list>
 #include <map>
+
+namespace {
+
+// The drawn pictures of the items rendered last on this thread, by look: a
+// composition rendered again (a second save, a batch of captions) takes its
+// pictures from here instead of scaling and turning them again. Bounded by
+// the pixels it holds; the least recently used go first.
+class DrawnPictures
+{
+public:
+    static constexpr qint64 kPixelBudget = 16 * 1024 * 1024;
+
+    QImage find(const QString &key)
+    {
+        const auto it = m_index.find(key);
+        if (it == m_index.end())
+            return {};
+        m_order.splice(m_order.begin(), m_order, it.value());
+        return it.value()->second;
+    }
+
+    void keep(const QString &key, const QImage &picture)
+    {
+        if (picture.isNull() || m_index.contains(key))
+            return;
+        const qint64 pixels = static_cast<qint64>(picture.width()) * picture.height();
+        if (pixels > kPixelBudget)
+            return;
+        m_order.emplace_front(key, picture);
+        m_index.insert(key, m_order.begin());
+        m_pixels += pixels;
+        while (m_pixels > kPixelBudget && !m_order.empty()) {
+            const auto &last = m_order.back();
+            m_pixels -= static_cast<qint64>(last.second.width()) * last.second.height();
+            m_index.remove(last.first);
+            m_order.pop_back();
+        }
+    }
+
+private:
+    std::list<std::pair<QString, QImage>> m_order;
+    QHash<QString, std::list<std::pair<QString, QImage>>::iterator> m_index;
+    qint64 m_pixels = 0;
+};
+
+DrawnPictures &drawnPictures()
+{
+    thread_local DrawnPictures pictures;
+    return pictures;
+}
+
+}  // namespace
 
 QImage Renderer::render(const Composition &composition, QSize size, const QColor &ground)
 {
     const QSize canvasSize = composition.canvasSize;
-    if (canvasSize.isEmpty() || size.isEmpty() || size.width() > WindowSnapshot::kMaxSide
-        || size.height() > WindowSnapshot::kMaxSide
-        || static_cast<qint64>(size.width()) * size.height() > WindowSnapshot::kMaxPixels)
+    if (canvasSize.isEmpty() || size.isEmpty() || size.width() > PictureStretch::kMaxSide
+        || size.height() > PictureStretch::kMaxSide
+        || static_cast<qint64>(size.width()) * size.height() > PictureStretch::kMaxPixels)
         return {};
     const bool opaque = ground.alpha() == 255;
     QImage canvas(canvasSize, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
@@ -24,20 +78,28 @@ QImage Renderer::render(const Composition &composition, QSize size, const QColor
     painter.setClipRect(composition.area);
     painter.translate(composition.area.topLeft());
     std::map<int, ItemShape> shapes;
+    DrawnPictures &kept = drawnPictures();
     paint(painter, composition, QRect(QPoint(0, 0), composition.area.size()),
-          [&shapes](const Composition::Item &item) -> const ItemShape & {
-              return shapes.try_emplace(item.id, item).first->second;
+          [&shapes, &kept](const Composition::Item &item) -> const ItemShape & {
+              ItemShape &shape = shapes.try_emplace(item.id, item).first->second;
+              const QString key = ItemShape::lookKey(item);
+              const QImage found = kept.find(key);
+              if (!found.isNull())
+                  shape.adoptDrawnPicture(found);
+              else
+                  kept.keep(key, shape.drawnPicture());
+              return shape;
           });
     painter.end();
-    return WindowSnapshot::stretched(canvas, size);
+    return PictureStretch::stretched(canvas, size);
 }
 
 QSize Renderer::outputPixels(const Composition &composition)
 {
     const Composition::OutputSize &output = composition.outputSize;
     if (!output.width || !output.height)
-        return WindowSnapshot::targetSize(composition.canvasSize, 0, 0);
-    return WindowSnapshot::targetSize(composition.canvasSize, *output.width, *output.height);
+        return PictureStretch::targetSize(composition.canvasSize, 0, 0);
+    return PictureStretch::targetSize(composition.canvasSize, *output.width, *output.height);
 }
 
 void Renderer::paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,

@@ -4,8 +4,8 @@
 #include "document/renderer.h"
 #include "export/clipboard_copy.h"
 #include "runtime/new_file.h"
+#include "runtime/picture_stretch.h"
 #include "runtime/run_directory.h"
-#include "runtime/window_snapshot.h"
 
 #include <QDir>
 #include <QPainter>
@@ -112,10 +112,10 @@ QImage TransparentSticker::sizedSticker(const QImage &canvas, const Composition:
     if (!size.width || !size.height)
         return canvas;
 
-    const QSize target = WindowSnapshot::targetSize(canvas.size(), *size.width, *size.height);
+    const QSize target = PictureStretch::targetSize(canvas.size(), *size.width, *size.height);
     if (target.isEmpty())
         return {};
-    return WindowSnapshot::stretched(canvas, target);
+    return PictureStretch::stretched(canvas, target);
 }
 
 QImage TransparentSticker::flattenedOnWhite(const QImage &picture)

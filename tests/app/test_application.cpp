@@ -1,8 +1,9 @@
 #include "app/application.h"
 #include "app/main_window.h"
-#include "canvas/canvas_window.h"
 #include "canvas/canvas_view.h"
+#include "canvas/canvas_window.h"
 #include "core/settings_file.h"
+#include "export/caption_window.h"
 #include "runtime/event_pump.h"
 #include "windows/release_notes_window.h"
 #include "windows/settings_window.h"
@@ -12,10 +13,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QImage>
-#include <QMimeData>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,10 +59,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("PELMORA_CONNECTIVITY", "offline");
-    }
+    void initTestCase() { qputenv("PELMORA_CONNECTIVITY", "offline"); }
 
     void init()
     {
@@ -154,6 +153,59 @@ private Q_SLOTS:
         QCOMPARE(canvas->state().placedCount, 1);
         QCOMPARE(canvas->state().pickCount, 0);
         QCOMPARE(canvas->model().itemRect(canvas->model().lastIssuedId()), QRect(185, 190, 30, 20));
+    }
+
+    // The caption boxes and the composition's captions and output size follow
+    // each other both ways: what is typed goes into the composition, and a
+    // composition put in place or brought back by an undo shows in the boxes.
+    void captionBoxesAndCompositionFollowEachOther()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->mainWindow()->captionWindow() != nullptr, 60000);
+        auto *canvas = qobject_cast<CanvasWindow *>(m_app->mainWindow()->canvasWindow());
+        auto *captions = qobject_cast<CaptionWindow *>(m_app->mainWindow()->captionWindow());
+        QVERIFY(canvas != nullptr && captions != nullptr);
+        auto *first = captions->findChild<QLineEdit *>(QStringLiteral("编辑框1_透明标签1"));
+        auto *width = captions->findChild<QLineEdit *>(QStringLiteral("编辑框1"));
+        auto *height = captions->findChild<QLineEdit *>(QStringLiteral("编辑框2"));
+        QVERIFY(first != nullptr && width != nullptr && height != nullptr);
+        // The boxes' starting words are on the canvas from the start.
+        QCOMPARE(canvas->composition().item(9)->text, QStringLiteral("输入文字"));
+        QCOMPARE(canvas->composition().item(9)->font, CaptionWindow::captionFont());
+
+        first->setText(QStringLiteral("早上好"));
+        width->setText(QStringLiteral("200px"));
+        height->setText(QStringLiteral("-50"));
+        captions->setCaptionOutline(1, QColor(Qt::white));
+        const Composition typed = canvas->composition();
+        QCOMPARE(typed.item(9)->text, QStringLiteral("早上好"));
+        QCOMPARE(typed.item(9)->outline->colour, QColor(Qt::white));
+        QCOMPARE(typed.outputSize, (Composition::OutputSize{200, -50}));
+
+        Composition other = typed;
+        other.item(9)->text = QStringLiteral("晚安");
+        other.item(9)->colour = Qt::red;
+        other.item(9)->outline.reset();
+        other.outputSize = {std::nullopt, std::nullopt};
+        canvas->replaceComposition(other);
+        QCOMPARE(first->text(), QStringLiteral("晚安"));
+        QCOMPARE(captions->captionColour(1), QColor(Qt::red));
+        QVERIFY(!captions->captionOutline(1).has_value());
+        QVERIFY(width->text().isEmpty() && height->text().isEmpty());
+
+        // Undo brings the typed composition back, and the boxes with it; what
+        // was typed as "200px" still reads the same.
+        canvas->history().undo();
+        QCOMPARE(first->text(), QStringLiteral("早上好"));
+        QCOMPARE(captions->captionOutline(1), std::optional<QColor>(Qt::white));
+        QCOMPARE(width->text(), QStringLiteral("200"));
+        QCOMPARE(height->text(), QStringLiteral("-50"));
+        QCOMPARE(canvas->composition().item(9)->text, QStringLiteral("早上好"));
+        QCOMPARE(canvas->composition().outputSize, typed.outputSize);
+
+        // 新建画板: the captions back to the boxes' starting words.
+        canvas->clearComposition();
+        QCOMPARE(first->text(), QStringLiteral("输入文字"));
+        QCOMPARE(canvas->composition().item(9)->font, CaptionWindow::captionFont());
     }
 
     void exitButtonSavesAndEndsWithAnotherWindowOpen()

@@ -1,6 +1,6 @@
 #include "canvas/canvas_ids.h"
-#include "canvas/canvas_window.h"
 #include "canvas/canvas_view.h"
+#include "canvas/canvas_window.h"
 #include "document/composition_model.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -28,8 +29,8 @@ private Q_SLOTS:
     {
         m_owner = std::make_unique<QWidget>();
         m_canvas = new CanvasWindow(m_owner.get());
-        m_canvas->bodyPick(filledPng(200, 200, Qt::red)); // the notice card
-        m_canvas->bodyPick(filledPng(200, 200, Qt::red)); // 12, 130 x 130 at (150, 150)
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red));  // the notice card
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red));  // 12, 130 x 130 at (150, 150)
         m_canvas->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_canvas));
     }
@@ -115,7 +116,7 @@ private Q_SLOTS:
         }
         QCOMPARE(m_canvas->state().zoomSize, 1000);
         QCOMPARE(model.itemZoomH(12), 1000);
-        QCOMPARE(model.itemRect(12), QRect(115, 115, 200, 200)); // centre kept at (215, 215)
+        QCOMPARE(model.itemRect(12), QRect(115, 115, 200, 200));  // centre kept at (215, 215)
         QCOMPARE(m_canvas->handles().handleRect(1).topLeft(), QPoint(107, 107));
     }
 
@@ -133,7 +134,7 @@ private Q_SLOTS:
     {
         CanvasView *box = m_canvas->view();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 390)); // empty canvas
+        QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 390));  // empty canvas
         QWidget *menu = m_canvas->layerMenuCommands().menu().window();
         QVERIFY(menu);
         QVERIFY(QTest::qWaitForWindowExposed(menu));
@@ -157,7 +158,7 @@ private Q_SLOTS:
     void keys_data()
     {
         QTest::addColumn<QKeySequence>("keys");
-        QTest::addColumn<bool>("exists");     // picture 12 after the keys
+        QTest::addColumn<bool>("exists");  // picture 12 after the keys
         QTest::addColumn<QPoint>("topLeft");
         QTest::addColumn<int>("zoom");
         QTest::addColumn<int>("layer");
@@ -172,30 +173,56 @@ private Q_SLOTS:
         const auto keys = [](QKeyCombination a, QKeyCombination b = QKeyCombination(Qt::Key_unknown)) {
             return b.key() == Qt::Key_unknown ? QKeySequence(a) : QKeySequence(a, b);
         };
-        QTest::newRow("Delete") << keys(Qt::Key_Delete) << false << QPoint() << 0 << 0 << false << false << 3 << false << 0 << 0;
-        QTest::newRow("Backspace") << keys(Qt::Key_Backspace) << false << QPoint() << 0 << 0 << false << false << 3 << false << 0 << 0;
-        QTest::newRow("Left") << keys(Qt::Key_Left) << true << QPoint(149, 150) << 650 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("Shift+Right") << keys(Qt::ShiftModifier | Qt::Key_Right) << true << QPoint(160, 150) << 650 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("Up") << keys(Qt::Key_Up) << true << QPoint(150, 149) << 650 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("Shift+Down") << keys(Qt::ShiftModifier | Qt::Key_Down) << true << QPoint(150, 160) << 650 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("PageUp") << keys(Qt::Key_PageUp) << true << at << 650 << 1 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Delete") << keys(Qt::Key_Delete) << false << QPoint() << 0 << 0 << false << false << 3 << false
+                                << 0 << 0;
+        QTest::newRow("Backspace") << keys(Qt::Key_Backspace) << false << QPoint() << 0 << 0 << false << false << 3
+                                   << false << 0 << 0;
+        QTest::newRow("Left") << keys(Qt::Key_Left) << true << QPoint(149, 150) << 650 << 0 << false << false << 4
+                              << true << 0 << 0;
+        QTest::newRow("Shift+Right") << keys(Qt::ShiftModifier | Qt::Key_Right) << true << QPoint(160, 150) << 650 << 0
+                                     << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Up") << keys(Qt::Key_Up) << true << QPoint(150, 149) << 650 << 0 << false << false << 4 << true
+                            << 0 << 0;
+        QTest::newRow("Shift+Down") << keys(Qt::ShiftModifier | Qt::Key_Down) << true << QPoint(150, 160) << 650 << 0
+                                    << false << false << 4 << true << 0 << 0;
+        QTest::newRow("PageUp") << keys(Qt::Key_PageUp) << true << at << 650 << 1 << false << false << 4 << true << 0
+                                << 0;
+        QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 4 << true
+                                  << 0 << 0;
+        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false
+                           << false << 4 << true << 0 << 0;
+        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true
+                           << 0 << 0;
+        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0
+                                  << false << false << 4 << true << 0 << 0;
+        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 4 << true
+                           << 0 << 0;
         QTest::newRow("H") << keys(Qt::Key_H) << true << at << 650 << 0 << true << false << 4 << true << 0 << 0;
         QTest::newRow("V") << keys(Qt::Key_V) << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
-        QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false << 5 << true << 0 << 0;
-        QTest::newRow("Escape") << keys(Qt::Key_Escape) << true << at << 650 << 0 << false << false << 4 << false << 0 << 0;
-        QTest::newRow("Ctrl+S") << keys(Qt::ControlModifier | Qt::Key_S) << true << at << 650 << 0 << false << false << 4 << true << 1 << 0;
-        QTest::newRow("Ctrl+C") << keys(Qt::ControlModifier | Qt::Key_C) << true << at << 650 << 0 << false << false << 4 << true << 0 << 1;
-        QTest::newRow("Left, Ctrl+Z") << keys(Qt::Key_Left, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("H, Ctrl+Z") << keys(Qt::Key_H, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 4 << true << 0 << 0;
-        QTest::newRow("Delete, Ctrl+Z") << keys(Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0 << false << false << 4 << false << 0 << 0;
-        QTest::newRow("V, Ctrl+Z, Ctrl+Y") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::Key_Y)) << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
-        QTest::newRow("V, Ctrl+Z, Ctrl+Shift+Z") << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z)) << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
-        QTest::newRow("Alt+H does nothing") << keys(Qt::AltModifier | Qt::Key_H) << true << at << 650 << 0 << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false
+                                << 5 << true << 0 << 0;
+        QTest::newRow("Escape") << keys(Qt::Key_Escape) << true << at << 650 << 0 << false << false << 4 << false << 0
+                                << 0;
+        QTest::newRow("Ctrl+S") << keys(Qt::ControlModifier | Qt::Key_S) << true << at << 650 << 0 << false << false
+                                << 4 << true << 1 << 0;
+        QTest::newRow("Ctrl+C") << keys(Qt::ControlModifier | Qt::Key_C) << true << at << 650 << 0 << false << false
+                                << 4 << true << 0 << 1;
+        QTest::newRow("Left, Ctrl+Z") << keys(Qt::Key_Left, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0
+                                      << false << false << 4 << true << 0 << 0;
+        QTest::newRow("H, Ctrl+Z") << keys(Qt::Key_H, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0
+                                   << false << false << 4 << true << 0 << 0;
+        QTest::newRow("Delete, Ctrl+Z") << keys(Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z) << true << at << 650
+                                        << 0 << false << false << 4 << false << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Y")
+            << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z),
+                 QKeyCombination(Qt::ControlModifier | Qt::Key_Y))
+            << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
+        QTest::newRow("V, Ctrl+Z, Ctrl+Shift+Z")
+            << K(QKeyCombination(Qt::Key_V), QKeyCombination(Qt::ControlModifier | Qt::Key_Z),
+                 QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z))
+            << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
+        QTest::newRow("Alt+H does nothing")
+            << keys(Qt::AltModifier | Qt::Key_H) << true << at << 650 << 0 << false << false << 4 << true << 0 << 0;
     }
 
     void keys()
@@ -327,6 +354,110 @@ private Q_SLOTS:
         wordsEnter.setAccepted(false);
         QApplication::sendEvent(m_canvas, &wordsEnter);
         QVERIFY(!wordsEnter.isAccepted());
+    }
+
+    void replacingTheCompositionIsOneStep()
+    {
+        QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
+        QVERIFY(m_canvas->handles().shown());
+        const Composition before = m_canvas->composition();
+        const int steps = m_canvas->history().count();
+
+        Composition other;
+        Composition::Item caption = *before.item(CanvasIds::kFirstCaption);
+        caption.text = QStringLiteral("打开的字");
+        Composition::Item picture;
+        picture.id = 40;
+        picture.bytes = filledPng(50, 50, Qt::green);
+        picture.picture = Composition::decodePicture(picture.bytes);
+        picture.left = 11;
+        picture.top = 11;
+        other.items << caption << picture;
+        other.outputSize = {300, 200};
+
+        QSignalSpy changed(m_canvas, &CanvasWindow::compositionChanged);
+        m_canvas->replaceComposition(other);
+        QVERIFY(changed.count() >= 1);
+        QVERIFY(!m_canvas->handles().shown());
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({CanvasIds::kFirstCaption, 40}));
+        QCOMPARE(m_canvas->composition().outputSize, other.outputSize);
+        QCOMPARE(m_canvas->history().count(), steps + 1);
+        QImage shot = m_canvas->grab().toImage();
+        QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::green));
+        QCOMPARE(shot.pixelColor(199, 199), QColor(Qt::white));
+        // No card and no change to the first-pick rule.
+        QCOMPARE(m_canvas->state().pickCount, 2);
+
+        // Ctrl+Z brings back the canvas that was there, Ctrl+Y the opened one.
+        QTest::keyClick(m_canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({9, 10, 11, 12}));
+        QCOMPARE(m_canvas->composition().item(12)->left, before.item(12)->left);
+        QCOMPARE(m_canvas->composition().outputSize, before.outputSize);
+        shot = m_canvas->grab().toImage();
+        QCOMPARE(shot.pixelColor(199, 199), QColor(Qt::red));
+        QTest::keyClick(m_canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({CanvasIds::kFirstCaption, 40}));
+        QCOMPARE(m_canvas->composition().item(CanvasIds::kFirstCaption)->text, QStringLiteral("打开的字"));
+
+        // The next placement takes an id above every id seen.
+        m_canvas->facePick(filledPng(20, 20, Qt::blue));
+        QCOMPARE(m_canvas->model().lastIssuedId(), 41);
+        QVERIFY(m_canvas->model().contains(41));
+    }
+
+    void clearingTheCanvasIsOneStep()
+    {
+        QFont font;
+        font.setPixelSize(30);
+        m_canvas->setBlankCaptions(QStringLiteral("空白"), font);
+        m_canvas->model().setCaption(CanvasIds::kFirstCaption, QStringLiteral("你好"), QFont(), Qt::red,
+                                     Composition::Outline{Qt::white, 3});
+        m_canvas->model().moveItem(CanvasIds::kFirstCaption, 10, 10);
+        m_canvas->model().setOutputSize({120, 120});
+        const Composition before = m_canvas->composition();
+
+        m_canvas->clearComposition();
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({CanvasIds::kFirstCaption, CanvasIds::kSecondCaption}));
+        for (const int id : {CanvasIds::kFirstCaption, CanvasIds::kSecondCaption}) {
+            const Composition::Item *caption = m_canvas->composition().item(id);
+            QCOMPARE(caption->text, QStringLiteral("空白"));
+            QCOMPARE(caption->font, font);
+            QCOMPARE(caption->colour, QColor(Qt::black));
+            QVERIFY(!caption->outline);
+        }
+        QCOMPARE(m_canvas->model().itemRect(CanvasIds::kFirstCaption).topLeft(), QPoint(170, 350));
+        QCOMPARE(m_canvas->model().itemRect(CanvasIds::kSecondCaption).topLeft(), QPoint(80, 350));
+        QCOMPARE(m_canvas->composition().outputSize, (Composition::OutputSize{120, 120}));
+        QCOMPARE(m_canvas->grab().toImage().pixelColor(199, 199), QColor(Qt::white));
+
+        m_canvas->history().undo();
+        QCOMPARE(m_canvas->model().drawingOrder(), QList<int>({9, 10, 11, 12}));
+        const Composition::Item *caption = m_canvas->composition().item(CanvasIds::kFirstCaption);
+        QCOMPARE(caption->text, QStringLiteral("你好"));
+        QCOMPARE(caption->left, 10);
+        QVERIFY(caption->outline.has_value());
+        QCOMPARE(m_canvas->grab().toImage().pixelColor(199, 199), QColor(Qt::red));
+        // Ids go on from where they were.
+        m_canvas->facePick(filledPng(20, 20, Qt::blue));
+        QVERIFY(m_canvas->model().contains(13));
+    }
+
+    void everyChangeIsAnnounced()
+    {
+        QSignalSpy changed(m_canvas, &CanvasWindow::compositionChanged);
+        QTest::mousePress(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseMove(m_canvas->view(), QPoint(210, 200));
+        QVERIFY(changed.count() >= 1);
+        QTest::mouseRelease(m_canvas->view(), Qt::LeftButton, {}, QPoint(210, 200));
+        int seen = static_cast<int>(changed.count());
+        QTest::keyClick(m_canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(changed.count() > seen);
+        seen = static_cast<int>(changed.count());
+        m_canvas->model().setCaption(CanvasIds::kSecondCaption, QStringLiteral("字"), QFont(), Qt::black, std::nullopt);
+        QVERIFY(changed.count() > seen);
+        seen = static_cast<int>(changed.count());
+        m_canvas->model().setOutputSize({10, 10});
+        QVERIFY(changed.count() > seen);
     }
 
 private:

@@ -118,20 +118,29 @@ class CanvasTest(PelmoraTestCase):
         self.assertIsNone(red_box(final))
         self.assertGreater(final.count(is_dark, 80, 345, 300, 40), 50)
 
-    def test_saving_from_the_layer_menu_keeps_the_handles_of_the_selection(self):
+    def test_saving_from_the_layer_menu_leaves_the_handles_on_screen_and_out_of_the_picture(self):
         material = make_material(os.path.join(self.tmp, "material"))
         bundle = self.bundle(material=material, config_ini="[up]\r\nup=o\r\n")
         app = self.launch(bundle)
         app.click(*FIRST_BODY_PICTURE)
         app.click(*FIRST_BODY_PICTURE)
         app.click(*self.at(200, 180))  # selects the picture: its handles show
+
+        def is_blue(r, g, b):
+            return b > 150 and r < 100 and g < 100
+
+        # Handle 1 sits at box (142, 142), window (141, 141): blue on the screen.
+        self.assertGreater(self.canvas(app).count(is_blue, 136, 136, 14, 14), 10)
         self.menu(app, 200, 180, 6)
         saved = os.path.join(bundle, "cache", "My picture", "1.jpg")
         wait_until(lambda: os.path.exists(saved), message="1.jpg")
         picture = Image.from_file(saved)
-        # Handle 1 sits at (142, 142), blue.
-        blue = picture.count(lambda r, g, b: b > 150 and r < 100 and g < 100, 137, 137, 14, 14)
-        self.assertGreater(blue, 10)
+        # The sticker holds the picture but none of the editor's handles.
+        self.assertEqual(picture.count(is_blue), 0)
+        self.assertGreater(picture.count(lambda r, g, b: r > 200 and g < 60 and b < 60, 150, 150, 130, 65), 7000)
+        # The handles stay on the screen (once the toast over the canvas has gone).
+        wait_until(lambda: self.canvas(app).count(is_blue, 136, 136, 14, 14) > 10,
+                   message="the handles on the screen after saving")
 
 
 if __name__ == "__main__":

@@ -39,7 +39,8 @@ private:
 
     void record(int id, const CaptionWindow::Caption &caption)
     {
-        m_calls.append({id, caption.text, caption.font, ColorSwatchButton::toColorref(caption.colour), caption.outline});
+        m_calls.append(
+            {id, caption.text, caption.font, ColorSwatchButton::toColorref(caption.colour), caption.outline});
     }
 
     template<typename T>
@@ -52,10 +53,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        FontSubstitutions::install();
-    }
+    void initTestCase() { FontSubstitutions::install(); }
 
     void init()
     {
@@ -87,11 +85,16 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("colour 1") << "颜色选择器1_透明标签1" << QByteArray("ColorSwatchButton") << QRect(8, 7, 55, 24) << "";
-        QTest::newRow("caption 1") << "编辑框1_透明标签1" << QByteArray("QLineEdit") << QRect(80, 7, 328, 25) << "输入文字";
-        QTest::newRow("colour 2") << "颜色选择器1_透明标签2" << QByteArray("ColorSwatchButton") << QRect(8, 42, 55, 24) << "";
-        QTest::newRow("caption 2") << "编辑框1_透明标签2" << QByteArray("QLineEdit") << QRect(80, 38, 328, 25) << "输入文字";
-        QTest::newRow("width label") << "标签2" << QByteArray("QLabel") << QRect(10, 71, 104, 24) << "输出像素大小  宽：";
+        QTest::newRow("colour 1") << "颜色选择器1_透明标签1" << QByteArray("ColorSwatchButton") << QRect(8, 7, 55, 24)
+                                  << "";
+        QTest::newRow("caption 1") << "编辑框1_透明标签1" << QByteArray("QLineEdit") << QRect(80, 7, 328, 25)
+                                   << "输入文字";
+        QTest::newRow("colour 2") << "颜色选择器1_透明标签2" << QByteArray("ColorSwatchButton") << QRect(8, 42, 55, 24)
+                                  << "";
+        QTest::newRow("caption 2") << "编辑框1_透明标签2" << QByteArray("QLineEdit") << QRect(80, 38, 328, 25)
+                                   << "输入文字";
+        QTest::newRow("width label") << "标签2" << QByteArray("QLabel") << QRect(10, 71, 104, 24)
+                                     << "输出像素大小  宽：";
         QTest::newRow("width") << "编辑框1" << QByteArray("QLineEdit") << QRect(121, 71, 46, 24) << "";
         QTest::newRow("height label") << "标签1" << QByteArray("QLabel") << QRect(176, 70, 24, 24) << "高：";
         QTest::newRow("height") << "编辑框2" << QByteArray("QLineEdit") << QRect(197, 70, 46, 24) << "";
@@ -240,6 +243,81 @@ private Q_SLOTS:
         QCOMPARE(open.size(), 1);
     }
 
+    void sizeBoxesFeedTheOutputSize_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<std::optional<int>>("w");
+        QTest::addColumn<std::optional<int>>("h");
+        QTest::newRow("both empty") << ""
+                                    << "" << std::optional<int>() << std::optional<int>();
+        QTest::newRow("one empty") << "200"
+                                   << "" << std::optional<int>(200) << std::optional<int>();
+        QTest::newRow("leading numbers") << "200px"
+                                         << " -50 x" << std::optional<int>(200) << std::optional<int>(-50);
+        QTest::newRow("no number reads 0") << "abc"
+                                           << "0" << std::optional<int>(0) << std::optional<int>(0);
+    }
+
+    void sizeBoxesFeedTheOutputSize()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(std::optional<int>, w);
+        QFETCH(std::optional<int>, h);
+        QList<Composition::OutputSize> sent;
+        m_window->setOutputSizeSink([&sent](const Composition::OutputSize &size) { sent.append(size); });
+        QCOMPARE(sent.size(), 1);  // sent once when wired
+        control<QLineEdit>(QStringLiteral("编辑框1"))->setText(width);
+        control<QLineEdit>(QStringLiteral("编辑框2"))->setText(height);
+        QCOMPARE(sent.constLast(), (Composition::OutputSize{w, h}));
+        QCOMPARE(m_window->outputSize(), (Composition::OutputSize{w, h}));
+    }
+
+    // A composition put into the boxes is shown without being sent back; what
+    // the boxes already show the same way is left as typed.
+    void showingACompositionSendsNothingBack()
+    {
+        m_window->setCaptionSink([this](int id, const CaptionWindow::Caption &caption) { record(id, caption); });
+        int sizesSent = 0;
+        m_window->setOutputSizeSink([&sizesSent](const Composition::OutputSize &) { ++sizesSent; });
+        QTest::keyClicks(control<QLineEdit>(QStringLiteral("编辑框1")), QStringLiteral("200px"));
+        m_calls.clear();
+        sizesSent = 0;
+
+        Composition composition;
+        Composition::Item first;
+        first.id = 9;
+        first.kind = Composition::ItemKind::Caption;
+        first.text = QStringLiteral("打开的字");
+        first.colour = QColor(0x12, 0x34, 0x56);
+        first.outline = Composition::Outline{Qt::white, 3};
+        Composition::Item second = first;
+        second.id = 10;
+        second.text = QStringLiteral("第二行");
+        second.colour = Qt::black;
+        second.outline.reset();
+        composition.items << first << second;
+        composition.outputSize = {200, -50};
+        m_window->showComposition(composition);
+
+        QCOMPARE(m_window->captionText(1), QStringLiteral("打开的字"));
+        QCOMPARE(m_window->captionText(2), QStringLiteral("第二行"));
+        QCOMPARE(m_window->captionColour(1), QColor(0x12, 0x34, 0x56));
+        QCOMPARE(m_window->captionOutline(1), std::optional<QColor>(Qt::white));
+        QVERIFY(!m_window->captionOutline(2).has_value());
+        QCOMPARE(m_window->widthText(), QStringLiteral("200px"));
+        QCOMPARE(m_window->heightText(), QStringLiteral("-50"));
+        QCOMPARE(m_calls.size(), 0);
+        QCOMPARE(sizesSent, 0);
+
+        // Typing afterwards is sent as before.
+        QTest::keyClicks(control<QLineEdit>(QStringLiteral("编辑框1_透明标签1")), QStringLiteral("!"));
+        QCOMPARE(m_calls.size(), 1);
+        QCOMPARE(m_calls.at(0).text, QStringLiteral("打开的字!"));
+        QCOMPARE(m_calls.at(0).outline, std::optional<QColor>(Qt::white));
+    }
+
     void rightClickOnAPickerOffersTheOutlines()
     {
         m_owner->show();
@@ -301,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->captionOutline(caption).has_value(), expected.isValid());
         QVERIFY(!m_window->captionOutline(3 - caption).has_value());
         const auto *picker = control<ColorSwatchButton>(caption == 1 ? QStringLiteral("颜色选择器1_透明标签1")
-                                                                      : QStringLiteral("颜色选择器1_透明标签2"));
+                                                                     : QStringLiteral("颜色选择器1_透明标签2"));
         QCOMPARE(picker->outlineColor().has_value(), expected.isValid());
     }
 

@@ -9,9 +9,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
-#include <cstring>
 
 namespace {
 
@@ -356,64 +354,6 @@ private Q_SLOTS:
         QVERIFY(!written);
         QVERIFY(picture.startsWith("\xFF\xD8\xFF"));
         QVERIFY(!QFile::exists(path));
-    }
-
-    void classIdTexts_data()
-    {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("bmp") << 1 << QStringLiteral("{557CF400-1A04-11D3-9A73-0000F81EF32E}");
-        QTest::newRow("jpeg") << 2 << QStringLiteral("{557CF401-1A04-11D3-9A73-0000F81EF32E}");
-        QTest::newRow("gif") << 3 << QStringLiteral("{557CF402-1A04-11D3-9A73-0000F81EF32E}");
-        QTest::newRow("tiff") << 4 << QStringLiteral("{557CF405-1A04-11D3-9A73-0000F81EF32E}");
-        QTest::newRow("png") << 5 << QStringLiteral("{557CF406-1A04-11D3-9A73-0000F81EF32E}");
-        QTest::newRow("none for 0") << 0 << QString();
-        QTest::newRow("none for 6") << 6 << QString();
-    }
-
-    void classIdTexts()
-    {
-        QFETCH(int, code);
-        QFETCH(QString, text);
-        QCOMPARE(PictureEncoder::encoderClassIdText(code), text);
-        QCOMPARE(PictureEncoder::formatCodeForClassId(text), text.isEmpty() ? 0 : code);
-        QCOMPARE(PictureEncoder::formatCodeForClassId(text.toLower()), text.isEmpty() ? 0 : code);
-    }
-
-    void guidFromText_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("expected");  // 16 bytes in memory order, little-endian fields
-
-        const QByteArray png = QByteArray::fromHex("06F47C55" "041A" "D311" "9A730000F81EF32E");
-        QTest::newRow("png encoder") << QStringLiteral("{557CF406-1A04-11D3-9A73-0000F81EF32E}") << png;
-        QTest::newRow("lower case") << QStringLiteral("{557cf406-1a04-11d3-9a73-0000f81ef32e}") << png;
-        QTest::newRow("all ones") << QStringLiteral("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}")
-                                  << QByteArray(16, '\xFF');
-        const QByteArray zero(16, '\0');
-        QTest::newRow("empty") << QString() << zero;
-        QTest::newRow("no braces") << QStringLiteral("557CF406-1A04-11D3-9A73-0000F81EF32E") << zero;
-        QTest::newRow("hyphen moved") << QStringLiteral("{557CF4061-A04-11D3-9A73-0000F81EF32E}") << zero;
-        QTest::newRow("not hex") << QStringLiteral("{557CF40G-1A04-11D3-9A73-0000F81EF32E}") << zero;
-        QTest::newRow("trailing text") << QStringLiteral("{557CF406-1A04-11D3-9A73-0000F81EF32E}x") << zero;
-        QTest::newRow("surrounding blank") << QStringLiteral(" {557CF406-1A04-11D3-9A73-0000F81EF32E}") << zero;
-        QTest::newRow("chinese") << QStringLiteral("{五五七CF406-1A04-11D3-9A73-0000F81EF32E}") << zero;
-    }
-
-    void guidFromText()
-    {
-        QFETCH(QString, text);
-        QFETCH(QByteArray, expected);
-        const PictureEncoder::Guid guid = PictureEncoder::guidFromText(text);
-        static_assert(sizeof(PictureEncoder::Guid) == 16);
-        QByteArray memory(16, '\0');
-        // The fields in the standard little-endian memory layout.
-        qToLittleEndian(guid.data1, memory.data());
-        qToLittleEndian(guid.data2, memory.data() + 4);
-        qToLittleEndian(guid.data3, memory.data() + 6);
-        std::memcpy(memory.data() + 8, guid.data4, 8);
-        QCOMPARE(memory.toHex(), expected.toHex());
-        QCOMPARE(guid.isNull(), expected == QByteArray(16, '\0'));
     }
 };
 

@@ -1,5 +1,5 @@
 #include "runtime/code_pages.h"
-#include "online/local_test_server.h"
+#include "support/local_test_server.h"
 #include "online/page_fetch.h"
 #include "runtime/curl_transfer.h"
 

@@ -1,5 +1,5 @@
 #include "core/settings_file.h"
-#include "online/page_site.h"
+#include "support/page_site.h"
 #include "online/update_check.h"
 #include "runtime/connectivity.h"
 

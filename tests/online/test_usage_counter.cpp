@@ -1,6 +1,6 @@
 #include "runtime/code_pages.h"
 #include "core/settings_file.h"
-#include "online/page_site.h"
+#include "support/page_site.h"
 #include "online/usage_counter.h"
 
 #include <QDir>

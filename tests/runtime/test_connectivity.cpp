@@ -1,4 +1,4 @@
-#include "online/page_site.h"
+#include "support/page_site.h"
 #include "runtime/connectivity.h"
 
 #include <QTest>

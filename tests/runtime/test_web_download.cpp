@@ -1,4 +1,4 @@
-#include "online/local_test_server.h"
+#include "support/local_test_server.h"
 #include "runtime/curl_transfer.h"
 #include "runtime/web_download.h"
 

@@ -4,7 +4,7 @@
 #include "kit/skin_check_box.h"
 #include "kit/skin_label.h"
 #include "kit/skin_picture_box.h"
-#include "online/page_site.h"
+#include "support/page_site.h"
 #include "online/update_check.h"
 #include "runtime/connectivity.h"
 #include "windows/release_notes_window.h"

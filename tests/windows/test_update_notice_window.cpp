@@ -2,7 +2,7 @@
 #include "kit/skin_button.h"
 #include "kit/skin_edit_box.h"
 #include "kit/skin_label.h"
-#include "online/page_site.h"
+#include "support/page_site.h"
 #include "online/update_check.h"
 #include "runtime/connectivity.h"
 #include "windows/toast_watcher.h"

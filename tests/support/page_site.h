@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/local_test_server.h"
+#include "support/local_test_server.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 // A web site of whole pages on 127.0.0.1 for the features built on the page
 // fetch and the simple web read: each page is a complete response kept in a
-// temporary folder and served by tests/online/test_server.py (its /raw/ paths).
+// temporary folder and served by tests/support/test_server.py (its /raw/ paths).
 class PageSite
 {
 public:

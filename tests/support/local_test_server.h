@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// tests/online/test_server.py run as a child process: a web server (plain or
+// tests/support/test_server.py run as a child process: a web server (plain or
 // TLS) or a forward proxy on 127.0.0.1, on a port the system picks. It
 // reports every request it receives, byte for byte.
 class LocalTestServer

@@ -1,4 +1,4 @@
-#include "online/local_test_server.h"
+#include "support/local_test_server.h"
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>
@@ -21,7 +21,7 @@ bool LocalTestServer::makeCertificate(const QString &cert, const QString &key)
 
 QString LocalTestServer::scriptPath()
 {
-    return QStringLiteral(PELMORA_SOURCE_DIR "/tests/online/test_server.py");
+    return QStringLiteral(PELMORA_SOURCE_DIR "/tests/support/test_server.py");
 }
 
 bool LocalTestServer::start(const QStringList &arguments)

@@ -1,0 +1,184 @@
+// A 400 x 400 sticker from a loaded composition of ten turned pictures (with
+// their own transparency) and two captions (one outlined): render and encode,
+// as 保存并复制 makes its JPEG and the transparent sticker its PNG, each from the
+// composition alone (no window). A composition rendered again reuses the
+// scaled and turned pictures of its last render; the first render of a
+// loaded composition (nothing kept yet) is measured apart.
+// Targets: PNG under 8 ms, JPEG under 6.7 ms (median). Beside the wall clock
+// the thread's processor time is shown: on a shared machine the wall clock
+// also counts time spent waiting for a processor.
+//   QT_QPA_PLATFORM=offscreen ./bench/document/bench_render
+
+#include "document/composition.h"
+#include "document/renderer.h"
+#include "export/caption_window.h"
+#include "export/picture_encoder.h"
+#include "export/save_and_copy.h"
+#include "export/transparent_sticker.h"
+#include "kit/font_substitutions.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Figures
+{
+    double median = 0;
+    double worst = 0;
+    double cpuMedian = 0;
+};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+Figures measure(int rounds, const std::function<void()> &step)
+{
+    std::vector<double> times;
+    std::vector<double> cpu;
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i) {
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        step();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {times[times.size() / 2], times.back(), cpu[cpu.size() / 2]};
+}
+
+void report(const char *what, const Figures &figures, double targetMs = 0)
+{
+    std::printf("%-40s median %7.2f ms   worst %7.2f ms   processor %7.2f ms", what, figures.median, figures.worst,
+                figures.cpuMedian);
+    if (targetMs > 0)
+        std::printf("   target %.1f ms: %s", targetMs, figures.median <= targetMs ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+// A 240 x 240 shaded blob with an outline on a transparent ground, as PNG bytes.
+QByteArray blob(int hue)
+{
+    QImage image(240, 240, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient shade(QPointF(100, 90), 130);
+    const QColor colour = QColor::fromHsv(hue % 360, 160, 230);
+    shade.setColorAt(0, colour.lighter(130));
+    shade.setColorAt(1, colour.darker(120));
+    painter.setBrush(shade);
+    painter.setPen(QPen(QColor(40, 30, 30), 6));
+    painter.drawEllipse(QRectF(10, 20, 220, 200));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Composition composition()
+{
+    Composition composition;
+    int id = Composition::kFirstPlacementId;
+    for (int i = 0; i < 10; ++i) {
+        Composition::Item item;
+        item.id = id++;
+        item.bytes = blob(i * 37);
+        item.picture = Composition::decodePicture(item.bytes);
+        item.zoomH = item.zoomV = 650;
+        item.angle = 17 + 33 * i;
+        item.flipH = i % 3 == 0;
+        item.left = 10 + (i % 4) * 85;
+        item.top = 10 + (i / 4) * 95;
+        composition.items << item;
+    }
+    Composition::Item caption;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.font = CaptionWindow::captionFont();
+    caption.id = Composition::kFirstCaptionId;
+    caption.text = QStringLiteral("我太难了");
+    caption.colour = Qt::white;
+    caption.outline = Composition::Outline{Qt::black, CaptionWindow::kOutlineWidth};
+    caption.left = 170;
+    caption.top = 350;
+    composition.items.prepend(caption);
+    caption.id = Composition::kSecondCaptionId;
+    caption.text = QStringLiteral("输入文字");
+    caption.colour = Qt::red;
+    caption.outline.reset();
+    caption.left = 80;
+    composition.items.insert(1, caption);
+    return composition;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    FontSubstitutions::install();
+    const Composition sticker = composition();
+    const int rounds = 200;
+    std::printf("400 x 400 from a composition of 10 turned pictures and 2 captions, %d rounds\n", rounds);
+
+    QImage picture;
+    report("render on white",
+           measure(rounds, [&] { picture = Renderer::render(sticker, sticker.canvasSize, sticker.ground); }));
+    report("render on a transparent ground",
+           measure(rounds, [&] { picture = Renderer::render(sticker, sticker.canvasSize, Qt::transparent); }));
+
+    QByteArray jpeg;
+    report("保存并复制: render + JPEG",
+           measure(rounds,
+                   [&] {
+                       PictureEncoder::encodePicture(SaveAndCopy::picture(sticker), PictureEncoder::Jpeg, QString(),
+                                                     jpeg, false);
+                   }),
+           6.7);
+    QByteArray png;
+    report("transparent sticker: render + cut + PNG",
+           measure(rounds, [&] { png = TransparentSticker::encodePng(TransparentSticker::picture(sticker)); }), 8.0);
+    Composition whole = sticker;
+    whole.outputSize = {0, 0};
+    report("transparent sticker, whole canvas: + PNG",
+           measure(rounds, [&] { png = TransparentSticker::encodePng(TransparentSticker::picture(whole)); }), 8.0);
+    // First renders: each round a composition whose pictures were never drawn.
+    const int coldRounds = 20;
+    std::vector<Composition> fresh;
+    for (int i = 0; i < 2 * coldRounds; ++i) {
+        Composition copy = sticker;
+        for (Composition::Item &item : copy.items) {
+            item.picture = item.picture.copy();
+            item.text += QString(i % 2 == 0 ? 0 : 1, QLatin1Char(' '));
+        }
+        fresh.push_back(copy);
+    }
+    int next = 0;
+    report("first render + JPEG", measure(coldRounds, [&] {
+               PictureEncoder::encodePicture(SaveAndCopy::picture(fresh[static_cast<size_t>(next++)]),
+                                             PictureEncoder::Jpeg, QString(), jpeg, false);
+           }));
+    report("first render + cut + PNG", measure(coldRounds, [&] {
+               png = TransparentSticker::encodePng(TransparentSticker::picture(fresh[static_cast<size_t>(next++)]));
+           }));
+    std::printf("JPEG %lld bytes, PNG %lld bytes\n", static_cast<long long>(jpeg.size()),
+                static_cast<long long>(png.size()));
+    return 0;
+}
