@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Debian changelog (packaging/debian/changelog) is installed as changelog.gz.
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
-# The shared libraries (Qt 6, libcurl, giflib, libc ...) come from dpkg-shlibdeps;
+# The shared libraries (Qt 6, libcurl, giflib, libzip, libc ...) come from dpkg-shlibdeps;
 # what the program loads at run time without linking it is listed here: Qt's
 # platform plugins (xcb), its TIFF writer, and a font with Chinese characters.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -12,7 +12,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins qt6-qpa-plugins
-  libgif-dev libcurl4-openssl-dev libpcre2-dev libpng-dev zlib1g-dev
+  libgif-dev libcurl4-openssl-dev libpcre2-dev libpng-dev zlib1g-dev libzip-dev
   fonts-wqy-zenhei fonts-noto-cjk
   xvfb xdotool xclip x11-utils imagemagick
   python3 openssl nodejs

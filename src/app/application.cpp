@@ -1,7 +1,10 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "app/project_menu.h"
 #include "canvas/canvas_window.h"
+#include "document/composition_file.h"
+#include "document/recovery.h"
 #include "export/caption_window.h"
 #include "export/color_swatch_button.h"
 #include "export/save_and_copy.h"
@@ -13,6 +16,7 @@
 #include "runtime/curl_transfer.h"
 #include "runtime/event_pump.h"
 #include "runtime/new_file.h"
+#include "runtime/run_directory.h"
 #include "runtime/web_address.h"
 #include "windows/settings_controller.h"
 #include "windows/settings_window.h"
@@ -70,8 +74,25 @@ void Application::start()
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { CurlTransfer::abortAll(); });
     m_settingsController = std::make_unique<SettingsController>(m_settings, *m_updateCheck);
 
+    m_recovery = std::make_unique<Recovery>(RunDirectory::join(m_runDirectory, QStringLiteral("/recovery")));
+    ProjectMenu::Canvas canvas;
+    canvas.current = [this] { return m_canvasWindow ? m_canvasWindow->composition() : Composition(); };
+    canvas.replace = [this](const Composition &composition) {
+        if (m_canvasWindow)
+            m_canvasWindow->replaceComposition(composition);
+    };
+    canvas.clear = [this] {
+        if (m_canvasWindow)
+            m_canvasWindow->clearComposition();
+    };
+    m_projectMenu = std::make_unique<ProjectMenu>(m_runDirectory, canvas);
+    m_projectMenu->setToast(&ToastWindow::showToast);
+
     m_mainWindow = new MainWindow(m_settings, *this);
     ToastWindow::setAnchor(m_mainWindow);
+    m_projectMenu->setAskSavePath(ProjectMenu::saveDialog(m_mainWindow));
+    m_projectMenu->setAskOpenPath(ProjectMenu::openDialog(m_mainWindow));
+    addProjectKeys(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
     // Closed by the system, MainWindow (with its owned canvas and caption
     // windows) is destroyed; the program goes on while another window is open.
@@ -108,6 +129,7 @@ void Application::start()
     m_mainWindow->show();
     m_mainWindow->created();
     m_mainWindow->followMainWindow();
+    restoreLeftBehind();
     m_started = true;
     openFiles(std::exchange(m_filesBeforeStart, {}));
 }
@@ -122,9 +144,17 @@ void Application::openFiles(const QStringList &paths)
     }
     if (!m_canvasWindow || m_exited)
         return;
+    // Compositions open as a drop of one on the canvas does; everything else is
+    // placed as dropped pictures are.
     QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
+    for (const QString &path : paths) {
+        if (path.endsWith(CompositionFile::kSuffix, Qt::CaseInsensitive) && m_projectMenu)
+            m_projectMenu->openFile(path);
+        else
+            urls.append(QUrl::fromLocalFile(path));
+    }
+    if (urls.isEmpty())
+        return;
     QMimeData offered;
     offered.setUrls(urls);
     m_canvasWindow->openDropped(offered, CanvasPlacement::kCanvasCentre);
@@ -159,6 +189,42 @@ void Application::removeStaleStaging()
     folders.append(SaveAndCopy::pictureFolderOf(m_runDirectory));
     for (const QString &folder : std::as_const(folders))
         NewFile::removeStaleStaging(folder);
+}
+
+void Application::restoreLeftBehind()
+{
+    if (!m_canvasWindow || EventPump::quitRequested())
+        return;
+    const std::optional<Composition> left = m_recovery->takeLeftBehind();
+    if (!left)
+        return;
+    // One undo step from the empty canvas: Ctrl+Z empties it again.
+    m_canvasWindow->replaceComposition(*left);
+    // Told once the main loop runs: a toast waits, and start-up does not.
+    QTimer::singleShot(0, this, [] {
+        ToastWindow::showToast(1500, QStringLiteral("确认"), QString(), QStringLiteral("已恢复上次未保存的画板"));
+    });
+}
+
+void Application::addProjectKeys(QWidget *window)
+{
+    const auto key = [this, window](const char *keys, void (ProjectMenu::*command)()) {
+        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), window);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, command] {
+            if (m_projectMenu)
+                (m_projectMenu.get()->*command)();
+        });
+    };
+    key("Ctrl+N", &ProjectMenu::newCanvas);
+    key("Ctrl+O", &ProjectMenu::open);
+    key("Ctrl+Alt+S", &ProjectMenu::save);
+}
+
+void Application::openProjectMenu(const QPoint &screenPoint)
+{
+    if (m_projectMenu)
+        m_projectMenu->popup(screenPoint);
 }
 
 void Application::setUpBodyPictureListAndVariant()
@@ -220,6 +286,12 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
     transparentShortcut->setContext(Qt::WindowShortcut);
     connect(transparentShortcut, &QShortcut::activated, this, &Application::runSaveTransparentSticker);
     m_canvasWindow->setCopyToClipboard([this] { runCopyToClipboard(); });
+    // Composition files dropped on the canvas open; pictures go on to the canvas.
+    m_canvasWindow->installEventFilter(this);
+    connect(m_canvasWindow, &CanvasWindow::compositionChanged, this, [this] {
+        if (m_canvasWindow && m_recovery)
+            m_recovery->changed(m_canvasWindow->composition());
+    });
     m_canvasWindow->show();
     return m_canvasWindow;
 }
@@ -341,6 +413,8 @@ MainWindow *Application::mainWindow() const
 
 bool Application::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_canvasWindow.data() && m_projectMenu && m_projectMenu->filterDropEvent(event))
+        return true;
     // Windows close by hiding (and are then deleted); any window hiding may have been the last.
     if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
         QTimer::singleShot(0, this, &Application::quitWhenNoWindowIsLeft);
@@ -364,6 +438,9 @@ void Application::exitRoutine()
     if (m_exited)
         return;
     m_exited = true;
+    // First: what the closing windows change is no longer kept, and this run's file goes.
+    if (m_recovery)
+        m_recovery->finish();
     if (m_watchingWindows && QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->removeEventFilter(this);
     // Windows first: they hold pointers into the state and the pickers. The
@@ -378,6 +455,7 @@ void Application::exitRoutine()
     m_material.reset();
     m_saveAndCopy.reset();
     m_transparentSticker.reset();
+    m_projectMenu.reset();
     for (const QPointer<QWidget> &window : others)
         delete window.data();
 }

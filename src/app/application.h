@@ -14,6 +14,8 @@ class CanvasWindow;
 class CaptionWindow;
 class MaterialLibrary;
 class Pickers;
+class ProjectMenu;
+class Recovery;
 class QEvent;
 class QWidget;
 class SaveAndCopy;
@@ -68,6 +70,14 @@ private:
     void saveComboTexts() override;
     void openWebSite(const QString &address) override;
     void paste() override;
+    void openProjectMenu(const QPoint &screenPoint) override;
+
+    // Ctrl+N, Ctrl+O and Ctrl+Alt+S on a window. On MainWindow they also work
+    // while one of its tool windows (the canvas) is active; set there too they
+    // would be ambiguous and do nothing.
+    void addProjectKeys(QWidget *window);
+    // Gives back the canvas a run that ended without the exit routine left behind.
+    void restoreLeftBehind();
 
     // The message loop runs while at least one window of the program is open:
     // once MainWindow is gone, the last of the settings, release-notes,
@@ -99,6 +109,8 @@ private:
     std::unique_ptr<TransparentSticker> m_transparentSticker;
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<SettingsController> m_settingsController;
+    std::unique_ptr<ProjectMenu> m_projectMenu;
+    std::unique_ptr<Recovery> m_recovery;
     bool m_exited = false;
     bool m_watchingWindows = false;
     bool m_outputRunning = false;

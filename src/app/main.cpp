@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/render_command.h"
 #include "app/single_instance.h"
 #include "app/window_system_guard.h"
 #include "kit/font_substitutions.h"
@@ -27,6 +28,8 @@ void preferXcbUnderWayland()
 
 int main(int argc, char *argv[])
 {
+    if (RenderCommand::asked(argc, argv))
+        return RenderCommand::run(argc, argv);
     const CommandLine commandLine = CommandLine::parse(argc, argv);
     if (const auto code = commandLine.answer())
         return *code;

@@ -79,6 +79,7 @@ void MainWindow::buildControls()
         button->setFocusPolicy(Qt::TabFocus);
         return button;
     };
+    m_projectButton = headerButton("按钮EX4_工程", QStringLiteral("工程"), SkinButton::Glyph::Project, 726);
     m_settingsButton = headerButton("按钮EX2_设置", QStringLiteral("设置"), SkinButton::Glyph::Settings, 792);
     m_minimiseButton = headerButton("按钮EX3_最小化", QStringLiteral("最小化"), SkinButton::Glyph::Minimise, 858);
     m_exitButton = headerButton("按钮EX1_退出", QStringLiteral("退出"), SkinButton::Glyph::Exit, 924);
@@ -98,9 +99,9 @@ void MainWindow::buildControls()
 
     // Tab goes down the body column, then down the face column, then along the
     // header, then to the two links at the bottom.
-    QWidget *order[] = {m_bodyCategories, m_bodyCombo,      m_bodyPictures,   m_faceCombo,
-                        m_facePictures,   m_faceCategories, m_settingsButton, m_minimiseButton,
-                        m_exitButton,     m_leftLink,       m_rightLink};
+    QWidget *order[] = {m_bodyCategories, m_bodyCombo,      m_bodyPictures,  m_faceCombo,
+                        m_facePictures,   m_faceCategories, m_projectButton, m_settingsButton,
+                        m_minimiseButton, m_exitButton,     m_leftLink,      m_rightLink};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_tabCycle = new WindowTabCycle(this);
@@ -110,6 +111,8 @@ void MainWindow::buildControls()
     m_timer->setObjectName(QStringLiteral("时钟1"));
     connect(m_timer, &QTimer::timeout, this, &MainWindow::timerTick);
 
+    connect(m_projectButton, &SkinButton::clicked, this,
+            [this] { m_steps.openProjectMenu(m_projectButton->mapToGlobal(QPoint(0, m_projectButton->height()))); });
     connect(m_settingsButton, &SkinButton::clicked, this, [this] { m_steps.openSettings(); });
     connect(m_minimiseButton, &SkinButton::clicked, this, &QWidget::showMinimized);
     connect(m_exitButton, &SkinButton::clicked, this, [this] {

@@ -13,7 +13,7 @@ class SkinLabel;
 class WindowTabCycle;
 
 // The start window: body pickers on the left, face pickers on the right, the
-// settings, minimise and exit buttons at the top right and two link areas at the
+// project, settings, minimise and exit buttons at the top right and two link areas at the
 // bottom. The canvas and caption windows are separate windows it owns and keeps
 // docked at fixed offsets; Tab and Shift+Tab go round the controls of all three
 // as one (this window's, then the canvas, then the caption window's). What its
@@ -51,6 +51,8 @@ public:
         virtual void saveComboTexts() {}  // the exit button, before the program ends
         virtual void openWebSite(const QString & /*address*/) {}
         virtual void paste() {}  // Ctrl+V: the clipboard's picture onto the canvas
+        // The 工程 button: the project menu, its top left corner at the screen point.
+        virtual void openProjectMenu(const QPoint & /*screenPoint*/) {}
     };
 
     // steps must outlive the window.
@@ -75,6 +77,7 @@ public:
     SkinButton *minimiseButton() const { return m_minimiseButton; }
     SkinButton *exitButton() const { return m_exitButton; }
     WindowTabCycle *tabCycle() const { return m_tabCycle; }
+    SkinButton *projectButton() const { return m_projectButton; }
 
 Q_SIGNALS:
     void exitRequested();
@@ -96,6 +99,7 @@ private:
     Steps &m_steps;
     bool m_created = false;
 
+    SkinButton *m_projectButton = nullptr;
     SkinButton *m_settingsButton = nullptr;
     SkinButton *m_minimiseButton = nullptr;
     SkinButton *m_exitButton = nullptr;

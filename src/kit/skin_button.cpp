@@ -151,6 +151,23 @@ void SkinButton::paintGlyph(QPainter &painter, const QRectF &area, const QColor 
         painter.drawLine(QPointF(c.x(), c.y() - r * 1.15), QPointF(c.x(), c.y() - r * 0.15));
         break;
     }
+    case Glyph::Project: {
+        // A folder: its tab at the top left, the body below.
+        const qreal w = s * 1.15;
+        const qreal h = s * 0.85;
+        const QPointF topLeft(c.x() - w / 2, c.y() - h / 2);
+        QPainterPath folder;
+        folder.moveTo(topLeft + QPointF(0, h));
+        folder.lineTo(topLeft);
+        folder.lineTo(topLeft + QPointF(w * 0.38, 0));
+        folder.lineTo(topLeft + QPointF(w * 0.48, h * 0.16));
+        folder.lineTo(topLeft + QPointF(w, h * 0.16));
+        folder.lineTo(topLeft + QPointF(w, h));
+        folder.closeSubpath();
+        painter.drawPath(folder);
+        painter.drawLine(topLeft + QPointF(0, h * 0.34), topLeft + QPointF(w, h * 0.34));
+        break;
+    }
     case Glyph::None:
         break;
     }

@@ -14,7 +14,7 @@ class SkinButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    enum class Glyph { None, Settings, Minimise, Exit, Close };
+    enum class Glyph { None, Settings, Minimise, Exit, Close, Project };
 
     explicit SkinButton(QWidget *parent = nullptr);
 

@@ -94,6 +94,7 @@ public:
 
     bool ready() const { return m_ready; }
     const QByteArray &path() const { return m_path; }
+    bool flush() const { return m_fd >= 0 && ::fsync(m_fd) == 0; }
     // The name now belongs to the published file (rename) or is to go (link).
     void published(bool nameMoved)
     {
@@ -281,4 +282,18 @@ int NewFile::removeStaleStaging(const QString &folder)
     }
     ::closedir(listing);
     return removed;
+}
+
+bool NewFile::replace(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo target(path);
+    if (target.isDir())
+        return false;
+    Staging staging(target.dir(), bytes);
+    // Flushed before the rename: after a power cut the name holds old or new bytes, not an empty file.
+    if (!staging.ready() || !staging.flush()
+        || ::rename(staging.path().constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    staging.published(true);
+    return true;
 }

@@ -54,4 +54,10 @@ public:
     // this one: call this at start, before this process writes a file there).
     // Returns how many were removed.
     static int removeStaleStaging(const QString &folder);
+    // Writes `bytes` as the file `path`, replacing a file of that name in one
+    // step: they go whole to a hidden file beside it, which is flushed to disk
+    // and then renamed over it, so readers see the old file or the new one, never
+    // a part. Only for a name the user chose to overwrite and for the program's
+    // own files. False, with the old file untouched and nothing left, on failure.
+    static bool replace(const QString &path, const QByteArray &bytes);
 };

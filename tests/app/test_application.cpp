@@ -3,9 +3,9 @@
 #include "canvas/canvas_view.h"
 #include "canvas/canvas_window.h"
 #include "canvas/layer_menu_commands.h"
-#include "kit/icon_list_box.h"
 #include "core/settings_file.h"
 #include "export/caption_window.h"
+#include "kit/icon_list_box.h"
 #include "runtime/event_pump.h"
 #include "windows/release_notes_window.h"
 #include "windows/settings_window.h"
@@ -308,6 +308,7 @@ private Q_SLOTS:
             {"MainWindow", "组合框EX1_脸型", "表情样式"},
             {"MainWindow", "图标列表框EX1_脸型", "表情图片"},
             {"MainWindow", "图标列表框EX1_face类", "表情分类"},
+            {"MainWindow", "按钮EX4_工程", "工程"},
             {"MainWindow", "按钮EX2_设置", "设置"},
             {"MainWindow", "按钮EX3_最小化", "最小化"},
             {"MainWindow", "按钮EX1_退出", "退出"},
@@ -334,7 +335,8 @@ private Q_SLOTS:
         for (qsizetype step = 1; step <= count; ++step) {
             const Stop &stop = ring.at(forward ? step % count : (count - step) % count);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
-            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), QString::fromUtf8(stop.control), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), QString::fromUtf8(stop.control),
+                                      10000);
             QWidget *focus = QApplication::focusWidget();
             QCOMPARE(focus->window()->objectName(), QString::fromUtf8(stop.window));
             QTRY_VERIFY(focus->window()->isActiveWindow());

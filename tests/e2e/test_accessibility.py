@@ -169,7 +169,7 @@ class AccessibilityTest(PelmoraTestCase):
         expected = [
             ("list", "身体分类"), ("list", "身体图片"), ("list", "表情图片"), ("list", "表情分类"),
             ("combo box", "身体样式"), ("combo box", "表情样式"),
-            ("push button", "设置"), ("push button", "最小化"), ("push button", "退出"),
+            ("push button", "工程"), ("push button", "设置"), ("push button", "最小化"), ("push button", "退出"),
             ("link", "Pelmora 表情工坊"), ("link", "官网"),
             ("push button", "颜色"), ("text", "文字一"), ("text", "文字二"), ("text", "宽"), ("text", "高"),
             ("push button", "保存并复制"), ("push button", "打开文件夹"),

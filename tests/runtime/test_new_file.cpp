@@ -80,8 +80,7 @@ NewFile::NameSource numbered(int limit, QList<QString> *offered = nullptr)
         ++*attempt;
         if (*attempt > limit)
             return QString();
-        const QString name =
-            *attempt == 1 ? QStringLiteral("a.txt") : QStringLiteral("a (%1).txt").arg(*attempt);
+        const QString name = *attempt == 1 ? QStringLiteral("a.txt") : QStringLiteral("a (%1).txt").arg(*attempt);
         if (offered != nullptr)
             offered->append(name);
         return name;
@@ -102,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(first.open(QIODevice::WriteOnly));
         first.write("old");
         first.close();
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a (2).txt")));                        // a folder
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a (2).txt")));                                 // a folder
         QVERIFY(QFile::link(QStringLiteral("/nowhere"), dir.filePath(QStringLiteral("a (3).txt"))));  // dangling
 
         QList<QString> offered;
@@ -112,8 +111,9 @@ private Q_SLOTS:
         QCOMPARE(contents(dir.filePath(QStringLiteral("a.txt"))), QByteArray("old"));
         QCOMPARE(offered.size(), 4);
         // Nothing else is left in the folder: no staging file.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
-                 4);
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+            4);
     }
 
     void givesUpWhenTheNamesRunOutOrTheFolderIsMissing()
@@ -141,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QCOMPARE(::link(from.constData(), to.constData()) == 0, fs.isEmpty());
-        const bool noReplace = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, renamed.constData(), RENAME_NOREPLACE) == 0;
+        const bool noReplace =
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, renamed.constData(), RENAME_NOREPLACE) == 0;
         QCOMPARE(noReplace, fs != "without-links-or-noreplace");
     }
 
@@ -205,7 +206,8 @@ private Q_SLOTS:
         QProcess second;
         for (QProcess *writer : {&first, &second}) {
             const QString tag = writer == &first ? QStringLiteral("1") : QStringLiteral("2");
-            writer->start(QStringLiteral(NEW_FILE_WRITER), {dir.path(), QString::number(kBytes), QString::number(kEach), tag});
+            writer->start(QStringLiteral(NEW_FILE_WRITER),
+                          {dir.path(), QString::number(kBytes), QString::number(kEach), tag});
         }
         for (QProcess *writer : {&first, &second}) {
             QVERIFY(writer->waitForFinished(120000));
@@ -241,8 +243,8 @@ private Q_SLOTS:
         QTest::newRow("a FIFO named as staged") << stagingName(gone) << QStringLiteral("fifo") << false;
         QTest::newRow("a folder named as staged") << stagingName(gone) << QStringLiteral("folder") << false;
         QTest::newRow("a picture") << QStringLiteral("1.jpg") << QStringLiteral("file") << false;
-        QTest::newRow("another hidden file") << QStringLiteral(".saving-12-short.tmp") << QStringLiteral("file")
-                                             << false;
+        QTest::newRow("another hidden file")
+            << QStringLiteral(".saving-12-short.tmp") << QStringLiteral("file") << false;
     }
     void removeStaleStaging()
     {
@@ -272,6 +274,33 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(path), !removed);
         if (lockedFd >= 0)
             ::close(lockedFd);
+    }
+
+    void replaceSwapsTheWholeFileOrLeavesItAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.pelmora"));
+        QVERIFY(NewFile::replace(path, "first"));
+        QCOMPARE(contents(path), QByteArray("first"));
+        QVERIFY(NewFile::replace(path, "second, longer"));
+        QCOMPARE(contents(path), QByteArray("second, longer"));
+        const auto everything = [&dir] {
+            return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        QCOMPARE(everything(), QStringList{QStringLiteral("a.pelmora")});
+
+        // A folder of that name is not replaced; a folder that is missing takes nothing.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b")));
+        QVERIFY(!NewFile::replace(dir.filePath(QStringLiteral("b")), "x"));
+        QVERIFY(!NewFile::replace(dir.filePath(QStringLiteral("missing/a.pelmora")), "x"));
+        // A folder the file cannot be written into keeps its file as it was.
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool refused = !NewFile::replace(path, "third");
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (::geteuid() != 0)
+            QVERIFY(refused);
+        QCOMPARE(contents(path), refused ? QByteArray("second, longer") : QByteArray("third"));
+        QCOMPARE(everything(), (QStringList{QStringLiteral("a.pelmora"), QStringLiteral("b")}));
     }
 
     void nameTaken_data()

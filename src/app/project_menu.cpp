@@ -1,0 +1,229 @@
+#include "app/project_menu.h"
+
+#include "document/composition_file.h"
+#include "kit/popup_menu.h"
+#include "runtime/new_file.h"
+#include "runtime/run_directory.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kFilter = QStringLiteral("Pelmora 工程 (*.pelmora)");
+
+}  // namespace
+
+ProjectMenu::ProjectMenu(const QString &runDirectory, Canvas canvas)
+    : m_runDirectory(runDirectory)
+    , m_canvas(std::move(canvas))
+    , m_recent(runDirectory)
+{
+}
+
+ProjectMenu::~ProjectMenu() = default;
+
+QString ProjectMenu::projectFolder() const
+{
+    return RunDirectory::join(m_runDirectory, QStringLiteral("/cache/My project"));
+}
+
+QString ProjectMenu::proposedName(const QString &folder)
+{
+    return QString::number(NewFile::nextNumber(folder, CompositionFile::kSuffix)) + CompositionFile::kSuffix;
+}
+
+void ProjectMenu::build()
+{
+    m_menu = std::make_unique<PopupMenu>();
+    PopupMenu::Style style;
+    // Each command runs once the menu's own event has been handled: a file
+    // dialog waits, and the menu may be built afresh meanwhile.
+    style.onClick = [this](int entry, int, int, int) {
+        QTimer::singleShot(0, &m_later, [this, entry] { run(entry); });
+    };
+    m_menu->setStyle(style);
+    m_menu->addItem(QStringLiteral("新建画板"), false, QStringLiteral("Ctrl+N"));
+    m_menu->addItem(QStringLiteral("打开工程…"), false, QStringLiteral("Ctrl+O"));
+    m_menu->addItem(QStringLiteral("保存工程…"), false, QStringLiteral("Ctrl+Alt+S"));
+    m_shownRecent = m_recent.paths();
+    if (!m_shownRecent.isEmpty())
+        m_menu->addItem(QStringLiteral("分割线"), true);
+    for (const QString &path : m_shownRecent)
+        m_menu->addItem(QFileInfo(path).fileName());
+}
+
+PopupMenu &ProjectMenu::menu()
+{
+    if (!m_menu)
+        build();
+    return *m_menu;
+}
+
+void ProjectMenu::popup(const QPoint &screenPoint)
+{
+    // A menu still on screen keeps its entries; it is built afresh next time.
+    if (!m_menu || !m_menu->window())
+        build();
+    m_menu->popup(screenPoint);
+}
+
+void ProjectMenu::run(int entry)
+{
+    switch (entry) {
+    case NewCanvas:
+        newCanvas();
+        return;
+    case Open:
+        open();
+        return;
+    case Save:
+        save();
+        return;
+    default:
+        break;
+    }
+    const int index = entry - FirstRecent;
+    if (index < 0 || index >= m_shownRecent.size())
+        return;
+    const QString path = m_shownRecent.at(index);
+    if (!QFileInfo(path).isFile()) {
+        // The shown menu keeps its entries (and their numbers) until it is built again.
+        m_recent.remove(path);
+        toast(QStringLiteral("「%1」已经不在了，已从最近的工程里去掉").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    openFile(path);
+}
+
+void ProjectMenu::newCanvas()
+{
+    if (m_canvas.clear)
+        m_canvas.clear();
+}
+
+void ProjectMenu::open()
+{
+    if (!m_askOpenPath)
+        return;
+    const QString folder = projectFolder();
+    QDir().mkpath(folder);
+    const QString path = m_askOpenPath(folder);
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+bool ProjectMenu::openFile(const QString &path)
+{
+    const CompositionFile::Loaded loaded = CompositionFile::read(path);
+    if (!loaded.ok()) {
+        toast(loaded.reason);
+        return false;
+    }
+    if (m_canvas.replace)
+        m_canvas.replace(loaded.composition);
+    m_recent.add(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+void ProjectMenu::save()
+{
+    if (!m_askSavePath || !m_canvas.current)
+        return;
+    const QString folder = projectFolder();
+    QDir().mkpath(folder);
+    QString path = m_askSavePath(QDir(folder).filePath(proposedName(folder)));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(CompositionFile::kSuffix, Qt::CaseInsensitive))
+        path += CompositionFile::kSuffix;
+    // The dialog asked before it gave a name that exists: the user chose to overwrite it.
+    const bool replace = QFileInfo::exists(path);
+    const QString name = QFileInfo(path).fileName();
+    if (!CompositionFile::write(path, m_canvas.current(), replace)) {
+        toast(QStringLiteral("工程保存失败了：「%1」写不进去").arg(name));
+        return;
+    }
+    m_recent.add(QFileInfo(path).absoluteFilePath());
+    toast(QStringLiteral("亲~ 工程已经保存好啦~"));
+}
+
+void ProjectMenu::toast(const QString &message) const
+{
+    if (m_toast && !message.isEmpty())
+        m_toast(kToastMs, QStringLiteral("确认"), QString(), message);
+}
+
+QString ProjectMenu::compositionIn(const QMimeData &data)
+{
+    if (!data.hasUrls())
+        return {};
+    const QList<QUrl> urls = data.urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && url.toLocalFile().endsWith(CompositionFile::kSuffix, Qt::CaseInsensitive))
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+bool ProjectMenu::filterDropEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (drag->mimeData() == nullptr || compositionIn(*drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString path = drop->mimeData() != nullptr ? compositionIn(*drop->mimeData()) : QString();
+        if (path.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        // Opened after the drop has been answered: the source is not kept waiting.
+        QTimer::singleShot(0, &m_later, [this, path] { openFile(path); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+ProjectMenu::AskSavePath ProjectMenu::saveDialog(QWidget *parent)
+{
+    return [parent](const QString &proposed) {
+        QFileDialog dialog(parent, QStringLiteral("保存工程"), QFileInfo(proposed).absolutePath(), kFilter);
+        dialog.setObjectName(QStringLiteral("保存工程对话框"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(CompositionFile::kSuffix.mid(1));
+        dialog.selectFile(QFileInfo(proposed).fileName());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+}
+
+ProjectMenu::AskOpenPath ProjectMenu::openDialog(QWidget *parent)
+{
+    return [parent](const QString &folder) {
+        QFileDialog dialog(parent, QStringLiteral("打开工程"), folder, kFilter);
+        dialog.setObjectName(QStringLiteral("打开工程对话框"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+}

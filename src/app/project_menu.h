@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/recent_compositions.h"
+#include "document/composition.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class PopupMenu;
+class QEvent;
+class QMimeData;
+class QWidget;
+
+// The 工程 menu and what it runs: 1 新建画板 (Ctrl+N), 2 打开工程… (Ctrl+O),
+// 3 保存工程… (Ctrl+Alt+S), then, after a separator, the recent compositions
+// by file name, newest first. Compositions are kept in cache/My project by
+// default. It reaches the canvas only through Canvas and the user only through
+// the toast and the two file questions, so that it runs without windows.
+class ProjectMenu
+{
+public:
+    enum Entry { NewCanvas = 1, Open = 2, Save = 3, Separator = 4, FirstRecent = 5 };
+
+    struct Canvas
+    {
+        std::function<Composition()> current;
+        // Replaces the canvas with the composition as one undo step.
+        std::function<void(const Composition &)> replace;
+        // Empties the canvas as one undo step.
+        std::function<void()> clear;
+    };
+    // A toast: time in ms, the two button texts, the message.
+    using Toast = std::function<void(int, const QString &, const QString &, const QString &)>;
+    // Asks where to save, proposing `proposed`; empty when the user gave up.
+    using AskSavePath = std::function<QString(const QString &proposed)>;
+    // Asks which composition to open, starting in `folder`; empty when the user gave up.
+    using AskOpenPath = std::function<QString(const QString &folder)>;
+
+    static constexpr int kToastMs = 1500;
+
+    ProjectMenu(const QString &runDirectory, Canvas canvas);
+    ~ProjectMenu();
+    ProjectMenu(const ProjectMenu &) = delete;
+    ProjectMenu &operator=(const ProjectMenu &) = delete;
+
+    void setToast(Toast toast) { m_toast = std::move(toast); }
+    void setAskSavePath(AskSavePath ask) { m_askSavePath = std::move(ask); }
+    void setAskOpenPath(AskOpenPath ask) { m_askOpenPath = std::move(ask); }
+    // The file dialogs of the program, over `parent`.
+    static AskSavePath saveDialog(QWidget *parent);
+    static AskOpenPath openDialog(QWidget *parent);
+
+    // Builds the menu afresh (the recent list may have changed) and shows it.
+    void popup(const QPoint &screenPoint);
+    // The menu as last built, for tests.
+    PopupMenu &menu();
+    // Runs an entry as choosing it does.
+    void run(int entry);
+
+    void newCanvas();
+    void open();
+    void save();
+    // Opens the composition file `path` onto the canvas; a refusal is told in a
+    // toast and changes nothing. True when it was opened.
+    bool openFile(const QString &path);
+
+    // cache/My project under the run folder.
+    QString projectFolder() const;
+    // The next free "n.pelmora" in the folder.
+    static QString proposedName(const QString &folder);
+    RecentCompositions &recent() { return m_recent; }
+
+    // The composition file a drop offers (the first local .pelmora of its
+    // files), or empty text.
+    static QString compositionIn(const QMimeData &data);
+    // For an event filter on the canvas: takes drags and drops of a
+    // composition file and opens it. True when the event was taken.
+    bool filterDropEvent(QEvent *event);
+
+private:
+    void build();
+    void toast(const QString &message) const;
+
+    QString m_runDirectory;
+    Canvas m_canvas;
+    RecentCompositions m_recent;
+    QStringList m_shownRecent;
+    std::unique_ptr<PopupMenu> m_menu;
+    Toast m_toast;
+    AskSavePath m_askSavePath;
+    AskOpenPath m_askOpenPath;
+    // Context of the commands run later: they go with the menu.
+    QObject m_later;
+};

@@ -1,0 +1,282 @@
+#include "app/render_command.h"
+
+#include "document/composition.h"
+#include "document/composition_file.h"
+#include "export/picture_encoder.h"
+#include "export/save_and_copy.h"
+#include "export/transparent_sticker.h"
+#include "kit/font_substitutions.h"
+#include "runtime/new_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] = "用法：pelmora render 工程.pelmora -o 输出.jpg|输出.png [--size 宽x高]\n"
+                      "                     [--caption1 文字] [--caption2 文字]\n"
+                      "      pelmora render 工程.pelmora -o 输出%d.png --captions 文字表.txt [--size 宽x高]\n"
+                      "\n"
+                      "不开窗口，把工程画成图片：.jpg 与“保存并复制”的图片相同，.png 与透明贴纸相同。\n"
+                      "  --size 宽x高     与输出像素大小的两个框相同：0 为画布大小，负数为百分比（-50 为一半）\n"
+                      "  --caption1/2     换掉第一行或第二行文字\n"
+                      "  --captions 文件  每行一对文字，用 Tab 隔开；每行出一张图，输出名里的 %d 换成序号\n"
+                      "\n"
+                      "退出码：0 完成，2 用法不对，3 工程读不出来或被拒绝，4 输出写不进去。\n";
+
+void say(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fputs(bytes.constData(), stderr);
+}
+
+int usage(const QString &error)
+{
+    say(QStringLiteral("pelmora render：%1").arg(error));
+    std::fputs(kUsage, stderr);
+    return RenderCommand::Usage;
+}
+
+bool setCaption(Composition &composition, int id, const QString &text)
+{
+    Composition::Item *item = composition.item(id);
+    if (item == nullptr || item->kind != Composition::ItemKind::Caption)
+        return false;
+    item->text = text;
+    return true;
+}
+
+}  // namespace
+
+bool RenderCommand::asked(int argc, const char *const *argv)
+{
+    return argc > 1 && std::strcmp(argv[1], "render") == 0;
+}
+
+std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &arguments, QString &error)
+{
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("%1 后面少了值").arg(argument);
+                return std::nullopt;
+            }
+            return arguments.at(++i);
+        };
+        if (argument == u"-o" || argument == u"--output") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            options.output = *v;
+        } else if (argument == u"--size") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            static const QRegularExpression pattern(QStringLiteral("^(-?\\d{1,6})[xX×](-?\\d{1,6})$"));
+            const QRegularExpressionMatch match = pattern.match(*v);
+            if (!match.hasMatch()) {
+                error = QStringLiteral("--size 要写成 宽x高，例如 240x240");
+                return std::nullopt;
+            }
+            options.size = std::make_pair(match.captured(1).toInt(), match.captured(2).toInt());
+        } else if (argument == u"--caption1" || argument == u"--caption2") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            (argument == u"--caption1" ? options.caption1 : options.caption2) = *v;
+        } else if (argument == u"--captions") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            options.captionsFile = *v;
+        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            error = QStringLiteral("不认识的选项 %1").arg(argument);
+            return std::nullopt;
+        } else if (options.input.isEmpty()) {
+            options.input = argument;
+        } else {
+            error = QStringLiteral("多了一个参数 %1").arg(argument);
+            return std::nullopt;
+        }
+    }
+    if (options.input.isEmpty()) {
+        error = QStringLiteral("少了工程文件");
+        return std::nullopt;
+    }
+    if (options.output.isEmpty()) {
+        error = QStringLiteral("少了 -o 输出文件");
+        return std::nullopt;
+    }
+    if (!kindOf(options.output)) {
+        error = QStringLiteral("输出文件要以 .jpg 或 .png 结尾");
+        return std::nullopt;
+    }
+    if (!options.captionsFile.isEmpty()) {
+        if (options.caption1 || options.caption2) {
+            error = QStringLiteral("--captions 不能和 --caption1、--caption2 一起用");
+            return std::nullopt;
+        }
+        if (numbered(options.output, 1) == numbered(options.output, 2)) {
+            error = QStringLiteral("用 --captions 时输出文件名里要有 %d");
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+QList<QPair<QString, QString>> RenderCommand::captionPairs(const QByteArray &file)
+{
+    QList<QPair<QString, QString>> pairs;
+    const QString text = QString::fromUtf8(file);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            pairs.append({line, QString()});
+        else
+            pairs.append({line.left(tab), line.mid(tab + 1)});
+    }
+    return pairs;
+}
+
+std::optional<RenderCommand::Kind> RenderCommand::kindOf(const QString &output)
+{
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    if (suffix == u"jpg" || suffix == u"jpeg")
+        return Kind::Jpeg;
+    if (suffix == u"png")
+        return Kind::Png;
+    return std::nullopt;
+}
+
+QImage RenderCommand::picture(const Composition &composition, Kind kind, const std::optional<std::pair<int, int>> &size)
+{
+    // The program's own two pictures, through the same code as its buttons.
+    Composition sized = composition;
+    if (size)
+        sized.outputSize = {size->first, size->second};
+    return kind == Kind::Jpeg ? SaveAndCopy::picture(sized) : TransparentSticker::picture(sized);
+}
+
+QByteArray RenderCommand::encode(const QImage &picture, Kind kind)
+{
+    if (kind == Kind::Png)
+        return TransparentSticker::encodePng(picture);
+    QByteArray jpeg;
+    if (!PictureEncoder::encodePicture(picture, PictureEncoder::Jpeg, QString(), jpeg, false))
+        return {};
+    return jpeg;
+}
+
+QString RenderCommand::numbered(const QString &output, int number)
+{
+    QString result;
+    for (qsizetype i = 0; i < output.size(); ++i) {
+        if (output.at(i) == u'%' && i + 1 < output.size()) {
+            if (output.at(i + 1) == u'd') {
+                result += QString::number(number);
+                ++i;
+                continue;
+            }
+            if (output.at(i + 1) == u'%') {
+                result += QLatin1Char('%');
+                ++i;
+                continue;
+            }
+        }
+        result += output.at(i);
+    }
+    return result;
+}
+
+int RenderCommand::run(int argc, char **argv)
+{
+    // stderr carries this command's own messages; Qt's remarks about the
+    // session it runs in (no runtime folder, no display) are not for its user.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            say(message);
+    });
+    // No display is needed or wanted, whatever the environment asks for.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    FontSubstitutions::install();
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments = arguments.mid(2);  // the program and "render"
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(kUsage, stdout);
+        return Done;
+    }
+    QString error;
+    const std::optional<Options> options = parse(arguments, error);
+    if (!options)
+        return usage(error);
+
+    QList<QPair<QString, QString>> pairs;
+    if (!options->captionsFile.isEmpty()) {
+        QFile file(options->captionsFile);
+        if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+            say(QStringLiteral("pelmora render：文字表「%1」读不出来").arg(options->captionsFile));
+            return BadInput;
+        }
+        pairs = captionPairs(file.read(CompositionFile::kMaxDocumentBytes));
+        if (pairs.isEmpty()) {
+            say(QStringLiteral("pelmora render：文字表「%1」里没有文字").arg(options->captionsFile));
+            return BadInput;
+        }
+    }
+
+    const CompositionFile::Loaded loaded = CompositionFile::read(options->input);
+    if (!loaded.ok()) {
+        say(QStringLiteral("pelmora render：%1").arg(loaded.reason));
+        return BadInput;
+    }
+    const Kind kind = *kindOf(options->output);
+
+    const auto renderOne = [&](const Composition &composition, const QString &output) {
+        const QImage image = picture(composition, kind, options->size);
+        if (image.isNull()) {
+            say(QStringLiteral("pelmora render：输出像素大小太大，画不出来"));
+            return Usage;
+        }
+        const QByteArray bytes = encode(image, kind);
+        if (bytes.isEmpty() || !NewFile::replace(output, bytes)) {
+            say(QStringLiteral("pelmora render：「%1」写不进去").arg(output));
+            return BadOutput;
+        }
+        return Done;
+    };
+
+    Composition composition = loaded.composition;
+    if (pairs.isEmpty()) {
+        if ((options->caption1 && !setCaption(composition, Composition::kFirstCaptionId, *options->caption1))
+            || (options->caption2 && !setCaption(composition, Composition::kSecondCaptionId, *options->caption2))) {
+            say(QStringLiteral("pelmora render：工程里没有这一行文字"));
+            return BadInput;
+        }
+        return renderOne(composition, options->output);
+    }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        if (!setCaption(composition, Composition::kFirstCaptionId, pairs.at(i).first)
+            || !setCaption(composition, Composition::kSecondCaptionId, pairs.at(i).second)) {
+            say(QStringLiteral("pelmora render：工程里没有两行文字"));
+            return BadInput;
+        }
+        const int code = renderOne(composition, numbered(options->output, int(i) + 1));
+        if (code != Done)
+            return code;
+    }
+    return Done;
+}

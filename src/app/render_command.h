@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct Composition;
+
+// `pelmora render IN.pelmora -o OUT [--size WxH] [--caption1 TEXT] [--caption2 TEXT]`
+// and its batch form `--captions FILE`: renders a composition file without a
+// display and without touching the data folder. OUT ending in .jpg or .jpeg
+// gets 保存并复制's picture, .png the transparent sticker's, under the size
+// rules of the two size boxes (the composition's own, or --size's).
+//
+// Exit codes: 0 done, 2 usage, 3 input unreadable or refused, 4 output not
+// writable. Every picture is written whole or not at all.
+class RenderCommand
+{
+public:
+    enum Exit { Done = 0, Usage = 2, BadInput = 3, BadOutput = 4 };
+
+    struct Options
+    {
+        QString input;
+        QString output;
+        // Both directions as the size boxes take them (see Composition::OutputSize).
+        std::optional<std::pair<int, int>> size;
+        std::optional<QString> caption1;
+        std::optional<QString> caption2;
+        QString captionsFile;
+    };
+
+    // Whether argv names this command (argv[1] is "render").
+    static bool asked(int argc, const char *const *argv);
+    // Runs the command; makes its own (offscreen) application object.
+    static int run(int argc, char **argv);
+
+    // The arguments after "render"; an error text when they are not usable.
+    static std::optional<Options> parse(const QStringList &arguments, QString &error);
+    // The caption pairs of a --captions file: one a line, the two captions
+    // separated by a tab (a line without one sets the first caption and empties
+    // the second); blank lines are skipped.
+    static QList<QPair<QString, QString>> captionPairs(const QByteArray &file);
+    // The picture OUT's type asks for; null when the size breaks the limits.
+    enum class Kind { Jpeg, Png };
+    static std::optional<Kind> kindOf(const QString &output);
+    static QImage picture(const Composition &composition, Kind kind, const std::optional<std::pair<int, int>> &size);
+    static QByteArray encode(const QImage &picture, Kind kind);
+    // OUT with %d replaced by number (%% stands for one %).
+    static QString numbered(const QString &output, int number);
+};

@@ -1,0 +1,529 @@
+#include "document/composition_file.h"
+
+#include "document/renderer.h"
+#include "runtime/new_file.h"
+#include "runtime/own_picture.h"
+#include "runtime/zip_archive.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSet>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const QString kFormatName = QStringLiteral("pelmora-composition");
+const QString kPictureFolder = QStringLiteral("pictures/");
+// Zoom beyond a thousandfold of a picture is no sticker; it bounds the arithmetic of a hostile file.
+constexpr int kMaxZoom = 1000 * 1000;
+constexpr int kMaxCoordinate = 1000 * 1000;
+
+const QHash<Composition::ItemKind, QString> &kindNames()
+{
+    static const QHash<Composition::ItemKind, QString> names{
+        {Composition::ItemKind::Picture, QStringLiteral("picture")},
+        {Composition::ItemKind::Caption, QStringLiteral("caption")},
+        {Composition::ItemKind::NoticeCard, QStringLiteral("notice-card")},
+    };
+    return names;
+}
+
+QString colourText(const QColor &colour)
+{
+    return colour.name(colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
+QString pictureSuffix(const QByteArray &bytes)
+{
+    QByteArray data(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format == "jpeg")
+        return QStringLiteral("jpg");
+    return format.isEmpty() ? QStringLiteral("bin") : QString::fromLatin1(format);
+}
+
+QString pictureEntry(const QByteArray &bytes)
+{
+    return kPictureFolder + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())
+        + QLatin1Char('.') + pictureSuffix(bytes);
+}
+
+QJsonValue optionalInt(const std::optional<int> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// Reads composition.json into a composition; each problem is a refusal.
+class DocumentReader
+{
+public:
+    DocumentReader(const QHash<QString, QByteArray> &entries, const QString &name)
+        : m_entries(entries)
+        , m_name(name)
+    {
+    }
+
+    CompositionFile::Loaded read(const QByteArray &json)
+    {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return refuse(CompositionFile::Refusal::Malformed);
+        const QJsonObject root = document.object();
+        if (root.value(QStringLiteral("format")).toString() != kFormatName)
+            return refuse(CompositionFile::Refusal::Malformed);
+        const int version = integer(root, QStringLiteral("version"), 1, std::numeric_limits<int>::max());
+        if (m_bad)
+            return refuse(CompositionFile::Refusal::Malformed);
+        if (version > CompositionFile::kVersion)
+            return refuse(CompositionFile::Refusal::Newer);
+
+        Composition composition;
+        const QJsonObject canvas = root.value(QStringLiteral("canvas")).toObject();
+        composition.canvasSize = QSize(integer(canvas, QStringLiteral("width"), 1, OwnPicture::kMaxSide),
+                                       integer(canvas, QStringLiteral("height"), 1, OwnPicture::kMaxSide));
+        const QJsonObject area = root.value(QStringLiteral("area")).toObject();
+        composition.area = QRect(integer(area, QStringLiteral("left"), -kMaxCoordinate, kMaxCoordinate),
+                                 integer(area, QStringLiteral("top"), -kMaxCoordinate, kMaxCoordinate),
+                                 integer(area, QStringLiteral("width"), 0, OwnPicture::kMaxSide),
+                                 integer(area, QStringLiteral("height"), 0, OwnPicture::kMaxSide));
+        composition.ground = colour(root, QStringLiteral("ground"));
+        const QJsonObject output = root.value(QStringLiteral("output")).toObject();
+        composition.outputSize.width = optionalInteger(output, QStringLiteral("width"));
+        composition.outputSize.height = optionalInteger(output, QStringLiteral("height"));
+
+        const QJsonValue itemsValue = root.value(QStringLiteral("items"));
+        if (!itemsValue.isArray())
+            m_bad = true;
+        QSet<int> ids;
+        QList<QSize> sizes;  // each item's picture size, invalid for captions
+        int lastLayer = std::numeric_limits<int>::min();
+        for (const QJsonValue &value : itemsValue.toArray()) {
+            if (m_bad || m_refusal != CompositionFile::Refusal::None)
+                break;
+            if (!value.isObject()) {
+                m_bad = true;
+                break;
+            }
+            m_pictureSize = QSize();
+            Composition::Item item = readItem(value.toObject());
+            if (ids.contains(item.id) || item.layer < lastLayer)
+                m_bad = true;  // ids are unique; items come bottom first
+            ids.insert(item.id);
+            lastLayer = item.layer;
+            composition.items.append(std::move(item));
+            sizes.append(m_pictureSize);
+        }
+        if (m_refusal != CompositionFile::Refusal::None)
+            return refuse(m_refusal, m_detail);
+        if (m_bad)
+            return refuse(CompositionFile::Refusal::Malformed);
+        if (!decodePictures(composition, sizes))
+            return refuse(CompositionFile::Refusal::BadPicture);
+        CompositionFile::Loaded loaded;
+        loaded.composition = std::move(composition);
+        return loaded;
+    }
+
+private:
+    CompositionFile::Loaded refuse(CompositionFile::Refusal refusal, const QString &detail = QString())
+    {
+        CompositionFile::Loaded loaded;
+        loaded.refusal = refusal;
+        loaded.reason = CompositionFile::reasonText(refusal, m_name);
+        Q_UNUSED(detail);
+        return loaded;
+    }
+
+    int integer(const QJsonObject &object, const QString &key, int lowest, int highest)
+    {
+        const QJsonValue value = object.value(key);
+        const double number = value.toDouble(std::nan(""));
+        if (!value.isDouble() || number != std::floor(number) || number < lowest || number > highest) {
+            m_bad = true;
+            return lowest;
+        }
+        return int(number);
+    }
+
+    std::optional<int> optionalInteger(const QJsonObject &object, const QString &key)
+    {
+        if (object.value(key).isNull() || object.value(key).isUndefined())
+            return std::nullopt;
+        return integer(object, key, -kMaxCoordinate, kMaxCoordinate);
+    }
+
+    bool boolean(const QJsonObject &object, const QString &key)
+    {
+        const QJsonValue value = object.value(key);
+        if (!value.isBool())
+            m_bad = true;
+        return value.toBool();
+    }
+
+    QString text(const QJsonObject &object, const QString &key)
+    {
+        const QJsonValue value = object.value(key);
+        if (!value.isString())
+            m_bad = true;
+        return value.toString();
+    }
+
+    QColor colour(const QJsonObject &object, const QString &key)
+    {
+        const QColor result = QColor::fromString(text(object, key));
+        if (!result.isValid())
+            m_bad = true;
+        return result;
+    }
+
+    Composition::Item readItem(const QJsonObject &object)
+    {
+        Composition::Item item;
+        const QString kind = text(object, QStringLiteral("kind"));
+        const auto &names = kindNames();
+        const auto found = std::find_if(names.cbegin(), names.cend(), [&kind](const QString &n) { return n == kind; });
+        if (found == names.cend()) {
+            m_bad = true;
+            return item;
+        }
+        item.kind = found.key();
+        const bool caption = item.kind == Composition::ItemKind::Caption;
+        item.id = integer(object, QStringLiteral("id"),
+                          caption ? Composition::kFirstCaptionId : Composition::kFirstPlacementId,
+                          caption ? Composition::kSecondCaptionId : std::numeric_limits<int>::max());
+        item.left = integer(object, QStringLiteral("left"), -kMaxCoordinate, kMaxCoordinate);
+        item.top = integer(object, QStringLiteral("top"), -kMaxCoordinate, kMaxCoordinate);
+        item.layer = integer(object, QStringLiteral("layer"), -kMaxCoordinate, kMaxCoordinate);
+        item.zoomH = integer(object, QStringLiteral("zoomH"), 1, kMaxZoom);
+        item.zoomV = integer(object, QStringLiteral("zoomV"), 1, kMaxZoom);
+        item.angle = integer(object, QStringLiteral("angle"), 0, 359);
+        item.flipH = boolean(object, QStringLiteral("flipH"));
+        item.flipV = boolean(object, QStringLiteral("flipV"));
+        if (caption) {
+            item.text = text(object, QStringLiteral("text"));
+            if (!item.font.fromString(text(object, QStringLiteral("font"))))
+                m_bad = true;
+            item.colour = colour(object, QStringLiteral("colour"));
+            const QJsonValue outline = object.value(QStringLiteral("outline"));
+            if (outline.isObject()) {
+                const QJsonObject edge = outline.toObject();
+                const QJsonValue width = edge.value(QStringLiteral("width"));
+                if (!width.isDouble() || !(width.toDouble() >= 0 && width.toDouble() <= 1000))
+                    m_bad = true;
+                item.outline = Composition::Outline{colour(edge, QStringLiteral("colour")), width.toDouble()};
+            } else if (!outline.isNull()) {
+                m_bad = true;
+            }
+            return item;
+        }
+        item.source = text(object, QStringLiteral("source"));
+        const QSize size(integer(object, QStringLiteral("width"), 1, OwnPicture::kMaxSide),
+                         integer(object, QStringLiteral("height"), 1, OwnPicture::kMaxSide));
+        const QString entry = text(object, QStringLiteral("picture"));
+        if (m_bad)
+            return item;
+        const auto bytes = m_entries.constFind(entry);
+        if (!entry.startsWith(kPictureFolder) || bytes == m_entries.cend()) {
+            fail(CompositionFile::Refusal::MissingPicture, entry.mid(kPictureFolder.size()));
+            return item;
+        }
+        item.bytes = *bytes;
+        // The picture's own size is looked at before anything is decoded.
+        QByteArray data(item.bytes);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize own = reader.size();
+        if (own.width() > OwnPicture::kMaxSide || own.height() > OwnPicture::kMaxSide)
+            fail(CompositionFile::Refusal::PictureTooLarge, entry);
+        m_pictureSize = size;
+        return item;
+    }
+
+    // Decodes every picture at its saved size, each file and size once, on
+    // every processor; false when one does not decode.
+    static bool decodePictures(Composition &composition, const QList<QSize> &sizes)
+    {
+        QHash<QPair<QByteArray, QSize>, qsizetype> first;  // bytes are shared, so the key costs no copy
+        QList<qsizetype> decodedFrom(composition.items.size(), -1);
+        std::vector<QImage> pictures(size_t(composition.items.size()));
+        QThreadPool pool;
+        for (qsizetype i = 0; i < composition.items.size(); ++i) {
+            if (!sizes.at(i).isValid())
+                continue;
+            const QByteArray &bytes = composition.items.at(i).bytes;
+            const auto key = qMakePair(bytes, sizes.at(i));
+            if (const auto found = first.constFind(key); found != first.cend()) {
+                decodedFrom[i] = *found;
+                continue;
+            }
+            first.insert(key, i);
+            decodedFrom[i] = i;
+            QImage *into = &pictures[size_t(i)];
+            const QSize size = sizes.at(i);
+            pool.start([into, bytes, size] { *into = Composition::decodePicture(bytes, size); });
+        }
+        pool.waitForDone();
+        for (qsizetype i = 0; i < composition.items.size(); ++i) {
+            if (decodedFrom.at(i) < 0)
+                continue;
+            const QImage &picture = pictures[size_t(decodedFrom.at(i))];
+            if (picture.isNull())
+                return false;
+            composition.items[i].picture = picture;
+        }
+        return true;
+    }
+
+    void fail(CompositionFile::Refusal refusal, const QString &detail)
+    {
+        if (m_refusal == CompositionFile::Refusal::None) {
+            m_refusal = refusal;
+            m_detail = detail;
+        }
+    }
+
+    const QHash<QString, QByteArray> &m_entries;
+    QString m_name;
+    bool m_bad = false;
+    QSize m_pictureSize;
+    CompositionFile::Refusal m_refusal = CompositionFile::Refusal::None;
+    QString m_detail;
+};
+
+}  // namespace
+
+QString CompositionFile::reasonText(Refusal refusal, const QString &name)
+{
+    QString shown = name;
+    if (shown.size() > OwnPicture::kShownNameLength)
+        shown = shown.left(OwnPicture::kShownNameLength / 2 - 1) + QChar(0x2026)
+            + shown.right(OwnPicture::kShownNameLength / 2);
+    const QString quoted = QStringLiteral("「%1」").arg(shown);
+    switch (refusal) {
+    case Refusal::None:
+        return {};
+    case Refusal::Unreadable:
+        return quoted + QStringLiteral("读不出来，没有打开");
+    case Refusal::NotAFile:
+        return quoted + QStringLiteral("不是 Pelmora 工程文件");
+    case Refusal::UnsafeEntry:
+        return quoted + QStringLiteral("里有不安全的路径，没有打开");
+    case Refusal::TooLarge:
+        return quoted + QStringLiteral("解开后太大了，没有打开");
+    case Refusal::Damaged:
+        return quoted + QStringLiteral("已经损坏，没有打开");
+    case Refusal::Malformed:
+        return quoted + QStringLiteral("的内容看不懂，可能已经损坏");
+    case Refusal::Newer:
+        return quoted + QStringLiteral("是新版 Pelmora 保存的，请先升级再打开");
+    case Refusal::MissingPicture:
+        return quoted + QStringLiteral("缺了一张图片，没有打开");
+    case Refusal::PictureTooLarge:
+        return quoted + QStringLiteral("里的图片超过 64 MB 或边长超过 16384，没有打开");
+    case Refusal::BadPicture:
+        return quoted + QStringLiteral("里有一张图片坏了，没有打开");
+    }
+    return {};
+}
+
+CompositionFile::Loaded CompositionFile::fromBytes(const QByteArray &bytes, const QString &name)
+{
+    ZipArchive::Limits limits;
+    limits.maxArchiveBytes = kMaxUnpackedBytes;
+    limits.maxEntryBytes = OwnPicture::kMaxBytes;
+    limits.maxTotalBytes = kMaxUnpackedBytes;
+    const ZipArchive::ReadResult archive = ZipArchive::read(bytes, limits);
+    const auto refuse = [&name](Refusal refusal) {
+        Loaded loaded;
+        loaded.refusal = refusal;
+        loaded.reason = reasonText(refusal, name);
+        return loaded;
+    };
+    switch (archive.refusal) {
+    case ZipArchive::Refusal::None:
+        break;
+    case ZipArchive::Refusal::NotAnArchive:
+        return refuse(Refusal::NotAFile);
+    case ZipArchive::Refusal::UnsafeName:
+        return refuse(Refusal::UnsafeEntry);
+    case ZipArchive::Refusal::TooLarge:
+        // A picture is held to the own pictures' byte limit, the rest to the total.
+        return refuse(archive.detail.startsWith(kPictureFolder) ? Refusal::PictureTooLarge : Refusal::TooLarge);
+    case ZipArchive::Refusal::Damaged:
+        return refuse(Refusal::Damaged);
+    case ZipArchive::Refusal::Unreadable:
+        return refuse(Refusal::Unreadable);
+    }
+    QHash<QString, QByteArray> entries;
+    for (const ZipArchive::Entry &entry : archive.entries)
+        entries.insert(entry.name, entry.bytes);
+    const auto document = entries.constFind(kDocumentEntry);
+    if (document == entries.cend())
+        return refuse(Refusal::NotAFile);
+    if (document->size() > kMaxDocumentBytes)
+        return refuse(Refusal::TooLarge);
+    return DocumentReader(entries, name).read(*document);
+}
+
+CompositionFile::Loaded CompositionFile::read(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QFileInfo info(path);
+    Loaded loaded;
+    if (!info.exists()) {
+        loaded.refusal = Refusal::Unreadable;
+    } else if (!info.isFile()) {
+        loaded.refusal = Refusal::NotAFile;
+    } else if (info.size() > kMaxUnpackedBytes) {
+        loaded.refusal = Refusal::TooLarge;
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            loaded.refusal = Refusal::Unreadable;
+        } else {
+            const QByteArray bytes = file.read(kMaxUnpackedBytes + 1);
+            if (file.error() != QFileDevice::NoError)
+                loaded.refusal = Refusal::Unreadable;
+            else if (bytes.size() > kMaxUnpackedBytes)
+                loaded.refusal = Refusal::TooLarge;
+            else
+                return fromBytes(bytes, name);
+        }
+    }
+    loaded.reason = reasonText(loaded.refusal, name);
+    return loaded;
+}
+
+namespace {
+
+// The archive entry of each item's picture, in item order (empty for captions).
+QList<QString> pictureEntries(const Composition &composition)
+{
+    QList<QString> names;
+    names.reserve(composition.items.size());
+    for (const Composition::Item &item : composition.items)
+        names.append(item.kind == Composition::ItemKind::Caption ? QString() : pictureEntry(item.bytes));
+    return names;
+}
+
+QByteArray json(const Composition &composition, const QList<QString> &pictures)
+{
+    QJsonArray items;
+    for (qsizetype index = 0; index < composition.items.size(); ++index) {
+        const Composition::Item &item = composition.items.at(index);
+        QJsonObject object{
+            {QStringLiteral("id"), item.id},       {QStringLiteral("kind"), kindNames().value(item.kind)},
+            {QStringLiteral("left"), item.left},   {QStringLiteral("top"), item.top},
+            {QStringLiteral("layer"), item.layer}, {QStringLiteral("zoomH"), item.zoomH},
+            {QStringLiteral("zoomV"), item.zoomV}, {QStringLiteral("angle"), item.angle},
+            {QStringLiteral("flipH"), item.flipH}, {QStringLiteral("flipV"), item.flipV},
+        };
+        if (item.kind == Composition::ItemKind::Caption) {
+            object.insert(QStringLiteral("text"), item.text);
+            object.insert(QStringLiteral("font"), item.font.toString());
+            object.insert(QStringLiteral("colour"), colourText(item.colour));
+            object.insert(QStringLiteral("outline"),
+                          item.outline
+                              ? QJsonValue(QJsonObject{{QStringLiteral("colour"), colourText(item.outline->colour)},
+                                                       {QStringLiteral("width"), item.outline->width}})
+                              : QJsonValue(QJsonValue::Null));
+        } else {
+            object.insert(QStringLiteral("picture"), pictures.at(index));
+            object.insert(QStringLiteral("source"), item.source);
+            object.insert(QStringLiteral("width"), item.picture.width());
+            object.insert(QStringLiteral("height"), item.picture.height());
+        }
+        items.append(object);
+    }
+    const QJsonObject root{
+        {QStringLiteral("format"), kFormatName},
+        {QStringLiteral("version"), CompositionFile::kVersion},
+        {QStringLiteral("canvas"),
+         QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
+                     {QStringLiteral("height"), composition.canvasSize.height()}}},
+        {QStringLiteral("area"),
+         QJsonObject{{QStringLiteral("left"), composition.area.left()},
+                     {QStringLiteral("top"), composition.area.top()},
+                     {QStringLiteral("width"), composition.area.width()},
+                     {QStringLiteral("height"), composition.area.height()}}},
+        {QStringLiteral("ground"), colourText(composition.ground)},
+        {QStringLiteral("output"),
+         QJsonObject{{QStringLiteral("width"), optionalInt(composition.outputSize.width)},
+                     {QStringLiteral("height"), optionalInt(composition.outputSize.height)}}},
+        {QStringLiteral("items"), items},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+}  // namespace
+
+QByteArray CompositionFile::documentJson(const Composition &composition)
+{
+    return json(composition, pictureEntries(composition));
+}
+
+QImage CompositionFile::thumbnail(const Composition &composition)
+{
+    const QSize size = composition.canvasSize.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio);
+    return Renderer::render(composition, size.expandedTo(QSize(1, 1)), composition.ground);
+}
+
+QByteArray CompositionFile::toBytes(const Composition &composition)
+{
+    const QList<QString> pictures = pictureEntries(composition);
+    QList<ZipArchive::Entry> entries;
+    entries.append({kDocumentEntry, json(composition, pictures), true});
+    QSet<QString> stored;
+    for (qsizetype index = 0; index < composition.items.size(); ++index) {
+        const Composition::Item &item = composition.items.at(index);
+        if (item.kind == Composition::ItemKind::Caption)
+            continue;
+        if (item.bytes.isEmpty() || item.picture.isNull())
+            return {};
+        const QString &entry = pictures.at(index);
+        if (stored.contains(entry))
+            continue;
+        stored.insert(entry);
+        // Picture files are compressed already; stored as they are, they cost no time.
+        entries.append({entry, item.bytes, false});
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const QImage small = thumbnail(composition);
+    if (small.isNull() || !small.save(&buffer, "png"))
+        return {};
+    entries.append({kThumbnailEntry, png, false});
+    return ZipArchive::write(entries);
+}
+
+bool CompositionFile::write(const QString &path, const Composition &composition, bool replace)
+{
+    const QByteArray bytes = toBytes(composition);
+    if (bytes.isEmpty())
+        return false;
+    if (replace)
+        return NewFile::replace(path, bytes);
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    return !NewFile::write(info.absolutePath(), bytes, [&name](const QString &lost) {
+                return lost.isEmpty() ? name : QString();
+            }).isEmpty();
+}

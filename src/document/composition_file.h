@@ -1,0 +1,72 @@
+#pragma once
+
+#include "document/composition.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// A composition as a file (.pelmora): a ZIP archive holding
+//   composition.json        the composition, versioned (kVersion)
+//   pictures/<sha-1>.<ext>  each picture's original bytes, once per content
+//   thumbnail.png           the sticker on its ground, kThumbnailSide px on its longer side
+//
+// Reading takes nothing on trust: an unsafe entry name, an archive or picture
+// over the limits (a picture as own pictures are: 64 MB, 16384 px a side), a
+// ZIP bomb, a missing picture, a malformed composition.json or one of a newer
+// version each refuse the whole file with a reason the user can read, and the
+// caller keeps what it had.
+class CompositionFile
+{
+public:
+    static constexpr int kVersion = 1;
+    static constexpr int kThumbnailSide = 256;
+    // The unpacked total of one file; far above any real sticker, far below the memory of a small machine.
+    static constexpr qint64 kMaxUnpackedBytes = qint64(256) * 1024 * 1024;
+    static constexpr qint64 kMaxDocumentBytes = qint64(8) * 1024 * 1024;
+    static inline const QString kSuffix = QStringLiteral(".pelmora");
+    static inline const QString kDocumentEntry = QStringLiteral("composition.json");
+    static inline const QString kThumbnailEntry = QStringLiteral("thumbnail.png");
+
+    enum class Refusal {
+        None,
+        Unreadable,      // the file cannot be opened or read
+        NotAFile,        // not a ZIP archive, or no composition.json in it
+        UnsafeEntry,     // an entry named with "..", an absolute path ...
+        TooLarge,        // over a size limit, packed or unpacked
+        Damaged,         // an entry that does not unpack
+        Malformed,       // composition.json that is not what this program writes
+        Newer,           // written by a newer version of the program
+        MissingPicture,  // an item names a picture the archive does not hold
+        PictureTooLarge,
+        BadPicture,  // a picture that does not decode
+    };
+
+    struct Loaded
+    {
+        Composition composition;
+        Refusal refusal = Refusal::None;
+        // Why the file was refused, naming it, for a toast; empty when read.
+        QString reason;
+        bool ok() const { return refusal == Refusal::None; }
+    };
+
+    // `name` is what the user knows the file by (its file name), for the reason.
+    static Loaded fromBytes(const QByteArray &bytes, const QString &name);
+    static Loaded read(const QString &path);
+
+    // The file's bytes; empty when the composition cannot be written (a
+    // picture without bytes, or the archive could not be made).
+    static QByteArray toBytes(const Composition &composition);
+    // composition.json alone.
+    static QByteArray documentJson(const Composition &composition);
+    static QImage thumbnail(const Composition &composition);
+
+    // Writes the file whole or not at all. With `replace` an existing file of
+    // that name is replaced in one step (the user chose to overwrite it);
+    // without, the name is claimed exclusively and an existing file stays.
+    static bool write(const QString &path, const Composition &composition, bool replace);
+
+    // The reason text for a refusal of the file `name`.
+    static QString reasonText(Refusal refusal, const QString &name);
+};

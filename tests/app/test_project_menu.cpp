@@ -1,0 +1,210 @@
+#include "app/project_menu.h"
+#include "document/composition_file.h"
+#include "kit/popup_menu.h"
+#include "support/test_pictures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+Composition withPicture(int left)
+{
+    Composition composition;
+    Composition::Item item;
+    item.id = 11;
+    item.bytes = TestPictures::filledPng(40, 30, Qt::cyan);
+    item.picture = Composition::decodePicture(item.bytes);
+    item.left = left;
+    composition.items.append(item);
+    return composition;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The canvas as the menu sees it, and what the user says.
+struct Fixture
+{
+    QTemporaryDir run;
+    Composition canvas = withPicture(5);
+    int replaced = 0;
+    int cleared = 0;
+    QStringList toasts;
+    QStringList proposals;
+    QString answer;
+    std::unique_ptr<ProjectMenu> menu;
+
+    Fixture()
+    {
+        ProjectMenu::Canvas host;
+        host.current = [this] { return canvas; };
+        host.replace = [this](const Composition &composition) {
+            canvas = composition;
+            ++replaced;
+        };
+        host.clear = [this] {
+            canvas = Composition();
+            ++cleared;
+        };
+        menu = std::make_unique<ProjectMenu>(run.path(), host);
+        menu->setToast([this](int, const QString &, const QString &, const QString &message) { toasts.append(message); });
+        menu->setAskSavePath([this](const QString &proposed) {
+            proposals.append(proposed);
+            return answer;
+        });
+        menu->setAskOpenPath([this](const QString &folder) {
+            proposals.append(folder);
+            return answer;
+        });
+    }
+
+    QString project(const QString &name) const { return run.filePath(QStringLiteral("cache/My project/") + name); }
+};
+
+QStringList texts(const PopupMenu &menu)
+{
+    QStringList list;
+    for (const PopupMenu::Entry &entry : menu.entries())
+        list.append(entry.separator ? QStringLiteral("-") : entry.text + QLatin1Char('|') + entry.keys);
+    return list;
+}
+
+}  // namespace
+
+class TestProjectMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void saveProposesTheNextFreeNumberAndOverwritesOnlyWhatTheUserChose()
+    {
+        Fixture f;
+        // The folder is made when missing; the first proposal is 1.pelmora.
+        f.answer = f.project(QStringLiteral("1.pelmora"));
+        f.menu->run(ProjectMenu::Save);
+        QCOMPARE(f.proposals, QStringList{f.project(QStringLiteral("1.pelmora"))});
+        QCOMPARE(f.toasts, QStringList{QStringLiteral("亲~ 工程已经保存好啦~")});
+        QCOMPARE(CompositionFile::read(f.answer).composition.items.first().left, 5);
+
+        writeFile(f.project(QStringLiteral("2.PELMORA")), "taken in another letter case");
+        f.canvas = withPicture(9);
+        f.answer = f.project(QStringLiteral("作品"));  // typed without its suffix
+        f.menu->run(ProjectMenu::Save);
+        QCOMPARE(f.proposals.last(), f.project(QStringLiteral("3.pelmora")));
+        QCOMPARE(CompositionFile::read(f.project(QStringLiteral("作品.pelmora"))).composition.items.first().left, 9);
+
+        // Chosen again in the dialog (which asked before overwriting): replaced.
+        f.canvas = withPicture(11);
+        f.answer = f.project(QStringLiteral("1.pelmora"));
+        f.menu->run(ProjectMenu::Save);
+        QCOMPARE(CompositionFile::read(f.answer).composition.items.first().left, 11);
+        QCOMPARE(f.menu->recent().paths(),
+                 (QStringList{f.project(QStringLiteral("1.pelmora")), f.project(QStringLiteral("作品.pelmora"))}));
+
+        // Given up in the dialog: nothing written, nothing said.
+        f.answer.clear();
+        const int toasts = f.toasts.size();
+        f.menu->run(ProjectMenu::Save);
+        QCOMPARE(f.toasts.size(), toasts);
+        QCOMPARE(QDir(f.project(QString())).entryList(QDir::Files).size(), 3);
+    }
+
+    void aSaveThatCannotBeWrittenSaysSo()
+    {
+        Fixture f;
+        f.answer = f.run.filePath(QStringLiteral("no such folder/x.pelmora"));
+        f.menu->run(ProjectMenu::Save);
+        QCOMPARE(f.toasts, QStringList{QStringLiteral("工程保存失败了：「x.pelmora」写不进去")});
+        QVERIFY(f.menu->recent().paths().isEmpty());
+    }
+
+    void openReplacesTheCanvasOrChangesNothing()
+    {
+        Fixture f;
+        const QString good = f.project(QStringLiteral("好.pelmora"));
+        QVERIFY(QDir().mkpath(f.project(QString())));
+        QVERIFY(CompositionFile::write(good, withPicture(77), false));
+        f.answer = good;
+        f.menu->run(ProjectMenu::Open);
+        QCOMPARE(f.proposals, QStringList{f.project(QString()).chopped(1)});
+        QCOMPARE(f.replaced, 1);
+        QCOMPARE(f.canvas.items.first().left, 77);
+        QVERIFY(f.toasts.isEmpty());
+        QCOMPARE(f.menu->recent().paths(), QStringList{good});
+
+        const QString bad = f.project(QStringLiteral("坏.pelmora"));
+        writeFile(bad, "PK\x03\x04 not really");
+        f.answer = bad;
+        f.menu->run(ProjectMenu::Open);
+        QCOMPARE(f.replaced, 1);
+        QCOMPARE(f.canvas.items.first().left, 77);
+        QCOMPARE(f.toasts, QStringList{QStringLiteral("「坏.pelmora」不是 Pelmora 工程文件")});
+        QCOMPARE(f.menu->recent().paths(), QStringList{good});
+    }
+
+    void theMenuListsRecentCompositionsAndDropsMissingOnes()
+    {
+        Fixture f;
+        QCOMPARE(texts(f.menu->menu()), (QStringList{QStringLiteral("新建画板|Ctrl+N"), QStringLiteral("打开工程…|Ctrl+O"),
+                                                     QStringLiteral("保存工程…|Ctrl+Alt+S")}));
+        QVERIFY(QDir().mkpath(f.project(QString())));
+        const QString kept = f.project(QStringLiteral("a.pelmora"));
+        const QString gone = f.project(QStringLiteral("b.pelmora"));
+        QVERIFY(CompositionFile::write(kept, withPicture(21), false));
+        f.menu->recent().add(kept);
+        f.menu->recent().add(gone);
+        f.menu->popup(QPoint(10, 10));
+        QCOMPARE(texts(f.menu->menu()), (QStringList{QStringLiteral("新建画板|Ctrl+N"), QStringLiteral("打开工程…|Ctrl+O"),
+                                                     QStringLiteral("保存工程…|Ctrl+Alt+S"), QStringLiteral("-"),
+                                                     QStringLiteral("b.pelmora|"), QStringLiteral("a.pelmora|")}));
+        f.menu->menu().choose(ProjectMenu::FirstRecent);  // b, which is gone
+        QTRY_COMPARE(f.toasts, QStringList{QStringLiteral("「b.pelmora」已经不在了，已从最近的工程里去掉")});
+        QCOMPARE(f.menu->recent().paths(), QStringList{kept});
+        QCOMPARE(f.replaced, 0);
+        f.menu->menu().choose(ProjectMenu::FirstRecent + 1);  // a, as shown when the menu opened
+        QTRY_COMPARE(f.replaced, 1);
+        QCOMPARE(f.canvas.items.first().left, 21);
+
+        f.menu->menu().choose(ProjectMenu::NewCanvas);
+        QTRY_COMPARE(f.cleared, 1);
+        QVERIFY(f.canvas.items.isEmpty());
+        f.menu->menu().window()->hide();
+    }
+
+    void dropsOfACompositionAreTaken_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("one composition") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/a/b.pelmora"))}
+                                         << QStringLiteral("/a/b.pelmora");
+        QTest::newRow("after a picture") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/a/c.png")),
+                                                        QUrl::fromLocalFile(QStringLiteral("/a/D.PELMORA"))}
+                                         << QStringLiteral("/a/D.PELMORA");
+        QTest::newRow("pictures only") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/a/c.png"))} << QString();
+        QTest::newRow("not local") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/x.pelmora"))}
+                                   << QString();
+    }
+
+    void dropsOfACompositionAreTaken()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, taken);
+        QMimeData data;
+        data.setUrls(urls);
+        QCOMPARE(ProjectMenu::compositionIn(data), taken);
+    }
+};
+
+QTEST_MAIN(TestProjectMenu)
+#include "test_project_menu.moc"

@@ -1,0 +1,318 @@
+#include "app/render_command.h"
+#include "document/composition.h"
+#include "document/composition_file.h"
+#include "document/renderer.h"
+#include "export/picture_encoder.h"
+#include "export/save_and_copy.h"
+#include "export/transparent_sticker.h"
+#include "kit/font_substitutions.h"
+#include "support/test_pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A turned picture, a flipped one and both captions, one with an outline.
+Composition sample()
+{
+    Composition composition;
+    QImage marked(120, 90, QImage::Format_ARGB32);
+    marked.fill(Qt::red);
+    {
+        QPainter painter(&marked);
+        painter.fillRect(60, 0, 60, 90, Qt::blue);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(0, 0, 30, 20, Qt::transparent);
+    }
+    Composition::Item picture;
+    picture.id = 11;
+    picture.bytes = TestPictures::png(marked);
+    picture.picture = Composition::decodePicture(picture.bytes);
+    picture.left = 60;
+    picture.top = 50;
+    picture.angle = 30;
+    picture.zoomH = 1400;
+    picture.zoomV = 1400;
+    Composition::Item flipped = picture;
+    flipped.id = 12;
+    flipped.left = 180;
+    flipped.top = 160;
+    flipped.angle = 0;
+    flipped.flipH = true;
+    flipped.layer = 1;
+    Composition::Item first;
+    first.id = Composition::kFirstCaptionId;
+    first.kind = Composition::ItemKind::Caption;
+    first.text = QStringLiteral("你好");
+    first.font = QFont(QStringLiteral("黑体"));
+    first.font.setPixelSize(21);
+    first.font.setBold(true);
+    first.colour = Qt::darkGreen;
+    first.outline = Composition::Outline{Qt::white, 2};
+    first.left = 30;
+    first.top = 320;
+    first.layer = 2;
+    Composition::Item second = first;
+    second.id = Composition::kSecondCaptionId;
+    second.text = QStringLiteral("再见");
+    second.outline.reset();
+    second.top = 350;
+    composition.items = {picture, flipped, first, second};
+    return composition;
+}
+
+QImage decoded(const QString &path)
+{
+    QImage image;
+    image.load(path);
+    return image;
+}
+
+// A picture's pixels as unpremultiplied ARGB, without what a decoder adds
+// besides them (the PNG's colour space), so that equal pixels compare equal.
+QImage pixels(const QImage &picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    return QImage(argb.constBits(), argb.width(), argb.height(), argb.bytesPerLine(), QImage::Format_ARGB32).copy();
+}
+
+QImage jpegOf(const QImage &picture)
+{
+    QByteArray jpeg;
+    if (!PictureEncoder::encodePicture(picture, PictureEncoder::Jpeg, QString(), jpeg, false))
+        return {};
+    return QImage::fromData(jpeg, "JPEG");
+}
+
+// The transparent sticker the program makes of the composition with the size boxes holding width and height.
+QImage transparentOf(const Composition &composition, const QString &width, const QString &height)
+{
+    Composition sized = composition;
+    if (!width.isEmpty())
+        sized.outputSize = {width.toInt(), height.toInt()};
+    return TransparentSticker::picture(sized);
+}
+
+Composition withCaptions(Composition composition, const QString &first, const QString &second)
+{
+    composition.item(Composition::kFirstCaptionId)->text = first;
+    composition.item(Composition::kSecondCaptionId)->text = second;
+    return composition;
+}
+
+QStringList everything(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+class TestRenderCommand : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_home;
+    QString m_input;
+
+    // Runs `pelmora render ARGS` as a user would, without a display, in a home of its own.
+    int render(const QStringList &arguments, QByteArray *errors = nullptr)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("HOME"), m_home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir.path());
+        process.start(QStringLiteral(PELMORA_EXE), QStringList{QStringLiteral("render")} + arguments);
+        if (!process.waitForFinished(60000))
+            return -1;
+        if (errors != nullptr)
+            *errors = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        FontSubstitutions::install();
+        m_home = m_dir.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(m_home));
+        m_input = path(QStringLiteral("作品.pelmora"));
+        QVERIFY(CompositionFile::write(m_input, sample(), false));
+    }
+
+    void rendersTheStickerAndTheTransparentSticker_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QSize>("jpegSize");
+        QTest::newRow("jpg, own size") << QStringList() << QStringLiteral("a.jpg") << QString() << QString()
+                                       << QSize(400, 400);
+        QTest::newRow("png, cut to its content") << QStringList() << QStringLiteral("a.png") << QString()
+                                                 << QString() << QSize();
+        QTest::newRow("jpg, 240x180") << QStringList{QStringLiteral("--size"), QStringLiteral("240x180")}
+                                      << QStringLiteral("b.jpeg") << QStringLiteral("240")
+                                      << QStringLiteral("180") << QSize(240, 180);
+        QTest::newRow("png, half") << QStringList{QStringLiteral("--size"), QStringLiteral("-50x-50")}
+                                   << QStringLiteral("b.PNG") << QStringLiteral("-50") << QStringLiteral("-50")
+                                   << QSize();
+    }
+
+    void rendersTheStickerAndTheTransparentSticker()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, output);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QSize, jpegSize);
+        QByteArray errors;
+        QCOMPARE(render(QStringList{m_input, QStringLiteral("-o"), output} + extra, &errors), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        const Composition composition = sample();
+        const QImage made = decoded(path(output));
+        if (jpegSize.isValid()) {
+            QCOMPARE(made.size(), jpegSize);
+            Composition sized = composition;
+            if (!width.isEmpty())
+                sized.outputSize = {width.toInt(), height.toInt()};
+            QCOMPARE(made, jpegOf(SaveAndCopy::picture(sized)));
+            QCOMPARE(made, jpegOf(Renderer::render(sized, jpegSize, sized.ground)));
+        } else {
+            const QImage expected = transparentOf(composition, width, height);
+            QVERIFY(made.hasAlphaChannel());
+            // PNG holds colours apart from their alpha: compared as it holds them.
+            QCOMPARE(pixels(made), pixels(expected));
+        }
+        // Nothing was made in the home or the data folder.
+        QCOMPARE(everything(m_home), QStringList());
+    }
+
+    void captionsAreReplaced()
+    {
+        QCOMPARE(render({m_input, QStringLiteral("-o"), QStringLiteral("c.png"), QStringLiteral("--caption1"),
+                         QStringLiteral("换了"), QStringLiteral("--caption2"), QString()}),
+                 0);
+        const QImage expected = transparentOf(withCaptions(sample(), QStringLiteral("换了"), QString()), {}, {});
+        QCOMPARE(pixels(decoded(path(QStringLiteral("c.png")))), pixels(expected));
+        QVERIFY(expected != transparentOf(sample(), {}, {}));
+    }
+
+    void aBatchRendersOnePictureALine()
+    {
+        const QString list = path(QStringLiteral("list.txt"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("早上好\t吃了吗\r\n\n只有一行\n\t只有第二行\n");
+        file.close();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("batch"))));
+        QCOMPARE(render({m_input, QStringLiteral("--captions"), list, QStringLiteral("-o"),
+                         path(QStringLiteral("batch/%d.jpg"))}),
+                 0);
+        QCOMPARE(everything(path(QStringLiteral("batch"))),
+                 (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg")}));
+        const QList<QPair<QString, QString>> pairs{{QStringLiteral("早上好"), QStringLiteral("吃了吗")},
+                                                   {QStringLiteral("只有一行"), QString()},
+                                                   {QString(), QStringLiteral("只有第二行")}};
+        for (int i = 0; i < pairs.size(); ++i) {
+            const Composition composition = withCaptions(sample(), pairs.at(i).first, pairs.at(i).second);
+            QCOMPARE(decoded(path(QStringLiteral("batch/%1.jpg").arg(i + 1))),
+                     jpegOf(Renderer::render(composition, QSize(400, 400), Qt::white)));
+        }
+    }
+
+    void failuresSayWhyAndLeaveNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("said");
+        const QString in = QStringLiteral("作品.pelmora");
+        QTest::newRow("nothing") << QStringList() << 2 << QStringLiteral("少了工程文件");
+        QTest::newRow("no output") << QStringList{in} << 2 << QStringLiteral("少了 -o");
+        QTest::newRow("other type") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.gif")} << 2
+                                    << QStringLiteral(".jpg 或 .png");
+        QTest::newRow("bad size") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
+                                                 QStringLiteral("--size"), QStringLiteral("big")}
+                                  << 2 << QStringLiteral("宽x高");
+        QTest::newRow("size over the limit") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
+                                                            QStringLiteral("--size"), QStringLiteral("90000x90000")}
+                                             << 2 << QStringLiteral("太大");
+        QTest::newRow("unknown option") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
+                                                       QStringLiteral("--colour")}
+                                        << 2 << QStringLiteral("--colour");
+        QTest::newRow("batch without %d") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
+                                                         QStringLiteral("--captions"), QStringLiteral("list.txt")}
+                                          << 2 << QStringLiteral("%d");
+        QTest::newRow("input missing") << QStringList{QStringLiteral("gone.pelmora"), QStringLiteral("-o"),
+                                                      QStringLiteral("x.jpg")}
+                                       << 3 << QStringLiteral("「gone.pelmora」读不出来");
+        QTest::newRow("input not a composition") << QStringList{QStringLiteral("list.txt"), QStringLiteral("-o"),
+                                                                QStringLiteral("x.jpg")}
+                                                 << 3 << QStringLiteral("不是 Pelmora 工程文件");
+        QTest::newRow("caption list missing") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x%d.jpg"),
+                                                             QStringLiteral("--captions"), QStringLiteral("gone.txt")}
+                                              << 3 << QStringLiteral("gone.txt");
+        QTest::newRow("output folder missing") << QStringList{in, QStringLiteral("-o"), QStringLiteral("no/x.jpg")}
+                                               << 4 << QStringLiteral("写不进去");
+        QTest::newRow("output is a folder") << QStringList{in, QStringLiteral("-o"), QStringLiteral("batch.png")}
+                                            << 4 << QStringLiteral("写不进去");
+    }
+
+    void failuresSayWhyAndLeaveNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, said);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("batch.png"))));
+        const QStringList before = everything(m_dir.path());
+        QByteArray errors;
+        QCOMPARE(render(arguments, &errors), code);
+        QVERIFY2(QString::fromLocal8Bit(errors).contains(said), errors.constData());
+        QCOMPARE(everything(m_dir.path()), before);
+        QCOMPARE(everything(m_home), QStringList());
+    }
+
+    void captionLists_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("lastFirst");
+        QTest::addColumn<QString>("lastSecond");
+        QTest::newRow("tabs and CRLF") << QByteArray("a\tb\r\nc\td\r\n") << 2 << QStringLiteral("c")
+                                       << QStringLiteral("d");
+        QTest::newRow("second tab stays") << QByteArray("a\tb\tc") << 1 << QStringLiteral("a")
+                                          << QStringLiteral("b\tc");
+        QTest::newRow("blank lines skipped") << QByteArray("\n  \nx\n\n") << 1 << QStringLiteral("x") << QString();
+        QTest::newRow("nothing") << QByteArray("\n\n") << 0 << QString() << QString();
+    }
+
+    void captionLists()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, count);
+        QFETCH(QString, lastFirst);
+        QFETCH(QString, lastSecond);
+        const auto pairs = RenderCommand::captionPairs(file);
+        QCOMPARE(pairs.size(), count);
+        if (count > 0) {
+            QCOMPARE(pairs.last().first, lastFirst);
+            QCOMPARE(pairs.last().second, lastSecond);
+        }
+    }
+};
+
+QTEST_MAIN(TestRenderCommand)
+#include "test_render_command.moc"

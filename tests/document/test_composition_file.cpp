@@ -1,0 +1,359 @@
+#include "document/composition.h"
+#include "document/composition_file.h"
+#include "document/renderer.h"
+#include "runtime/zip_archive.h"
+#include "support/test_pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using Refusal = CompositionFile::Refusal;
+
+// A left-red, right-blue picture with a transparent corner: shows turns, flips and alpha.
+QImage marked(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(0, 0, width / 4, height / 4, Qt::transparent);
+    return image;
+}
+
+Composition::Item picture(int id, const QByteArray &bytes, const QSize &size = QSize())
+{
+    Composition::Item item;
+    item.id = id;
+    item.bytes = bytes;
+    item.picture = Composition::decodePicture(bytes, size);
+    item.source = QStringLiteral("/素材/face/%1.png").arg(id);
+    return item;
+}
+
+// Two turned, zoomed, flipped pictures sharing one file, a third of another
+// format shrunk as own pictures are, the card and both captions.
+Composition sample()
+{
+    Composition composition;
+    composition.outputSize = {-50, 300};
+    const QByteArray shared = TestPictures::png(marked(120, 80));
+    Composition::Item first = picture(11, shared);
+    first.left = 30;
+    first.top = 40;
+    first.angle = 33;
+    first.zoomH = 1500;
+    first.zoomV = 800;
+    first.flipH = true;
+    Composition::Item second = picture(12, shared);
+    second.left = 200;
+    second.top = 180;
+    second.angle = 270;
+    second.flipV = true;
+    second.layer = 1;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    marked(400, 300).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90);
+    Composition::Item own = picture(14, jpeg, QSize(260, 195));
+    own.source.clear();
+    own.left = 60;
+    own.top = 90;
+    own.layer = 1;
+    Composition::Item card = picture(13, TestPictures::filledPng(90, 40, Qt::yellow));
+    card.kind = Composition::ItemKind::NoticeCard;
+    card.layer = 2;
+    Composition::Item caption;
+    caption.id = Composition::kFirstCaptionId;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = QStringLiteral("今天也要加油");
+    caption.font = QFont(QStringLiteral("黑体"));
+    caption.font.setPixelSize(21);
+    caption.font.setBold(true);
+    caption.colour = QColor(0x12, 0x34, 0x56);
+    caption.outline = Composition::Outline{Qt::white, 2.5};
+    caption.left = 40;
+    caption.top = 330;
+    caption.layer = 3;
+    Composition::Item second_caption = caption;
+    second_caption.id = Composition::kSecondCaptionId;
+    second_caption.text.clear();
+    second_caption.outline.reset();
+    composition.items = {first, second, own, card, caption, second_caption};
+    return composition;
+}
+
+QByteArray entry(const QByteArray &archive, const QString &name)
+{
+    const ZipArchive::ReadResult read = ZipArchive::read(archive);
+    for (const ZipArchive::Entry &e : read.entries) {
+        if (e.name == name)
+            return e.bytes;
+    }
+    return {};
+}
+
+// The file of `composition` with its composition.json changed by `edit`.
+QByteArray edited(const Composition &composition, const std::function<void(QJsonObject &)> &edit)
+{
+    const QByteArray file = CompositionFile::toBytes(composition);
+    QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+    edit(root);
+    QList<ZipArchive::Entry> entries = ZipArchive::read(file).entries;
+    for (ZipArchive::Entry &e : entries) {
+        if (e.name == CompositionFile::kDocumentEntry)
+            e.bytes = QJsonDocument(root).toJson();
+    }
+    return ZipArchive::write(entries);
+}
+
+QByteArray withEntries(const Composition &composition, const std::function<void(QList<ZipArchive::Entry> &)> &edit)
+{
+    QList<ZipArchive::Entry> entries = ZipArchive::read(CompositionFile::toBytes(composition)).entries;
+    edit(entries);
+    return ZipArchive::write(entries);
+}
+
+void setItemField(QJsonObject &root, int index, const QString &key, const QJsonValue &value)
+{
+    QJsonArray items = root.value(QStringLiteral("items")).toArray();
+    QJsonObject item = items.at(index).toObject();
+    item.insert(key, value);
+    items.replace(index, item);
+    root.insert(QStringLiteral("items"), items);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestCompositionFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aCompositionComesBackAsItWas()
+    {
+        const Composition original = sample();
+        const QByteArray file = CompositionFile::toBytes(original);
+        QVERIFY(!file.isEmpty());
+
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("1.pelmora"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        const Composition &back = loaded.composition;
+        QCOMPARE(back.canvasSize, original.canvasSize);
+        QCOMPARE(back.area, original.area);
+        QCOMPARE(back.ground, original.ground);
+        QCOMPARE(back.outputSize, original.outputSize);
+        QCOMPARE(back.items.size(), original.items.size());
+        for (qsizetype i = 0; i < original.items.size(); ++i) {
+            const Composition::Item &a = original.items.at(i);
+            const Composition::Item &b = back.items.at(i);
+            QCOMPARE(b.id, a.id);
+            QCOMPARE(b.kind, a.kind);
+            QCOMPARE(QRect(b.left, b.top, b.zoomH, b.zoomV), QRect(a.left, a.top, a.zoomH, a.zoomV));
+            QCOMPARE(b.layer, a.layer);
+            QCOMPARE(b.angle, a.angle);
+            QCOMPARE(b.flipH, a.flipH);
+            QCOMPARE(b.flipV, a.flipV);
+            QCOMPARE(b.bytes, a.bytes);
+            QCOMPARE(b.source, a.source);
+            QCOMPARE(b.picture, a.picture);
+            QCOMPARE(b.text, a.text);
+            QCOMPARE(b.font, a.font);
+            QCOMPARE(b.colour, a.colour);
+            QCOMPARE(b.outline, a.outline);
+        }
+        // What matters in the end: the same pictures, on a ground and transparent.
+        QCOMPARE(Renderer::render(back, QSize(400, 400), back.ground),
+                 Renderer::render(original, QSize(400, 400), original.ground));
+        QCOMPARE(Renderer::render(back, QSize(400, 400), Qt::transparent),
+                 Renderer::render(original, QSize(400, 400), Qt::transparent));
+    }
+
+    void theArchiveHoldsEachPictureOnceAndAThumbnail()
+    {
+        const Composition composition = sample();
+        const ZipArchive::ReadResult read = ZipArchive::read(CompositionFile::toBytes(composition));
+        QVERIFY(read.ok());
+        QStringList names;
+        for (const ZipArchive::Entry &e : read.entries)
+            names.append(e.name);
+        // Three different pictures (the shared one once), the document and the thumbnail.
+        QCOMPARE(names.size(), 5);
+        QCOMPARE(names.first(), CompositionFile::kDocumentEntry);
+        QCOMPARE(names.filter(QStringLiteral("pictures/")).size(), 3);
+        QCOMPARE(names.filter(QRegularExpression(QStringLiteral("^pictures/[0-9a-f]{40}\\.jpg$"))).size(), 1);
+        QImage thumbnail;
+        QVERIFY(thumbnail.loadFromData(entry(CompositionFile::toBytes(composition), CompositionFile::kThumbnailEntry),
+                                       "PNG"));
+        QCOMPARE(thumbnail.size(), QSize(256, 256));
+        QCOMPARE(thumbnail.convertToFormat(QImage::Format_RGB32),
+                 Renderer::render(composition, QSize(256, 256), composition.ground));
+        const QJsonObject root =
+            QJsonDocument::fromJson(entry(CompositionFile::toBytes(composition), CompositionFile::kDocumentEntry))
+                .object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+    }
+
+    void hostileFilesAreRefusedWithAReason_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QString>("reason");
+        const Composition composition = sample();
+
+        QTest::newRow("not a zip") << QByteArray("{\"version\": 1}") << Refusal::NotAFile
+                                   << QStringLiteral("「a.pelmora」不是 Pelmora 工程文件");
+        QTest::newRow("no composition.json") << ZipArchive::write({{QStringLiteral("x.txt"), "x", true}})
+                                             << Refusal::NotAFile << QString();
+        QTest::newRow("parent path") << withEntries(composition,
+                                                    [](QList<ZipArchive::Entry> &entries) {
+                                                        entries.append({QStringLiteral("../../.bashrc"), "x", true});
+                                                    })
+                                     << Refusal::UnsafeEntry << QStringLiteral("「a.pelmora」里有不安全的路径，没有打开");
+        QTest::newRow("absolute path") << withEntries(composition,
+                                                      [](QList<ZipArchive::Entry> &entries) {
+                                                          entries.append({QStringLiteral("/tmp/x"), "x", true});
+                                                      })
+                                       << Refusal::UnsafeEntry << QString();
+        // 65 MB of zeros pack into 64 kB.
+        QTest::newRow("bomb") << withEntries(composition,
+                                             [](QList<ZipArchive::Entry> &entries) {
+                                                 entries.append({QStringLiteral("filler.bin"),
+                                                                 QByteArray(65 * 1024 * 1024, '\0'), true});
+                                             })
+                              << Refusal::TooLarge << QStringLiteral("「a.pelmora」解开后太大了，没有打开");
+        QTest::newRow("picture over 64 MB")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) {
+                               entries[1].bytes.append(QByteArray(65 * 1024 * 1024, '\0'));
+                           })
+            << Refusal::PictureTooLarge << QString();
+        QImage wide(16385, 2, QImage::Format_ARGB32);
+        wide.fill(Qt::green);
+        const QByteArray widePng = TestPictures::png(wide);
+        QTest::newRow("picture over 16384 px")
+            << withEntries(composition,
+                           [&widePng](QList<ZipArchive::Entry> &entries) {
+                               for (ZipArchive::Entry &e : entries) {
+                                   if (e.name.endsWith(QStringLiteral(".jpg")))
+                                       e.bytes = widePng;
+                               }
+                           })
+            << Refusal::PictureTooLarge
+            << QStringLiteral("「a.pelmora」里的图片超过 64 MB 或边长超过 16384，没有打开");
+        QTest::newRow("picture missing")
+            << withEntries(composition, [](QList<ZipArchive::Entry> &entries) { entries.removeAt(1); })
+            << Refusal::MissingPicture << QStringLiteral("「a.pelmora」缺了一张图片，没有打开");
+        QTest::newRow("picture outside its folder")
+            << edited(composition,
+                      [](QJsonObject &root) {
+                          setItemField(root, 0, QStringLiteral("picture"), QStringLiteral("composition.json"));
+                      })
+            << Refusal::MissingPicture << QString();
+        QTest::newRow("picture damaged")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) {
+                               for (ZipArchive::Entry &e : entries) {
+                                   if (e.name.endsWith(QStringLiteral(".jpg")))
+                                       e.bytes = e.bytes.left(20);
+                               }
+                           })
+            << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
+        QTest::newRow("json cut short")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) { entries[0].bytes.chop(10); })
+            << Refusal::Malformed << QStringLiteral("「a.pelmora」的内容看不懂，可能已经损坏");
+        QTest::newRow("newer version")
+            << edited(composition, [](QJsonObject &root) { root.insert(QStringLiteral("version"), 2); })
+            << Refusal::Newer << QStringLiteral("「a.pelmora」是新版 Pelmora 保存的，请先升级再打开");
+        const auto malformed = [&composition](const char *row, const std::function<void(QJsonObject &)> &edit) {
+            QTest::newRow(row) << edited(composition, edit) << Refusal::Malformed << QString();
+        };
+        malformed("no version", [](QJsonObject &root) { root.remove(QStringLiteral("version")); });
+        malformed("version as text", [](QJsonObject &root) { root.insert(QStringLiteral("version"), "1"); });
+        malformed("other format", [](QJsonObject &root) { root.insert(QStringLiteral("format"), "zip"); });
+        malformed("canvas too large", [](QJsonObject &root) {
+            root.insert(QStringLiteral("canvas"), QJsonObject{{QStringLiteral("width"), 100000},
+                                                              {QStringLiteral("height"), 400}});
+        });
+        malformed("items not a list", [](QJsonObject &root) { root.insert(QStringLiteral("items"), 3); });
+        malformed("unknown kind",
+                  [](QJsonObject &root) { setItemField(root, 0, QStringLiteral("kind"), QStringLiteral("video")); });
+        malformed("zoom zero", [](QJsonObject &root) { setItemField(root, 0, QStringLiteral("zoomH"), 0); });
+        malformed("angle 360", [](QJsonObject &root) { setItemField(root, 0, QStringLiteral("angle"), 360); });
+        malformed("fractional left", [](QJsonObject &root) { setItemField(root, 0, QStringLiteral("left"), 1.5); });
+        malformed("id of the chrome", [](QJsonObject &root) { setItemField(root, 0, QStringLiteral("id"), 3); });
+        malformed("same id twice", [](QJsonObject &root) { setItemField(root, 1, QStringLiteral("id"), 11); });
+        malformed("layers out of order", [](QJsonObject &root) { setItemField(root, 3, QStringLiteral("layer"), 0); });
+        malformed("colour not a colour",
+                  [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("colour"), QStringLiteral("#zz")); });
+        malformed("outline not an object",
+                  [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("outline"), QStringLiteral("white")); });
+    }
+
+    void hostileFilesAreRefusedWithAReason()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Refusal, refusal);
+        QFETCH(QString, reason);
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
+        QVERIFY(!loaded.reason.isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(loaded.reason, reason);
+        QVERIFY(loaded.composition.items.isEmpty());
+    }
+
+    void writingReplacesOnlyWhenAsked()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1.pelmora"));
+        const Composition composition = sample();
+        QVERIFY(CompositionFile::write(path, composition, false));
+        const QByteArray first = contents(path);
+        QCOMPARE(first, CompositionFile::toBytes(composition));
+
+        Composition changed = composition;
+        changed.items[4].text = QStringLiteral("改过了");
+        QVERIFY(!CompositionFile::write(path, changed, false));
+        QCOMPARE(contents(path), first);
+        QVERIFY(CompositionFile::write(path, changed, true));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY(loaded.ok());
+        QCOMPARE(loaded.composition.items.at(4).text, QStringLiteral("改过了"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("1.pelmora")});
+
+        // A picture without its bytes cannot be written: nothing appears.
+        Composition broken = composition;
+        broken.items[0].bytes.clear();
+        QVERIFY(!CompositionFile::write(dir.filePath(QStringLiteral("2.pelmora")), broken, false));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("1.pelmora")});
+    }
+
+    void unreadableFilesAreRefused()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(CompositionFile::read(dir.filePath(QStringLiteral("gone.pelmora"))).reason,
+                 QStringLiteral("「gone.pelmora」读不出来，没有打开"));
+        QCOMPARE(CompositionFile::read(dir.path()).refusal, Refusal::NotAFile);
+    }
+};
+
+QTEST_MAIN(TestCompositionFile)
+#include "test_composition_file.moc"
