@@ -2,17 +2,19 @@
 # Installs every Debian package that building, running and testing Pelmora needs
 # (qt6-svg-dev for the art generator's SVG icon; desktop-file-utils, appstream and
 # dpkg-dev for the install test, which validates the menu entry and AppStream data and
-# builds the Debian package).
+# builds the Debian package; weston and wl-clipboard for the end-to-end test that runs
+# the program natively on Wayland).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
-  qt6-image-formats-plugins qt6-qpa-plugins
+  qt6-image-formats-plugins qt6-qpa-plugins qt6-wayland
   libgif-dev libcurl4-openssl-dev libpcre2-dev libpng-dev zlib1g-dev
   fonts-wqy-zenhei fonts-noto-cjk
   xvfb xdotool xclip x11-utils imagemagick
+  weston wl-clipboard
   python3 openssl nodejs
   qt6-svg-dev
   desktop-file-utils appstream dpkg-dev file

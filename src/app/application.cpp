@@ -144,7 +144,6 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
         if (m_saveAndCopy)
             m_saveAndCopy->copyToClipboard();
     });
-    m_canvasWindow->show();
     return m_canvasWindow;
 }
 
@@ -176,7 +175,6 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
         if (m_saveAndCopy)
             m_saveAndCopy->openPictureFolder();
     });
-    m_captionWindow->show();
     return m_captionWindow;
 }
 

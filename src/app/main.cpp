@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/platform_choice.h"
 #include "kit/font_substitutions.h"
 #include "runtime/event_pump.h"
 #include "runtime/run_directory.h"
@@ -9,24 +10,13 @@
 #include <QApplication>
 #include <QIcon>
 
-namespace {
-
-// On a Wayland desktop the docked windows keep their places only under X11 (XWayland).
-void preferXcbUnderWayland()
-{
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")
-        && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
-}  // namespace
-
 int main(int argc, char *argv[])
 {
     if (const auto code = CommandLine::answer(argc, argv))
         return *code;
     TerminationSignals::install();
-    preferXcbUnderWayland();
+    if (const auto code = PlatformChoice::apply())
+        return *code;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
