@@ -310,27 +310,33 @@ class WaylandTest(unittest.TestCase):
         self.weston.click(x + FIRST_BODY_PICTURE[0], y + FIRST_BODY_PICTURE[1])
 
     def menu_box(self, at):
-        """Right-clicks at a point and returns the box of what changed on the output: the menu that opened."""
+        """Right-clicks at a point and returns the box of what changed on the output: the menu that opened.
+
+        Escape closes it again.
+        """
         self.weston.move(*at)
         before = self.weston.screenshot()
         self.weston.click(*at, button=3)
 
         def changed():
             return changed_box(before, self.weston.screenshot())
-        box = wait_until(changed, message="the layer menu")
+        box = wait_until(changed, message="the menu")
         self.weston.key("Escape")
+        wait_until(lambda: changed() is None, message="the menu to close")
         return box
 
-    def test_layer_menu_opens_at_the_pointer_and_inside_the_output(self):
+    def test_menus_open_at_the_pointer_and_inside_the_output(self):
         app = self.launch()
         x, y = app.main_box()
         self.pick_first_body(x, y)
-        centre = (x + CANVAS_OFFSET[0] + 200, y + CANVAS_OFFSET[1] + 200)
-        mx, my, mw, mh = self.menu_box(centre)
-        # Its top left corner at the pointer (the hover mark under the pointer changes too).
-        self.assertLessEqual(abs(mx - centre[0]) + abs(my - centre[1]), 6, (mx, my, mw, mh))
-        self.assertGreaterEqual(mw, 150)
-        self.assertGreaterEqual(mh, 100)
+        # The category menu of the body category list, then the canvas's layer menu.
+        for at in ((x + 22 + 28, y + 111 + 150), (x + CANVAS_OFFSET[0] + 200, y + CANVAS_OFFSET[1] + 200)):
+            mx, my, mw, mh = self.menu_box(at)
+            # Its top left corner at the pointer.
+            self.assertLessEqual(abs(mx - at[0]) + abs(my - at[1]), 6, ((mx, my, mw, mh), at))
+            self.assertGreaterEqual(mw, 150)
+            self.assertGreaterEqual(mh, 50)
+        centre = at
 
         # With the canvas near the output's bottom edge the menu has no room below the
         # pointer: it stays whole on the output and still at the pointer.
