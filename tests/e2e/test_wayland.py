@@ -16,15 +16,14 @@ import tempfile
 import time
 import unittest
 
-from harness import (App, Display, Image, TOOL_SECONDS, WAIT_SECONDS, _running_apps, make_bundle, run,
-                     wait_until)
+from harness import App, Display, Image, TOOL_SECONDS, Window, _running_apps, make_bundle, run, wait_until
 
 # Weston's output; its background is one plain colour (weston.ini below), no panel.
 OUTPUT_W, OUTPUT_H = 1200, 900
 BACKGROUND = (0x20, 0x40, 0x60)
 MAIN_SIZE = (1000, 667)
 CANVAS_OFFSET, CANVAS_SIZE = (297, 112), (400, 400)
-CAPTION_OFFSET, CAPTION_SIZE = (288, 520), (417, 102)
+CAPTION_OFFSET = (288, 520)
 # First cell of the body picture list (at 87, 117; cells of 85 x 85).
 FIRST_BODY_PICTURE = (87 + 42, 117 + 42)
 # A place on the header band that no control covers.
@@ -117,9 +116,26 @@ class Weston:
         _running_apps.append(self)
         wait_until(lambda: os.path.exists(os.path.join(self.runtime, self.socket)), message="Weston's socket")
         self.window = wait_until(self.output_window, message="Weston's output window")
+        # The output window sits at the X screen's origin (no window manager), so output
+        # and X coordinates are one.
+        self.assert_origin()
         # The shell draws the background once its client has started.
         wait_until(lambda: is_background(*self.screenshot().pixel(OUTPUT_W // 2, OUTPUT_H // 2)),
                    message="Weston's background")
+        # Weston takes the X pointer's moves once it has entered the output window: it
+        # enters from outside, until Weston's pointer is drawn where it was moved to.
+        wait_until(self.pointer_entered, message="Weston's pointer to follow the X pointer")
+
+    def assert_origin(self):
+        x, y, w, h = Window(self.display, self.window).geometry()
+        if (x, y, w, h) != (0, 0, OUTPUT_W, OUTPUT_H):
+            raise AssertionError("Weston's output window is at %r" % ((x, y, w, h),))
+
+    def pointer_entered(self):
+        self.display.x("xdotool", "mousemove", str(OUTPUT_W + 20), str(OUTPUT_H + 20))
+        self.move(OUTPUT_W // 2, OUTPUT_H // 2)
+        shot = self.screenshot()
+        return shot.count(lambda r, g, b: not is_background(r, g, b), OUTPUT_W // 2, OUTPUT_H // 2, 12, 12) > 10
 
     def output_window(self):
         result = self.display.x("xdotool", "search", "--onlyvisible", "--class", "^Weston Compositor$", check=False)
@@ -165,16 +181,19 @@ class Weston:
         self.park_pointer()
         folder = tempfile.mkdtemp(prefix="shot-", dir=self.runtime)
         try:
-            return windows_box(self.screenshot_file(folder))
+            path = self.screenshot_file(folder)
+            if os.environ.get("PELMORA_KEEP_E2E"):
+                shutil.copy(path, os.path.join(os.path.dirname(self.runtime), "last-shot.png"))
+            return windows_box(path)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
     def wl_paste(self, *args):
         return run(["wl-paste", "--no-newline"] + list(args), env=self.env, check=False)
 
-    # Input: into Weston's output window, in output coordinates.
+    # Input: into Weston's output window, in output coordinates, as a device's (XTEST).
     def move(self, x, y):
-        self.display.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        self.display.x("xdotool", "mousemove", str(x), str(y))
 
     def click(self, x, y, button=1):
         self.move(x, y)
@@ -192,7 +211,12 @@ class Weston:
         self.display.x("xdotool", "key", *keys)
 
     def park_pointer(self):
-        """Leaves the pointer in a corner, where it covers nothing a test looks at."""
+        """Leaves the pointer in a corner, where it covers nothing a test looks at.
+
+        Moved there in two steps: a move to where the X pointer already is sends no event,
+        so one move alone could leave Weston's pointer elsewhere for good.
+        """
+        self.move(OUTPUT_W - 12, OUTPUT_H - 12)
         self.move(OUTPUT_W - 2, OUTPUT_H - 2)
 
 
@@ -224,17 +248,23 @@ class WaylandApp(App):
 
         A window that reaches past the output's bottom edge is seen down to that edge.
         """
+        seen = []
+
         def shown():
             if not self.running():
                 raise AssertionError("the program ended while waiting for its window")
             box = self.weston.windows_box()
+            seen[:] = [box]
             if box is None or (moved_from is not None and box[:2] == moved_from):
                 return None
             x, y, w, h = box
             if w != MAIN_SIZE[0] or (h != MAIN_SIZE[1] and y + h != OUTPUT_H):
                 return None
             return (x, y)
-        return wait_until(shown, message="the main window on Weston's output")
+        try:
+            return wait_until(shown, message="the main window on Weston's output")
+        except AssertionError as error:
+            raise AssertionError("%s\nlast box of what covers the background: %r" % (error, seen)) from None
 
 
 class WaylandTest(unittest.TestCase):
@@ -253,7 +283,8 @@ class WaylandTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.weston.stop()
         cls.display.stop()
-        shutil.rmtree(cls.folder, ignore_errors=True)
+        if not os.environ.get("PELMORA_KEEP_E2E"):
+            shutil.rmtree(cls.folder, ignore_errors=True)
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="pelmora-e2e-")
@@ -322,7 +353,12 @@ class WaylandTest(unittest.TestCase):
             return changed_box(before, self.weston.screenshot())
         box = wait_until(changed, message="the menu")
         self.weston.key("Escape")
-        wait_until(lambda: changed() is None, message="the menu to close")
+        # The menu's far quarter shows again what was there before (nearer the pointer a
+        # list may have lost its hover mark).
+        mx, my, mw, mh = box
+        far = (mx + mw // 2, my + mh // 2, mw - mw // 2, mh - mh // 2)
+        wait_until(lambda: self.weston.screenshot().crop(*far).data == before.crop(*far).data,
+                   message="the menu to close")
         return box
 
     def test_menus_open_at_the_pointer_and_inside_the_output(self):
