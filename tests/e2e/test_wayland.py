@@ -74,11 +74,12 @@ def first_difference(a, b):
     return low
 
 
-def changed_box(before, after):
-    """Bounding box (x, y, w, h) of the pixels that differ between two shots of one size, or None."""
+def changed_box(before, after, top=0):
+    """Bounding box (x, y, w, h) of the pixels from row `top` down that differ between two shots
+    of one size, or None."""
     stride = before.width * 3
     left, right, rows = before.width, -1, []
-    for y in range(before.height):
+    for y in range(max(0, top), before.height):
         a = before.data[y * stride:(y + 1) * stride]
         b = after.data[y * stride:(y + 1) * stride]
         if a == b:
@@ -340,17 +341,17 @@ class WaylandTest(unittest.TestCase):
                    message="the notice card on the canvas")
         self.weston.click(x + FIRST_BODY_PICTURE[0], y + FIRST_BODY_PICTURE[1])
 
-    def menu_box(self, at):
+    def menu_box(self, at, top=0):
         """Right-clicks at a point and returns the box of what changed on the output: the menu that opened.
 
-        Escape closes it again.
+        Only rows from `top` down are compared. Escape closes the menu again.
         """
         self.weston.move(*at)
         before = self.weston.screenshot()
         self.weston.click(*at, button=3)
 
         def changed():
-            return changed_box(before, self.weston.screenshot())
+            return changed_box(before, self.weston.screenshot(), top)
         box = wait_until(changed, message="the menu")
         self.weston.key("Escape")
         # The menu's far quarter shows again what was there before (nearer the pointer a
@@ -365,9 +366,11 @@ class WaylandTest(unittest.TestCase):
         app = self.launch()
         x, y = app.main_box()
         self.pick_first_body(x, y)
-        # The category menu of the body category list, then the canvas's layer menu.
+        # The category menu of the body category list, then the canvas's layer menu. Only
+        # what changed from just above the pointer down counts: the list above the pointer
+        # may mark its chosen category differently while the menu has the keyboard.
         for at in ((x + 22 + 28, y + 111 + 150), (x + CANVAS_OFFSET[0] + 200, y + CANVAS_OFFSET[1] + 200)):
-            mx, my, mw, mh = self.menu_box(at)
+            mx, my, mw, mh = self.menu_box(at, top=at[1] - 10)
             # Its top left corner at the pointer.
             self.assertLessEqual(abs(mx - at[0]) + abs(my - at[1]), 6, ((mx, my, mw, mh), at))
             self.assertGreaterEqual(mw, 150)
