@@ -4,17 +4,19 @@
 # shared-mime-info, man-db, dpkg-dev and lintian for the install test, which validates the
 # menu entry, the AppStream data, the MIME type and the manual page, and builds the Debian
 # package and checks it as Debian does; dbus, at-spi2-core and python3-pyatspi for the
-# end-to-end test that reads the program's controls as a screen reader does).
+# end-to-end test that reads the program's controls as a screen reader does; weston and
+# wl-clipboard for the end-to-end test that runs the program natively on Wayland).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
-  qt6-image-formats-plugins qt6-qpa-plugins
+  qt6-image-formats-plugins qt6-qpa-plugins qt6-wayland
   libgif-dev libcurl4-openssl-dev libpcre2-dev libpng-dev zlib1g-dev libzip-dev
   fonts-wqy-zenhei fonts-noto-cjk
   xvfb xdotool xclip x11-utils imagemagick
+  weston wl-clipboard
   python3 openssl nodejs
   qt6-svg-dev
   desktop-file-utils appstream dpkg-dev file

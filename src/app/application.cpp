@@ -292,7 +292,6 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
         if (m_canvasWindow && m_recovery)
             m_recovery->changed(m_canvasWindow->composition());
     });
-    m_canvasWindow->show();
     return m_canvasWindow;
 }
 
@@ -334,7 +333,6 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
         if (m_saveAndCopy)
             m_saveAndCopy->openPictureFolder();
     });
-    m_captionWindow->show();
     return m_captionWindow;
 }
 

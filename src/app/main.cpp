@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/platform_choice.h"
 #include "app/render_command.h"
 #include "app/single_instance.h"
 #include "app/window_system_guard.h"
@@ -14,18 +15,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// On a Wayland desktop the docked windows keep their places only under X11 (XWayland).
-void preferXcbUnderWayland()
-{
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")
-        && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
-}  // namespace
-
 int main(int argc, char *argv[])
 {
     if (RenderCommand::asked(argc, argv))
@@ -34,7 +23,8 @@ int main(int argc, char *argv[])
     if (const auto code = commandLine.answer())
         return *code;
     TerminationSignals::install();
-    preferXcbUnderWayland();
+    if (const auto code = PlatformChoice::apply())
+        return *code;
     // Qt sees the program's name only: every argument is ours, and a file named
     // like one of Qt's own options stays a file.
     int qtArgc = 1;

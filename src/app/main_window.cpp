@@ -5,6 +5,7 @@
 #include "kit/skin_button.h"
 #include "kit/skin_combo_box.h"
 #include "kit/skin_label.h"
+#include "kit/window_placement.h"
 #include "kit/window_skin.h"
 #include "kit/window_tab_cycle.h"
 
@@ -14,10 +15,16 @@
 
 #include <iterator>
 
-MainWindow::MainWindow(const SettingsFile &settings, Steps &steps)
+MainWindow::Docking MainWindow::platformDocking()
+{
+    return WindowPlacement::programPlacesWindows() ? Docking::SeparateWindows : Docking::ChildWidgets;
+}
+
+MainWindow::MainWindow(const SettingsFile &settings, Steps &steps, Docking docking)
     : SkinWindow(nullptr)
     , m_settings(settings)
     , m_steps(steps)
+    , m_docking(docking)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setTitle(QStringLiteral("Pelmora"));
@@ -146,7 +153,9 @@ void MainWindow::created()
     m_bodyPictures->setSkin(m_facePictures->skin());
     m_faceCategories->setSkin(m_bodyCategories->skin());
     m_canvasWindow = m_steps.loadCanvasWindow(this);
+    dock(m_canvasWindow);
     m_captionWindow = m_steps.loadCaptionWindow(this);
+    dock(m_captionWindow);
     followMainWindow();
     m_tabCycle->setWindows({this, m_canvasWindow.data(), m_captionWindow.data()});
     m_faceCombo->setSkin(m_bodyCombo->skin());
@@ -154,9 +163,20 @@ void MainWindow::created()
     m_timer->start(kStartupTimerPeriodMs);
 }
 
+void MainWindow::dock(QWidget *owned)
+{
+    if (owned == nullptr)
+        return;
+    // Reparented before it is first shown, so that no separate window ever appears.
+    if (m_docking == Docking::ChildWidgets && owned->parentWidget() == this && owned->isWindow())
+        owned->setParent(this, Qt::Widget);
+    owned->show();
+}
+
 void MainWindow::followMainWindow()
 {
-    const QPoint origin = pos();
+    // A child widget's place is relative to this window already.
+    const QPoint origin = m_docking == Docking::ChildWidgets ? QPoint(0, 0) : pos();
     if (m_canvasWindow)
         m_canvasWindow->move(origin + kCanvasOffset);
     if (m_captionWindow)

@@ -14,11 +14,13 @@ class WindowTabCycle;
 
 // The start window: body pickers on the left, face pickers on the right, the
 // project, settings, minimise and exit buttons at the top right and two link areas at the
-// bottom. The canvas and caption windows are separate windows it owns and keeps
-// docked at fixed offsets; Tab and Shift+Tab go round the controls of all three
-// as one (this window's, then the canvas, then the caption window's). What its
-// created event runs comes from the subsystems through Steps, which the
-// composition root implements.
+// bottom. It owns the canvas and caption windows and keeps them docked at fixed
+// offsets: as separate windows it moves along where the program places its
+// windows (X11), as child widgets where only the compositor places windows
+// (Wayland), so that they stay in place there too. Tab and Shift+Tab go round the
+// controls of all three as one (this window's, then the canvas, then the caption
+// window's). What its created event runs comes from the subsystems through Steps,
+// which the composition root implements.
 class MainWindow : public SkinWindow
 {
     Q_OBJECT
@@ -30,6 +32,15 @@ public:
     static constexpr int kCanvasSide = 400;
     static constexpr int kStartupTimerPeriodMs = 5000;
     static constexpr QColor kLinkHighlight{0x2E, 0xFE, 0x1A};
+
+    // How the canvas and caption windows are docked.
+    enum class Docking {
+        SeparateWindows,  // frameless tool windows, moved along with this window
+        ChildWidgets,     // widgets inside this window at the same offsets
+    };
+    // The docking this platform needs: separate windows where the program places
+    // its windows, child widgets where it cannot.
+    static Docking platformDocking();
 
     // What the created event and the window's controls run from the subsystems
     // below; the composition root implements it. A step that is not overridden
@@ -43,6 +54,7 @@ public:
         virtual void setUpBodyCategories() {}             // 4
         virtual void setUpFaceCategories() {}             // 5
 
+        // The windows come back hidden; the created event docks and shows them.
         virtual QWidget *loadCanvasWindow(MainWindow * /*owner*/) { return nullptr; }   // 8
         virtual QWidget *loadCaptionWindow(MainWindow * /*owner*/) { return nullptr; }  // 9
         virtual void startupCheck() {}    // the update check's part of the timer tick
@@ -56,13 +68,14 @@ public:
     };
 
     // steps must outlive the window.
-    MainWindow(const SettingsFile &settings, Steps &steps);
+    MainWindow(const SettingsFile &settings, Steps &steps, Docking docking = platformDocking());
     ~MainWindow() override;
 
     // Runs the created event (steps 1-13) once; called by the composition root before showing.
     void created();
     // Moves the two owned windows to their offsets from this window.
     void followMainWindow();
+    Docking docking() const { return m_docking; }
 
     IconListBox *bodyCategoryList() const { return m_bodyCategories; }
     IconListBox *bodyPictureList() const { return m_bodyPictures; }
@@ -94,9 +107,12 @@ private:
     // The canvas's frame shows the focus mark while the canvas has the focus.
     void focusMoved(QWidget *before, QWidget *now);
     QRect canvasFrame() const;
+    // Makes an owned window a child widget when docking asks for it, and shows it.
+    void dock(QWidget *owned);
 
     const SettingsFile &m_settings;
     Steps &m_steps;
+    const Docking m_docking;
     bool m_created = false;
 
     SkinButton *m_projectButton = nullptr;

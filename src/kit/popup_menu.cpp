@@ -1,6 +1,7 @@
 #include "kit/popup_menu.h"
 
 #include "kit/skin.h"
+#include "kit/window_placement.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 // The menu's window: a white sheet framed in the second style colour, entries
@@ -240,7 +242,14 @@ void PopupMenu::popup(const QPoint &screenPoint)
         m_window = std::make_unique<Window>(*this);
     m_window->prepare();
     QPoint at = screenPoint;
-    if (const QScreen *screen = QGuiApplication::screenAt(screenPoint)) {
+    if (!WindowPlacement::programPlacesWindows()) {
+        // The program does not know where its windows are on the screen, so it
+        // cannot tell where the menu would leave the screen: the compositor keeps
+        // it there, moving it along or turning it to the pointer's other side.
+        // (Qt's Wayland plugin reads the adjustments from this property: slide
+        // along x and y, flip along x and y.)
+        m_window->setProperty("_q_waylandPopupConstraintAdjustment", QVariant::fromValue(1u | 2u | 4u | 8u));
+    } else if (const QScreen *screen = QGuiApplication::screenAt(screenPoint)) {
         // Open toward the side that has room, so the whole menu is on screen.
         const QRect area = screen->availableGeometry();
         if (at.x() + m_window->width() > area.right() + 1)

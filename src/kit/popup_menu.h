@@ -50,7 +50,8 @@ public:
     bool entryEnabled(int entry) const;
     const QList<Entry> &entries() const { return m_entries; }
 
-    // Shows the menu at a screen point; returns at once. A choice calls the callback.
+    // Shows the menu at a screen point, whole on the screen (turned to the point's
+    // other side where it has no room); returns at once. A choice calls the callback.
     void popup(const QPoint &screenPoint);
     // The menu's window while it is shown, for tests; null otherwise.
     QWidget *window() const;

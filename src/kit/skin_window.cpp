@@ -1,9 +1,12 @@
 #include "kit/skin_window.h"
 
+#include "kit/window_placement.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 SkinWindow::SkinWindow(QWidget *parent, Qt::WindowFlags extraFlags)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | extraFlags)
@@ -92,8 +95,18 @@ void SkinWindow::mousePressEvent(QMouseEvent *event)
 
 void SkinWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_grab);
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        if (WindowPlacement::programPlacesWindows()) {
+            move(event->globalPosition().toPoint() - m_grab);
+        } else if (windowHandle() != nullptr) {
+            // Only the compositor can move the window. Asked on the first move
+            // rather than on the press, so that a click without a move still
+            // reaches the release below; the compositor keeps the pointer until
+            // the button goes up, so that release never comes here.
+            m_dragging = false;
+            windowHandle()->startSystemMove();
+        }
+    }
     QWidget::mouseMoveEvent(event);
 }
 

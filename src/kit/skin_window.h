@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // A skinned, frameless top-level window: the skin paints its body and header,
-// and the window is dragged by any part of its body that no control covers.
+// and the window is dragged by any part of its body that no control covers
+// (moved by the program, or by the compositor where only that can move it).
 class SkinWindow : public QWidget
 {
     Q_OBJECT

@@ -307,6 +307,8 @@ class PackageTest(unittest.TestCase):
             for needed in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "qt6-qpa-plugins",
                            "qt6-image-formats-plugins", "libcurl4", "libgif7", "fonts-wqy-zenhei"):
                 self.assertIn(needed, depends)
+            # Qt's Wayland platform plugin: the program runs natively in a Wayland session.
+            self.assertIn("qt6-wayland", depends)
 
             self.assertIn("xdg-utils", run(["dpkg-deb", "-f", deb, "Recommends"]).stdout.decode())
             description = run(["dpkg-deb", "-f", deb, "Description"]).stdout.decode().splitlines()

@@ -1,0 +1,9 @@
+#include "kit/window_placement.h"
+
+#include <QGuiApplication>
+
+bool WindowPlacement::programPlacesWindows()
+{
+    // "wayland", "wayland-egl", "wayland-brcm": every Wayland plugin's name starts so.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
