@@ -1,6 +1,6 @@
 #include "export/picture_encoder.h"
 
-#include "export/gif_writer.h"
+#include "export/encoder.h"
 #include "runtime/large_picture.h"
 
 #include <QBuffer>
@@ -19,15 +19,16 @@ struct EncoderEntry
 {
     int code;
     const char *classId;
-    const char *qtFormat;  // nullptr: written by our own GIF writer
+    const char *qtFormat;  // nullptr: written by the encoder layer in `format`
+    Encoder::Format format;
 };
 
 constexpr std::array<EncoderEntry, 5> kEncoders = {{
-    {PictureEncoder::Bmp, "{557CF400-1A04-11D3-9A73-0000F81EF32E}", "bmp"},
-    {PictureEncoder::Jpeg, "{557CF401-1A04-11D3-9A73-0000F81EF32E}", "jpeg"},
-    {PictureEncoder::Gif, "{557CF402-1A04-11D3-9A73-0000F81EF32E}", nullptr},
-    {PictureEncoder::Tiff, "{557CF405-1A04-11D3-9A73-0000F81EF32E}", "tiff"},
-    {PictureEncoder::Png, "{557CF406-1A04-11D3-9A73-0000F81EF32E}", "png"},
+    {PictureEncoder::Bmp, "{557CF400-1A04-11D3-9A73-0000F81EF32E}", "bmp", Encoder::Format::Png},
+    {PictureEncoder::Jpeg, "{557CF401-1A04-11D3-9A73-0000F81EF32E}", nullptr, Encoder::Format::Jpeg},
+    {PictureEncoder::Gif, "{557CF402-1A04-11D3-9A73-0000F81EF32E}", nullptr, Encoder::Format::Gif},
+    {PictureEncoder::Tiff, "{557CF405-1A04-11D3-9A73-0000F81EF32E}", "tiff", Encoder::Format::Png},
+    {PictureEncoder::Png, "{557CF406-1A04-11D3-9A73-0000F81EF32E}", nullptr, Encoder::Format::Png},
 }};
 
 const EncoderEntry *encoderFor(int formatCode)
@@ -152,8 +153,9 @@ bool PictureEncoder::encodePicture(const QImage &source, int formatCode, const Q
     if (picture.isNull())
         return false;
 
-    const QByteArray encoded =
-        encoder->qtFormat != nullptr ? encodeWithQt(picture, encoder->qtFormat) : GifWriter::encode(picture);
+    const QByteArray encoded = encoder->qtFormat != nullptr
+        ? encodeWithQt(picture, encoder->qtFormat)
+        : Encoder::encode(encoder->format, {AnimationFrame{picture, 0}});
     if (encoded.isEmpty())
         return false;
 
