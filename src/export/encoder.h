@@ -22,8 +22,8 @@ struct AnimationFrame
 //    bytes). finish() gives empty bytes as well when no frame was added.
 //  - Still formats (JPEG, PNG) keep the first frame and ignore the rest.
 //  - Animated formats (GIF, WebP) play the frames in order, each for its delay,
-//    repeated loopCount times more after the first play (0: forever). A single
-//    frame gives a still file of that format.
+//    loopCount times in all (0: forever). A single frame gives a still file of
+//    that format.
 //  - An encoder is used once: after finish() it accepts nothing more.
 class Encoder
 {

@@ -16,7 +16,7 @@ constexpr int kQuantizerSpeed = 10;
 // The quality (0-100) past which libimagequant stops adding colours: a frame
 // gets no more colours than it needs to look right, and fewer colours pack into
 // shorter codes.
-constexpr int kQuantizerQuality = 60;
+constexpr int kQuantizerQuality = 55;
 // Half-strength dithering: smooth shading without the full noise, which costs
 // the most bytes in every frame that moves.
 constexpr float kDitherLevel = 0.5F;
@@ -199,6 +199,32 @@ bool quantize(const QImage &picture, const QImage &base, const QRect &rect, Quan
             }
         }
     }
+    if (ok) {
+        // libimagequant works in a gamma-converted space and hands back colours
+        // that can be a step off (a flat 220 becomes 219): each entry becomes the
+        // mean of the source pixels it stands for instead, which is exact for
+        // flat colours and the closest one colour can be for the rest.
+        std::vector<quint64> sums(static_cast<size_t>(kPaletteSize) * 4, 0);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (pixels[i] == 0)
+                continue;
+            const auto *c = reinterpret_cast<const uchar *>(&pixels[i]);
+            quint64 *entry = sums.data() + static_cast<size_t>(out.indices[i]) * 4;
+            entry[0] += c[0];
+            entry[1] += c[1];
+            entry[2] += c[2];
+            ++entry[3];
+        }
+        for (int e = 0; e < out.colourCount; ++e) {
+            const quint64 *entry = sums.data() + static_cast<size_t>(e) * 4;
+            const quint64 n = entry[3];
+            if (n == 0 || e == out.transparent)
+                continue;
+            out.colours[e].Red = static_cast<GifByteType>((entry[0] + n / 2) / n);
+            out.colours[e].Green = static_cast<GifByteType>((entry[1] + n / 2) / n);
+            out.colours[e].Blue = static_cast<GifByteType>((entry[2] + n / 2) / n);
+        }
+    }
     if (result != nullptr)
         liq_result_destroy(result);
     if (image != nullptr)
@@ -325,12 +351,14 @@ bool GifEncoder::writeHeader(bool animated)
     EGifSetGifVersion(gif, true);
     if (EGifPutScreenDesc(gif, m_pending.picture.width(), m_pending.picture.height(), 8, 0, nullptr) != GIF_OK)
         return false;
-    if (!animated)
+    // NETSCAPE2.0 holds the repeats after the first play, 0 for forever; a
+    // file played once has no such block.
+    if (!animated || m_loopCount == 1)
         return true;
-    // NETSCAPE2.0: the count of repeats after the first play, 0 forever.
     static const char kApplication[] = "NETSCAPE2.0";
-    const GifByteType loop[3] = {1, static_cast<GifByteType>(m_loopCount & 0xFF),
-                                 static_cast<GifByteType>((m_loopCount >> 8) & 0xFF)};
+    const int repeats = m_loopCount == 0 ? 0 : m_loopCount - 1;
+    const GifByteType loop[3] = {1, static_cast<GifByteType>(repeats & 0xFF),
+                                 static_cast<GifByteType>((repeats >> 8) & 0xFF)};
     return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
         && EGifPutExtensionBlock(gif, 11, kApplication) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK
         && EGifPutExtensionTrailer(gif) == GIF_OK;

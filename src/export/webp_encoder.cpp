@@ -68,6 +68,17 @@ bool WebpEncoder::addFrame(const QImage &frame, int delayMs)
         return false;
     }
     const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+    if (!m_anyTransparency && rgba.hasAlphaChannel()) {
+        for (int y = 0; y < rgba.height() && !m_anyTransparency; ++y) {
+            const uchar *line = rgba.constScanLine(y);
+            for (int x = 0; x < rgba.width(); ++x) {
+                if (line[4 * x + 3] != 255) {
+                    m_anyTransparency = true;
+                    break;
+                }
+            }
+        }
+    }
     picture.use_argb = 1;
     picture.width = rgba.width();
     picture.height = rgba.height();
@@ -96,6 +107,13 @@ QByteArray WebpEncoder::finish()
     if (WebPAnimEncoderAdd(m_encoder, nullptr, m_timestampMs, nullptr) != 0
         && WebPAnimEncoderAssemble(m_encoder, &data) != 0)
         bytes = QByteArray(reinterpret_cast<const char *>(data.bytes), static_cast<qsizetype>(data.size));
+    // The animation encoder marks the file as having alpha only when a stored
+    // rectangle has some; a transparent ground outside every rectangle needs the
+    // mark as well, or viewers show that ground opaque.
+    constexpr qsizetype kFlagsAt = 20;  // RIFF, size, WEBP, VP8X, chunk size
+    constexpr char kAlphaFlag = 0x10;
+    if (m_anyTransparency && bytes.size() > kFlagsAt && bytes.mid(12, 4) == "VP8X")
+        bytes[kFlagsAt] = static_cast<char>(bytes.at(kFlagsAt) | kAlphaFlag);
     WebPDataClear(&data);
     WebPAnimEncoderDelete(m_encoder);
     m_encoder = nullptr;

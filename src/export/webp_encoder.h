@@ -26,6 +26,7 @@ private:
     QSize m_size;
     WebPAnimEncoder *m_encoder = nullptr;
     int m_timestampMs = 0;
+    bool m_anyTransparency = false;
     bool m_failed = false;
     bool m_finished = false;
 };

@@ -139,7 +139,9 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
                        && (std::equal(in.here() + 1, in.here() + 12, "NETSCAPE2.0")
                            || std::equal(in.here() + 1, in.here() + 12, "ANIMEXTS1.0"))
                        && in.byte(12) >= 3 && in.byte(13) == 1 && !sawLoop) {
-                scan.loopCount = qFromLittleEndian<quint16>(in.here() + 14);
+                // The repeats after the first play, 0 for forever.
+                const int repeats = qFromLittleEndian<quint16>(in.here() + 14);
+                scan.loopCount = repeats == 0 ? 0 : repeats + 1;
                 sawLoop = true;
             }
             if (!in.skipSubBlocks())
@@ -161,7 +163,7 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
         delayCs = 0;
     }
     if (!sawLoop)
-        scan.loopCount = 0;
+        scan.loopCount = 1;  // no loop block: played once
     scan.decoder = std::make_unique<GifDecoder>(bytes);
     return true;
 }

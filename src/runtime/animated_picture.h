@@ -55,7 +55,7 @@ public:
     int delayMs(int index) const;
     // One play of every frame.
     qint64 durationMs() const { return m_durationMs; }
-    // How many times the animation plays after the first play; 0 forever.
+    // How many times the animation plays in all; 0 forever.
     int loopCount() const { return m_loopCount; }
     // The frame on screen `ms` after the start, the animation looping forever.
     int frameAt(qint64 ms) const;
