@@ -405,17 +405,28 @@ bool scanWebp(const QByteArray &bytes, Scan &scan)
     scan.size = QSize(static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH)),
                       static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT)));
     scan.loopCount = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_LOOP_COUNT));
+    // A file cut off ends after its last whole frame: the animation decoder
+    // reads it once the container says it ends there.
+    const bool whole = state == WEBP_DEMUX_DONE;
+    qsizetype end = 0;
     WebPIterator iterator;
     if (WebPDemuxGetFrame(demux, 1, &iterator) != 0) {
         do {
             if (iterator.complete == 0)
                 break;
             scan.delaysMs.append(iterator.duration);
+            end = (iterator.fragment.bytes + iterator.fragment.size) - data.bytes;
         } while (WebPDemuxNextFrame(&iterator) != 0);
         WebPDemuxReleaseIterator(&iterator);
     }
     WebPDemuxDelete(demux);
-    scan.decoder = std::make_unique<WebpDecoder>(bytes);
+    QByteArray readable = bytes;
+    if (!whole && end > 12) {
+        end += end % 2;  // chunks are padded to an even size
+        readable = bytes.left(end);
+        qToLittleEndian<quint32>(static_cast<quint32>(readable.size() - 8), readable.data() + 4);
+    }
+    scan.decoder = std::make_unique<WebpDecoder>(readable);
     return true;
 }
 
