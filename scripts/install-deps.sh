@@ -3,7 +3,7 @@
 # (qt6-svg-dev for the art generator's SVG icon; desktop-file-utils, appstream and
 # dpkg-dev for the install test, which validates the menu entry and AppStream data and
 # builds the Debian package; libimagequant-dev and libwebp-dev for the GIF and WebP
-# encoders; webp's webpmux and dwebp to read the WebP files back in the tests).
+# encoders, libdeflate-dev for the PNG writer; webp's webpmux and dwebp to read the WebP files back in the tests).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins qt6-qpa-plugins
   libgif-dev libcurl4-openssl-dev libpcre2-dev libpng-dev zlib1g-dev
-  libimagequant-dev libwebp-dev webp
+  libimagequant-dev libwebp-dev libdeflate-dev webp
   fonts-wqy-zenhei fonts-noto-cjk
   xvfb xdotool xclip x11-utils imagemagick
   python3 openssl nodejs

@@ -107,13 +107,12 @@ void run(const QString &width, const QString &height, int rounds, double targetM
     // The stages of saveAndCopy, one by one.
     QImage snapshot;
     const Figures snap = measure(rounds, [&] {
-        snapshot = width.isEmpty() ? WindowSnapshot::snapshotPicture(&canvas)
-                                   : WindowSnapshot::snapshotPicture(&canvas, w, h);
+        snapshot =
+            width.isEmpty() ? WindowSnapshot::snapshotPicture(&canvas) : WindowSnapshot::snapshotPicture(&canvas, w, h);
     });
     QByteArray jpeg;
-    const Figures encode = measure(rounds, [&] {
-        PictureEncoder::encodePicture(snapshot, PictureEncoder::Jpeg, QString(), jpeg, false);
-    });
+    const Figures encode =
+        measure(rounds, [&] { PictureEncoder::encodePicture(snapshot, PictureEncoder::Jpeg, QString(), jpeg, false); });
     const QString path = run.filePath(QStringLiteral("write.jpg"));
     const Figures write = measure(rounds, [&] {
         QSaveFile file(path);
@@ -134,9 +133,8 @@ void run(const QString &width, const QString &height, int rounds, double targetM
         bmp = width.isEmpty() ? WindowSnapshot::windowSnapshot(&canvas) : WindowSnapshot::windowSnapshot(&canvas, w, h);
     });
     QByteArray viaBmp;
-    const Figures bmpEncode = measure(rounds, [&] {
-        PictureEncoder::convertPicture(bmp, PictureEncoder::Jpeg, QString(), viaBmp, false);
-    });
+    const Figures bmpEncode =
+        measure(rounds, [&] { PictureEncoder::convertPicture(bmp, PictureEncoder::Jpeg, QString(), viaBmp, false); });
 
     report("saveAndCopy (whole)", whole);
     report("  snapshot (render+scale)", snap);
@@ -147,8 +145,8 @@ void run(const QString &width, const QString &height, int rounds, double targetM
     report("BMP snapshot bytes", bmpSnap);
     report("JPEG from BMP bytes", bmpEncode);
     std::printf("  BMP %lld bytes, JPEG %lld bytes (same as via BMP: %s), %d files saved\n",
-                static_cast<long long>(bmp.size()), static_cast<long long>(jpeg.size()),
-                jpeg == viaBmp ? "yes" : "NO", saved);
+                static_cast<long long>(bmp.size()), static_cast<long long>(jpeg.size()), jpeg == viaBmp ? "yes" : "NO",
+                saved);
     std::printf("  target: whole under %.0f ms -> %s\n\n", targetMs, whole.median < targetMs ? "met" : "MISSED");
 }
 

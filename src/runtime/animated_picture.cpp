@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <new>
@@ -188,8 +188,8 @@ QByteArray pngChunk(const char *type, const QByteArray &body)
     chunk.append(reinterpret_cast<const char *>(length), 4);
     chunk.append(type, 4);
     chunk.append(body);
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(type), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef *>(body.constData()), static_cast<uInt>(body.size()));
+    quint32 crc = libdeflate_crc32(0, type, 4);
+    crc = libdeflate_crc32(crc, body.constData(), static_cast<size_t>(body.size()));
     uchar sum[4];
     qToBigEndian<quint32>(static_cast<quint32>(crc), sum);
     chunk.append(reinterpret_cast<const char *>(sum), 4);

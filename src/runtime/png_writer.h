@@ -3,14 +3,17 @@
 #include <QByteArray>
 #include <QImage>
 
-// The program's one PNG writer, on libpng: 8-bit RGB or RGBA (RGBA only when the
-// picture has an alpha channel), straight (not premultiplied) alpha, every row
-// filtered with the filter that suits it best (adaptive filtering) and deflated
-// at a middle zlib level. Against the unfiltered fast mode this packs a
-// sticker's soft edges and gradients markedly smaller for little more time.
+// The program's one PNG writer: 8-bit RGB, or RGBA when the picture has an alpha
+// channel (straight, not premultiplied), not interlaced. Each row gets the filter
+// that leaves the smallest residuals (the sum of their magnitudes, as libpng and
+// Pillow choose), and the rows are deflated by libdeflate, which packs as tight
+// as zlib's default level in a third of its time.
 class PngWriter
 {
 public:
     // The bytes of a PNG file; empty for a null picture or a failed encode.
     static QByteArray encode(const QImage &picture);
+
+    // libdeflate's level (1-12) the rows are deflated at.
+    static constexpr int kDeflateLevel = 6;
 };
