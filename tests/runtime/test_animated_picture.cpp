@@ -305,6 +305,28 @@ private Q_SLOTS:
         QCOMPARE(int(got), problem);
     }
 
+    void opensFilesAsMaterialIsOpened()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("moving.gif"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fourFrameGif());
+        file.close();
+        AnimatedPicture::Problem problem = AnimatedPicture::Problem::Unreadable;
+        const std::unique_ptr<AnimatedPicture> picture = AnimatedPicture::fromFile(path, 1 << 20, &problem);
+        QVERIFY(picture != nullptr);
+        QCOMPARE(problem, AnimatedPicture::Problem::None);
+        QCOMPARE(picture->frameCount(), 4);
+
+        // A folder, and a file that is not there, are no picture to read.
+        for (const QString &other : {folder.path(), folder.filePath(QStringLiteral("gone.gif"))}) {
+            problem = AnimatedPicture::Problem::None;
+            QVERIFY(AnimatedPicture::fromFile(other, 1 << 20, &problem) == nullptr);
+            QCOMPARE(problem, AnimatedPicture::Problem::Unreadable);
+        }
+    }
+
     void aLongGifStaysWithinTheBudget()
     {
         // 2,000 frames of 128 x 128, each its own colour: 125 MiB decoded, about
