@@ -161,9 +161,8 @@ bool quantize(const QImage &picture, const QImage &base, const QRect &rect, Quan
             if (palette->entries[i].a < 128 && out.transparent == NO_TRANSPARENT_COLOR)
                 out.transparent = i;
         }
-        // Dithering never turns an opaque pixel transparent or the other way round
-        // in principle; the alpha of the source decides, so that no stray hole or
-        // speck appears when it would.
+        // The source's alpha, not the remapping, decides which pixels are holes:
+        // dithering may not punch a hole into an opaque pixel nor fill one in.
         for (size_t i = 0; i < pixels.size(); ++i) {
             const bool clear = pixels[i] == 0;
             const bool mappedClear = out.indices[i] == out.transparent;
