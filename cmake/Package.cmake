@@ -25,7 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # platform plugins (xcb), its TIFF writer, and a font with Chinese characters.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, fonts-wqy-zenhei | fonts-noto-cjk")
+  "qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, fonts-wqy-zenhei | fonts-noto-cjk, libimagequant0, libwebp7, libwebpmux3, libwebpdemux2, libdeflate0")
 # xdg-open opens the picture folder and the web pages.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 

@@ -111,9 +111,8 @@ void run(const QString &width, const QString &height, int rounds, double targetM
     QImage snapshot;
     const Figures snap = measure(rounds, [&] { snapshot = SaveAndCopy::picture(model.composition()); });
     QByteArray jpeg;
-    const Figures encode = measure(rounds, [&] {
-        PictureEncoder::encodePicture(snapshot, PictureEncoder::Jpeg, QString(), jpeg, false);
-    });
+    const Figures encode =
+        measure(rounds, [&] { PictureEncoder::encodePicture(snapshot, PictureEncoder::Jpeg, QString(), jpeg, false); });
     const QString path = run.filePath(QStringLiteral("write.jpg"));
     const Figures write = measure(rounds, [&] {
         QSaveFile file(path);

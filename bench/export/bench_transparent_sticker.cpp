@@ -5,7 +5,9 @@
 // operation under 15 ms at the canvas's size. Beside the wall-clock time the
 // processor time of the thread is shown: on a machine shared with other work
 // the wall clock also counts the time the thread waited for a processor.
-//   QT_QPA_PLATFORM=offscreen ./bench/export/bench_transparent_sticker
+//   QT_QPA_PLATFORM=offscreen ./bench/export/bench_transparent_sticker [folder]
+// With a folder, the sticker cut to content is left there as raw straight RGBA
+// (sticker-WxH.rgba) beside its PNG (sticker.png), for png_against_pillow.py.
 
 #include "document/composition_model.h"
 #include "document/renderer.h"
@@ -62,8 +64,8 @@ Figures measure(int rounds, const std::function<void()> &step)
 
 void report(const char *what, const Figures &figures)
 {
-    std::printf("  %-28s median %8.2f ms   worst %8.2f ms   processor %8.2f ms\n", what, figures.median,
-                figures.worst, figures.cpuMedian);
+    std::printf("  %-28s median %8.2f ms   worst %8.2f ms   processor %8.2f ms\n", what, figures.median, figures.worst,
+                figures.cpuMedian);
 }
 
 // A shaded blob on a transparent ground with a soft edge: what material looks like.
@@ -84,7 +86,7 @@ QImage blob(int size, int hue)
     return image;
 }
 
-void run(const QString &width, const QString &height, int rounds, double targetMs)
+void run(const QString &width, const QString &height, int rounds, double targetMs, const QString &dumpFolder = {})
 {
     QTemporaryDir folder;
     CompositionModel scene;
@@ -140,6 +142,18 @@ void run(const QString &width, const QString &height, int rounds, double targetM
     const Figures write = measure(rounds, [&] { TransparentSticker::writeNextSticker(writeFolder, png); });
     const Figures clipboard = measure(rounds, [&] { ClipboardCopy::copyTransparentPicture(png, flat); });
 
+    if (!dumpFolder.isEmpty()) {
+        const QImage straight = sized.convertToFormat(QImage::Format_RGBA8888);
+        QFile raw(QDir(dumpFolder)
+                      .filePath(QStringLiteral("sticker-%1x%2.rgba").arg(straight.width()).arg(straight.height())));
+        if (raw.open(QIODevice::WriteOnly)) {
+            for (int y = 0; y < straight.height(); ++y)
+                raw.write(reinterpret_cast<const char *>(straight.constScanLine(y)), qint64(straight.width()) * 4);
+        }
+        QFile file(QDir(dumpFolder).filePath(QStringLiteral("sticker.png")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(png);
+    }
     report("saveAndCopy (whole)", whole);
     report("  render", render);
     report("  cut or scale", cut);
@@ -161,7 +175,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     FontSubstitutions::install();
-    run(QString(), QString(), 40, 15);
+    run(QString(), QString(), 40, 15, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     run(QStringLiteral("400"), QStringLiteral("400"), 40, 15);
     run(QStringLiteral("1000"), QStringLiteral("1000"), 10, 0);
     return 0;

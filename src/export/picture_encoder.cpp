@@ -1,6 +1,6 @@
 #include "export/picture_encoder.h"
 
-#include "export/gif_writer.h"
+#include "export/encoder.h"
 #include "runtime/large_picture.h"
 
 #include <QBuffer>
@@ -17,15 +17,16 @@ namespace {
 struct EncoderEntry
 {
     int code;
-    const char *qtFormat;  // nullptr: written by our own GIF writer
+    const char *qtFormat;  // nullptr: written by the encoder layer in `format`
+    Encoder::Format format;
 };
 
 constexpr std::array<EncoderEntry, 5> kEncoders = {{
-    {PictureEncoder::Bmp, "bmp"},
-    {PictureEncoder::Jpeg, "jpeg"},
-    {PictureEncoder::Gif, nullptr},
-    {PictureEncoder::Tiff, "tiff"},
-    {PictureEncoder::Png, "png"},
+    {PictureEncoder::Bmp, "bmp", Encoder::Format::Png},
+    {PictureEncoder::Jpeg, nullptr, Encoder::Format::Jpeg},
+    {PictureEncoder::Gif, nullptr, Encoder::Format::Gif},
+    {PictureEncoder::Tiff, "tiff", Encoder::Format::Png},
+    {PictureEncoder::Png, nullptr, Encoder::Format::Png},
 }};
 
 const EncoderEntry *encoderFor(int formatCode)
@@ -114,8 +115,9 @@ bool PictureEncoder::encodePicture(const QImage &source, int formatCode, const Q
     if (picture.isNull())
         return false;
 
-    const QByteArray encoded =
-        encoder->qtFormat != nullptr ? encodeWithQt(picture, encoder->qtFormat) : GifWriter::encode(picture);
+    const QByteArray encoded = encoder->qtFormat != nullptr
+        ? encodeWithQt(picture, encoder->qtFormat)
+        : Encoder::encode(encoder->format, {AnimationFrame{picture, 0}});
     if (encoded.isEmpty())
         return false;
 

@@ -6,8 +6,9 @@
 #include <QtGlobal>
 
 // Re-encoding of picture file bytes: anything Qt's image readers decode (BMP, PNG,
-// JPEG, GIF, TIFF, ...) becomes a BMP, JPEG, GIF, TIFF or PNG file, each written
-// with its encoder's defaults (JPEG at quality 75).
+// JPEG, GIF, TIFF, ...) becomes a BMP, JPEG, GIF, TIFF or PNG file: JPEG, GIF and
+// PNG through the encoder layer (JPEG at quality 75), BMP and TIFF with Qt's
+// writers' defaults.
 class PictureEncoder
 {
 public:

@@ -3,16 +3,13 @@
 #include "document/composition_model.h"
 #include "document/renderer.h"
 #include "export/clipboard_copy.h"
+#include "export/encoder.h"
 #include "runtime/new_file.h"
 #include "runtime/picture_stretch.h"
 #include "runtime/run_directory.h"
 
 #include <QDir>
 #include <QPainter>
-
-#include <png.h>
-
-#include <limits>
 
 namespace {
 
@@ -134,43 +131,7 @@ QImage TransparentSticker::flattenedOnWhite(const QImage &picture)
 
 QByteArray TransparentSticker::encodePng(const QImage &picture)
 {
-    if (picture.isNull())
-        return {};
-    // Straight (not premultiplied) RGBA, as PNG stores it.
-    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull())
-        return {};
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(rgba.width());
-    image.height = static_cast<png_uint_32>(rgba.height());
-    image.format = PNG_FORMAT_RGBA;
-    // No row filters and a light zlib level: several times quicker than the
-    // defaults, and a sticker's transparent ground still packs to almost nothing.
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    const auto stride = static_cast<png_int_32>(rgba.bytesPerLine());
-
-    // A first guess of the size; a picture that packs worse is written again
-    // into the size the encoder reports.
-    png_alloc_size_t size = static_cast<png_alloc_size_t>(rgba.sizeInBytes()) / 3 + 4096;
-    QByteArray bytes;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (size > static_cast<png_alloc_size_t>(std::numeric_limits<qsizetype>::max()))
-            return {};
-        bytes.resize(static_cast<qsizetype>(size));
-        if (bytes.size() != static_cast<qsizetype>(size))
-            return {};
-        const png_alloc_size_t room = size;
-        if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.constBits(), stride, nullptr) != 0) {
-            bytes.resize(static_cast<qsizetype>(size));
-            return bytes;
-        }
-        png_image_free(&image);
-        if (size <= room)
-            return {};  // failed for another reason than room
-        image.warning_or_error = 0;
-    }
-    return {};
+    return Encoder::encode(Encoder::Format::Png, {AnimationFrame{picture, 0}});
 }
 
 int TransparentSticker::nextStickerNumber(const QString &folder)

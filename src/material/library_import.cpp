@@ -1,11 +1,10 @@
 #include "material/library_import.h"
 
 #include "runtime/new_file.h"
+#include "runtime/png_writer.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QMimeData>
 
 #include <unistd.h>
@@ -67,15 +66,7 @@ QByteArray LibraryImport::storedBytes(const OwnPicture &picture)
 {
     if (!picture.pngBytes.isEmpty())
         return picture.pngBytes;
-    if (picture.picture.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(picture.picture))
-        return {};
-    return bytes;
+    return PngWriter::encode(picture.picture);
 }
 
 LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const QMimeData &data)

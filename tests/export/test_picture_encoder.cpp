@@ -1,4 +1,4 @@
-#include "export/gif_writer.h"
+#include "export/encoder.h"
 #include "export/picture_encoder.h"
 
 #include <QBuffer>
@@ -44,7 +44,7 @@ QImage translucentPicture()
 QByteArray encodeAs(const QImage &picture, const char *format)
 {
     if (qstrcmp(format, "gif") == 0)
-        return GifWriter::encode(picture);
+        return Encoder::encode(Encoder::Format::Gif, {AnimationFrame{picture, 0}});
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

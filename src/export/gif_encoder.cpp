@@ -1,0 +1,403 @@
+#include "export/gif_encoder.h"
+
+#include <gif_lib.h>
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kPaletteSize = 256;
+// libimagequant's speed 1-10: the fastest; the dithering, not a longer palette
+// search, is what hides the banding of a frame.
+constexpr int kQuantizerSpeed = 10;
+// The quality (0-100) past which libimagequant stops adding colours: a frame
+// gets no more colours than it needs to look right, and fewer colours pack into
+// shorter codes.
+constexpr int kQuantizerQuality = 55;
+// Half-strength dithering: smooth shading without the full noise, which costs
+// the most bytes in every frame that moves.
+constexpr float kDitherLevel = 0.5F;
+
+int appendToBuffer(GifFileType *gif, const GifByteType *data, int length)
+{
+    auto *out = static_cast<QByteArray *>(gif->UserData);
+    out->append(reinterpret_cast<const char *>(data), length);
+    return length;
+}
+
+GifFileType *asGif(void *handle)
+{
+    return static_cast<GifFileType *>(handle);
+}
+
+// Straight RGBA with the alpha decided: under half opaque becomes (0, 0, 0, 0),
+// the rest keeps its colour at full opacity.
+QImage binaryAlpha(const QImage &frame)
+{
+    QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull() || !frame.hasAlphaChannel())
+        return rgba;
+    for (int y = 0; y < rgba.height(); ++y) {
+        auto *px = reinterpret_cast<quint32 *>(rgba.scanLine(y));
+        for (int x = 0; x < rgba.width(); ++x) {
+            auto *bytes = reinterpret_cast<uchar *>(px + x);
+            const int a = bytes[3];
+            if (a < 128) {
+                px[x] = 0;
+            } else if (a < 255) {
+                for (int c = 0; c < 3; ++c)
+                    bytes[c] = static_cast<uchar>((bytes[c] * a + 255 * (255 - a) + 127) / 255);
+                bytes[3] = 255;
+            }
+        }
+    }
+    return rgba;
+}
+
+const quint32 *row(const QImage &image, int y)
+{
+    return reinterpret_cast<const quint32 *>(image.constScanLine(y));
+}
+
+bool opaque(quint32 pixel)
+{
+    return pixel != 0;  // binaryAlpha leaves transparent pixels all zero
+}
+
+QRect boundsWhere(const QImage &a, const QImage &b, bool (*differs)(quint32, quint32))
+{
+    int left = a.width();
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const quint32 *ra = row(a, y);
+        const quint32 *rb = row(b, y);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < a.width(); ++x) {
+            if (differs(ra[x], rb[x])) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool changed(quint32 shown, quint32 next)
+{
+    return shown != next;
+}
+
+bool uncovered(quint32 shown, quint32 next)
+{
+    return opaque(shown) && !opaque(next);
+}
+
+void clearRect(QImage &image, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        auto *px = reinterpret_cast<quint32 *>(image.scanLine(y));
+        std::fill(px + rect.left(), px + rect.right() + 1, 0U);
+    }
+}
+
+struct Quantized
+{
+    std::vector<GifByteType> indices;
+    GifColorType colours[kPaletteSize] = {};
+    int colourCount = 0;
+    int transparent = NO_TRANSPARENT_COLOR;
+};
+
+// The frame's rectangle, with pixels equal to what is already shown made
+// transparent, reduced to a palette.
+bool quantize(const QImage &picture, const QImage &base, const QRect &rect, Quantized &out)
+{
+    const int width = rect.width();
+    const int height = rect.height();
+    std::vector<quint32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const quint32 *p = row(picture, rect.top() + y) + rect.left();
+        const quint32 *b = row(base, rect.top() + y) + rect.left();
+        quint32 *o = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x)
+            o[x] = p[x] == b[x] ? 0U : p[x];
+    }
+
+    liq_attr *attr = liq_attr_create();
+    if (attr == nullptr)
+        return false;
+    liq_set_max_colors(attr, kPaletteSize);
+    liq_set_speed(attr, kQuantizerSpeed);
+    liq_set_quality(attr, 0, kQuantizerQuality);
+    liq_image *image = liq_image_create_rgba(attr, pixels.data(), width, height, 0);
+    liq_result *result = nullptr;
+    bool ok = image != nullptr && liq_image_quantize(image, attr, &result) == LIQ_OK;
+    if (ok) {
+        liq_set_dithering_level(result, kDitherLevel);
+        out.indices.resize(pixels.size());
+        ok = liq_write_remapped_image(result, image, out.indices.data(), out.indices.size()) == LIQ_OK;
+    }
+    if (ok) {
+        const liq_palette *palette = liq_get_palette(result);
+        out.colourCount = static_cast<int>(palette->count);
+        for (int i = 0; i < out.colourCount; ++i) {
+            out.colours[i].Red = palette->entries[i].r;
+            out.colours[i].Green = palette->entries[i].g;
+            out.colours[i].Blue = palette->entries[i].b;
+            if (palette->entries[i].a < 128 && out.transparent == NO_TRANSPARENT_COLOR)
+                out.transparent = i;
+        }
+        // The source's alpha, not the remapping, decides which pixels are holes:
+        // dithering may not punch a hole into an opaque pixel nor fill one in.
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const bool clear = pixels[i] == 0;
+            const bool mappedClear = out.indices[i] == out.transparent;
+            if (clear == mappedClear)
+                continue;
+            if (clear) {
+                if (out.transparent == NO_TRANSPARENT_COLOR) {
+                    if (out.colourCount >= kPaletteSize)
+                        break;  // cannot happen: libimagequant gives transparent pixels an entry
+                    out.transparent = out.colourCount++;
+                    out.colours[out.transparent] = GifColorType{0, 0, 0};
+                }
+                out.indices[i] = static_cast<GifByteType>(out.transparent);
+            } else {
+                // The nearest opaque entry for the source colour.
+                const auto *c = reinterpret_cast<const uchar *>(&pixels[i]);
+                int best = -1;
+                int bestDistance = 0;
+                for (int e = 0; e < out.colourCount; ++e) {
+                    if (e == out.transparent)
+                        continue;
+                    const int dr = c[0] - out.colours[e].Red;
+                    const int dg = c[1] - out.colours[e].Green;
+                    const int db = c[2] - out.colours[e].Blue;
+                    const int d = dr * dr + dg * dg + db * db;
+                    if (best < 0 || d < bestDistance) {
+                        best = e;
+                        bestDistance = d;
+                    }
+                }
+                if (best >= 0)
+                    out.indices[i] = static_cast<GifByteType>(best);
+            }
+        }
+    }
+    if (ok) {
+        // libimagequant works in a gamma-converted space and hands back colours
+        // that can be a step off (a flat 220 becomes 219): each entry becomes the
+        // mean of the source pixels it stands for instead, which is exact for
+        // flat colours and the closest one colour can be for the rest.
+        std::vector<quint64> sums(static_cast<size_t>(kPaletteSize) * 4, 0);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (pixels[i] == 0)
+                continue;
+            const auto *c = reinterpret_cast<const uchar *>(&pixels[i]);
+            quint64 *entry = sums.data() + static_cast<size_t>(out.indices[i]) * 4;
+            entry[0] += c[0];
+            entry[1] += c[1];
+            entry[2] += c[2];
+            ++entry[3];
+        }
+        for (int e = 0; e < out.colourCount; ++e) {
+            const quint64 *entry = sums.data() + static_cast<size_t>(e) * 4;
+            const quint64 n = entry[3];
+            if (n == 0 || e == out.transparent)
+                continue;
+            out.colours[e].Red = static_cast<GifByteType>((entry[0] + n / 2) / n);
+            out.colours[e].Green = static_cast<GifByteType>((entry[1] + n / 2) / n);
+            out.colours[e].Blue = static_cast<GifByteType>((entry[2] + n / 2) / n);
+        }
+    }
+    if (result != nullptr)
+        liq_result_destroy(result);
+    if (image != nullptr)
+        liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    return ok && out.colourCount > 0;
+}
+
+// GIF colour tables hold a power of two entries.
+int tableSize(int colours)
+{
+    int size = 2;
+    while (size < colours)
+        size *= 2;
+    return size;
+}
+
+}  // namespace
+
+GifEncoder::GifEncoder(int loopCount)
+    : m_loopCount(std::clamp(loopCount, 0, 65535))
+{
+}
+
+GifEncoder::~GifEncoder()
+{
+    if (m_gif != nullptr) {
+        int error = 0;
+        EGifCloseFile(asGif(m_gif), &error);
+    }
+}
+
+bool GifEncoder::addFrame(const QImage &frame, int delayMs)
+{
+    if (m_finished || m_failed)
+        return false;
+    try {
+        if (frame.isNull() || frame.width() > kSideLimit || frame.height() > kSideLimit
+            || (m_hasPending && frame.size() != m_pending.picture.size())) {
+            m_failed = true;
+            return false;
+        }
+        const QImage picture = binaryAlpha(frame);
+        if (picture.isNull()) {
+            m_failed = true;
+            return false;
+        }
+        const qint64 start = m_clockMs;
+        m_clockMs += std::max(0, delayMs);
+        if (!m_hasPending) {
+            m_pending.picture = picture;
+            m_pending.base = QImage(picture.size(), QImage::Format_RGBA8888);
+            m_pending.base.fill(0);
+            m_pending.rect = picture.rect();  // the first frame covers the whole screen
+            m_pending.startMs = start;
+            m_pending.endMs = m_clockMs;
+            m_hasPending = true;
+            return true;
+        }
+
+        const QRect changes = boundsWhere(m_pending.picture, picture, changed);
+        if (changes.isEmpty()) {
+            m_pending.endMs = m_clockMs;
+            return true;
+        }
+        // Pixels the next frame leaves transparent where this one is opaque can
+        // only go by disposing this frame's rectangle, grown to cover them.
+        const QRect holes = boundsWhere(m_pending.picture, picture, uncovered);
+        QImage nextBase = m_pending.picture;
+        if (!holes.isEmpty()) {
+            m_pending.clearsAfter = true;
+            m_pending.rect = m_pending.rect.united(holes);
+            clearRect(nextBase, m_pending.rect);
+        }
+        if (!writeFrame(m_pending, true)) {
+            m_failed = true;
+            return false;
+        }
+        Pending next;
+        next.rect = boundsWhere(nextBase, picture, changed);
+        if (next.rect.isEmpty())
+            next.rect = QRect(0, 0, 1, 1);  // disposal alone restored it: a one-pixel frame keeps the timing
+        next.picture = picture;
+        next.base = std::move(nextBase);
+        next.startMs = start;
+        next.endMs = m_clockMs;
+        m_pending = std::move(next);
+        return true;
+    } catch (const std::bad_alloc &) {
+        m_failed = true;
+        return false;
+    }
+}
+
+QByteArray GifEncoder::finish()
+{
+    const bool usable = !m_finished && !m_failed && m_hasPending;
+    m_finished = true;
+    if (!usable)
+        return {};
+    try {
+        if (!writeFrame(m_pending, false))
+            return {};
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    m_pending = Pending();
+    int error = 0;
+    const int closed = EGifCloseFile(asGif(m_gif), &error);
+    m_gif = nullptr;
+    if (closed != GIF_OK)
+        return {};
+    return std::exchange(m_out, QByteArray());
+}
+
+bool GifEncoder::writeHeader(bool animated)
+{
+    int error = 0;
+    GifFileType *gif = EGifOpen(&m_out, appendToBuffer, &error);
+    if (gif == nullptr)
+        return false;
+    m_gif = gif;
+    m_headerWritten = true;
+    EGifSetGifVersion(gif, true);
+    if (EGifPutScreenDesc(gif, m_pending.picture.width(), m_pending.picture.height(), 8, 0, nullptr) != GIF_OK)
+        return false;
+    // NETSCAPE2.0 holds the repeats after the first play, 0 for forever; a
+    // file played once has no such block.
+    if (!animated || m_loopCount == 1)
+        return true;
+    static const char kApplication[] = "NETSCAPE2.0";
+    const int repeats = m_loopCount == 0 ? 0 : m_loopCount - 1;
+    const GifByteType loop[3] = {1, static_cast<GifByteType>(repeats & 0xFF),
+                                 static_cast<GifByteType>((repeats >> 8) & 0xFF)};
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
+        && EGifPutExtensionBlock(gif, 11, kApplication) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK
+        && EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+bool GifEncoder::writeFrame(const Pending &frame, bool more)
+{
+    if (!m_headerWritten && !writeHeader(more))
+        return false;
+    if (m_gif == nullptr)
+        return false;
+    GifFileType *gif = asGif(m_gif);
+
+    Quantized quantized;
+    if (!quantize(frame.picture, frame.base, frame.rect, quantized))
+        return false;
+
+    GraphicsControlBlock control{};
+    control.DisposalMode = frame.clearsAfter ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    const qint64 delayCs = (frame.endMs + 5) / 10 - (frame.startMs + 5) / 10;
+    control.DelayTime = static_cast<int>(std::clamp<qint64>(delayCs, 0, 65535));
+    control.TransparentColor = quantized.transparent;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
+        return false;
+
+    const int size = tableSize(quantized.colourCount);
+    ColorMapObject *map = GifMakeMapObject(size, quantized.colours);
+    if (map == nullptr)
+        return false;
+    bool ok =
+        EGifPutImageDesc(gif, frame.rect.left(), frame.rect.top(), frame.rect.width(), frame.rect.height(), false, map)
+        == GIF_OK;
+    GifFreeMapObject(map);
+    const int width = frame.rect.width();
+    for (int y = 0; ok && y < frame.rect.height(); ++y) {
+        GifByteType *line = quantized.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        ok = EGifPutLine(gif, line, width) == GIF_OK;
+    }
+    return ok;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "export/encoder.h"
+
+#include <QRect>
+
+#include <vector>
+
+// Animated and still GIF89a. Each frame gets its own palette of up to 256
+// colours, built and dithered by libimagequant. Only the rectangle that changed
+// since the picture before it is stored; pixels in it that did not change are
+// written transparent, which packs them to almost nothing. Pixels under half
+// opaque are transparent, the rest opaque; partly transparent pixels kept are
+// composed on white first, so soft edges look right on the light grounds
+// stickers are mostly shown on. When a frame turns shown pixels
+// transparent, the frame before it is disposed to the (transparent) background
+// over a rectangle that covers them; otherwise frames stay on screen and the
+// next one draws over them. A frame identical to the one before it lengthens
+// that frame's delay instead of being stored. Delays are stored in hundredths
+// of a second, rounded so that their running sum stays on the running sum of
+// the given milliseconds.
+class GifEncoder : public Encoder
+{
+public:
+    explicit GifEncoder(int loopCount);
+    ~GifEncoder() override;
+
+    bool addFrame(const QImage &frame, int delayMs) override;
+    QByteArray finish() override;
+
+    static constexpr int kSideLimit = 65535;  // screen and image sizes are 16-bit fields
+
+private:
+    struct Pending
+    {
+        QImage picture;  // the whole frame as shown, straight RGBA, alpha 0 or 255
+        QImage base;     // what is on screen before the frame is drawn
+        QRect rect;      // the rectangle the frame stores
+        qint64 startMs = 0;
+        qint64 endMs = 0;
+        bool clearsAfter = false;  // disposal to background
+    };
+
+    bool writeFrame(const Pending &frame, bool more);
+    bool writeHeader(bool animated);
+
+    int m_loopCount;
+    bool m_failed = false;
+    bool m_finished = false;
+    bool m_headerWritten = false;
+    bool m_hasPending = false;
+    qint64 m_clockMs = 0;
+    Pending m_pending;
+    QByteArray m_out;
+    void *m_gif = nullptr;  // GifFileType, opened with the header
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// The program's one PNG writer: 8-bit RGB, or RGBA when the picture has an alpha
+// channel (straight, not premultiplied), not interlaced. Each row gets the filter
+// that leaves the smallest residuals (the sum of their magnitudes, as libpng and
+// Pillow choose), and the rows are deflated by libdeflate, which packs as tight
+// as zlib's default level in a third of its time.
+class PngWriter
+{
+public:
+    // The bytes of a PNG file; empty for a null picture or a failed encode.
+    static QByteArray encode(const QImage &picture);
+
+    // libdeflate's level (1-12) the rows are deflated at.
+    static constexpr int kDeflateLevel = 6;
+};
