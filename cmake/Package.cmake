@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build folder makes pelmora_<version>_<arch>.deb
 # from the install rules (packaging/CMakeLists.txt).
 set(CPACK_PACKAGE_NAME pelmora)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers for Pelmora's targets.
 
 # Strict warnings for our own code only.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package that building, running and testing Pelmora needs
 # (qt6-svg-dev for the art generator's SVG icon; desktop-file-utils, appstream,
 # shared-mime-info, man-db, dpkg-dev and lintian for the install test, which validates the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lays out a runnable bundle folder: the executable, the sample material under
 # cache/body and cache/face, an empty cache/My picture and a config folder.
 # Existing pictures and settings in the bundle are kept.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Pelmora and runs every test: unit and widget
 # tests (offscreen) and the end-to-end tests of the real program under Xvfb.
 set -euo pipefail

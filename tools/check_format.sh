@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every source file under src/ is formatted as .clang-format says.
 # Exits 1 and names the files that are not; `clang-format -i FILE` mends one.
 set -euo pipefail

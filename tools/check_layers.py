@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that every include between the folders of src/ points down the layers.
 
 Each folder of src/ is one library. A file may include headers of its own folder and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A held Ctrl+S: the program as it runs (the composition root, its windows,
 // the real toast), on a run folder of its own, gets a Ctrl+S press on the canvas
 // every 25 ms, 2,000 of them, as key repeat delivers them. Each press comes from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas with 40 placed pictures, 10 of them turned: how long one frame of
 // a drag, a rotation and a wheel step takes to paint, and how long finding the
 // object under the mouse takes, and undo and redo of a drag. The target is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composition files: save (archive in memory and the file written whole) and
 // open (read, checked, every picture decoded) of a composition holding 40
 // pictures of about 200 KB each, as medians of several runs; then a batch of

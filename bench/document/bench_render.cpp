@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 400 x 400 sticker from a loaded composition of ten turned pictures (with
 // their own transparency) and two captions (one outlined): render and encode,
 // as 保存并复制 makes its JPEG and the transparent sticker its PNG, each from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoders over an animation: 40 frames of 400 x 400, a picture turning and
 // bouncing over a caption, on a transparent ground, rendered here with QPainter.
 // For GIF and WebP: the time of rendering and encoding every frame, the file's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One save-and-copy of a sticker-like 400 x 400 composition, at its own size
 // and stretched to 4000 x 4000: the whole operation, then its stages one by one
 // (render, JPEG encode, file write, clipboard) and what the first paste costs

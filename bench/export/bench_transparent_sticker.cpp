@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One transparent-sticker save of a 400 x 400 canvas holding ten pictures (with
 // their own transparency, two of them turned) and two captions (one outlined):
 // the whole operation, cut to content and at a typed size, then its stages one

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The transparent sticker's PNG against Pillow's default for the same pixels.
 
 Run bench_transparent_sticker with a folder first; it leaves the sticker there as raw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The material library at real size: categories of 2,000 noisy 256 x 256 PNGs of
 // about 400 KB each and a library of 20,000 pictures, made at run time (hard links
 // to a pool of distinct files, so the disk holds only the pool).

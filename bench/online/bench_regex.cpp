@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the regex helper's global search against Qt's own global match on
 // long subjects, where a search that re-checks the subject per match turns
 // quadratic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings-file reads and writes on files of 1, 10 and 50 MB: the key sought
 // sits in the last section, so every call scans the whole file. Half of the
 // section names are Chinese (code page 936), so name matching that decodes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The fixed ids of the canvas's objects. The box issues ids 1, 2, 3 ... in

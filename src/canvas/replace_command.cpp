@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/replace_command.h"
 
 #include "document/composition_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/clipboard_copy.h"
 
 #include "export/picture_mime_data.h"

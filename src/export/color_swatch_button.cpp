@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/color_swatch_button.h"
 
 #include <QColorDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/encoder.h"
 
 #include "export/gif_encoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/save_and_copy.h"
 
 #include "document/composition_model.h"

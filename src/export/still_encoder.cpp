@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/still_encoder.h"
 
 #include "runtime/png_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/transparent_sticker.h"
 
 #include "document/composition_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/webp_encoder.h"
 
 #include <webp/encode.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kit/skin_label_accessible.h"
 
 #include "kit/skin_label.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kit/window_placement.h"
 
 #include <QGuiApplication>

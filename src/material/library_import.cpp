@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "material/library_import.h"
 
 #include "runtime/new_file.h"

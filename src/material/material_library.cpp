@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "material/material_library.h"
 
 #include "runtime/file_listing.h"

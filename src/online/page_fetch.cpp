@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "online/page_fetch.h"
 
 #include "online/regex_helper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "online/regex_helper.h"
 
 #include "runtime/code_pages.h"

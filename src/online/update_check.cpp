@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "online/update_check.h"
 
 #include "online/release_notes_fetch.h"

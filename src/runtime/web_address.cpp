@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/web_address.h"
 
 std::optional<QUrl> WebAddress::parseHttp(const QString &text)

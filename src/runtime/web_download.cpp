@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/web_download.h"
 
 #include "runtime/curl_transfer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/update_notice_window.h"
 
 #include "kit/skin_button.h"

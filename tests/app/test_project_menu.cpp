@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/project_menu.h"
 #include "document/composition_file.h"
 #include "kit/popup_menu.h"

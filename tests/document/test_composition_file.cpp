@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/composition.h"
 #include "document/composition_file.h"
 #include "document/renderer.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end harness: the real Pelmora program in a real X display.
 
 Each test class gets its own Xvfb (no window manager). Each test builds a

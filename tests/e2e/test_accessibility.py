@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Keyboard and screen reader on the real program: names read through AT-SPI, a body picked with the keys alone.
 
 Each test class runs a private D-Bus session bus and the AT-SPI bus of its own (at-spi-bus-launcher, which

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The canvas on the real program: placement, drag, wheel zoom, rotate handle, layer menu."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Editing comforts on the real program: undo and redo, the canvas's keys, flip, copy without saving."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The command line of the real program: files given at start, a mistaken option, and a start
 without any display."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compositions as files on the real program: save, render without a display, reopen, recover after a kill."""
 
 import glob

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One running program per data folder: a second start hands its files to the first and ends,
 two bundles run side by side, and a run that was killed leaves nothing in the way."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The material library on the real program: special files among the pictures, and a
 category of 2,000 pictures scrolled to its end, picked from and measured."""
 

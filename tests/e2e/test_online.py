@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Settings window, update check and release notes on the real program, against a local web server."""
 
 import http.server

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The user's own pictures on the real program: paste with Ctrl+V, drops from a file manager
 onto the canvas and into the library, and the category lists' 新建分类 and 打开分类文件夹."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The pickers on the real program, over a fixture library whose pictures are plain colours."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Ending the program: termination signals at any moment, and the message loop
 that runs while any window of the program is open."""
 

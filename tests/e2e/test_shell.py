@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The application shell on a real display: window places, docking, settings file, exit."""
 
 import os

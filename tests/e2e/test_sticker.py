@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The road of one sticker on the real program: pick, place, caption, save and copy."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Transparent stickers and outlined captions on the real program."""
 
 import os

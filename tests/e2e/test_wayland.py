@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program running natively on Wayland, in a Weston compositor of the test's own.
 
 Weston's headless backend has no seat: no keyboard, no pointer and so no clipboard

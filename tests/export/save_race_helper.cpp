@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a small canvas N times into one run folder, as one instance of the
 // program would, and prints "path md5" for every save it reported as done
 // ("failed" for one it did not). Two of these started at once race for names.

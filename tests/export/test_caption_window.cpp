@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/caption_window.h"
 #include "export/color_swatch_button.h"
 #include "kit/font_substitutions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder layer's files read back by decoders that are not ours: for GIF
 // ImageMagick (identify for each stored frame's delay, disposal and rectangle,
 // convert -coalesce for the frames as a viewer shows them), for WebP webpmux for

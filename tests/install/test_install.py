@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The installed program: install rules, menu entry, AppStream data, the user's data folder
 and the Debian package.
 

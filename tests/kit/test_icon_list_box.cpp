@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kit/icon_list_box.h"
 #include "support/test_pictures.h"
 

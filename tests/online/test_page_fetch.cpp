@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/code_pages.h"
 #include "support/local_test_server.h"
 #include "online/page_fetch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes numbered files "1.bin", "2.bin", ... into a folder through NewFile, as
 // the saves of one running program do, each `bytes` bytes of the pattern of
 // `tag` (writerPattern in test_new_file.cpp), `count` of them (0: until killed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a test process to stand for a file system without hard links
 // (FAT, exFAT): link() fails as it does there. With PELMORA_TEST_FS set to
 // "without-links-or-noreplace" renameat2() with flags fails too, as on such a

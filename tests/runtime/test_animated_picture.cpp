@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Animated pictures decoded lazily: GIF made by ImageMagick, APNG put together
 // here chunk by chunk, WebP from the encoder layer; short delays, broken frames,
 // timing, the refusals, and the frame budget with a GIF of 2,000 frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/page_site.h"
 #include "runtime/connectivity.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG writer's files decoded by Qt's reader (libpng): every pixel back as it
 // was, alpha straight, RGB without an alpha channel for opaque pictures, for
 // shapes that take each row filter's edge cases (one pixel, one row, one column,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A scriptable HTTP server (optionally over TLS) and forward proxy on 127.0.0.1 for
 the online tests. Python 3 standard library only.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The layer check passes on the tree and catches an include that points up."""
 import pathlib
 import subprocess

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pelmora_art: draws every picture that Pelmora ships, deterministically.
 //
 //   pelmora_art <source root>

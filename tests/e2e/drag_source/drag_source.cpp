@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a file manager in the end-to-end tests: a small window that,
 // when pressed, drags the files named on its command line (as text/uri-list,
 // the way file managers offer them). Started under the test's X display and
