@@ -52,7 +52,8 @@ PlatformChoice::Choice PlatformChoice::choose(const Facts &facts)
         choice.notice = QStringLiteral("Pelmora：%1，改用 X11 运行。").arg(why);
     } else {
         choice.fatal = true;
-        choice.notice = QStringLiteral("Pelmora 无法启动：%1，也没有可用的 X11 显示（DISPLAY）。").arg(why);
+        choice.notice =
+            QStringLiteral("pelmora：连不上图形显示，无法启动（%1，也没有可用的 X11 显示 DISPLAY）").arg(why);
     }
     return choice;
 }

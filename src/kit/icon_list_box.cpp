@@ -381,7 +381,7 @@ void IconListBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     m_skin.paintPanel(painter, QRectF(viewport()->rect()));
-    if (hasFocus()) {
+    if (showsFocus()) {
         // The list's own mark: its edge drawn in the accent.
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
@@ -415,7 +415,7 @@ void IconListBox::paintEvent(QPaintEvent *)
     }
     for (int item = first; item <= last; ++item)
         paintItem(painter, item, itemRect(item));
-    if (hasFocus() && m_current >= first && m_current <= last) {
+    if (showsFocus() && m_current >= first && m_current <= last) {
         const QRect cell = itemRect(m_current);
         const bool onAccent = std::none_of(m_fields.cbegin(), m_fields.cend(),
                                            [](const Field &f) { return f.defined && f.kind == FieldKind::Picture; });
@@ -701,6 +701,7 @@ void IconListBox::keyPressEvent(QKeyEvent *event)
 void IconListBox::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    m_markKeptForPopup = false;
     const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     if (m_current == 0 && count() > 0 && byTab)
         moveCurrent(1);
@@ -711,7 +712,24 @@ void IconListBox::focusInEvent(QFocusEvent *event)
 void IconListBox::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    // The list's own menu takes the keyboard only while it is open: the mark stays,
+    // so that it does not blink off and on under the menu.
+    m_markKeptForPopup = event->reason() == Qt::PopupFocusReason;
+    if (m_markKeptForPopup && !m_watchingFocus) {
+        m_watchingFocus = true;
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (!m_markKeptForPopup || (now != nullptr && (now->window()->windowFlags() & Qt::Popup) == Qt::Popup))
+                return;
+            m_markKeptForPopup = false;
+            viewport()->update();
+        });
+    }
     viewport()->update();
+}
+
+bool IconListBox::showsFocus() const
+{
+    return hasFocus() || m_markKeptForPopup;
 }
 
 void IconListBox::setDropFilter(DropFilter accepts)

@@ -152,6 +152,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // The focus marks are drawn while the list has the keyboard, or lent it to a pop-up menu.
+    bool showsFocus() const;
     void wheelEvent(QWheelEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -220,5 +222,7 @@ private:
     QList<Item> m_items;
     int m_hovered = 0;
     int m_pressed = 0;
-    int m_current = 0;  // the item last clicked, shown as chosen
+    int m_current = 0;                // the item last clicked, shown as chosen
+    bool m_markKeptForPopup = false;  // the focus went to a pop-up menu, to come back
+    bool m_watchingFocus = false;
 };

@@ -79,10 +79,10 @@ class CompositionTest(PelmoraTestCase):
         # The notice card, then the body; the card goes (it covers the captions); then the first caption's words.
         app.click(*FIRST_BODY_PICTURE)
         app.click(*FIRST_BODY_PICTURE)
-        app.settle(0.5)
+        app.sync()
         app.click(*CARD_SPOT)
         app.key("Delete")
-        app.settle(0.5)
+        app.sync()
         self.set_first_caption(app, "Hi there")
 
     def test_a_saved_composition_renders_as_the_program_draws_it_and_reopens(self):
@@ -99,7 +99,7 @@ class CompositionTest(PelmoraTestCase):
         app.click(*CANVAS_STRIP)
         app.key("ctrl+alt+s")
         app.window(SAVE_DIALOG)
-        app.settle(0.5)
+        app.sync()
         app.key("Return")
         saved = os.path.join(bundle, "cache", "My project", "1.pelmora")
         self.wait_file(app, saved)
@@ -123,15 +123,15 @@ class CompositionTest(PelmoraTestCase):
         # A new run: open it from the 工程 menu's 打开工程… and change a caption.
         app = self.launch(bundle)
         app.click(*PROJECT_BUTTON)
-        app.settle(0.6)
+        app.sync()
         # Entry 2 of the menu opened under the button: 4 px padding, entries 25 px high.
         app.click(PROJECT_BUTTON[0], MAIN_Y + 10 + 55 + 4 + 25 + 12)
         app.window(OPEN_DIALOG)
-        app.settle(0.5)
+        app.sync()
         app.type("1.pelmora")
         app.key("Return")
         app.wait_window_gone(OPEN_DIALOG)
-        app.settle(0.5)
+        app.sync()
         reopened = self.transparent_sticker(app, bundle, "2.png")
         self.assertTrue(rgba(reopened) == rgba(sticker_png), "the opened composition draws as it was saved")
 
@@ -171,7 +171,7 @@ class CompositionTest(PelmoraTestCase):
 
         app.click(*CANVAS_STRIP)
         app.key("ctrl+z")
-        app.settle(0.5)
+        app.sync()
         emptied = self.transparent_sticker(app, bundle, "4.png")
         self.assertTrue(rgba(emptied) == rgba(empty), "Ctrl+Z gives the canvas the run started with")
 
@@ -183,16 +183,16 @@ class CompositionTest(PelmoraTestCase):
         app.click(*CANVAS_STRIP)
         app.key("ctrl+alt+s")
         app.window(SAVE_DIALOG)
-        app.settle(0.5)
+        app.sync()
         app.key("Return")
         saved = os.path.join(bundle, "cache", "My project", "1.pelmora")
         self.wait_file(app, saved)
         app.click(*CANVAS_STRIP)
         app.key("ctrl+n")
-        app.settle(0.5)
+        app.sync()
         self.assertFalse(rgba(self.transparent_sticker(app, bundle, "2.png")) == rgba(before), "新建画板 emptied it")
 
         source = self.drag_source([saved])
         self.assertEqual(source.drag_to(CANVAS_X + 200, CANVAS_Y + 200), "dropped copy")
-        app.settle(0.5)
+        app.sync()
         self.assertTrue(rgba(self.transparent_sticker(app, bundle, "3.png")) == rgba(before), "the dropped file opened")

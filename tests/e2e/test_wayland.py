@@ -342,13 +342,27 @@ class WaylandTest(unittest.TestCase):
                    message="the notice card on the canvas")
         self.weston.click(x + FIRST_BODY_PICTURE[0], y + FIRST_BODY_PICTURE[1])
 
+    def settled_screenshot(self):
+        """The output once two screenshots in a row are the same (a menu closed, a mark repainted)."""
+        shots = [self.weston.screenshot()]
+
+        def settled():
+            shots.append(self.weston.screenshot())
+            return shots[-1].data == shots[-2].data
+        wait_until(settled, message="the output to settle")
+        return shots[-1]
+
     def menu_box(self, at, top=0):
         """Right-clicks at a point and returns the box of what changed on the output: the menu that opened.
 
         Only rows from `top` down are compared. Escape closes the menu again.
         """
+        # A right click gives the control under it the keyboard, and its focus mark moves
+        # there: one click and Escape first, so that only the menu differs the second time.
         self.weston.move(*at)
-        before = self.weston.screenshot()
+        self.weston.click(*at, button=3)
+        self.weston.key("Escape")
+        before = self.settled_screenshot()
         self.weston.click(*at, button=3)
 
         def changed():
