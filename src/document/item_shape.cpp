@@ -181,10 +181,20 @@ void ItemShape::paint(QPainter &painter) const
     if (m_drawn.isEmpty())
         return;
     const QRect bounds = rect();
-    const QImage &cached = cachedPicture();
-    if (!cached.isNull()) {
-        painter.drawImage(bounds.topLeft() - QPoint(m_reach, m_reach), cached);
-        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    if (ratio == 1.0) {
+        const QImage &cached = cachedPicture();
+        if (!cached.isNull()) {
+            painter.drawImage(bounds.topLeft() - QPoint(m_reach, m_reach), cached);
+            return;
+        }
+    } else {
+        // Drawn at its own ratio the picture meets the device pixel for pixel.
+        const QImage &dense = densePicture(ratio);
+        if (!dense.isNull()) {
+            painter.drawImage(QPointF(bounds.topLeft() - QPoint(m_reach, m_reach)), dense);
+            return;
+        }
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -217,42 +227,86 @@ const QImage &ItemShape::cachedPicture() const
     if (m_cacheValid)
         return m_cache;
     m_cacheValid = true;
-    m_cache = QImage();
-    const qint64 pixels = static_cast<qint64>(m_drawn.width()) * m_drawn.height();
-    if (m_drawn.isEmpty() || pixels > kCachedPixelLimit)
-        return m_cache;
+    m_cache = makePicture(1.0);
+    return m_cache;
+}
+
+const QImage &ItemShape::densePicture(qreal ratio) const
+{
+    if (m_denseRatio != ratio) {
+        m_denseRatio = ratio;
+        // A picture shown no smaller than its own size has no more detail to
+        // give: its 1x picture is shown, stretched by the device as before.
+        if (m_item.isPicture() && !turned() && m_item.picture.width() <= m_unturned.width()
+            && m_item.picture.height() <= m_unturned.height())
+            m_denseCache = cachedPicture();
+        else
+            m_denseCache = makePicture(ratio);
+    }
+    return m_denseCache;
+}
+
+QImage ItemShape::makePicture(qreal ratio) const
+{
+    // Device pixels for a size in area pixels; whole device pixels, so a
+    // fractional ratio keeps the last partly covered one.
+    const auto dense = [ratio](QSize size) {
+        return ratio == 1.0 ? size
+                            : QSize(static_cast<int>(std::ceil(size.width() * ratio - 1e-9)),
+                                    static_cast<int>(std::ceil(size.height() * ratio - 1e-9)));
+    };
+    if (m_drawn.isEmpty())
+        return {};
+    const QSize drawnPixels = dense(m_drawn);
+    if (static_cast<qint64>(drawnPixels.width()) * drawnPixels.height() > kCachedPixelLimit)
+        return {};
 
     if (m_item.isPicture()) {
         if (m_item.picture.isNull())
-            return m_cache;
+            return {};
+        const QSize unturnedPixels = ratio == 1.0
+            ? m_unturned
+            : QSize(std::max(1, static_cast<int>(std::lround(m_unturned.width() * ratio))),
+                    std::max(1, static_cast<int>(std::lround(m_unturned.height() * ratio))));
         // Scale first with area averaging (a plain bilinear lookup would alias a
         // large picture drawn small), then turn the scaled picture.
-        QImage scaled = m_item.picture.size() == m_unturned
+        QImage scaled = m_item.picture.size() == unturnedPixels
             ? m_item.picture
-            : m_item.picture.scaled(m_unturned, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            : m_item.picture.scaled(unturnedPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (!turned()) {
             // A plain mirror moves whole pixels: exact, no resampling.
-            m_cache = m_item.flipH || m_item.flipV ? scaled.mirrored(m_item.flipH, m_item.flipV) : scaled;
-            return m_cache;
+            QImage picture = m_item.flipH || m_item.flipV ? scaled.mirrored(m_item.flipH, m_item.flipV) : scaled;
+            if (ratio != 1.0)
+                picture.setDevicePixelRatio(ratio);
+            return picture;
         }
-        QImage image(m_drawn, QImage::Format_ARGB32_Premultiplied);
+        QImage image(drawnPixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return {};
         image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setTransform(placement());
-        painter.drawImage(QPointF(0, 0), scaled);
+        if (ratio == 1.0)
+            painter.drawImage(QPointF(0, 0), scaled);
+        else
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(m_unturned)), scaled);
         painter.end();
-        m_cache = image;
-        return m_cache;
+        return image;
     }
 
     // The first drawing of a text in a process differs in a few antialiased
     // pixels from every later one (its glyphs are not cached yet); drawing it
     // once beforehand makes every drawing of it alike, whatever was drawn
     // before it in the process.
-    QImage image(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(dense(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach))),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(ratio);
     for (int pass = 0; pass < 2; ++pass) {
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -261,6 +315,5 @@ const QImage &ItemShape::cachedPicture() const
         painter.translate(m_reach, m_reach);
         drawDirect(painter);
     }
-    m_cache = image;
-    return m_cache;
+    return image;
 }

@@ -62,6 +62,9 @@ public:
     bool hits(QPoint point) const;
     // Draws the item onto the painter, whose origin is the area's top-left.
     // Small items are drawn from a picture made once and kept with the shape.
+    // On a device with a pixel ratio other than 1 (a high-density screen) that
+    // picture is made at the device's pixels, so it is as sharp as the screen;
+    // a device of ratio 1 (every saved picture) always gets the 1x picture.
     void paint(QPainter &painter) const;
 
     // The box a text takes in a font: the widest line (with an italic last
@@ -74,6 +77,11 @@ private:
     QTransform placement() const;
     void drawDirect(QPainter &painter) const;
     const QImage &cachedPicture() const;
+    // The drawn picture for a device of `ratio` device pixels per area pixel
+    // (made at that density, its devicePixelRatio set); null for an item drawn
+    // through a transform each time.
+    const QImage &densePicture(qreal ratio) const;
+    QImage makePicture(qreal ratio) const;
 
     Composition::Item m_item;
     QSize m_unturned{0, 0};
@@ -81,4 +89,6 @@ private:
     int m_reach = 0;
     mutable QImage m_cache;
     mutable bool m_cacheValid = false;
+    mutable QImage m_denseCache;
+    mutable qreal m_denseRatio = 0;
 };
