@@ -40,6 +40,32 @@ struct Composition
         bool operator==(const Outline &) const = default;
     };
 
+    // A movement played on top of an item's place, zoom, angle and flip. At
+    // time 0, and at every whole period, each motion is at rest, so a still
+    // picture of the composition shows every item as placed.
+    struct Motion
+    {
+        enum class Kind {
+            None,
+            Shake,    // 抖动
+            Spin,     // 旋转: one turn a period
+            Bounce,   // 弹跳
+            Breathe,  // 呼吸: grows and shrinks
+            Sway,     // 摇摆: about its bottom centre
+            Blink,    // 闪烁
+        };
+        // The periods of 慢, 中 and 快.
+        static constexpr int kSlowMs = 2000;
+        static constexpr int kMediumMs = 1000;
+        static constexpr int kFastMs = 500;
+
+        Kind kind = Kind::None;
+        int periodMs = kMediumMs;  // > 0
+
+        bool moves() const { return kind != Kind::None && periodMs > 0; }
+        bool operator==(const Motion &) const = default;
+    };
+
     struct Item
     {
         // Stable for the item's life, unique in the composition, never reused
@@ -79,6 +105,9 @@ struct Composition
         QFont font;
         QColor colour = Qt::black;  // opaque
         std::optional<Outline> outline;
+
+        // Any item may move; the default stands still.
+        Motion motion;
 
         bool isPicture() const { return kind != ItemKind::Caption; }
     };

@@ -176,6 +176,25 @@ void CompositionModel::setItemFlip(int id, bool horizontal, bool vertical)
     Q_EMIT edited();
 }
 
+void CompositionModel::setItemMotion(int id, const Composition::Motion &motion)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || motion.periodMs <= 0)
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if (item.motion == motion)
+        return;
+    item.motion = motion;
+    notify(m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+Composition::Motion CompositionModel::itemMotion(int id) const
+{
+    const Composition::Item *found = m_composition.item(id);
+    return found ? found->motion : Composition::Motion();
+}
+
 void CompositionModel::setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                                   const std::optional<Composition::Outline> &outline)
 {

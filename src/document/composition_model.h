@@ -58,6 +58,9 @@ public:
     // item whose layer is not greater; its own layer changes nothing.
     void setItemLayer(int id, int layer);
     void setItemFlip(int id, bool horizontal, bool vertical);
+    // A period of 0 or less is ignored.
+    void setItemMotion(int id, const Composition::Motion &motion);
+    Composition::Motion itemMotion(int id) const;
     // A caption's words, font, colour (stored opaque) and outline.
     void setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                     const std::optional<Composition::Outline> &outline);

@@ -9,6 +9,7 @@
 
 #include <list>
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -62,7 +63,7 @@ DrawnPictures &drawnPictures()
 
 }  // namespace
 
-QImage Renderer::render(const Composition &composition, QSize size, const QColor &ground)
+QImage Renderer::render(const Composition &composition, QSize size, const QColor &ground, qint64 timeMs)
 {
     const QSize canvasSize = composition.canvasSize;
     if (canvasSize.isEmpty() || size.isEmpty() || size.width() > PictureStretch::kMaxSide
@@ -80,17 +81,19 @@ QImage Renderer::render(const Composition &composition, QSize size, const QColor
     painter.translate(composition.area.topLeft());
     std::map<int, ItemShape> shapes;
     DrawnPictures &kept = drawnPictures();
-    paint(painter, composition, QRect(QPoint(0, 0), composition.area.size()),
-          [&shapes, &kept](const Composition::Item &item) -> const ItemShape & {
-              ItemShape &shape = shapes.try_emplace(item.id, item).first->second;
-              const QString key = ItemShape::lookKey(item);
-              const QImage found = kept.find(key);
-              if (!found.isNull())
-                  shape.adoptDrawnPicture(found);
-              else
-                  kept.keep(key, shape.drawnPicture());
-              return shape;
-          });
+    paint(
+        painter, composition, QRect(QPoint(0, 0), composition.area.size()),
+        [&shapes, &kept](const Composition::Item &item) -> const ItemShape & {
+            ItemShape &shape = shapes.try_emplace(item.id, item).first->second;
+            const QString key = ItemShape::lookKey(item);
+            const QImage found = kept.find(key);
+            if (!found.isNull())
+                shape.adoptDrawnPicture(found);
+            else
+                kept.keep(key, shape.drawnPicture());
+            return shape;
+        },
+        0, {}, timeMs);
     painter.end();
     return PictureStretch::stretched(canvas, size);
 }
@@ -103,9 +106,23 @@ QSize Renderer::outputPixels(const Composition &composition)
     return PictureStretch::targetSize(composition.canvasSize, *output.width, *output.height);
 }
 
-void Renderer::paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
-                     int afterLayer, const std::function<void()> &after)
+qint64 Renderer::loopMs(const Composition &composition)
 {
+    qint64 loop = 0;
+    for (const Composition::Item &item : composition.items) {
+        if (!item.motion.moves())
+            continue;
+        loop = loop == 0 ? item.motion.periodMs : std::lcm(loop, qint64(item.motion.periodMs));
+        if (loop >= kMaxLoopMs)
+            return kMaxLoopMs;
+    }
+    return loop;
+}
+
+void Renderer::paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
+                     int afterLayer, const std::function<void()> &after, qint64 timeMs)
+{
+    Q_UNUSED(timeMs);  // motions and frames are drawn at rest for now
     bool afterDone = !after;
     for (const Composition::Item &item : composition.items) {
         if (!afterDone && item.layer > afterLayer) {

@@ -25,7 +25,15 @@ public:
     // An opaque ground gives an RGB32 picture, a transparent one a
     // premultiplied ARGB32 picture. Null when the size is empty or breaks the
     // picture limits (runtime/large_picture), or memory cannot be had.
-    static QImage render(const Composition &composition, QSize size, const QColor &ground);
+    // `timeMs` is the moment of the animation drawn (motions and animated
+    // pictures); at 0 everything is at rest and on its first frame.
+    static QImage render(const Composition &composition, QSize size, const QColor &ground, qint64 timeMs = 0);
+
+    // One loop of the whole animation in milliseconds: the least common
+    // multiple of the motions' periods and the animated pictures' durations,
+    // capped at kMaxLoopMs; 0 when nothing moves.
+    static constexpr qint64 kMaxLoopMs = 6000;
+    static qint64 loopMs(const Composition &composition);
 
     // The output size's rules applied to the canvas size (see
     // Composition::OutputSize; either direction empty keeps the canvas size);
@@ -40,5 +48,5 @@ public:
     // item when there is none): the canvas draws its handles there.
     using ShapeOf = std::function<const ItemShape &(const Composition::Item &)>;
     static void paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
-                      int afterLayer = 0, const std::function<void()> &after = {});
+                      int afterLayer = 0, const std::function<void()> &after = {}, qint64 timeMs = 0);
 };
