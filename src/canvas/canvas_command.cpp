@@ -33,6 +33,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("翻转");
     case CanvasCommand::Duplicate:
         return QStringLiteral("复制一份");
+    case CanvasCommand::Motion:
+        return QStringLiteral("动作");
     }
     return QString();
 }

@@ -47,6 +47,12 @@ bool CanvasKeyboard::press(int key, Qt::KeyboardModifiers modifiers)
         }
     }
 
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && shift)) {
+        if (m_openMenu)
+            m_openMenu();
+        return true;
+    }
+
     const int step = shift ? kShiftNudge : kNudge;
     switch (key) {
     case Qt::Key_Delete:

@@ -3,6 +3,8 @@
 
 #include <Qt>
 
+#include <functional>
+
 class CanvasHistory;
 class CanvasManipulation;
 class LayerMenuCommands;
@@ -20,6 +22,7 @@ class LayerMenuCommands;
 //   Ctrl+C                 copy the picture 保存并复制 would copy, writing no file
 //   Ctrl+Z                 undo
 //   Ctrl+Y, Ctrl+Shift+Z   redo
+//   Menu, Shift+F10        open the layer menu at the selection
 class CanvasKeyboard
 {
 public:
@@ -31,7 +34,12 @@ public:
     // Runs the key's command; false for a key the canvas does not use.
     bool press(int key, Qt::KeyboardModifiers modifiers);
 
+    // What Menu and Shift+F10 run: the window that knows where the selection
+    // lies on the screen opens the layer menu there.
+    void setOpenMenu(std::function<void()> open) { m_openMenu = std::move(open); }
+
 private:
     CanvasManipulation &m_manipulation;
     LayerMenuCommands &m_commands;
+    std::function<void()> m_openMenu;
 };

@@ -26,11 +26,14 @@ CanvasView::CanvasView(CompositionModel &model, CanvasHandles &handles, QWidget 
     : QWidget(parent)
     , m_model(model)
     , m_handles(handles)
+    , m_playback(model)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_model, &CompositionModel::changed, this, [this](const QRect &area) { update(area); });
     connect(&m_handles, &CanvasHandles::changed, this, [this](const QRect &area) { update(area); });
+    connect(&m_playback, &CanvasPlayback::frameDue, this, [this](const QRegion &area) { update(area); });
+    m_playback.review();
 }
 
 int CanvasView::objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point)
@@ -45,11 +48,28 @@ int CanvasView::objectAt(const CompositionModel &model, const CanvasHandles &han
 void CanvasView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::white);
-    if (m_handles.shown())
-        m_model.paint(painter, event->rect(), m_handles.layer(), [this, &painter] { m_handles.paint(painter); });
-    else
-        m_model.paint(painter, event->rect());
+    const qint64 time = m_playback.timeMs();
+    const auto paintPart = [&](const QRect &part) {
+        painter.fillRect(part, Qt::white);
+        if (m_handles.shown())
+            m_model.paint(
+                painter, part, m_handles.layer(), [this, &painter] { m_handles.paint(painter); }, time);
+        else
+            m_model.paint(painter, part, 0, {}, time);
+    };
+    // A frame exposes the reaches of the moving items, often far from each
+    // other: a few parts are drawn each apart, so only the items there are
+    // drawn; many (overlapping reaches cut into bands) in one pass.
+    const QRegion &region = event->region();
+    if (region.rectCount() > kMostPartsApart) {
+        painter.setClipRegion(region);
+        paintPart(region.boundingRect());
+        return;
+    }
+    for (const QRect &part : region) {
+        painter.setClipRect(part);
+        paintPart(part);
+    }
 }
 
 void CanvasView::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "canvas/canvas_playback.h"
+
 #include <QWidget>
 
 class CanvasHandles;
@@ -13,6 +15,8 @@ class CompositionModel;
 // What lies under the mouse at a press is found once, before either press
 // event runs, so a handler that hides the handles does not change what the
 // click is reported to have hit. The rotate knob reports as its handle id.
+// Moving items are drawn at the moment its playback's clock shows; the
+// handles and every hit stay on the items' places at rest.
 class CanvasView : public QWidget
 {
     Q_OBJECT
@@ -22,6 +26,10 @@ public:
     // The item or the rotate knob at a point (0: nothing), as a click finds it.
     int objectAt(QPoint point) const { return objectAt(m_model, m_handles, point); }
     static int objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point);
+
+    // The clock the motions and animated pictures play by.
+    CanvasPlayback &playback() { return m_playback; }
+    const CanvasPlayback &playback() const { return m_playback; }
 
     // Wheel notches from an angle delta: delta / 120 truncated toward zero.
     static int notchesFromDelta(int delta) { return delta / 120; }
@@ -46,10 +54,13 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    static constexpr int kMostPartsApart = 4;
+
     void leftPress(QMouseEvent *event);
 
     CompositionModel &m_model;
     CanvasHandles &m_handles;
+    CanvasPlayback m_playback;
     bool m_leftHeld = false;
     int m_pressedObject = 0;
     int m_pendingDelta = 0;

@@ -6,6 +6,7 @@
 #include "runtime/own_picture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -56,6 +57,7 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     connect(m_view, &CanvasView::wheelTurned, this, [this](int notches) { m_manipulation.wheel(notches); });
     connect(m_view, &CanvasView::objectRightReleased, this, [this](int) { m_layerMenu.popUp(QCursor::pos()); });
     m_history.setOnApplied([this] { m_manipulation.followSelection(); });
+    m_keyboard.setOpenMenu([this] { openLayerMenuAtSelection(); });
 
     connect(&m_model, &CompositionModel::edited, this, &CanvasWindow::compositionChanged);
 
@@ -212,6 +214,28 @@ void CanvasWindow::keyPressEvent(QKeyEvent *event)
         event->accept();
     else
         QWidget::keyPressEvent(event);
+}
+
+void CanvasWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The right button opens the menu on its release (objectRightReleased);
+    // the Menu key arrives here when a platform sends it this way.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        openLayerMenuAtSelection();
+    event->accept();
+}
+
+QPoint CanvasWindow::layerMenuPoint() const
+{
+    const QRect box(QPoint(0, 0), QSize(kBoxSize, kBoxSize));
+    const int id = m_manipulation.selectedObject();
+    const QRect visible = id != 0 ? m_model.itemRect(id).intersected(box) : QRect();
+    return visible.isEmpty() ? box.center() : visible.center();
+}
+
+void CanvasWindow::openLayerMenuAtSelection()
+{
+    m_layerMenu.popUp(m_view->mapToGlobal(layerMenuPoint()));
 }
 
 void CanvasWindow::activate()

@@ -90,6 +90,11 @@ public:
     CanvasHistory &history() { return m_history; }
     CanvasManipulation &manipulation() { return m_manipulation; }
     LayerMenuCommands &layerMenuCommands() { return m_layerMenu; }
+    // Opens the layer menu from the keyboard: at the selected object's centre
+    // (its visible part's), or at the canvas's centre when nothing is selected.
+    void openLayerMenuAtSelection();
+    // Where openLayerMenuAtSelection opens the menu, in box coordinates.
+    QPoint layerMenuPoint() const;
 
 Q_SIGNALS:
     void compositionChanged();
@@ -99,6 +104,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -29,8 +29,36 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {Redo, QStringLiteral("重做"), QStringLiteral("Ctrl+Y")},
         {StickerSeparator, QStringLiteral("分割线"), QString(), true},
         {SaveTransparentSticker, QStringLiteral("保存透明贴纸并复制"), QStringLiteral("Ctrl+Shift+S")},
+        {AnimationSeparator, QStringLiteral("分割线"), QString(), true},
+        {SaveAnimation, QStringLiteral("保存动图并复制"), QStringLiteral("Ctrl+G")},
+        {SaveTransparentAnimation, QStringLiteral("保存透明动图并复制"), QStringLiteral("Ctrl+Shift+G")},
+        {Motion, QStringLiteral("动作"), QString(), false, true},
     };
 }
+
+QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::motionEntries()
+{
+    return {
+        {Still, QStringLiteral("不动"), QString()},   {Shake, QStringLiteral("抖动"), QString()},
+        {Spin, QStringLiteral("旋转"), QString()},    {Bounce, QStringLiteral("弹跳"), QString()},
+        {Breathe, QStringLiteral("呼吸"), QString()}, {Sway, QStringLiteral("摇摆"), QString()},
+        {Blink, QStringLiteral("闪烁"), QString()},   {SpeedSeparator, QStringLiteral("分割线"), QString(), true},
+        {Slow, QStringLiteral("慢"), QString()},      {Medium, QStringLiteral("中"), QString()},
+        {Fast, QStringLiteral("快"), QString()},
+    };
+}
+
+namespace {
+
+using MotionKind = Composition::Motion::Kind;
+
+// The motion a submenu row gives (kinds), in row order from 不动.
+constexpr MotionKind kKinds[] = {MotionKind::None,    MotionKind::Shake, MotionKind::Spin, MotionKind::Bounce,
+                                 MotionKind::Breathe, MotionKind::Sway,  MotionKind::Blink};
+// The periods of 慢, 中 and 快.
+constexpr int kPeriods[] = {Composition::Motion::kSlowMs, Composition::Motion::kMediumMs, Composition::Motion::kFastMs};
+
+}  // namespace
 
 LayerMenuCommands::LayerMenuCommands(CanvasState &state, CompositionModel &model, CanvasManipulation &manipulation,
                                      CanvasHistory &history)
@@ -56,15 +84,62 @@ void LayerMenuCommands::setUpMenu()
         return;
     for (const MenuEntry &entry : menuEntries()) {
         Q_ASSERT(entry.number == m_menu->entries().size() + 1);
-        m_menu->addItem(entry.text, entry.separator, entry.keys);
+        if (entry.submenu)
+            m_menu->addSubmenu(entry.text);
+        else
+            m_menu->addItem(entry.text, entry.separator, entry.keys);
     }
+    PopupMenu &motions = *m_menu->submenu(Motion);
+    PopupMenu::Style motionStyle = style;
+    motionStyle.onClick = [this](int entry, int, int, int) { runMotion(entry); };
+    motions.setStyle(motionStyle);
+    for (const MenuEntry &entry : motionEntries()) {
+        Q_ASSERT(entry.number == motions.entries().size() + 1);
+        motions.addItem(entry.text, entry.separator, entry.keys);
+    }
+    updateMotionEntries();
 }
 
 void LayerMenuCommands::popUp(const QPoint &screenPoint)
 {
     m_menu->setEntryEnabled(Undo, m_history.canUndo());
     m_menu->setEntryEnabled(Redo, m_history.canRedo());
+    updateMotionEntries();
     m_menu->popup(screenPoint);
+}
+
+void LayerMenuCommands::updateMotionEntries()
+{
+    PopupMenu *motions = m_menu->submenu(Motion);
+    if (motions == nullptr)
+        return;  // the menu is not set up yet
+    const int id = m_manipulation.selectedObject();
+    m_menu->setEntryEnabled(Motion, id != 0);
+    const Composition::Motion motion = m_model.itemMotion(id);
+    for (int row = Still; row <= Blink; ++row)
+        motions->setEntryChecked(row, id != 0 && kKinds[row - Still] == motion.kind);
+    for (int row = Slow; row <= Fast; ++row)
+        motions->setEntryChecked(row, id != 0 && kPeriods[row - Slow] == motion.periodMs);
+}
+
+void LayerMenuCommands::runMotion(int entry)
+{
+    const int id = m_manipulation.selectedObject();
+    if (id == 0)
+        return;
+    Composition::Motion motion = m_model.itemMotion(id);
+    if (entry >= Still && entry <= Blink)
+        motion.kind = kKinds[entry - Still];
+    else if (entry >= Slow && entry <= Fast)
+        motion.periodMs = kPeriods[entry - Slow];
+    else
+        return;  // the separator and numbers outside the submenu
+    if (motion == m_model.itemMotion(id))
+        return;  // no change, no step
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_model.setItemMotion(id, motion);
+    m_history.record(CanvasCommand::Motion, before);
+    updateMotionEntries();
 }
 
 void LayerMenuCommands::run(int entry)
@@ -115,6 +190,14 @@ void LayerMenuCommands::run(int entry)
     case SaveTransparentSticker:
         if (m_saveTransparentSticker)
             m_saveTransparentSticker();
+        break;
+    case SaveAnimation:
+        if (m_saveAnimation)
+            m_saveAnimation();
+        break;
+    case SaveTransparentAnimation:
+        if (m_saveTransparentAnimation)
+            m_saveTransparentAnimation();
         break;
     case FlipHorizontal:
         flip(true);

@@ -17,8 +17,9 @@ struct CanvasState;
 
 // The canvas's right-click menu (the skinned LayerMenu, owned here): raise or
 // lower the selection one layer, delete it, delete every placed picture, save
-// and copy, flip, duplicate, undo and redo, and last save the transparent
-// sticker. The commands act on the selection
+// and copy, flip, duplicate, undo and redo, save the transparent sticker, save
+// the animation (opaque or transparent), and last the 动作 submenu giving the
+// selection a motion and a speed. The commands act on the selection
 // made by the left button, never on the object under the right click. Each
 // change of the canvas is one step in the history.
 class LayerMenuCommands
@@ -40,6 +41,27 @@ public:
         Redo = 13,
         StickerSeparator = 14,
         SaveTransparentSticker = 15,
+        AnimationSeparator = 16,
+        SaveAnimation = 17,
+        SaveTransparentAnimation = 18,
+        Motion = 19,
+    };
+
+    // The rows of the 动作 submenu. A motion keeps the object's speed; a speed
+    // keeps its motion. An object standing still keeps the speed chosen for
+    // it, so the next motion picked runs at that speed.
+    enum MotionEntry {
+        Still = 1,
+        Shake = 2,
+        Spin = 3,
+        Bounce = 4,
+        Breathe = 5,
+        Sway = 6,
+        Blink = 7,
+        SpeedSeparator = 8,
+        Slow = 9,
+        Medium = 10,
+        Fast = 11,
     };
 
     // One row of the menu. The rows are added in this order, so an entry's
@@ -50,8 +72,10 @@ public:
         QString text;
         QString keys;  // the shortcut shown at the right end; empty for none
         bool separator = false;
+        bool submenu = false;  // opens the 动作 submenu
     };
     static QList<MenuEntry> menuEntries();
+    static QList<MenuEntry> motionEntries();
 
     static constexpr QColor kFirstColour = QColor(0x00, 0x00, 0x00);
     static constexpr QColor kSecondColour = QColor(0x60, 0x60, 0x60);
@@ -68,16 +92,26 @@ public:
     // Styles LayerMenu with this routine as its click callback and fills it
     // with the entries (the entries only when it has none yet).
     void setUpMenu();
-    // Pops LayerMenu up at a screen point, 撤销 and 重做 enabled as the history allows.
+    // Pops LayerMenu up at a screen point, 撤销 and 重做 enabled as the history
+    // allows, 动作 enabled while an object is selected and its submenu
+    // checking the selection's motion and speed.
     void popUp(const QPoint &screenPoint);
     // The command of entry number k; numbers without a command do nothing.
     void run(int entry);
+    // The command of the 动作 submenu's entry number k (MotionEntry): one step
+    // in the history when it changes the selection's motion.
+    void runMotion(int entry);
+    // Checks the submenu's entries for the selection and enables 动作 only
+    // while an object is selected (done by popUp).
+    void updateMotionEntries();
 
     PopupMenu &menu() { return *m_menu; }
 
     // Saving and copying live above the canvas; the composition root supplies them.
     void setSaveAndCopy(std::function<void()> saveAndCopy) { m_saveAndCopy = std::move(saveAndCopy); }
     void setSaveTransparentSticker(std::function<void()> save) { m_saveTransparentSticker = std::move(save); }
+    void setSaveAnimation(std::function<void()> save) { m_saveAnimation = std::move(save); }
+    void setSaveTransparentAnimation(std::function<void()> save) { m_saveTransparentAnimation = std::move(save); }
     void setCopyToClipboard(std::function<void()> copy) { m_copyToClipboard = std::move(copy); }
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
@@ -93,5 +127,7 @@ private:
     std::unique_ptr<PopupMenu> m_menu;
     std::function<void()> m_saveAndCopy;
     std::function<void()> m_saveTransparentSticker;
+    std::function<void()> m_saveAnimation;
+    std::function<void()> m_saveTransparentAnimation;
     std::function<void()> m_copyToClipboard;
 };

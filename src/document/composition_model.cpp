@@ -313,6 +313,7 @@ void CompositionModel::restoreItem(const Composition::Item &state, int beneath)
     item.angle = normalisedAngle(state.angle);
     item.flipH = state.flipH;
     item.flipV = state.flipV;
+    item.motion = state.motion;
     placeInOrder(item, beneath);
     refresh(state.id);
     notify(before | m_shapes.at(state.id).paintedRect());
@@ -337,11 +338,12 @@ int CompositionModel::itemAt(QPoint point) const
 }
 
 void CompositionModel::paint(QPainter &painter, const QRect &exposed, int afterLayer,
-                             const std::function<void()> &after) const
+                             const std::function<void()> &after, qint64 timeMs) const
 {
     Renderer::paint(
         painter, m_composition, exposed,
-        [this](const Composition::Item &item) -> const ItemShape & { return m_shapes.at(item.id); }, afterLayer, after);
+        [this](const Composition::Item &item) -> const ItemShape & { return m_shapes.at(item.id); }, afterLayer, after,
+        timeMs);
 }
 
 void CompositionModel::refresh(int id)

@@ -83,7 +83,7 @@ public:
     // `beneath` (0 or a missing id: on top), moved as little as its layer needs
     // to keep the order sorted by layer. An item of that id that is still
     // there keeps its pictures and words and takes the state's place, layer,
-    // zoom, angle and flip; a missing one comes back whole under its old id.
+    // zoom, angle, flip and motion; a missing one comes back whole under its old id.
     // An id never issued is ignored.
     void restoreItem(const Composition::Item &state, int beneath);
 
@@ -96,8 +96,9 @@ public:
 
     // Draws the items that meet the exposed area (area pixels), bottom first;
     // `after` runs after the last item whose layer is not above `afterLayer`.
-    void paint(QPainter &painter, const QRect &exposed, int afterLayer = 0,
-               const std::function<void()> &after = {}) const;
+    // `timeMs` is the moment of the animation drawn (see Renderer::paint).
+    void paint(QPainter &painter, const QRect &exposed, int afterLayer = 0, const std::function<void()> &after = {},
+               qint64 timeMs = 0) const;
 
 Q_SIGNALS:
     // Something inside the area (area pixels) has to be drawn again.

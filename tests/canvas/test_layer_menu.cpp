@@ -57,12 +57,31 @@ private Q_SLOTS:
             separators << entry.separator;
         }
         // The first six keep their numbers; the later ones come after them, the
-        // transparent sticker last after its separator.
+        // transparent sticker after its separator, then the animation's entries.
         QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制", "分割线",
                                      "水平翻转", "垂直翻转", "复制一份", "分割线", "撤销", "重做", "分割线",
-                                     "保存透明贴纸并复制"}));
+                                     "保存透明贴纸并复制", "分割线", "保存动图并复制", "保存透明动图并复制", "动作"}));
         QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true, false, false, false, true,
-                                          false, false, true, false}));
+                                          false, false, true, false, true, false, false, false}));
+        QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
+        QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
+                 QStringLiteral("Ctrl+Shift+G"));
+        // Only 动作 opens a submenu, styled as the menu itself.
+        for (int entry = 1; entry <= menu.entries().size(); ++entry)
+            QCOMPARE(menu.submenu(entry) != nullptr, entry == LayerMenuCommands::Motion);
+        const PopupMenu &motions = *menu.submenu(LayerMenuCommands::Motion);
+        QCOMPARE(motions.style().firstColour, menu.style().firstColour);
+        QCOMPARE(motions.style().secondColour, menu.style().secondColour);
+        QCOMPARE(motions.style().entryHeight, menu.style().entryHeight);
+        texts.clear();
+        separators.clear();
+        for (const PopupMenu::Entry &entry : motions.entries()) {
+            texts << entry.text;
+            separators << entry.separator;
+        }
+        QCOMPARE(texts, QStringList({"不动", "抖动", "旋转", "弹跳", "呼吸", "摇摆", "闪烁", "分割线", "慢", "中", "快"}));
+        QCOMPARE(separators,
+                 QList<bool>({false, false, false, false, false, false, false, true, false, false, false}));
     }
 
     void menuChoiceRunsTheCommand()
@@ -75,13 +94,13 @@ private Q_SLOTS:
         QVERIFY(!canvas.model.contains(12));
     }
 
-    void lastEntrySavesTheTransparentSticker()
+    void transparentStickerEntrySavesIt()
     {
         Canvas canvas;
         int stickers = 0;
         canvas.commands.setSaveTransparentSticker([&stickers] { ++stickers; });
-        const int last = static_cast<int>(canvas.commands.menu().entries().size());
-        QCOMPARE(last, static_cast<int>(LayerMenuCommands::SaveTransparentSticker));
+        const int last = LayerMenuCommands::SaveTransparentSticker;
+        QCOMPARE(canvas.commands.menu().entries().at(last - 1).text, QStringLiteral("保存透明贴纸并复制"));
         canvas.select(12);
         const QList<int> before = canvas.ids();
         canvas.commands.menu().choose(last - 1); // its separator: nothing
@@ -264,6 +283,164 @@ private Q_SLOTS:
         QCOMPARE(commands.menu().entries().size(), LayerMenuCommands::menuEntries().size());
         commands.menu().choose(6);
         QCOMPARE(saves, 1);
+    }
+
+    void animationEntriesRunTheirOwnCallbacks_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("opaque");
+        QTest::addColumn<int>("transparent");
+        QTest::newRow("保存动图并复制") << int(LayerMenuCommands::SaveAnimation) << 1 << 0;
+        QTest::newRow("保存透明动图并复制") << int(LayerMenuCommands::SaveTransparentAnimation) << 0 << 1;
+        QTest::newRow("their separator") << int(LayerMenuCommands::AnimationSeparator) << 0 << 0;
+        QTest::newRow("动作 itself") << int(LayerMenuCommands::Motion) << 0 << 0;
+    }
+
+    void animationEntriesRunTheirOwnCallbacks()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, opaque);
+        QFETCH(int, transparent);
+        Canvas canvas;
+        int opaqueSaves = 0;
+        int transparentSaves = 0;
+        int stickers = 0;
+        canvas.commands.setSaveAnimation([&opaqueSaves] { ++opaqueSaves; });
+        canvas.commands.setSaveTransparentAnimation([&transparentSaves] { ++transparentSaves; });
+        canvas.commands.setSaveTransparentSticker([&stickers] { ++stickers; });
+        canvas.select(12);
+        const int steps = canvas.history.count();
+        canvas.commands.menu().choose(entry);
+        QCOMPARE(opaqueSaves, opaque);
+        QCOMPARE(transparentSaves, transparent);
+        QCOMPARE(stickers, 0);
+        QCOMPARE(canvas.saves, 0);
+        QCOMPARE(canvas.history.count(), steps);
+        QCOMPARE(canvas.model.itemMotion(12), Composition::Motion());
+    }
+
+    void animationEntriesWithoutCallbacksAreSilent()
+    {
+        Canvas canvas;
+        canvas.commands.run(LayerMenuCommands::SaveAnimation);
+        canvas.commands.run(LayerMenuCommands::SaveTransparentAnimation);
+        QCOMPARE(canvas.saves, 0);
+        QCOMPARE(canvas.model.itemCount(), 5);
+    }
+
+    // Submenu rows chosen one after the other on picture 12, which stands still
+    // at the medium speed at first; each change is one step that undo takes
+    // back in turn and redo makes again.
+    void motionChoicesAreUndoSteps_data()
+    {
+        using Kind = Composition::Motion::Kind;
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("periodMs");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("弹跳") << QList<int>{4} << int(Kind::Bounce) << 1000 << 1;
+        QTest::newRow("旋转 then 慢 keeps the motion") << QList<int>{3, 9} << int(Kind::Spin) << 2000 << 2;
+        QTest::newRow("快 while still, then 摇摆 runs fast") << QList<int>{11, 6} << int(Kind::Sway) << 500 << 2;
+        QTest::newRow("抖动 快 then 闪烁 keeps the speed") << QList<int>{2, 11, 7} << int(Kind::Blink) << 500 << 3;
+        QTest::newRow("呼吸 then 不动") << QList<int>{5, 1} << int(Kind::None) << 1000 << 2;
+        QTest::newRow("the same motion twice is one step") << QList<int>{4, 4, 10} << int(Kind::Bounce) << 1000 << 1;
+        QTest::newRow("不动 on a still picture is no step") << QList<int>{1} << int(Kind::None) << 1000 << 0;
+        QTest::newRow("separator and numbers outside") << QList<int>{8, 0, 12} << int(Kind::None) << 1000 << 0;
+    }
+
+    void motionChoicesAreUndoSteps()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(int, kind);
+        QFETCH(int, periodMs);
+        QFETCH(int, steps);
+        Canvas canvas;
+        canvas.select(12);
+        PopupMenu &motions = *canvas.commands.menu().submenu(LayerMenuCommands::Motion);
+        const int before = canvas.history.count();
+        QList<Composition::Motion> seen{canvas.model.itemMotion(12)};
+        for (const int row : std::as_const(rows)) {
+            motions.choose(row);
+            if (canvas.model.itemMotion(12) != seen.last())
+                seen << canvas.model.itemMotion(12);
+        }
+        const Composition::Motion last{Composition::Motion::Kind(kind), periodMs};
+        QCOMPARE(canvas.model.itemMotion(12), last);
+        QCOMPARE(canvas.history.count() - before, steps);
+        QCOMPARE(seen.size() - 1, steps);
+        // The other pictures keep standing still.
+        QCOMPARE(canvas.model.itemMotion(13), Composition::Motion());
+        for (int i = steps - 1; i >= 0; --i) {
+            canvas.commands.run(LayerMenuCommands::Undo);
+            QCOMPARE(canvas.model.itemMotion(12), seen.at(i));
+        }
+        for (int i = 1; i <= steps; ++i) {
+            canvas.commands.run(LayerMenuCommands::Redo);
+            QCOMPARE(canvas.model.itemMotion(12), seen.at(i));
+        }
+        // Only the motion changed: the place is where it was.
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+    }
+
+    void motionUndoBringsBackADeletedMovingPicture()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        canvas.commands.runMotion(LayerMenuCommands::Spin);
+        canvas.commands.run(LayerMenuCommands::Delete);
+        QVERIFY(!canvas.model.contains(12));
+        canvas.commands.run(LayerMenuCommands::Undo);
+        QCOMPARE(canvas.model.itemMotion(12).kind, Composition::Motion::Kind::Spin);
+    }
+
+    void submenuChecksTheSelectionsMotionAndSpeed_data()
+    {
+        using Kind = Composition::Motion::Kind;
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("periodMs");
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("摇摆 快") << 12 << int(Kind::Sway) << 500 << QList<int>{6, 11} << true;
+        QTest::newRow("闪烁 慢") << 12 << int(Kind::Blink) << 2000 << QList<int>{7, 9} << true;
+        QTest::newRow("still picture") << 13 << int(Kind::None) << 1000 << QList<int>{1, 10} << true;
+        QTest::newRow("a speed of no row") << 12 << int(Kind::Shake) << 750 << QList<int>{2} << true;
+        QTest::newRow("caption") << 9 << int(Kind::Bounce) << 1000 << QList<int>{4, 10} << true;
+        QTest::newRow("nothing selected") << 0 << int(Kind::Spin) << 1000 << QList<int>{} << false;
+    }
+
+    void submenuChecksTheSelectionsMotionAndSpeed()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, kind);
+        QFETCH(int, periodMs);
+        QFETCH(QList<int>, checked);
+        QFETCH(bool, enabled);
+        Canvas canvas;
+        // The motion is given to picture 12 (or the caption), the selection is the row's.
+        canvas.model.setItemMotion(selected == 9 ? 9 : 12, {Composition::Motion::Kind(kind), periodMs});
+        canvas.state.selection.selectedId = selected;
+        canvas.commands.popUp(QPoint(100, 100));
+        QCOMPARE(canvas.commands.menu().entryEnabled(LayerMenuCommands::Motion), enabled);
+        const PopupMenu &motions = *canvas.commands.menu().submenu(LayerMenuCommands::Motion);
+        QList<int> shown;
+        for (int row = 1; row <= motions.entries().size(); ++row)
+            if (motions.entryChecked(row))
+                shown << row;
+        QCOMPARE(shown, checked);
+        canvas.commands.menu().close();
+    }
+
+    void motionWithoutSelectionIsNoStep()
+    {
+        Canvas canvas;
+        canvas.state.selection.selectedId = 0;
+        const int steps = canvas.history.count();
+        canvas.commands.runMotion(LayerMenuCommands::Bounce);
+        canvas.commands.runMotion(LayerMenuCommands::Fast);
+        QCOMPARE(canvas.history.count(), steps);
+        for (const int id : canvas.ids())
+            QCOMPARE(canvas.model.itemMotion(id), Composition::Motion());
     }
 };
 
