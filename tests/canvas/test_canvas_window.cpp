@@ -263,6 +263,70 @@ private Q_SLOTS:
         QCOMPARE(copied, copies);
     }
 
+    // Menu and Shift+F10 open the layer menu with a corner at the selection's
+    // centre (the part of it on the canvas), or the canvas's centre.
+    void menuKeysOpenTheLayerMenu_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<int>("selected");  // 0: none
+        QTest::addColumn<QPoint>("moveTo");   // picture 12's top-left before the key
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QPoint>("at");  // box coordinates
+        QTest::newRow("Menu at the selection")
+            << QKeyCombination(Qt::Key_Menu) << 12 << QPoint(150, 150) << true << QPoint(214, 214);
+        QTest::newRow("Shift+F10 at the selection")
+            << QKeyCombination(Qt::ShiftModifier | Qt::Key_F10) << 12 << QPoint(20, 40) << true << QPoint(84, 104);
+        QTest::newRow("selection partly off the canvas")
+            << QKeyCombination(Qt::Key_Menu) << 12 << QPoint(-65, 300) << true << QPoint(32, 348);
+        QTest::newRow("Menu without a selection")
+            << QKeyCombination(Qt::Key_Menu) << 0 << QPoint(150, 150) << true << QPoint(198, 198);
+        QTest::newRow("F10 alone") << QKeyCombination(Qt::Key_F10) << 12 << QPoint(150, 150) << false << QPoint();
+    }
+
+    void menuKeysOpenTheLayerMenu()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(int, selected);
+        QFETCH(QPoint, moveTo);
+        QFETCH(bool, opens);
+        QFETCH(QPoint, at);
+        m_canvas->model().moveItem(12, moveTo.x(), moveTo.y());
+        if (selected)
+            QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, moveTo + QPoint(70, 70));
+        else
+            m_canvas->state().selection.selectedId = 0;
+        QCOMPARE(m_canvas->manipulation().selectedObject(), selected);
+        QTest::keyClick(m_canvas, key.key(), key.keyboardModifiers());
+        QWidget *menu = m_canvas->layerMenuCommands().menu().window();
+        QCOMPARE(menu != nullptr, opens);
+        if (!opens)
+            return;
+        QCOMPARE(m_canvas->layerMenuPoint(), at);
+        // The menu opens from that point toward the side with room.
+        const QPoint global = m_canvas->view()->mapToGlobal(at);
+        const QRect frame = menu->geometry();
+        QVERIFY(frame.left() == global.x() || frame.right() + 1 == global.x());
+        QVERIFY(frame.top() == global.y() || frame.bottom() + 1 == global.y());
+    }
+
+    // Every entry is reached from the keyboard: the menu, then the submenu.
+    void keyboardGivesTheSelectionAMotion()
+    {
+        QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::keyClick(m_canvas, Qt::Key_Menu);
+        QVERIFY(m_canvas->layerMenuCommands().menu().window());
+        // Up from nothing marks the last entry, 动作; Right opens it at 不动.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                                  Qt::Key_Return}) {
+            QWidget *top = QApplication::activePopupWidget();
+            QVERIFY(top);
+            QTest::keyClick(top, key);
+        }
+        QCOMPARE(m_canvas->model().itemMotion(12).kind, Composition::Motion::Kind::Bounce);
+        QVERIFY(!m_canvas->layerMenuCommands().menu().window());
+        QVERIFY(m_canvas->view()->playback().playing());
+    }
+
     void hideHandlesFromOutside()
     {
         QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
