@@ -2,6 +2,8 @@
 #include "canvas/canvas_playback.h"
 
 #include "document/composition_model.h"
+#include "document/item_shape.h"
+#include "document/motion.h"
 #include "document/renderer.h"
 
 #include <cmath>
@@ -23,14 +25,9 @@ void CanvasPlayback::setClock(std::function<qint64()> clock)
     m_clock = std::move(clock);
 }
 
-bool CanvasPlayback::anythingMoves() const
-{
-    return Renderer::loopMs(m_model.composition()) > 0;
-}
-
 void CanvasPlayback::review()
 {
-    if (anythingMoves()) {
+    if (Renderer::moves(m_model.composition())) {
         if (!m_timer.isActive()) {
             m_timer.start();
             advance();
@@ -58,32 +55,69 @@ void CanvasPlayback::advance()
 
 QRegion CanvasPlayback::movingArea() const
 {
+    const Composition &composition = m_model.composition();
     QRegion area;
-    for (const Composition::Item &item : m_model.composition().items) {
-        if (!item.motion.moves())
+    for (const Composition::Item &item : composition.items) {
+        const bool animated = item.isPicture() && composition.frames && composition.frames->durationMs(item.bytes) > 0;
+        if (!item.motion.moves() && !animated)
             continue;
-        const QRect painted = m_model.shape(item.id).paintedRect();
-        if (!painted.isEmpty())
-            area += reach(item.motion, painted);
+        const ItemShape &shape = m_model.shape(item.id);
+        if (!shape.paintedRect().isEmpty())
+            area += reach(item.motion, shape);
     }
     return area;
 }
 
-QRect CanvasPlayback::reach(const Composition::Motion &motion, const QRect &painted)
+QRect CanvasPlayback::reach(const Composition::Motion &motion, const ItemShape &shape)
 {
-    if (!motion.moves() || painted.isEmpty())
-        return painted;
-    // Whatever the motion, the item stays within a turn of it about its centre
-    // or about its bottom centre, grown by a fifth.
-    const QRectF rest(painted);
-    const qreal w = rest.width();
-    const qreal h = rest.height();
-    const qreal aboutCentre = 1.2 * std::hypot(w, h) / 2;
-    const qreal aboutBottom = 1.2 * std::hypot(w / 2, h);
-    const QPointF centre = rest.center();
-    const QPointF bottom(centre.x(), rest.bottom());
-    const QRectF covered =
-        QRectF(centre - QPointF(aboutCentre, aboutCentre), QSizeF(2 * aboutCentre, 2 * aboutCentre))
-            .united(QRectF(bottom - QPointF(aboutBottom, aboutBottom), QSizeF(2 * aboutBottom, 2 * aboutBottom)));
-    return covered.toAlignedRect().adjusted(-kReachMargin, -kReachMargin, kReachMargin, kReachMargin);
+    // The poses turn and move the item about its drawn rectangle; what it
+    // paints (an outline past it included) goes along.
+    const QRectF rect(shape.rect());
+    const QRectF painted(shape.paintedRect());
+    if (painted.isEmpty())
+        return {};
+    QRectF covered = painted;
+    qreal margin = kReachMargin;
+    switch (motion.moves() ? motion.kind : Composition::Motion::Kind::None) {
+    case Composition::Motion::Kind::None:
+    case Composition::Motion::Kind::Blink:
+        break;
+    case Composition::Motion::Kind::Shake:
+        margin += MotionPose::kShakePixels;
+        break;
+    case Composition::Motion::Kind::Spin: {
+        // A whole turn about the centre: the circle through the farthest corner.
+        const QPointF centre = rect.center();
+        qreal radius = 0;
+        for (const QPointF &corner :
+             {painted.topLeft(), painted.topRight(), painted.bottomLeft(), painted.bottomRight()})
+            radius = std::max(radius, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
+        covered = QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+        break;
+    }
+    case Composition::Motion::Kind::Bounce:
+        // Highest half way through the period.
+        covered = covered.united(MotionPose::bounce(rect, 0.5).transform.mapRect(painted));
+        break;
+    case Composition::Motion::Kind::Breathe:
+        // Largest half way through the period.
+        covered = covered.united(MotionPose::breathe(rect, 0.5).transform.mapRect(painted));
+        break;
+    case Composition::Motion::Kind::Sway: {
+        // Back and forth through less than a quarter turn: the poses at many
+        // moments, with room for the few degrees between two of them.
+        constexpr int kSamples = 96;
+        for (int i = 1; i < kSamples; ++i)
+            covered = covered.united(MotionPose::sway(rect, qreal(i) / kSamples).transform.mapRect(painted));
+        const QPointF pivot(rect.center().x(), rect.bottom());
+        qreal radius = 0;
+        for (const QPointF &corner :
+             {painted.topLeft(), painted.topRight(), painted.bottomLeft(), painted.bottomRight()})
+            radius = std::max(radius, std::hypot(corner.x() - pivot.x(), corner.y() - pivot.y()));
+        const qreal stepRadians = MotionPose::kSwayDegrees * 2 * M_PI / kSamples * M_PI / 180;
+        margin += radius * stepRadians;
+        break;
+    }
+    }
+    return covered.adjusted(-margin, -margin, margin, margin).toAlignedRect();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class CompositionModel;
+class ItemShape;
 
 // The canvas's clock for motions and animated pictures. While anything in the
 // composition moves, a timer asks 25 times a second for the areas the moving
@@ -41,19 +42,18 @@ public:
     // ones of the frame before, to be drawn again.
     void advance();
 
-    // The area (area pixels) the moving items can cover at any moment of their motion.
+    // The area (area pixels) the moving items and animated pictures can cover
+    // at any moment.
     QRegion movingArea() const;
-    // The area an item drawn in `painted` (area pixels, at rest) can cover
-    // over its motion; `painted` itself for an item that stands still.
-    static QRect reach(const Composition::Motion &motion, const QRect &painted);
+    // The area an item of that shape can cover over its motion, grown by
+    // kReachMargin; its painted area for an item that stands still.
+    static QRect reach(const Composition::Motion &motion, const ItemShape &shape);
 
 Q_SIGNALS:
     // The area (area pixels) to draw again at timeMs().
     void frameDue(const QRegion &area);
 
 private:
-    bool anythingMoves() const;
-
     const CompositionModel &m_model;
     QTimer m_timer;
     QElapsedTimer m_elapsed;

@@ -7,6 +7,7 @@
 #include "document/composition_model.h"
 #include "document/item_shape.h"
 #include "document/renderer.h"
+#include "export/encoder.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
 
@@ -139,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(!view.playback().playing());
         model.setItemMotion(moving, {Kind::Spin, 1000});
         QVERIFY(view.playback().playing());
-        const QRect reach = CanvasPlayback::reach({Kind::Spin, 1000}, model.shape(moving).paintedRect());
+        const QRect reach = CanvasPlayback::reach({Kind::Spin, 1000}, model.shape(moving));
         QVERIFY(reach.contains(model.itemRect(moving)));
         recorder.take();
         time = 250;
@@ -152,7 +153,7 @@ private Q_SLOTS:
         recorder.take();
         time = 290;
         view.playback().advance();
-        const QRect moved = CanvasPlayback::reach({Kind::Spin, 1000}, model.shape(moving).paintedRect());
+        const QRect moved = CanvasPlayback::reach({Kind::Spin, 1000}, model.shape(moving));
         QCOMPARE(recorder.take(), QRegion(reach).united(moved));
         // Standing still again: the last frame's area is drawn at rest once more.
         model.setItemMotion(moving, {Kind::None, 1000});
@@ -189,7 +190,7 @@ private Q_SLOTS:
         item.motion = {Kind(kind), 1000};
         composition.items << item;
         const ItemShape shape(item);
-        const QRect reach = CanvasPlayback::reach(item.motion, shape.paintedRect());
+        const QRect reach = CanvasPlayback::reach(item.motion, shape);
         const QImage rest = Renderer::render(composition, composition.canvasSize, Qt::white, 0);
         for (int time = 0; time < 1000; time += 1000 / 24) {
             const QImage frame = Renderer::render(composition, composition.canvasSize, Qt::white, time);
@@ -239,6 +240,55 @@ private Q_SLOTS:
         m_canvas->manipulation().wheel(1);
         QVERIFY(m_canvas->model().itemWidth(12) > 130);
         QCOMPARE(m_canvas->model().itemMotion(12).kind, Kind::Sway);
+    }
+
+    void paintingAtTwoMomentsDiffersOnlyForAMovingItem_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("animated");  // a GIF of a red and a blue frame, 100 ms each
+        QTest::addColumn<bool>("differs");
+        QTest::newRow("still") << int(Kind::None) << false << false;
+        QTest::newRow("抖动") << int(Kind::Shake) << false << true;
+        QTest::newRow("旋转") << int(Kind::Spin) << false << true;
+        QTest::newRow("弹跳") << int(Kind::Bounce) << false << true;
+        QTest::newRow("呼吸") << int(Kind::Breathe) << false << true;
+        QTest::newRow("摇摆") << int(Kind::Sway) << false << true;
+        QTest::newRow("闪烁") << int(Kind::Blink) << false << true;
+        QTest::newRow("animated GIF") << int(Kind::None) << true << true;
+        QTest::newRow("animated GIF, 弹跳") << int(Kind::Bounce) << true << true;
+    }
+
+    void paintingAtTwoMomentsDiffersOnlyForAMovingItem()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, animated);
+        QFETCH(bool, differs);
+        CompositionModel model;
+        CanvasHandles handles(filledPng(25, 25, Qt::darkCyan), QFont());
+        CanvasView view(model, handles);
+        view.resize(397, 397);
+        qint64 time = 0;
+        view.playback().setClock([&time] { return time; });
+        Composition::Item item = picture(filled(120, 80, Qt::red), 130, 150);
+        if (animated)
+            item.bytes = Encoder::encode(Encoder::Format::Gif,
+                                         {{filled(120, 80, Qt::red), 100}, {filled(120, 80, Qt::blue), 100}});
+        const int id = model.addItem(item);
+        model.setItemMotion(id, {Kind(kind), 1000});
+        QCOMPARE(view.playback().playing(), differs);
+        const auto shotAt = [&](qint64 moment) {
+            time = moment;
+            view.playback().advance();
+            return view.grab().toImage();
+        };
+        const QImage rest = shotAt(0);
+        QCOMPARE(rest.pixelColor(190, 190), QColor(Qt::red));
+        // Within a period some moment shows the item off its rest; a whole period later it is back.
+        bool moved = false;
+        for (const qint64 moment : {100, 250, 400, 600, 750})
+            moved = moved || shotAt(moment) != rest;
+        QCOMPARE(moved, differs);
+        QCOMPARE(shotAt(3000), rest);
     }
 
 private:
