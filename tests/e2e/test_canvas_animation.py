@@ -1,0 +1,177 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The canvas plays motions and animated pictures on the real program."""
+
+import hashlib
+import json
+import os
+import subprocess
+import zipfile
+
+from harness import CANVAS_TITLE, PelmoraTestCase, Window, colour_box, is_green, is_red, wait_until
+
+MAIN_X, MAIN_Y = 50, 50
+FIRST_BODY_PICTURE = (MAIN_X + 87 + 42, MAIN_Y + 117 + 42)
+CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
+# The drawing area (动画框1) lies at (-1, -1) in the canvas window: box point (x, y) is window point (x - 1, y - 1).
+BOX_X, BOX_Y = CANVAS_X - 1, CANVAS_Y - 1
+# The strip at the canvas's right edge: a click there activates the canvas and hides the handles.
+CANVAS_STRIP = (CANVAS_X + 398, CANVAS_Y + 200)
+SAVE_DIALOG = "保存工程"
+
+# Menu rows from the menu's top: 4 px padding, 25 px entries, 9 px separators.
+# The layer menu's separators are its entries 3, 7, 11, 14 and 16; 动作 is entry 19.
+LAYER_SEPARATORS = {3, 7, 11, 14, 16}
+MOTION_ENTRY = 19
+# The 动作 submenu: 1 不动 ... 4 弹跳 ...; its separator is entry 8.
+MOTION_SEPARATORS = {8}
+STILL, BOUNCE = 1, 4
+
+
+def row_top(entry, separators):
+    y = 4
+    for number in range(1, entry):
+        y += 9 if number in separators else 25
+    return y
+
+
+def make_material(root):
+    """One body category holding one 200 x 100 picture: red on its left half, blue on its right."""
+    folder = os.path.join(root, "body", "块", "no face")
+    os.makedirs(folder)
+    subprocess.run(["convert", "-size", "100x100", "xc:#ff0000", "-size", "100x100", "xc:#0000ff",
+                    "+append", "PNG32:" + os.path.join(folder, "halves.png")], check=True)
+    os.makedirs(os.path.join(root, "face"))
+    return root
+
+
+class CanvasAnimationTest(PelmoraTestCase):
+
+    def canvas(self, app):
+        return app.window_shot(CANVAS_TITLE)
+
+    def at(self, x, y):
+        return BOX_X + x, BOX_Y + y
+
+    def start(self):
+        """The program with the notice card gone and one picture placed: 130 x 65 at (150, 150)."""
+        material = make_material(os.path.join(self.tmp, "material"))
+        self.bundle_dir = self.bundle(material=material, config_ini="[up]\r\nup=o\r\n")
+        app = self.launch(self.bundle_dir)
+        app.click(*FIRST_BODY_PICTURE)  # the notice card
+        app.click(*self.at(60, 60))
+        app.key("Delete")
+        app.click(*FIRST_BODY_PICTURE)
+        wait_until(lambda: colour_box(self.canvas(app), is_red) == (150, 150, 65, 65),
+                   message="the picture at (150, 150)\n" + app.output())
+        return app
+
+    def popup_at(self, app, left, top, what):
+        """The program's shown window whose top-left corner is (left, top): a menu just opened."""
+        def found():
+            for wid in app.program_windows():
+                window = Window(app.display, wid)
+                if window.is_viewable() and window.geometry()[:2] == (left, top):
+                    return window
+            return None
+        return wait_until(found, message="%s at (%d, %d)\n%s" % (what, left, top, app.output()))
+
+    def popup_beside(self, app, menu, top, what):
+        """The program's shown window right of the menu whose top is `top`: its submenu."""
+        menu_x, _, menu_w, _ = menu.geometry()
+
+        def found():
+            for wid in app.program_windows():
+                window = Window(app.display, wid)
+                if not window.is_viewable():
+                    continue
+                x, y, _, _ = window.geometry()
+                if y == top and menu_x + menu_w - 8 <= x <= menu_x + menu_w:
+                    return window
+            return None
+        return wait_until(found, message="%s beside the menu\n%s" % (what, app.output()))
+
+    def choose_motion(self, app, entry):
+        """Gives the selected object a motion through the layer menu and its 动作 submenu, with the mouse."""
+        sx, sy = self.at(200, 120)
+        app.click(sx, sy, button=3)
+        menu = self.popup_at(app, sx, sy, "the layer menu")
+        motion_top = sy + row_top(MOTION_ENTRY, LAYER_SEPARATORS)
+        app.click(sx + 40, motion_top + 12)
+        # The submenu's first entry is level with 动作.
+        submenu = self.popup_beside(app, menu, motion_top - 4, "the 动作 submenu")
+        x, y, _, _ = submenu.geometry()
+        app.click(x + 40, y + row_top(entry, MOTION_SEPARATORS) + 12)
+        wait_until(lambda: not menu.is_viewable() and not submenu.is_viewable(),
+                   message="the menus closed\n" + app.output())
+        app.sync()
+
+    def test_a_picture_given_bounce_jumps_until_it_stands_still_again(self):
+        app = self.start()
+        app.click(*self.at(200, 180))  # selects the picture
+        app.click(*CANVAS_STRIP)  # the handles out of the way; the selection stays
+        first = self.canvas(app)
+        self.assertEqual(self.canvas(app).mean_difference(first), 0, "a still canvas stays as it is")
+
+        self.choose_motion(app, BOUNCE)
+        shown = self.canvas(app)
+        wait_until(lambda: self.canvas(app).mean_difference(shown) > 0,
+                   message="the canvas changing by itself\n" + app.output())
+        # It leaves the ground upward and comes back.
+        wait_until(lambda: (colour_box(self.canvas(app), is_red) or (0, 999))[1] < 145,
+                   message="the picture off the ground\n" + app.output())
+        wait_until(lambda: colour_box(self.canvas(app), is_red) == (150, 150, 65, 65),
+                   message="the picture landing\n" + app.output())
+
+        self.choose_motion(app, STILL)
+
+        def at_rest_and_still():
+            shot = self.canvas(app)
+            return colour_box(shot, is_red) == (150, 150, 65, 65) and self.canvas(app).mean_difference(shot) == 0
+        wait_until(at_rest_and_still, message="the picture standing still again\n" + app.output())
+
+    def test_an_animated_gif_on_the_canvas_plays(self):
+        app = self.start()
+        # Saved as a composition (Ctrl+Alt+S, the proposed name taken with Enter) ...
+        app.click(*CANVAS_STRIP)
+        app.key("ctrl+alt+s")
+        app.window(SAVE_DIALOG)
+        app.sync()
+        app.key("Return")
+        saved = os.path.join(self.bundle_dir, "cache", "My project", "1.pelmora")
+        wait_until(lambda: os.path.exists(saved) and os.path.getsize(saved) > 0,
+                   message="%s\n%s" % (saved, app.output()))
+
+        # ... whose picture becomes a GIF of the same size: red|blue, then green|blue, 200 ms each.
+        gif = os.path.join(self.tmp, "halves.gif")
+        subprocess.run(["convert", "-delay", "20", "-loop", "0",
+                        "(", "-size", "100x100", "xc:#ff0000", "-size", "100x100", "xc:#0000ff", "+append", ")",
+                        "(", "-size", "100x100", "xc:#00ff00", "-size", "100x100", "xc:#0000ff", "+append", ")",
+                        gif], check=True)
+        with open(gif, "rb") as f:
+            gif_bytes = f.read()
+        self.assertEqual(gif_bytes[:6], b"GIF89a")
+        animated = os.path.join(self.tmp, "animated.pelmora")
+        with zipfile.ZipFile(saved) as source, zipfile.ZipFile(animated, "w") as target:
+            document = json.loads(source.read("composition.json"))
+            pictures = [item for item in document["items"] if item.get("kind") == "picture"]
+            self.assertEqual(len(pictures), 1)
+            old = pictures[0]["picture"]
+            new = "pictures/%s.gif" % hashlib.sha1(gif_bytes).hexdigest()
+            pictures[0]["picture"] = new
+            for name in source.namelist():
+                if name not in (old, "composition.json"):
+                    target.writestr(name, source.read(name))
+            target.writestr(new, gif_bytes)
+            target.writestr("composition.json", json.dumps(document))
+
+        # Dropped on the canvas, it opens and the picture plays its frames.
+        app.click(*CANVAS_STRIP)
+        app.key("ctrl+n")
+        app.sync()
+        source = self.drag_source([animated])
+        self.assertEqual(source.drag_to(CANVAS_X + 200, CANVAS_Y + 200), "dropped copy")
+        app.sync()
+        wait_until(lambda: colour_box(self.canvas(app), is_green) == (150, 150, 65, 65),
+                   message="the GIF's second frame\n" + app.output())
+        wait_until(lambda: colour_box(self.canvas(app), is_red) == (150, 150, 65, 65),
+                   message="the GIF's first frame again\n" + app.output())
