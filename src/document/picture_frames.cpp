@@ -24,10 +24,21 @@ bool PictureFrames::mayAnimate(const QByteArray &bytes)
     if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
         return true;
     if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
-        // acTL must come before the first IDAT.
-        const qsizetype control = bytes.indexOf("acTL");
-        const qsizetype data = bytes.indexOf("IDAT");
-        return control >= 0 && (data < 0 || control < data);
+        // acTL must come before the first IDAT: the chunks before it are walked
+        // by their lengths, so a still picture costs a few reads, not a scan.
+        qsizetype at = 8;
+        while (at + 8 <= bytes.size()) {
+            const auto *head = reinterpret_cast<const uchar *>(bytes.constData() + at);
+            const quint32 length =
+                (quint32(head[0]) << 24) | (quint32(head[1]) << 16) | (quint32(head[2]) << 8) | head[3];
+            const QByteArrayView type(bytes.constData() + at + 4, 4);
+            if (type == "acTL")
+                return true;
+            if (type == "IDAT")
+                return false;
+            at += qsizetype(length) + 12;
+        }
+        return false;
     }
     if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") {
         // An animated WebP is VP8X with the animation flag and an ANIM chunk next.
