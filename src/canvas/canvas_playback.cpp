@@ -37,35 +37,80 @@ void CanvasPlayback::review()
     if (!m_timer.isActive())
         return;
     m_timer.stop();
+    m_reaches.clear();
     // The last frame may have left an item off its place of rest.
-    if (!m_lastArea.isEmpty())
-        Q_EMIT frameDue(m_lastArea);
-    m_lastArea = QRegion();
+    QRegion last;
+    for (const QRect &rect : std::as_const(m_lastRects))
+        last += rect;
+    m_lastRects.clear();
+    if (!last.isEmpty())
+        Q_EMIT frameDue(last);
 }
 
 void CanvasPlayback::advance()
 {
     m_timeMs = m_clock();
-    const QRegion area = movingArea();
-    const QRegion due = area.united(m_lastArea);
-    m_lastArea = area;
+    const QList<QRect> now = movingRects();
+    QRegion due;
+    for (const QRect &rect : joined(now + m_lastRects))
+        due += rect;
+    m_lastRects = now;
     if (!due.isEmpty())
         Q_EMIT frameDue(due);
 }
 
 QRegion CanvasPlayback::movingArea() const
 {
-    const Composition &composition = m_model.composition();
     QRegion area;
+    for (const QRect &rect : movingRects())
+        area += rect;
+    return area;
+}
+
+QList<QRect> CanvasPlayback::movingRects() const
+{
+    const Composition &composition = m_model.composition();
+    QList<QRect> rects;
+    std::map<int, KeptReach> kept;
     for (const Composition::Item &item : composition.items) {
         const bool animated = item.isPicture() && composition.frames && composition.frames->durationMs(item.bytes) > 0;
         if (!item.motion.moves() && !animated)
             continue;
         const ItemShape &shape = m_model.shape(item.id);
-        if (!shape.paintedRect().isEmpty())
-            area += reach(item.motion, shape);
+        if (shape.paintedRect().isEmpty())
+            continue;
+        const auto found = m_reaches.find(item.id);
+        KeptReach known;
+        if (found != m_reaches.end() && found->second.motion == item.motion && found->second.rect == shape.rect()
+            && found->second.painted == shape.paintedRect())
+            known = found->second;
+        else
+            known = {item.motion, shape.rect(), shape.paintedRect(), reach(item.motion, shape)};
+        rects << known.reach;
+        kept.emplace(item.id, known);
     }
-    return area;
+    m_reaches = std::move(kept);
+    return joined(rects);
+}
+
+QList<QRect> CanvasPlayback::joined(QList<QRect> rects)
+{
+    bool joinedAny = true;
+    while (joinedAny) {
+        joinedAny = false;
+        for (qsizetype i = 0; i < rects.size() && !joinedAny; ++i) {
+            const QRect near = rects.at(i).adjusted(-kJoinGap, -kJoinGap, kJoinGap, kJoinGap);
+            for (qsizetype j = i + 1; j < rects.size(); ++j) {
+                if (near.intersects(rects.at(j))) {
+                    rects[i] = rects.at(i).united(rects.at(j));
+                    rects.removeAt(j);
+                    joinedAny = true;
+                    break;
+                }
+            }
+        }
+    }
+    return rects;
 }
 
 QRect CanvasPlayback::reach(const Composition::Motion &motion, const ItemShape &shape)

@@ -9,7 +9,10 @@
 #include <QRegion>
 #include <QTimer>
 
+#include <QList>
+
 #include <functional>
+#include <map>
 
 class CompositionModel;
 class ItemShape;
@@ -43,7 +46,9 @@ public:
     void advance();
 
     // The area (area pixels) the moving items and animated pictures can cover
-    // at any moment.
+    // at any moment: their reaches, those that meet or nearly meet joined into
+    // one rectangle, so that a frame draws a few rectangles rather than many
+    // slivers.
     QRegion movingArea() const;
     // The area an item of that shape can cover over its motion, grown by
     // kReachMargin; its painted area for an item that stands still.
@@ -59,7 +64,22 @@ private:
     QElapsedTimer m_elapsed;
     std::function<qint64()> m_clock;
     qint64 m_timeMs = 0;
+    struct KeptReach
+    {
+        Composition::Motion motion;
+        QRect rect;
+        QRect painted;
+        QRect reach;
+    };
+
+    QList<QRect> movingRects() const;
+    // Joins rectangles that meet or lie within kJoinGap of each other until none do.
+    static QList<QRect> joined(QList<QRect> rects);
+    static constexpr int kJoinGap = 8;
+
     // What the last frame drew again: a moving item dragged away leaves its
     // motion's traces there, which the next frame covers.
-    QRegion m_lastArea;
+    QList<QRect> m_lastRects;
+    // Each moving item's reach as last worked out, kept while its place and motion stay.
+    mutable std::map<int, KeptReach> m_reaches;
 };

@@ -54,7 +54,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    static constexpr int kMostPartsApart = 4;
+    static constexpr int kMostPartsApart = 8;
 
     void leftPress(QMouseEvent *event);
 
