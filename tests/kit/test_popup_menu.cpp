@@ -277,6 +277,24 @@ private Q_SLOTS:
         QVERIFY(!fixture.submenu->window());
     }
 
+    void clickOutsideBothClosesTheWholeChain()
+    {
+        SubmenuFixture fixture;
+        QWidget *window = fixture.open();
+        QVERIFY(window);
+        QTest::mouseClick(window, Qt::LeftButton, {}, fixture.menu.entryRect(8).center());
+        QWidget *sub = fixture.submenu->window();
+        QVERIFY(sub);
+        QVERIFY(QTest::qWaitForWindowExposed(sub));
+        const QPoint away = sub->mapFromGlobal(window->geometry().bottomLeft() + QPoint(-40, 60));
+        QVERIFY(!sub->rect().contains(away));
+        QTest::mouseClick(sub, Qt::LeftButton, {}, away);
+        QVERIFY(!fixture.submenu->window());
+        QVERIFY(!fixture.menu.window());
+        QVERIFY(fixture.chosen.isEmpty());
+        QVERIFY(fixture.subChosen.isEmpty());
+    }
+
     void keyboardReachesTheSubmenu_data()
     {
         QTest::addColumn<QList<int>>("keys");
