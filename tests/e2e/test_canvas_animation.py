@@ -116,11 +116,14 @@ class CanvasAnimationTest(PelmoraTestCase):
         shown = self.canvas(app)
         wait_until(lambda: self.canvas(app).mean_difference(shown) > 0,
                    message="the canvas changing by itself\n" + app.output())
-        # It leaves the ground upward and comes back.
-        wait_until(lambda: (colour_box(self.canvas(app), is_red) or (0, 999))[1] < 145,
-                   message="the picture off the ground\n" + app.output())
-        wait_until(lambda: colour_box(self.canvas(app), is_red) == (150, 150, 65, 65),
-                   message="the picture landing\n" + app.output())
+        # It leaves the ground upward (a quarter of its 65 px height at the top) and comes back
+        # down.
+        def top():
+            box = colour_box(self.canvas(app), is_red)
+            self.assertEqual((box[0], box[2]), (150, 65))  # straight up and down
+            return box[1]
+        wait_until(lambda: top() < 139, message="the picture high off the ground\n" + app.output())
+        wait_until(lambda: top() > 146, message="the picture near the ground again\n" + app.output())
 
         self.choose_motion(app, STILL)
 
@@ -128,6 +131,30 @@ class CanvasAnimationTest(PelmoraTestCase):
             shot = self.canvas(app)
             return colour_box(shot, is_red) == (150, 150, 65, 65) and self.canvas(app).mean_difference(shot) == 0
         wait_until(at_rest_and_still, message="the picture standing still again\n" + app.output())
+
+    def test_the_menu_key_and_shift_f10_reach_the_motions_from_the_keyboard(self):
+        app = self.start()
+        app.click(*self.at(200, 180))  # selects the picture; the canvas takes the keys
+        centre = self.at(214, 182)  # the picture's centre
+        for keys in ("Menu", "shift+F10"):
+            app.key(keys)
+            menu = self.popup_at(app, *centre, what="the layer menu opened by %s" % keys)
+            # Up from nothing marks the last entry, 动作; Right opens its submenu at 不动; two
+            # Downs reach 旋转.
+            app.key("Up", "Right", "Down", "Down", "Return")
+            wait_until(lambda: not menu.is_viewable(), message="the menu closed\n" + app.output())
+            shown = self.canvas(app)
+            wait_until(lambda: self.canvas(app).mean_difference(shown) > 0,
+                       message="the picture turning after %s\n%s" % (keys, app.output()))
+            # Back to 不动 the same way.
+            app.key(keys)
+            menu = self.popup_at(app, *centre, what="the layer menu opened by %s again" % keys)
+            app.key("Up", "Right", "Return")
+
+            def at_rest_and_still():
+                shot = self.canvas(app)
+                return colour_box(shot, is_red) == (150, 150, 65, 65) and self.canvas(app).mean_difference(shot) == 0
+            wait_until(at_rest_and_still, message="the picture standing still again\n" + app.output())
 
     def test_an_animated_gif_on_the_canvas_plays(self):
         app = self.start()
