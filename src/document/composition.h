@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "document/item_picture.h"
 #include "document/picture_frames.h"
 
 #include <QByteArray>
@@ -98,10 +99,11 @@ struct Composition
         // clipboard and the program's own card). `picture` is what is drawn:
         // the bytes decoded, and for a picture of the user's own shrunk to fit
         // the canvas, so its size (`picture.size()`) is part of the document.
-        // Composition::decodePicture gives it back from the bytes and that size.
+        // Composition::decodePicture gives it back from the bytes and that size;
+        // a composition read from a file decodes it when first drawn or hit.
         QByteArray bytes;
         QString source;
-        QImage picture;  // premultiplied ARGB; null for captions
+        ItemPicture picture;  // premultiplied ARGB; null for captions
 
         // Captions. Empty text is an item that draws nothing and is never hit.
         QString text;

@@ -4,6 +4,7 @@
 #include "document/renderer.h"
 #include "runtime/new_file.h"
 #include "runtime/own_picture.h"
+#include "runtime/picture_completeness.h"
 #include "runtime/zip_archive.h"
 
 #include <QBuffer>
@@ -17,17 +18,17 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace {
 
 const QString kFormatName = QStringLiteral("pelmora-composition");
 const QString kPictureFolder = QStringLiteral("pictures/");
+// The formats of the pictures the program takes in.
+const QSet<QByteArray> kPictureFormats{"png", "jpeg", "gif", "bmp", "webp"};
 // Zoom beyond a thousandfold of a picture is no sticker; it bounds the arithmetic of a hostile file.
 constexpr int kMaxZoom = 1000 * 1000;
 constexpr int kMaxCoordinate = 1000 * 1000;
@@ -147,8 +148,7 @@ public:
             return refuse(m_refusal, m_detail);
         if (m_bad)
             return refuse(CompositionFile::Refusal::Malformed);
-        if (!decodePictures(composition, sizes))
-            return refuse(CompositionFile::Refusal::BadPicture);
+        deferPictures(composition, sizes);
         CompositionFile::Loaded loaded;
         loaded.composition = std::move(composition);
         return loaded;
@@ -285,51 +285,42 @@ private:
             return item;
         }
         item.bytes = *bytes;
-        // The picture's own size is looked at before anything is decoded.
+        // Only the picture's header is read here, and its container checked to
+        // run to its end; its pixels are decoded when first drawn.
         QByteArray data(item.bytes);
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         const QSize own = reader.size();
+        const QByteArray format = reader.format();
         if (own.width() > OwnPicture::kMaxSide || own.height() > OwnPicture::kMaxSide)
             fail(CompositionFile::Refusal::PictureTooLarge, entry);
+        else if (!kPictureFormats.contains(format) || own.isEmpty()
+                 || PictureCompleteness::endsEarly(item.bytes, format))
+            fail(CompositionFile::Refusal::BadPicture, entry);
         m_pictureSize = size;
         return item;
     }
 
-    // Decodes every picture at its saved size, each file and size once, on
-    // every processor; false when one does not decode.
-    static bool decodePictures(Composition &composition, const QList<QSize> &sizes)
+    // Gives every picture its saved size, to be decoded when first drawn or
+    // hit; a file and size met again shares the first one's decoding.
+    static void deferPictures(Composition &composition, const QList<QSize> &sizes)
     {
-        QHash<QPair<QByteArray, QSize>, qsizetype> first;  // bytes are shared, so the key costs no copy
-        QList<qsizetype> decodedFrom(composition.items.size(), -1);
-        std::vector<QImage> pictures(size_t(composition.items.size()));
-        QThreadPool pool;
+        // Items of one archive entry share its bytes: their storage names the file.
+        QHash<QPair<quintptr, QSize>, ItemPicture> first;
         for (qsizetype i = 0; i < composition.items.size(); ++i) {
             if (!sizes.at(i).isValid())
                 continue;
-            const QByteArray &bytes = composition.items.at(i).bytes;
-            const auto key = qMakePair(bytes, sizes.at(i));
-            if (const auto found = first.constFind(key); found != first.cend()) {
-                decodedFrom[i] = *found;
+            Composition::Item &item = composition.items[i];
+            const auto key = qMakePair(quintptr(item.bytes.constData()), sizes.at(i));
+            const auto found = first.constFind(key);
+            if (found != first.cend()) {
+                item.picture = *found;
                 continue;
             }
-            first.insert(key, i);
-            decodedFrom[i] = i;
-            QImage *into = &pictures[size_t(i)];
-            const QSize size = sizes.at(i);
-            pool.start([into, bytes, size] { *into = Composition::decodePicture(bytes, size); });
+            item.picture = ItemPicture::deferred(item.bytes, sizes.at(i));
+            first.insert(key, item.picture);
         }
-        pool.waitForDone();
-        for (qsizetype i = 0; i < composition.items.size(); ++i) {
-            if (decodedFrom.at(i) < 0)
-                continue;
-            const QImage &picture = pictures[size_t(decodedFrom.at(i))];
-            if (picture.isNull())
-                return false;
-            composition.items[i].picture = picture;
-        }
-        return true;
     }
 
     void fail(CompositionFile::Refusal refusal, const QString &detail)

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/picture_frames.h"
 
+#include "document/composition.h"
 #include "runtime/animated_picture.h"
 
 #include <QMutexLocker>
+
+#include <set>
 
 struct PictureFrames::Entry
 {
@@ -98,6 +101,27 @@ PictureFrames::Frame PictureFrames::frameAt(const QByteArray &bytes, qint64 time
         m_held += bytesOf;
     }
     return frame;
+}
+
+void PictureFrames::keepOnly(const Composition &composition)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_entries.empty())
+        return;
+    std::set<std::pair<const char *, qsizetype>> shown;
+    for (const Composition::Item &item : composition.items) {
+        if (item.isPicture())
+            shown.emplace(item.bytes.constData(), item.bytes.size());
+    }
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (shown.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        for (const auto &kept : it->second->held)
+            m_held -= kept.second.sizeInBytes();
+        it = m_entries.erase(it);
+    }
 }
 
 qint64 PictureFrames::heldBytes() const

@@ -10,6 +10,7 @@
 #include <utility>
 
 class AnimatedPicture;
+struct Composition;
 
 // The frames of a composition's animated pictures (GIF, APNG, animated WebP),
 // shared by every copy of the composition. A picture's bytes are looked at when
@@ -42,6 +43,10 @@ public:
     };
     // The frame shown `timeMs` after the start, the animation looping forever.
     Frame frameAt(const QByteArray &bytes, qint64 timeMs);
+
+    // Lets go of the pictures `composition` does not show (removed items):
+    // their frames are decoded again should they come back.
+    void keepOnly(const Composition &composition);
 
     qint64 budgetBytes() const { return m_budget; }
     // The bytes of the decoded frames kept now.

@@ -7,10 +7,13 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QSet>
+#include <QThreadPool>
 
 #include <list>
 #include <map>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,27 @@ DrawnPictures &drawnPictures()
 {
     thread_local DrawnPictures pictures;
     return pictures;
+}
+
+// Pictures not decoded yet (those of a composition just read from a file) are
+// decoded side by side on every processor before the first of them is drawn,
+// each once however many items show it.
+void decodePending(const Composition &composition)
+{
+    std::vector<ItemPicture> pending;
+    QSet<qint64> seen;
+    for (const Composition::Item &item : composition.items) {
+        if (item.isPicture() && !item.picture.isDecoded() && !seen.contains(item.picture.cacheKey())) {
+            seen.insert(item.picture.cacheKey());
+            pending.push_back(item.picture);
+        }
+    }
+    if (pending.size() < 2)
+        return;
+    QThreadPool pool;
+    for (const ItemPicture &picture : pending)
+        pool.start([picture] { picture.image(); });
+    pool.waitForDone();
 }
 
 }  // namespace
@@ -139,6 +163,9 @@ bool Renderer::moves(const Composition &composition)
 void Renderer::paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
                      int afterLayer, const std::function<void()> &after, qint64 timeMs)
 {
+    decodePending(composition);
+    if (timeMs != 0 && composition.frames)
+        composition.frames->keepOnly(composition);
     bool afterDone = !after;
     for (const Composition::Item &item : composition.items) {
         if (!afterDone && item.layer > afterLayer) {

@@ -160,6 +160,7 @@ private Q_SLOTS:
     void animatedPicturesShowTheFrameOfTheMoment();
     void framesFollowZoomTurnAndFlip();
     void aLongGifStaysWithinTheBudgetAndIsShared();
+    void framesOfRemovedPicturesAreLetGo();
     void loopLength_data();
     void loopLength();
 };
@@ -461,6 +462,29 @@ void TestAnimation::aLongGifStaysWithinTheBudgetAndIsShared()
     for (const int i : {1999, 3, 1500, 1024})
         QCOMPARE(Renderer::render(composition, composition.canvasSize, Qt::white, qint64(i) * kDelayMs).pixel(70, 70),
                  colourOf(i));
+}
+
+void TestAnimation::framesOfRemovedPicturesAreLetGo()
+{
+    Composition composition;
+    composition.items << pictureItem(11, animated(QStringLiteral("gif")), 10, 10);
+    const qint64 frameBytes = 30 * 20 * 4;
+    for (const qint64 t : {60, 200})
+        Renderer::render(composition, composition.canvasSize, Qt::white, t);
+    QCOMPARE(composition.frames->heldBytes(), 2 * frameBytes);
+
+    // The GIF removed and a WebP placed: only the WebP's frame is held.
+    const Composition earlier = composition;
+    composition.items.clear();
+    composition.items << pictureItem(12, animated(QStringLiteral("webp")), 10, 10);
+    Renderer::render(composition, composition.canvasSize, Qt::white, 60);
+    QCOMPARE(composition.frames->heldBytes(), frameBytes);
+
+    // Back to the GIF (an undo): its frames come again.
+    const QPoint probe = earlier.area.topLeft() + QPoint(25, 20);
+    QVERIFY(near(Renderer::render(earlier, earlier.canvasSize, Qt::white, 60).pixel(probe), qRgb(0, 255, 0)));
+    QVERIFY(near(Renderer::render(earlier, earlier.canvasSize, Qt::white, 200).pixel(probe), qRgb(0, 0, 255)));
+    QCOMPARE(earlier.frames->heldBytes(), 2 * frameBytes);
 }
 
 void TestAnimation::loopLength_data()

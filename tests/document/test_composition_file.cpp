@@ -339,6 +339,27 @@ private Q_SLOTS:
         }
     }
 
+    // Opening reads each picture's header only; the pixels are decoded when
+    // first drawn, the same as a composition decoded at once.
+    void picturesAreDecodedWhenFirstDrawn()
+    {
+        const Composition original = sample();
+        const CompositionFile::Loaded loaded =
+            CompositionFile::fromBytes(CompositionFile::toBytes(original), QStringLiteral("1.pelmora"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        const Composition &back = loaded.composition;
+        for (const Composition::Item &item : back.items) {
+            QVERIFY(!item.picture.isDecoded() || !item.isPicture());
+            QCOMPARE(item.picture.size(), original.item(item.id)->picture.size());
+        }
+        // The two items of one file and size share one decoding.
+        QCOMPARE(back.items.at(0).picture.cacheKey(), back.items.at(1).picture.cacheKey());
+        QCOMPARE(Renderer::render(back, back.canvasSize, Qt::transparent),
+                 Renderer::render(original, original.canvasSize, Qt::transparent));
+        for (const Composition::Item &item : back.items)
+            QVERIFY(item.picture.isDecoded());
+    }
+
     void hostileFilesAreRefusedWithAReason_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -404,6 +425,24 @@ private Q_SLOTS:
                                }
                            })
             << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
+        QTest::newRow("picture cut short")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) {
+                               for (ZipArchive::Entry &e : entries) {
+                                   if (e.name.startsWith(QStringLiteral("pictures/")) && e.name.endsWith(QStringLiteral(".png")))
+                                       e.bytes.chop(30);
+                               }
+                           })
+            << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
+        QTest::newRow("picture of words")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) {
+                               for (ZipArchive::Entry &e : entries) {
+                                   if (e.name.endsWith(QStringLiteral(".jpg")))
+                                       e.bytes = QByteArray("no picture here, only words").repeated(40);
+                               }
+                           })
+            << Refusal::BadPicture << QString();
         QTest::newRow("json cut short")
             << withEntries(composition,
                            [](QList<ZipArchive::Entry> &entries) { entries[0].bytes.chop(10); })
