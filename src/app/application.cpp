@@ -6,6 +6,7 @@
 #include "canvas/canvas_window.h"
 #include "document/composition_file.h"
 #include "document/recovery.h"
+#include "export/animated_sticker.h"
 #include "export/caption_window.h"
 #include "export/color_swatch_button.h"
 #include "export/save_and_copy.h"
@@ -94,6 +95,7 @@ void Application::start()
     m_projectMenu->setAskSavePath(ProjectMenu::saveDialog(m_mainWindow));
     m_projectMenu->setAskOpenPath(ProjectMenu::openDialog(m_mainWindow));
     addProjectKeys(m_mainWindow);
+    addAnimationKeys(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
     // Closed by the system, MainWindow (with its owned canvas and caption
     // windows) is destroyed; the program goes on while another window is open.
@@ -222,6 +224,16 @@ void Application::addProjectKeys(QWidget *window)
     key("Ctrl+Alt+S", &ProjectMenu::save);
 }
 
+void Application::addAnimationKeys(QWidget *window)
+{
+    for (const bool transparent : {false, true}) {
+        auto *shortcut = new QShortcut(
+            QKeySequence(transparent ? QStringLiteral("Ctrl+Shift+G") : QStringLiteral("Ctrl+G")), window);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, transparent] { runSaveAnimation(transparent); });
+    }
+}
+
 void Application::openProjectMenu(const QPoint &screenPoint)
 {
     if (m_projectMenu)
@@ -329,6 +341,8 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
     m_saveAndCopy->setToastCallback(&ToastWindow::showToast);
     m_transparentSticker = std::make_unique<TransparentSticker>(m_runDirectory, model);
     m_transparentSticker->setToastCallback(&ToastWindow::showToast);
+    m_animatedSticker = std::make_unique<AnimatedSticker>(m_runDirectory, model);
+    m_animatedSticker->setToastCallback(&ToastWindow::showToast);
     connect(m_captionWindow, &CaptionWindow::saveRequested, this, &Application::runSaveAndCopy);
     connect(m_captionWindow, &CaptionWindow::openFolderRequested, this, [this] {
         if (m_saveAndCopy)
@@ -339,33 +353,53 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
 
 void Application::runSaveAndCopy()
 {
-    runOutput([this] {
+    runOutput([this](const std::function<void()> &finished) {
         if (m_saveAndCopy)
             m_saveAndCopy->saveAndCopy();
+        finished();
     });
 }
 
 void Application::runSaveTransparentSticker()
 {
-    runOutput([this] {
+    runOutput([this](const std::function<void()> &finished) {
         if (m_transparentSticker)
             m_transparentSticker->saveAndCopy();
+        finished();
     });
 }
 
 void Application::runCopyToClipboard()
 {
-    runOutput([this] {
+    runOutput([this](const std::function<void()> &finished) {
         if (m_saveAndCopy)
             m_saveAndCopy->copyToClipboard();
+        finished();
     });
 }
 
-void Application::runOutput(std::function<void()> output)
+void Application::runSaveAnimation(bool transparent)
+{
+    runOutput([this, transparent](const std::function<void()> &finished) {
+        if (!m_animatedSticker) {
+            finished();
+            return;
+        }
+        m_animatedSticker->saveAndCopy(transparent ? AnimatedSticker::Ground::Transparent
+                                                   : AnimatedSticker::Ground::Own,
+                                       [finished](const QString &) { finished(); });
+    });
+}
+
+void Application::runOutput(Output output)
 {
     m_waitingOutputs.push_back(std::move(output));
-    if (m_outputRunning)
-        return;
+    if (!m_outputRunning)
+        runWaitingOutputs();
+}
+
+void Application::runWaitingOutputs()
+{
     m_outputRunning = true;
     while (!m_waitingOutputs.empty()) {
         // A closing program makes no further pictures.
@@ -373,9 +407,24 @@ void Application::runOutput(std::function<void()> output)
             m_waitingOutputs.clear();
             break;
         }
-        const std::function<void()> next = std::move(m_waitingOutputs.front());
+        const Output next = std::move(m_waitingOutputs.front());
         m_waitingOutputs.pop_front();
-        next();
+        // Whether `next` finished before it returned; when it did not, it goes on
+        // from the event loop and its `finished` takes up the waiting ones.
+        auto state = std::make_shared<int>(0);  // 0 running, 1 finished inside, 2 returned
+        QPointer<Application> self(this);
+        next([self, state] {
+            if (*state == 0) {
+                *state = 1;
+            } else if (*state == 2 && self) {
+                *state = 1;
+                self->runWaitingOutputs();
+            }
+        });
+        if (*state == 0) {
+            *state = 2;
+            return;
+        }
     }
     m_outputRunning = false;
 }
@@ -454,6 +503,7 @@ void Application::exitRoutine()
     m_material.reset();
     m_saveAndCopy.reset();
     m_transparentSticker.reset();
+    m_animatedSticker.reset();
     m_projectMenu.reset();
     for (const QPointer<QWidget> &window : others)
         delete window.data();
