@@ -6,10 +6,10 @@
 #include <algorithm>
 
 // The smallest rectangle around the pixels of a width x height grid for which
-// `marked(x, y)` holds; empty when none does. The rows above and below are
-// found first, scanning whole rows from each end, and between them each row is
-// looked at only outside the columns already known to be inside, so a change
-// in a small part of a large picture costs little more than two row scans.
+// `marked(x, y)` holds; empty when none does. The first and the last marked
+// rows are found scanning whole rows from each end; each row between them is
+// looked at only outside the columns already known to be inside, so a large
+// marked area costs little more than its edges. No pixel is looked at twice.
 class PixelBounds
 {
 public:
@@ -40,13 +40,14 @@ public:
         }
         if (top == height)
             return {};
-        int right = lastInRow(top, left, width);
+        // Past the pixel already found, so that no pixel is looked at twice.
+        int right = std::max(left, lastInRow(top, left + 1, width));
         int bottom = height - 1;
         for (; bottom > top; --bottom) {
             const int first = firstInRow(bottom, 0, width);
             if (first >= 0) {
                 left = std::min(left, first);
-                right = std::max(right, lastInRow(bottom, first, width));
+                right = std::max({right, first, lastInRow(bottom, first + 1, width)});
                 break;
             }
         }
