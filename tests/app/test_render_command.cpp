@@ -260,7 +260,7 @@ private Q_SLOTS:
         // Read back by decoders that are not ours.
         QProcess tool;
         if (gif)
-            tool.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%T %w %h\n"), path(output)});
+            tool.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%T %W %H\n"), path(output)});
         else
             tool.start(QStringLiteral("webpmux"), {QStringLiteral("-info"), path(output)});
         QVERIFY(tool.waitForFinished(60000));
@@ -279,7 +279,23 @@ private Q_SLOTS:
                      qPrintable(info));
             QVERIFY(info.contains(QStringLiteral("Number of frames: 25")));
             QVERIFY(info.contains(QStringLiteral("Loop Count : 0")));
-            QCOMPARE(info.contains(QStringLiteral("transparency")), transparent);
+            // No.: width height alpha x_offset y_offset duration dispose blend ...
+            QList<QStringList> rows;
+            for (const QString &line : info.split(QLatin1Char('\n'))) {
+                const QStringList fields = line.simplified().split(QLatin1Char(' '));
+                if (fields.size() >= 10 && fields.first().endsWith(QLatin1Char(':')) && fields.first().at(0).isDigit())
+                    rows.append(fields);
+            }
+            QCOMPARE(rows.size(), 25);
+            for (const QStringList &row : std::as_const(rows))
+                QCOMPARE(row.at(6), QStringLiteral("40"));
+            // The opaque animation starts with its whole ground; the transparent one has none to store.
+            const QStringList whole{QString::number(expectedSize.width()), QString::number(expectedSize.height()),
+                                    QStringLiteral("no"), QStringLiteral("0"), QStringLiteral("0")};
+            if (transparent)
+                QCOMPARE(rows.first().at(3), QStringLiteral("yes"));
+            else
+                QCOMPARE(rows.first().mid(1, 5), whole);
         }
         // The same file the program's own output makes of the composition.
         Composition sized = moving();

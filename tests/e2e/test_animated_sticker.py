@@ -10,7 +10,7 @@ import unittest
 import urllib.parse
 import zipfile
 
-from harness import CANVAS_TITLE, TOAST_TITLE, Image, PelmoraTestCase, is_red, netpbm_header, run, wait_until
+from harness import CANVAS_TITLE, MAIN_TITLE, TOAST_TITLE, Image, PelmoraTestCase, is_red, netpbm_header, run, wait_until
 
 # A red bar with a blue end, shaken once a second: every frame of a loop differs.
 BAR_W, BAR_H = 160, 60
@@ -123,6 +123,9 @@ class AnimatedStickerTest(PelmoraTestCase):
 
     def test_ctrl_g_saves_the_animation_and_copies_the_file(self):
         bundle, app = self.start_with_shaken_bar()
+        # From the main window (its header band takes the keys).
+        x, y, _, _ = app.window(MAIN_TITLE).geometry()
+        app.click(x + 400, y + 30)
         path, data = self.saved(app, bundle, "ctrl+g", "1.gif")
 
         frames = coalesced(path, os.path.join(self.tmp, "frames"))
@@ -146,7 +149,7 @@ class AnimatedStickerTest(PelmoraTestCase):
     def test_ctrl_shift_g_saves_a_transparent_animation_cut_to_what_moves(self):
         bundle, app = self.start_with_shaken_bar()
         # From the canvas window as well as from the main window.
-        x, y, w, h = app.window(CANVAS_TITLE).geometry()
+        x, y, _, _ = app.window(CANVAS_TITLE).geometry()
         app.click(x + 20, y + 20)
         path, data = self.saved(app, bundle, "ctrl+shift+g", "1.gif")
 
