@@ -412,20 +412,16 @@ void Application::runWaitingOutputs()
         }
         const Output next = std::move(m_waitingOutputs.front());
         m_waitingOutputs.pop_front();
-        // Whether `next` finished before it returned; when it did not, it goes on
-        // from the event loop and its `finished` takes up the waiting ones.
-        auto state = std::make_shared<int>(0);  // 0 running, 1 finished inside, 2 returned
-        QPointer<Application> self(this);
-        next([self, state] {
-            if (*state == 0) {
-                *state = 1;
-            } else if (*state == 2 && self) {
-                *state = 1;
+        // `finished` runs once: inside `next`, and the loop goes on here, or
+        // later from the event loop, and then it takes up the waiting ones.
+        enum class Stage { Running, Finished, Waiting };
+        auto stage = std::make_shared<Stage>(Stage::Running);
+        next([self = QPointer<Application>(this), stage] {
+            if (std::exchange(*stage, Stage::Finished) == Stage::Waiting && self)
                 self->runWaitingOutputs();
-            }
         });
-        if (*state == 0) {
-            *state = 2;
+        if (*stage == Stage::Running) {
+            *stage = Stage::Waiting;
             return;
         }
     }

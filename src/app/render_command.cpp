@@ -27,7 +27,7 @@ const char kUsage[] = "用法：pelmora render 工程.pelmora -o 输出.jpg|.png
                       "不开窗口，把工程画成图片：.jpg 与“保存并复制”的图片相同，.png 与透明贴纸相同；\n"
                       "画成动图：.gif 与“保存动图并复制”的动图相同，.webp 是同样的 WebP 动图。\n"
                       "  --size 宽x高     与输出像素大小的两个框相同：0 为画布大小，负数为百分比（-50 为一半）\n"
-                      "  --transparent    动图画在透明底上，与“保存透明动图并复制”相同（只用于 .gif、.webp）\n"
+                      "  --transparent    .gif、.webp 画在透明底上，与“保存透明动图并复制”相同\n"
                       "  --caption1/2     换掉第一行或第二行文字\n"
                       "  --captions 文件  每行一对文字，用 Tab 隔开；每行出一张图，输出名里的 %d 换成序号\n"
                       "\n"
