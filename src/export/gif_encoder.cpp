@@ -41,26 +41,36 @@ GifFileType *asGif(void *handle)
 }
 
 // Straight RGBA with the alpha decided: under half opaque becomes (0, 0, 0, 0),
-// the rest keeps its colour at full opacity.
+// the rest is composed on white at full opacity. Premultiplied pixels (the
+// renderer's own) compose on white without a division: a premultiplied colour
+// over white is the colour plus 255 - alpha.
 QImage binaryAlpha(const QImage &frame)
 {
-    QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull() || !frame.hasAlphaChannel())
-        return rgba;
+    const bool opaqueSource = frame.format() == QImage::Format_RGB32;
+    const QImage source = opaqueSource || frame.format() == QImage::Format_ARGB32_Premultiplied
+        ? frame
+        : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage rgba(source.size(), QImage::Format_RGBA8888);
+    if (source.isNull() || rgba.isNull())
+        return {};
     const int width = rgba.width();
     const int height = rgba.height();
     for (int y = 0; y < height; ++y) {
-        auto *px = reinterpret_cast<quint32 *>(rgba.scanLine(y));
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *out = reinterpret_cast<quint32 *>(rgba.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            auto *bytes = reinterpret_cast<uchar *>(px + x);
-            const int a = bytes[3];
-            if (a < 128) {
-                px[x] = 0;
-            } else if (a < 255) {
-                for (int c = 0; c < 3; ++c)
-                    bytes[c] = static_cast<uchar>((bytes[c] * a + 255 * (255 - a) + 127) / 255);
-                bytes[3] = 255;
+            const QRgb pixel = in[x];
+            const int alpha = opaqueSource ? 255 : qAlpha(pixel);
+            if (alpha < 128) {
+                out[x] = 0;
+                continue;
             }
+            const int lift = 255 - alpha;
+            auto *bytes = reinterpret_cast<uchar *>(out + x);
+            bytes[0] = static_cast<uchar>(qRed(pixel) + lift);
+            bytes[1] = static_cast<uchar>(qGreen(pixel) + lift);
+            bytes[2] = static_cast<uchar>(qBlue(pixel) + lift);
+            bytes[3] = 255;
         }
     }
     return rgba;
@@ -76,17 +86,22 @@ bool opaque(quint32 pixel)
     return pixel != 0;  // binaryAlpha leaves transparent pixels all zero
 }
 
+// The bounds of the pixels of `within` (the whole picture by default) where
+// `differs` holds between a and b.
 template<typename Differs>
-QRect boundsWhere(const QImage &a, const QImage &b, Differs differs)
+QRect boundsWhere(const QImage &a, const QImage &b, Differs differs, QRect within = QRect())
 {
-    const uchar *bitsA = a.constBits();
-    const uchar *bitsB = b.constBits();
+    if (within.isNull())
+        within = a.rect();
     const qsizetype strideA = a.bytesPerLine();
     const qsizetype strideB = b.bytesPerLine();
-    return PixelBounds::of(a.width(), a.height(), [=](int x, int y) {
+    const uchar *bitsA = a.constBits() + within.top() * strideA + within.left() * qsizetype(sizeof(quint32));
+    const uchar *bitsB = b.constBits() + within.top() * strideB + within.left() * qsizetype(sizeof(quint32));
+    const QRect found = PixelBounds::of(within.width(), within.height(), [=](int x, int y) {
         return differs(reinterpret_cast<const quint32 *>(bitsA + y * strideA)[x],
                        reinterpret_cast<const quint32 *>(bitsB + y * strideB)[x]);
     });
+    return found.isEmpty() ? found : found.translated(within.topLeft());
 }
 
 // The two tests of a pixel shown and the same pixel in the next frame, as
@@ -341,7 +356,8 @@ bool GifEncoder::addFrame(const QImage &frame, int delayMs)
         }
         // Pixels the next frame leaves transparent where this one is opaque can
         // only go by disposing this frame's rectangle, grown to cover them.
-        const QRect holes = boundsWhere(m_pending.picture, picture, uncovered);
+        // Every such pixel changed: it lies within the changes.
+        const QRect holes = boundsWhere(m_pending.picture, picture, uncovered, changes);
         QImage nextBase = m_pending.picture;
         if (!holes.isEmpty()) {
             m_pending.clearsAfter = true;
