@@ -5,8 +5,9 @@
 // bytes, and the mean PSNR of the decoded frames against the rendered ones, both
 // composed on white. Targets: GIF under 0.25 s, at most 350 KB, at least 33 dB;
 // WebP under 0.30 s, at most 230 KB, at least 34 dB. Beside the wall-clock time
-// the processor time of the thread is shown: on a machine shared with other work
-// the wall clock also counts the time the thread waited for a processor.
+// the processor time is shown, of the thread that renders and of all threads
+// (the encoders work on threads of their own too): on a machine shared with
+// other work the wall clock also counts the time spent waiting for a processor.
 //   QT_QPA_PLATFORM=offscreen ./bench/export/bench_animation [folder to keep the files in]
 
 #include "export/encoder.h"
@@ -102,11 +103,21 @@ QImage renderFrame(const QImage &captionLayer, const QImage &picture, int index)
     return frame;
 }
 
-double threadCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double threadCpuSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processCpuSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 QImage onWhite(const QImage &picture)
@@ -145,9 +156,11 @@ void run(Encoder::Format format, const char *name, double targetSeconds, qint64 
     QImage captionLayer;
     std::vector<double> times;
     std::vector<double> cpu;
+    std::vector<double> allCpu;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer timer;
         const double cpuStart = threadCpuSeconds();
+        const double allCpuStart = processCpuSeconds();
         timer.start();
         captionLayer = caption();
         const std::unique_ptr<Encoder> encoder = Encoder::create(format, 0);
@@ -156,11 +169,14 @@ void run(Encoder::Format format, const char *name, double targetSeconds, qint64 
         bytes = encoder->finish();
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         cpu.push_back(threadCpuSeconds() - cpuStart);
+        allCpu.push_back(processCpuSeconds() - allCpuStart);
     }
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
+    std::sort(allCpu.begin(), allCpu.end());
     const double seconds = times[times.size() / 2];
     const double cpuSeconds = cpu[cpu.size() / 2];
+    const double allCpuSeconds = allCpu[allCpu.size() / 2];
 
     double meanDb = 0;
     int decodedFrames = 0;
@@ -179,9 +195,10 @@ void run(Encoder::Format format, const char *name, double targetSeconds, qint64 
             file.write(bytes);
     }
     std::printf(
-        "%-5s %6.3f s (processor %6.3f s)   %7lld bytes (%4lld KB)   mean PSNR on white %5.2f dB   %d frames stored\n",
-        name, seconds, cpuSeconds, static_cast<long long>(bytes.size()), static_cast<long long>(bytes.size() / 1000),
-        meanDb, decodedFrames);
+        "%-5s %6.3f s (processor %6.3f s, all threads %6.3f s)   %7lld bytes (%4lld KB)   mean PSNR on white %5.2f dB"
+        "   %d frames stored\n",
+        name, seconds, cpuSeconds, allCpuSeconds, static_cast<long long>(bytes.size()),
+        static_cast<long long>(bytes.size() / 1000), meanDb, decodedFrames);
     std::printf("      target: under %.2f s %s (processor time %s), at most %lld KB %s, at least %.0f dB %s\n",
                 targetSeconds, seconds < targetSeconds ? "met" : "MISSED",
                 cpuSeconds < targetSeconds ? "met" : "MISSED", static_cast<long long>(targetBytes / 1000),

@@ -6,6 +6,7 @@
 #include "canvas/canvas_window.h"
 #include "document/composition_file.h"
 #include "document/recovery.h"
+#include "export/animated_sticker.h"
 #include "export/caption_window.h"
 #include "export/color_swatch_button.h"
 #include "export/save_and_copy.h"
@@ -94,6 +95,7 @@ void Application::start()
     m_projectMenu->setAskSavePath(ProjectMenu::saveDialog(m_mainWindow));
     m_projectMenu->setAskOpenPath(ProjectMenu::openDialog(m_mainWindow));
     addProjectKeys(m_mainWindow);
+    addAnimationKeys(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
     // Closed by the system, MainWindow (with its owned canvas and caption
     // windows) is destroyed; the program goes on while another window is open.
@@ -222,6 +224,16 @@ void Application::addProjectKeys(QWidget *window)
     key("Ctrl+Alt+S", &ProjectMenu::save);
 }
 
+void Application::addAnimationKeys(QWidget *window)
+{
+    for (const bool transparent : {false, true}) {
+        auto *shortcut = new QShortcut(
+            QKeySequence(transparent ? QStringLiteral("Ctrl+Shift+G") : QStringLiteral("Ctrl+G")), window);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, transparent] { runSaveAnimation(transparent); });
+    }
+}
+
 void Application::openProjectMenu(const QPoint &screenPoint)
 {
     if (m_projectMenu)
@@ -287,6 +299,9 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
     transparentShortcut->setContext(Qt::WindowShortcut);
     connect(transparentShortcut, &QShortcut::activated, this, &Application::runSaveTransparentSticker);
     m_canvasWindow->setCopyToClipboard([this] { runCopyToClipboard(); });
+    // Ctrl+G and Ctrl+Shift+G reach the canvas through MainWindow's keys
+    // (addAnimationKeys); the layer menu's 保存动图并复制 and 保存透明动图并复制
+    // entries run runSaveAnimation(false) and runSaveAnimation(true) as well.
     // Composition files dropped on the canvas open; pictures go on to the canvas.
     m_canvasWindow->installEventFilter(this);
     connect(m_canvasWindow, &CanvasWindow::compositionChanged, this, [this] {
@@ -329,6 +344,8 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
     m_saveAndCopy->setToastCallback(&ToastWindow::showToast);
     m_transparentSticker = std::make_unique<TransparentSticker>(m_runDirectory, model);
     m_transparentSticker->setToastCallback(&ToastWindow::showToast);
+    m_animatedSticker = std::make_unique<AnimatedSticker>(m_runDirectory, model);
+    m_animatedSticker->setToastCallback(&ToastWindow::showToast);
     connect(m_captionWindow, &CaptionWindow::saveRequested, this, &Application::runSaveAndCopy);
     connect(m_captionWindow, &CaptionWindow::openFolderRequested, this, [this] {
         if (m_saveAndCopy)
@@ -339,33 +356,53 @@ QWidget *Application::loadCaptionWindow(MainWindow *owner)
 
 void Application::runSaveAndCopy()
 {
-    runOutput([this] {
+    runOutput([this](const std::function<void()> &finished) {
         if (m_saveAndCopy)
             m_saveAndCopy->saveAndCopy();
+        finished();
     });
 }
 
 void Application::runSaveTransparentSticker()
 {
-    runOutput([this] {
+    runOutput([this](const std::function<void()> &finished) {
         if (m_transparentSticker)
             m_transparentSticker->saveAndCopy();
+        finished();
     });
 }
 
 void Application::runCopyToClipboard()
 {
-    runOutput([this] {
+    runOutput([this](const std::function<void()> &finished) {
         if (m_saveAndCopy)
             m_saveAndCopy->copyToClipboard();
+        finished();
     });
 }
 
-void Application::runOutput(std::function<void()> output)
+void Application::runSaveAnimation(bool transparent)
+{
+    runOutput([this, transparent](const std::function<void()> &finished) {
+        if (!m_animatedSticker) {
+            finished();
+            return;
+        }
+        m_animatedSticker->saveAndCopy(transparent ? AnimatedSticker::Ground::Transparent
+                                                   : AnimatedSticker::Ground::Own,
+                                       [finished](const QString &) { finished(); });
+    });
+}
+
+void Application::runOutput(Output output)
 {
     m_waitingOutputs.push_back(std::move(output));
-    if (m_outputRunning)
-        return;
+    if (!m_outputRunning)
+        runWaitingOutputs();
+}
+
+void Application::runWaitingOutputs()
+{
     m_outputRunning = true;
     while (!m_waitingOutputs.empty()) {
         // A closing program makes no further pictures.
@@ -373,9 +410,20 @@ void Application::runOutput(std::function<void()> output)
             m_waitingOutputs.clear();
             break;
         }
-        const std::function<void()> next = std::move(m_waitingOutputs.front());
+        const Output next = std::move(m_waitingOutputs.front());
         m_waitingOutputs.pop_front();
-        next();
+        // `finished` runs once: inside `next`, and the loop goes on here, or
+        // later from the event loop, and then it takes up the waiting ones.
+        enum class Stage { Running, Finished, Waiting };
+        auto stage = std::make_shared<Stage>(Stage::Running);
+        next([self = QPointer<Application>(this), stage] {
+            if (std::exchange(*stage, Stage::Finished) == Stage::Waiting && self)
+                self->runWaitingOutputs();
+        });
+        if (*stage == Stage::Running) {
+            *stage = Stage::Waiting;
+            return;
+        }
     }
     m_outputRunning = false;
 }
@@ -454,6 +502,7 @@ void Application::exitRoutine()
     m_material.reset();
     m_saveAndCopy.reset();
     m_transparentSticker.reset();
+    m_animatedSticker.reset();
     m_projectMenu.reset();
     for (const QPointer<QWidget> &window : others)
         delete window.data();

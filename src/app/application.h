@@ -19,6 +19,7 @@ class ProjectMenu;
 class Recovery;
 class QEvent;
 class QWidget;
+class AnimatedSticker;
 class SaveAndCopy;
 class TransparentSticker;
 class SettingsController;
@@ -90,10 +91,19 @@ private:
     void runSaveAndCopy();
     void runSaveTransparentSticker();
     void runCopyToClipboard();
-    // The outputs (save and copy, the transparent sticker, copy to clipboard) run
-    // one at a time and in the order asked for: one asked for while another runs
-    // (its folder count dispatches events) runs right after it, never inside it.
-    void runOutput(std::function<void()> output);
+    void runSaveAnimation(bool transparent);
+    // Ctrl+G and Ctrl+Shift+G on a window (on MainWindow they also work while
+    // one of its tool windows is active).
+    void addAnimationKeys(QWidget *window);
+    // An output calls `finished` once when it is done: at once, or later from
+    // the event loop (an animation is encoded meanwhile).
+    using Output = std::function<void(std::function<void()> finished)>;
+    // The outputs (save and copy, the transparent sticker, copy to clipboard,
+    // the animations) run one at a time and in the order asked for: one asked
+    // for while another runs (its folder count dispatches events, an animation
+    // is being made) runs right after it, never inside it.
+    void runOutput(Output output);
+    void runWaitingOutputs();
 
     void raiseWindows();
 
@@ -108,6 +118,7 @@ private:
     std::unique_ptr<Pickers> m_pickers;
     std::unique_ptr<SaveAndCopy> m_saveAndCopy;
     std::unique_ptr<TransparentSticker> m_transparentSticker;
+    std::unique_ptr<AnimatedSticker> m_animatedSticker;
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<SettingsController> m_settingsController;
     std::unique_ptr<ProjectMenu> m_projectMenu;
@@ -115,5 +126,5 @@ private:
     bool m_exited = false;
     bool m_watchingWindows = false;
     bool m_outputRunning = false;
-    std::deque<std::function<void()>> m_waitingOutputs;
+    std::deque<Output> m_waitingOutputs;
 };

@@ -3,6 +3,7 @@
 
 #include "document/composition.h"
 #include "document/composition_file.h"
+#include "export/animation_frames.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
@@ -19,12 +20,14 @@
 
 namespace {
 
-const char kUsage[] = "用法：pelmora render 工程.pelmora -o 输出.jpg|输出.png [--size 宽x高]\n"
-                      "                     [--caption1 文字] [--caption2 文字]\n"
+const char kUsage[] = "用法：pelmora render 工程.pelmora -o 输出.jpg|.png|.gif|.webp [--size 宽x高]\n"
+                      "                     [--transparent] [--caption1 文字] [--caption2 文字]\n"
                       "      pelmora render 工程.pelmora -o 输出%d.png --captions 文字表.txt [--size 宽x高]\n"
                       "\n"
-                      "不开窗口，把工程画成图片：.jpg 与“保存并复制”的图片相同，.png 与透明贴纸相同。\n"
+                      "不开窗口，把工程画成图片：.jpg 与“保存并复制”的图片相同，.png 与透明贴纸相同；\n"
+                      "画成动图：.gif 与“保存动图并复制”的动图相同，.webp 是同样的 WebP 动图。\n"
                       "  --size 宽x高     与输出像素大小的两个框相同：0 为画布大小，负数为百分比（-50 为一半）\n"
+                      "  --transparent    .gif、.webp 画在透明底上，与“保存透明动图并复制”相同\n"
                       "  --caption1/2     换掉第一行或第二行文字\n"
                       "  --captions 文件  每行一对文字，用 Tab 隔开；每行出一张图，输出名里的 %d 换成序号\n"
                       "\n"
@@ -87,6 +90,8 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
                 return std::nullopt;
             }
             options.size = std::make_pair(match.captured(1).toInt(), match.captured(2).toInt());
+        } else if (argument == u"--transparent") {
+            options.transparent = true;
         } else if (argument == u"--caption1" || argument == u"--caption2") {
             const auto v = value();
             if (!v)
@@ -115,8 +120,13 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
         error = QStringLiteral("少了 -o 输出文件");
         return std::nullopt;
     }
-    if (!kindOf(options.output)) {
-        error = QStringLiteral("输出文件要以 .jpg 或 .png 结尾");
+    const std::optional<Kind> kind = kindOf(options.output);
+    if (!kind) {
+        error = QStringLiteral("输出文件要以 .jpg、.png、.gif 或 .webp 结尾");
+        return std::nullopt;
+    }
+    if (options.transparent && !isAnimation(*kind)) {
+        error = QStringLiteral("--transparent 只用于 .gif 和 .webp 动图");
         return std::nullopt;
     }
     if (!options.captionsFile.isEmpty()) {
@@ -158,6 +168,10 @@ std::optional<RenderCommand::Kind> RenderCommand::kindOf(const QString &output)
         return Kind::Jpeg;
     if (suffix == u"png")
         return Kind::Png;
+    if (suffix == u"gif")
+        return Kind::Gif;
+    if (suffix == u"webp")
+        return Kind::WebP;
     return std::nullopt;
 }
 
@@ -168,6 +182,17 @@ QImage RenderCommand::picture(const Composition &composition, Kind kind, const s
     if (size)
         sized.outputSize = {size->first, size->second};
     return kind == Kind::Jpeg ? SaveAndCopy::picture(sized) : TransparentSticker::picture(sized);
+}
+
+QByteArray RenderCommand::animation(const Composition &composition, Kind kind, bool transparent,
+                                    const std::optional<std::pair<int, int>> &size)
+{
+    Composition sized = composition;
+    if (size)
+        sized.outputSize = {size->first, size->second};
+    return AnimationFrames::encode(sized,
+                                   transparent ? AnimationFrames::Ground::Transparent : AnimationFrames::Ground::Own,
+                                   kind == Kind::Gif ? Encoder::Format::Gif : Encoder::Format::WebP);
 }
 
 QByteArray RenderCommand::encode(const QImage &picture, Kind kind)
@@ -246,13 +271,27 @@ int RenderCommand::run(int argc, char **argv)
     }
     const Kind kind = *kindOf(options->output);
 
+    const auto tooLarge = [] {
+        say(QStringLiteral("pelmora render：输出像素大小太大，画不出来"));
+        return Usage;
+    };
     const auto renderOne = [&](const Composition &composition, const QString &output) {
-        const QImage image = picture(composition, kind, options->size);
-        if (image.isNull()) {
-            say(QStringLiteral("pelmora render：输出像素大小太大，画不出来"));
-            return Usage;
+        QByteArray bytes;
+        if (isAnimation(kind)) {
+            Composition sized = composition;
+            if (options->size)
+                sized.outputSize = {options->size->first, options->size->second};
+            const auto ground =
+                options->transparent ? AnimationFrames::Ground::Transparent : AnimationFrames::Ground::Own;
+            if (!AnimationFrames(sized, ground).isValid())
+                return tooLarge();
+            bytes = animation(composition, kind, options->transparent, options->size);
+        } else {
+            const QImage image = picture(composition, kind, options->size);
+            if (image.isNull())
+                return tooLarge();
+            bytes = encode(image, kind);
         }
-        const QByteArray bytes = encode(image, kind);
         if (bytes.isEmpty() || !NewFile::replace(output, bytes)) {
             say(QStringLiteral("pelmora render：「%1」写不进去").arg(output));
             return BadOutput;

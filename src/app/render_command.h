@@ -10,11 +10,14 @@
 
 struct Composition;
 
-// `pelmora render IN.pelmora -o OUT [--size WxH] [--caption1 TEXT] [--caption2 TEXT]`
+// `pelmora render IN.pelmora -o OUT [--size WxH] [--transparent] [--caption1 TEXT] [--caption2 TEXT]`
 // and its batch form `--captions FILE`: renders a composition file without a
 // display and without touching the data folder. OUT ending in .jpg or .jpeg
-// gets 保存并复制's picture, .png the transparent sticker's, under the size
-// rules of the two size boxes (the composition's own, or --size's).
+// gets 保存并复制's picture, .png the transparent sticker's, .gif the
+// animation 保存动图并复制 saves, .webp the same animation as an animated
+// WebP; with --transparent the animations are drawn as 保存透明动图并复制
+// draws them. All under the size rules of the two size boxes (the
+// composition's own, or --size's).
 //
 // Exit codes: 0 done, 2 usage, 3 input unreadable or refused, 4 output not
 // writable. Every picture is written whole or not at all.
@@ -29,6 +32,7 @@ public:
         QString output;
         // Both directions as the size boxes take them (see Composition::OutputSize).
         std::optional<std::pair<int, int>> size;
+        bool transparent = false;  // animations only
         std::optional<QString> caption1;
         std::optional<QString> caption2;
         QString captionsFile;
@@ -46,10 +50,15 @@ public:
     // the second); blank lines are skipped.
     static QList<QPair<QString, QString>> captionPairs(const QByteArray &file);
     // The picture OUT's type asks for; null when the size breaks the limits.
-    enum class Kind { Jpeg, Png };
+    enum class Kind { Jpeg, Png, Gif, WebP };
     static std::optional<Kind> kindOf(const QString &output);
+    static bool isAnimation(Kind kind) { return kind == Kind::Gif || kind == Kind::WebP; }
     static QImage picture(const Composition &composition, Kind kind, const std::optional<std::pair<int, int>> &size);
     static QByteArray encode(const QImage &picture, Kind kind);
+    // The file of an animated kind: one loop of the composition's animation,
+    // looping forever; empty when it cannot be made.
+    static QByteArray animation(const Composition &composition, Kind kind, bool transparent,
+                                const std::optional<std::pair<int, int>> &size);
     // OUT with %d replaced by number (%% stands for one %).
     static QString numbered(const QString &output, int number);
 };

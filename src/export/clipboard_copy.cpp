@@ -36,6 +36,11 @@ bool isReadablePicture(const QByteArray &bytes)
 
 void ClipboardCopy::copyPictureToClipboard(const QByteArray &pictureBytes)
 {
+    copyPictureFile(pictureBytes, QString());
+}
+
+void ClipboardCopy::copyPictureFile(const QByteArray &pictureBytes, const QString &filePath)
+{
     QClipboard *clipboard = systemClipboard();
     if (clipboard == nullptr)
         return;
@@ -43,7 +48,7 @@ void ClipboardCopy::copyPictureToClipboard(const QByteArray &pictureBytes)
         clipboard->clear(QClipboard::Clipboard);
         return;
     }
-    clipboard->setMimeData(new PictureMimeData(pictureBytes), QClipboard::Clipboard);
+    clipboard->setMimeData(new PictureMimeData(pictureBytes, filePath), QClipboard::Clipboard);
 }
 
 void ClipboardCopy::copyImageToClipboard(const QImage &picture)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 // The system clipboard as the target of a finished picture.
 class ClipboardCopy
@@ -15,6 +16,12 @@ public:
     // decoded when a program first asks for the picture, so copying a large
     // picture costs no time here. Without a GUI application nothing happens.
     static void copyPictureToClipboard(const QByteArray &pictureBytes);
+    // The same for a picture that was saved as the file `filePath`: beside the
+    // picture, the file itself is offered (text/uri-list, and
+    // x-special/gnome-copied-files as file managers copy files), so that
+    // programs that take files, animated ones whole, can have it. An empty
+    // path offers the picture alone.
+    static void copyPictureFile(const QByteArray &pictureBytes, const QString &filePath);
     // The same for a picture in memory; a null picture empties the clipboard.
     static void copyImageToClipboard(const QImage &picture);
     // A picture with transparency: programs that ask for image/png get the PNG

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/gif_encoder.h"
 
+#include "export/pixel_bounds.h"
+
 #include <gif_lib.h>
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,24 +41,36 @@ GifFileType *asGif(void *handle)
 }
 
 // Straight RGBA with the alpha decided: under half opaque becomes (0, 0, 0, 0),
-// the rest keeps its colour at full opacity.
+// the rest is composed on white at full opacity. Premultiplied pixels (the
+// renderer's own) compose on white without a division: a premultiplied colour
+// over white is the colour plus 255 - alpha.
 QImage binaryAlpha(const QImage &frame)
 {
-    QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull() || !frame.hasAlphaChannel())
-        return rgba;
-    for (int y = 0; y < rgba.height(); ++y) {
-        auto *px = reinterpret_cast<quint32 *>(rgba.scanLine(y));
-        for (int x = 0; x < rgba.width(); ++x) {
-            auto *bytes = reinterpret_cast<uchar *>(px + x);
-            const int a = bytes[3];
-            if (a < 128) {
-                px[x] = 0;
-            } else if (a < 255) {
-                for (int c = 0; c < 3; ++c)
-                    bytes[c] = static_cast<uchar>((bytes[c] * a + 255 * (255 - a) + 127) / 255);
-                bytes[3] = 255;
+    const bool opaqueSource = frame.format() == QImage::Format_RGB32;
+    const QImage source = opaqueSource || frame.format() == QImage::Format_ARGB32_Premultiplied
+        ? frame
+        : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage rgba(source.size(), QImage::Format_RGBA8888);
+    if (source.isNull() || rgba.isNull())
+        return {};
+    const int width = rgba.width();
+    const int height = rgba.height();
+    for (int y = 0; y < height; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *out = reinterpret_cast<quint32 *>(rgba.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = in[x];
+            const int alpha = opaqueSource ? 255 : qAlpha(pixel);
+            if (alpha < 128) {
+                out[x] = 0;
+                continue;
             }
+            const int lift = 255 - alpha;
+            auto *bytes = reinterpret_cast<uchar *>(out + x);
+            bytes[0] = static_cast<uchar>(qRed(pixel) + lift);
+            bytes[1] = static_cast<uchar>(qGreen(pixel) + lift);
+            bytes[2] = static_cast<uchar>(qBlue(pixel) + lift);
+            bytes[3] = 255;
         }
     }
     return rgba;
@@ -68,44 +86,28 @@ bool opaque(quint32 pixel)
     return pixel != 0;  // binaryAlpha leaves transparent pixels all zero
 }
 
-QRect boundsWhere(const QImage &a, const QImage &b, bool (*differs)(quint32, quint32))
+// The bounds of the pixels of `within` (the whole picture by default) where
+// `differs` holds between a and b.
+template<typename Differs>
+QRect boundsWhere(const QImage &a, const QImage &b, Differs differs, QRect within = QRect())
 {
-    int left = a.width();
-    int right = -1;
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < a.height(); ++y) {
-        const quint32 *ra = row(a, y);
-        const quint32 *rb = row(b, y);
-        int first = -1;
-        int last = -1;
-        for (int x = 0; x < a.width(); ++x) {
-            if (differs(ra[x], rb[x])) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        }
-        if (first < 0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    if (within.isNull())
+        within = a.rect();
+    const qsizetype strideA = a.bytesPerLine();
+    const qsizetype strideB = b.bytesPerLine();
+    const uchar *bitsA = a.constBits() + within.top() * strideA + within.left() * qsizetype(sizeof(quint32));
+    const uchar *bitsB = b.constBits() + within.top() * strideB + within.left() * qsizetype(sizeof(quint32));
+    const QRect found = PixelBounds::of(within.width(), within.height(), [=](int x, int y) {
+        return differs(reinterpret_cast<const quint32 *>(bitsA + y * strideA)[x],
+                       reinterpret_cast<const quint32 *>(bitsB + y * strideB)[x]);
+    });
+    return found.isEmpty() ? found : found.translated(within.topLeft());
 }
 
-bool changed(quint32 shown, quint32 next)
-{
-    return shown != next;
-}
-
-bool uncovered(quint32 shown, quint32 next)
-{
-    return opaque(shown) && !opaque(next);
-}
+// The two tests of a pixel shown and the same pixel in the next frame, as
+// function objects so that the scans inline them.
+constexpr auto changed = [](quint32 shown, quint32 next) { return shown != next; };
+constexpr auto uncovered = [](quint32 shown, quint32 next) { return opaque(shown) && !opaque(next); };
 
 void clearRect(QImage &image, const QRect &rect)
 {
@@ -233,6 +235,31 @@ bool quantize(const QImage &picture, const QImage &base, const QRect &rect, Quan
     return ok && out.colourCount > 0;
 }
 
+// How many frames are reduced to their palettes at once: one a processor, at
+// least two so that the next frame is prepared while one is reduced.
+size_t framesInFlight()
+{
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4);
+    return count;
+}
+
+// The frame reduced on the thread that runs it. libimagequant would otherwise
+// share out parts of every frame to threads of its own and wait for them many
+// times a frame; whole frames side by side keep every processor busy without
+// that waiting, which on a busy machine doubles the time.
+std::unique_ptr<Quantized> quantizeAlone(const QImage &picture, const QImage &base, const QRect &rect)
+{
+    try {
+        omp_set_num_threads(1);
+        auto quantized = std::make_unique<Quantized>();
+        if (!quantize(picture, base, rect, *quantized))
+            return nullptr;
+        return quantized;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 // GIF colour tables hold a power of two entries.
 int tableSize(int colours)
 {
@@ -242,7 +269,43 @@ int tableSize(int colours)
     return size;
 }
 
+// One stored frame: its control block, its rectangle, its colours and its pixels.
+bool writeImage(GifFileType *gif, const QRect &rect, bool clearsAfter, qint64 startMs, qint64 endMs,
+                Quantized &quantized)
+{
+    GraphicsControlBlock control{};
+    control.DisposalMode = clearsAfter ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    const qint64 delayCs = (endMs + 5) / 10 - (startMs + 5) / 10;
+    control.DelayTime = static_cast<int>(std::clamp<qint64>(delayCs, 0, 65535));
+    control.TransparentColor = quantized.transparent;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
+        return false;
+
+    const int size = tableSize(quantized.colourCount);
+    ColorMapObject *map = GifMakeMapObject(size, quantized.colours);
+    if (map == nullptr)
+        return false;
+    bool ok = EGifPutImageDesc(gif, rect.left(), rect.top(), rect.width(), rect.height(), false, map) == GIF_OK;
+    GifFreeMapObject(map);
+    const int width = rect.width();
+    for (int y = 0; ok && y < rect.height(); ++y) {
+        GifByteType *line = quantized.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        ok = EGifPutLine(gif, line, width) == GIF_OK;
+    }
+    return ok;
+}
+
 }  // namespace
+
+struct GifEncoder::Queued
+{
+    Pending frame;
+    bool more = false;
+    std::future<std::unique_ptr<Quantized>> quantized;
+};
 
 GifEncoder::GifEncoder(int loopCount)
     : m_loopCount(std::clamp(loopCount, 0, 65535))
@@ -251,6 +314,7 @@ GifEncoder::GifEncoder(int loopCount)
 
 GifEncoder::~GifEncoder()
 {
+    m_queued.clear();  // waits for the frames being reduced
     if (m_gif != nullptr) {
         int error = 0;
         EGifCloseFile(asGif(m_gif), &error);
@@ -292,19 +356,20 @@ bool GifEncoder::addFrame(const QImage &frame, int delayMs)
         }
         // Pixels the next frame leaves transparent where this one is opaque can
         // only go by disposing this frame's rectangle, grown to cover them.
-        const QRect holes = boundsWhere(m_pending.picture, picture, uncovered);
+        // Every such pixel changed: it lies within the changes.
+        const QRect holes = boundsWhere(m_pending.picture, picture, uncovered, changes);
         QImage nextBase = m_pending.picture;
         if (!holes.isEmpty()) {
             m_pending.clearsAfter = true;
             m_pending.rect = m_pending.rect.united(holes);
             clearRect(nextBase, m_pending.rect);
         }
-        if (!writeFrame(m_pending, true)) {
+        if (!queueFrame(m_pending, true) || !writeQueued(framesInFlight() - 1)) {
             m_failed = true;
             return false;
         }
         Pending next;
-        next.rect = boundsWhere(nextBase, picture, changed);
+        next.rect = holes.isEmpty() ? changes : boundsWhere(nextBase, picture, changed);
         if (next.rect.isEmpty())
             next.rect = QRect(0, 0, 1, 1);  // disposal alone restored it: a one-pixel frame keeps the timing
         next.picture = picture;
@@ -326,7 +391,7 @@ QByteArray GifEncoder::finish()
     if (!usable)
         return {};
     try {
-        if (!writeFrame(m_pending, false))
+        if (!queueFrame(m_pending, false) || !writeQueued(0))
             return {};
     } catch (const std::bad_alloc &) {
         return {};
@@ -340,7 +405,40 @@ QByteArray GifEncoder::finish()
     return std::exchange(m_out, QByteArray());
 }
 
-bool GifEncoder::writeHeader(bool animated)
+bool GifEncoder::queueFrame(const Pending &frame, bool more)
+{
+    auto queued = std::make_unique<Queued>();
+    queued->frame = frame;
+    queued->more = more;
+    try {
+        queued->quantized = std::async(std::launch::async, quantizeAlone, frame.picture, frame.base, frame.rect);
+    } catch (const std::system_error &) {
+        // No thread to be had: reduced here, when it is written.
+        queued->quantized = std::async(std::launch::deferred, quantizeAlone, frame.picture, frame.base, frame.rect);
+    }
+    m_queued.push_back(std::move(queued));
+    return true;
+}
+
+bool GifEncoder::writeQueued(size_t keep)
+{
+    while (m_queued.size() > keep) {
+        const std::unique_ptr<Queued> queued = std::move(m_queued.front());
+        m_queued.pop_front();
+        const std::unique_ptr<Quantized> quantized = queued->quantized.get();
+        if (quantized == nullptr)
+            return false;
+        const Pending &frame = queued->frame;
+        if (!m_headerWritten && !writeHeader(frame.picture.size(), queued->more))
+            return false;
+        if (m_gif == nullptr
+            || !writeImage(asGif(m_gif), frame.rect, frame.clearsAfter, frame.startMs, frame.endMs, *quantized))
+            return false;
+    }
+    return true;
+}
+
+bool GifEncoder::writeHeader(QSize size, bool animated)
 {
     int error = 0;
     GifFileType *gif = EGifOpen(&m_out, appendToBuffer, &error);
@@ -349,7 +447,7 @@ bool GifEncoder::writeHeader(bool animated)
     m_gif = gif;
     m_headerWritten = true;
     EGifSetGifVersion(gif, true);
-    if (EGifPutScreenDesc(gif, m_pending.picture.width(), m_pending.picture.height(), 8, 0, nullptr) != GIF_OK)
+    if (EGifPutScreenDesc(gif, size.width(), size.height(), 8, 0, nullptr) != GIF_OK)
         return false;
     // NETSCAPE2.0 holds the repeats after the first play, 0 for forever; a
     // file played once has no such block.
@@ -362,43 +460,4 @@ bool GifEncoder::writeHeader(bool animated)
     return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
         && EGifPutExtensionBlock(gif, 11, kApplication) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK
         && EGifPutExtensionTrailer(gif) == GIF_OK;
-}
-
-bool GifEncoder::writeFrame(const Pending &frame, bool more)
-{
-    if (!m_headerWritten && !writeHeader(more))
-        return false;
-    if (m_gif == nullptr)
-        return false;
-    GifFileType *gif = asGif(m_gif);
-
-    Quantized quantized;
-    if (!quantize(frame.picture, frame.base, frame.rect, quantized))
-        return false;
-
-    GraphicsControlBlock control{};
-    control.DisposalMode = frame.clearsAfter ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    const qint64 delayCs = (frame.endMs + 5) / 10 - (frame.startMs + 5) / 10;
-    control.DelayTime = static_cast<int>(std::clamp<qint64>(delayCs, 0, 65535));
-    control.TransparentColor = quantized.transparent;
-    GifByteType extension[4];
-    const size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
-        return false;
-
-    const int size = tableSize(quantized.colourCount);
-    ColorMapObject *map = GifMakeMapObject(size, quantized.colours);
-    if (map == nullptr)
-        return false;
-    bool ok =
-        EGifPutImageDesc(gif, frame.rect.left(), frame.rect.top(), frame.rect.width(), frame.rect.height(), false, map)
-        == GIF_OK;
-    GifFreeMapObject(map);
-    const int width = frame.rect.width();
-    for (int y = 0; ok && y < frame.rect.height(); ++y) {
-        GifByteType *line = quantized.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        ok = EGifPutLine(gif, line, width) == GIF_OK;
-    }
-    return ok;
 }

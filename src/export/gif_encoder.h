@@ -5,7 +5,8 @@
 
 #include <QRect>
 
-#include <vector>
+#include <deque>
+#include <memory>
 
 // Animated and still GIF89a. Each frame gets its own palette of up to 256
 // colours, built and dithered by libimagequant. Only the rectangle that changed
@@ -20,6 +21,9 @@
 // that frame's delay instead of being stored. Delays are stored in hundredths
 // of a second, rounded so that their running sum stays on the running sum of
 // the given milliseconds.
+//
+// Frames are reduced to their palettes on other threads, a few side by side,
+// while the next frames come in; they are written in order.
 class GifEncoder : public Encoder
 {
 public:
@@ -42,8 +46,14 @@ private:
         bool clearsAfter = false;  // disposal to background
     };
 
-    bool writeFrame(const Pending &frame, bool more);
-    bool writeHeader(bool animated);
+    struct Queued;
+
+    // Starts reducing the frame to its palette; false when nothing could start.
+    bool queueFrame(const Pending &frame, bool more);
+    // Writes the oldest queued frames, each once it is reduced, until at most
+    // `keep` are left waiting.
+    bool writeQueued(size_t keep);
+    bool writeHeader(QSize size, bool animated);
 
     int m_loopCount;
     bool m_failed = false;
@@ -52,6 +62,7 @@ private:
     bool m_hasPending = false;
     qint64 m_clockMs = 0;
     Pending m_pending;
+    std::deque<std::unique_ptr<Queued>> m_queued;
     QByteArray m_out;
     void *m_gif = nullptr;  // GifFileType, opened with the header
 };

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QUrl>
 
 namespace {
 
@@ -24,6 +25,15 @@ const NamedType kNamedTypes[] = {
     {"image/bmp", "bmp"},
 };
 
+// Offered as they are, under their own type, before the named types.
+const NamedType kOwnTypes[] = {
+    {"image/gif", "gif"},
+    {"image/webp", "webp"},
+};
+
+const QString kUriListType = QStringLiteral("text/uri-list");
+const QString kCopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
+
 const NamedType *namedType(const QString &mimeType)
 {
     for (const NamedType &type : kNamedTypes) {
@@ -35,7 +45,7 @@ const NamedType *namedType(const QString &mimeType)
 
 }  // namespace
 
-PictureMimeData::PictureMimeData(const QByteArray &pictureBytes)
+PictureMimeData::PictureMimeData(const QByteArray &pictureBytes, const QString &filePath)
     : m_bytes(pictureBytes)
 {
     QBuffer buffer;
@@ -48,20 +58,37 @@ PictureMimeData::PictureMimeData(const QByteArray &pictureBytes)
             if (format == type.writerFormat)
                 m_bytesType = type.mimeType;
         }
+        for (const NamedType &type : kOwnTypes) {
+            if (format == type.writerFormat)
+                m_ownType = QString::fromLatin1(type.mimeType);
+        }
+    }
+    if (!filePath.isEmpty()) {
+        const QUrl url = QUrl::fromLocalFile(filePath);
+        // Kept by QMimeData itself; retrieveData hands these two on to it.
+        setUrls({url});
+        setData(kCopiedFilesType, "copy\n" + url.toEncoded());
+        m_offersFile = true;
     }
 }
 
 QStringList PictureMimeData::formats() const
 {
-    QStringList types{kImageType};
+    QStringList types;
+    if (!m_ownType.isEmpty())
+        types.append(m_ownType);
+    types.append(kImageType);
     for (const NamedType &type : kNamedTypes)
         types.append(QString::fromLatin1(type.mimeType));
+    if (m_offersFile)
+        types += {kUriListType, kCopiedFilesType};
     return types;
 }
 
 bool PictureMimeData::hasFormat(const QString &mimeType) const
 {
-    return mimeType == kImageType || namedType(mimeType) != nullptr;
+    return mimeType == kImageType || namedType(mimeType) != nullptr || (!m_ownType.isEmpty() && mimeType == m_ownType)
+        || (m_offersFile && (mimeType == kUriListType || mimeType == kCopiedFilesType));
 }
 
 const QImage &PictureMimeData::picture() const
@@ -100,6 +127,8 @@ QByteArray PictureMimeData::encoded(const QString &mimeType) const
 
 QVariant PictureMimeData::retrieveData(const QString &mimeType, QMetaType type) const
 {
+    if (!m_ownType.isEmpty() && mimeType == m_ownType)
+        return m_bytes;
     if (mimeType == kImageType)
         return picture();
     if (namedType(mimeType) != nullptr) {

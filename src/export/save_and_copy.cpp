@@ -74,12 +74,12 @@ int SaveAndCopy::leadingInteger(const QString &text)
     return static_cast<int>(value < kMin ? kMin : value > kMax ? kMax : value);
 }
 
-QImage SaveAndCopy::picture(const Composition &composition)
+QImage SaveAndCopy::picture(const Composition &composition, qint64 timeMs)
 {
     const QSize size = Renderer::outputPixels(composition);
     if (size.isEmpty())
         return {};
-    return Renderer::render(composition, size, composition.ground);
+    return Renderer::render(composition, size, composition.ground, timeMs);
 }
 
 QImage SaveAndCopy::snapshot() const

@@ -41,8 +41,9 @@ public:
     QString saveAndCopy();
 
     // The picture saveAndCopy encodes: the composition on its ground at its
-    // output size. Null when it breaks the picture limits.
-    static QImage picture(const Composition &composition);
+    // output size, at the moment timeMs of its animation. Null when it breaks
+    // the picture limits.
+    static QImage picture(const Composition &composition, qint64 timeMs = 0);
 
     // Puts on the clipboard exactly the picture saveAndCopy would put there (the
     // same size rules, the same JPEG) and writes no file; the toast says

@@ -5,6 +5,7 @@
 #include "document/renderer.h"
 #include "export/clipboard_copy.h"
 #include "export/encoder.h"
+#include "export/pixel_bounds.h"
 #include "runtime/new_file.h"
 #include "runtime/picture_stretch.h"
 #include "runtime/run_directory.h"
@@ -54,9 +55,10 @@ QString TransparentSticker::saveAndCopy()
     return path;
 }
 
-QImage TransparentSticker::picture(const Composition &composition)
+QImage TransparentSticker::picture(const Composition &composition, qint64 timeMs)
 {
-    return sizedSticker(Renderer::render(composition, composition.canvasSize, Qt::transparent), composition.outputSize);
+    return sizedSticker(Renderer::render(composition, composition.canvasSize, Qt::transparent, timeMs),
+                        composition.outputSize);
 }
 
 QRect TransparentSticker::contentBounds(const QImage &picture)
@@ -67,40 +69,24 @@ QRect TransparentSticker::contentBounds(const QImage &picture)
         picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_ARGB32
         ? picture
         : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int left = argb.width();
-    int right = -1;
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        int first = -1;
-        int last = -1;
-        for (int x = 0; x < argb.width(); ++x) {
-            if (qAlpha(row[x]) != 0) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        }
-        if (first < 0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    if (top < 0)
-        return {};
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return PixelBounds::of(argb.width(), argb.height(), [&argb](int x, int y) {
+        return qAlpha(reinterpret_cast<const QRgb *>(argb.constScanLine(y))[x]) != 0;
+    });
 }
 
 QImage TransparentSticker::sizedSticker(const QImage &canvas, const Composition::OutputSize &size)
 {
     if (canvas.isNull())
         return {};
+    const bool cut = !size.width && !size.height;
+    return sizedSticker(canvas, size, cut ? contentBounds(canvas) : QRect());
+}
+
+QImage TransparentSticker::sizedSticker(const QImage &canvas, const Composition::OutputSize &size, const QRect &content)
+{
+    if (canvas.isNull())
+        return {};
     if (!size.width && !size.height) {
-        const QRect content = contentBounds(canvas);
         if (content.isEmpty())
             return canvas;
         // The cut may reach past the canvas's edge: the margin is transparent all round.

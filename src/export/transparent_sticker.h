@@ -51,8 +51,9 @@ public:
     QString saveAndCopy();
 
     // The sticker saveAndCopy writes: the composition on a transparent ground,
-    // sized by its output size. Null when it breaks the picture limits.
-    static QImage picture(const Composition &composition);
+    // sized by its output size, at the moment timeMs of its animation. Null
+    // when it breaks the picture limits.
+    static QImage picture(const Composition &composition, qint64 timeMs = 0);
 
     QString pictureFolder() const;
 
@@ -62,6 +63,11 @@ public:
     // The picture an output size asks for, made of the whole transparent
     // canvas; a null picture when the size breaks the limits.
     static QImage sizedSticker(const QImage &canvas, const Composition::OutputSize &size);
+    // The same with the content given: with both boxes empty the cut is made
+    // around `content` (canvas pixels) instead of the canvas's own content, so
+    // that every frame of an animation is cut alike; an empty `content` keeps
+    // the canvas whole.
+    static QImage sizedSticker(const QImage &canvas, const Composition::OutputSize &size, const QRect &content);
     // The picture composed over white, opaque.
     static QImage flattenedOnWhite(const QImage &picture);
     // The PNG bytes of a picture, alpha kept; empty when it cannot be encoded.

@@ -8,6 +8,7 @@
 #include "export/caption_window.h"
 #include "kit/icon_list_box.h"
 #include "runtime/event_pump.h"
+#include "support/test_pictures.h"
 #include "windows/release_notes_window.h"
 #include "windows/settings_window.h"
 #include "windows/update_notice_window.h"
@@ -447,6 +448,48 @@ private Q_SLOTS:
         QCOMPARE(saved(), 3);
         QVERIFY(QFileInfo::exists(pictures.filePath(QStringLiteral("2.") + suffix)));
         QVERIFY(QFileInfo::exists(pictures.filePath(QStringLiteral("3.") + suffix)));
+    }
+
+    // Ctrl+G makes its animation from the event loop; a save asked for
+    // meanwhile waits for it, then runs.
+    void aSaveAskedForWhileAnAnimationIsMadeRunsAfterIt()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->mainWindow()->canvasWindow() != nullptr, 60000);
+        auto *canvas = qobject_cast<CanvasWindow *>(m_app->mainWindow()->canvasWindow());
+        QVERIFY(canvas != nullptr);
+        Composition moving = canvas->composition();
+        Composition::Item item;
+        item.id = moving.lastId() + 1;
+        item.bytes = TestPictures::filledPng(80, 40, Qt::red);
+        item.picture = Composition::decodePicture(item.bytes);
+        item.left = 100;
+        item.top = 100;
+        item.motion = {Composition::Motion::Kind::Spin, Composition::Motion::kSlowMs};
+        moving.items.append(item);
+        canvas->replaceComposition(moving);
+
+        const QDir pictures(m_run->filePath(QStringLiteral("cache/My picture")));
+        QWidget *main = m_app->mainWindow();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::keyClick(main, Qt::Key_G, Qt::ControlModifier);
+        canvas->layerMenuCommands().run(LayerMenuCommands::SaveAndCopy);
+        // Neither is done yet: the animation goes on from the event loop, the save waits for it.
+        QVERIFY(!pictures.exists(QStringLiteral("1.gif")));
+        QVERIFY(!pictures.exists(QStringLiteral("1.jpg")));
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.exists(QStringLiteral("1.jpg")), 60000);
+        QVERIFY(pictures.exists(QStringLiteral("1.gif")));
+        QVERIFY(contents(pictures.filePath(QStringLiteral("1.gif"))).startsWith("GIF89a"));
+
+        // Ctrl+Shift+G: the transparent one, the next number. (The toast may have taken the activation.)
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::keyClick(main, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.exists(QStringLiteral("2.gif")), 60000);
+        const QImage first = QImage::fromData(contents(pictures.filePath(QStringLiteral("2.gif"))));
+        QVERIFY(!first.isNull());
+        QVERIFY(first.width() < 400);
+        QCOMPARE(qAlpha(first.pixel(0, 0)), 0);
     }
 
     void exitButtonSavesAndEndsWithAnotherWindowOpen()

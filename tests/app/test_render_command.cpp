@@ -3,6 +3,7 @@
 #include "document/composition.h"
 #include "document/composition_file.h"
 #include "document/renderer.h"
+#include "export/animation_frames.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
@@ -67,6 +68,25 @@ Composition sample()
     return composition;
 }
 
+// The sample with its first picture turning once a second.
+Composition moving()
+{
+    Composition composition = sample();
+    composition.items.first().motion = {Composition::Motion::Kind::Spin, Composition::Motion::kMediumMs};
+    return composition;
+}
+
+// The transparent animation's size: the content of every frame together, with the margin all round.
+QSize cutOfAllFrames(const Composition &composition, int frames)
+{
+    QRect content;
+    for (int i = 0; i < frames; ++i)
+        content |= TransparentSticker::contentBounds(
+            Renderer::render(composition, composition.canvasSize, Qt::transparent, qint64(i) * 40));
+    const int margin = TransparentSticker::kMargin;
+    return content.size() + QSize(2 * margin, 2 * margin);
+}
+
 QImage decoded(const QString &path)
 {
     QImage image;
@@ -120,6 +140,7 @@ class TestRenderCommand : public QObject
     QTemporaryDir m_dir;
     QString m_home;
     QString m_input;
+    QString m_moving;
 
     // Runs `pelmora render ARGS` as a user would, without a display, in a home of its own.
     int render(const QStringList &arguments, QByteArray *errors = nullptr)
@@ -152,6 +173,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_home));
         m_input = path(QStringLiteral("作品.pelmora"));
         QVERIFY(CompositionFile::write(m_input, sample(), false));
+        m_moving = path(QStringLiteral("动图.pelmora"));
+        QVERIFY(CompositionFile::write(m_moving, moving(), false));
     }
 
     void rendersTheStickerAndTheTransparentSticker_data()
@@ -202,6 +225,88 @@ private Q_SLOTS:
         QCOMPARE(everything(m_home), QStringList());
     }
 
+    // .gif and .webp: one loop of the animation, 25 frames a second, looping
+    // forever, as the program's own animated output makes it.
+    void rendersAnimations_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("gif") << QStringList() << QStringLiteral("a.gif") << false << QSize(400, 400);
+        QTest::newRow("gif, transparent") << QStringList{QStringLiteral("--transparent")} << QStringLiteral("b.GIF")
+                                          << true << QSize();
+        QTest::newRow("webp, 240x180") << QStringList{QStringLiteral("--size"), QStringLiteral("240x180")}
+                                       << QStringLiteral("a.webp") << false << QSize(240, 180);
+        QTest::newRow("webp, transparent") << QStringList{QStringLiteral("--transparent")}
+                                           << QStringLiteral("b.webp") << true << QSize();
+    }
+
+    void rendersAnimations()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, output);
+        QFETCH(bool, transparent);
+        QFETCH(QSize, size);
+        QByteArray errors;
+        QCOMPARE(render(QStringList{m_moving, QStringLiteral("-o"), output} + extra, &errors), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        QFile file(path(output));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const bool gif = output.endsWith(QStringLiteral("gif"), Qt::CaseInsensitive);
+        const QSize expectedSize = size.isValid() ? size : cutOfAllFrames(moving(), 25);
+
+        // Read back by decoders that are not ours.
+        QProcess tool;
+        if (gif)
+            tool.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%T %W %H\n"), path(output)});
+        else
+            tool.start(QStringLiteral("webpmux"), {QStringLiteral("-info"), path(output)});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QString info = QString::fromUtf8(tool.readAllStandardOutput());
+        if (gif) {
+            QVERIFY(bytes.startsWith("GIF89a"));
+            const QStringList frames = info.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(frames.size(), 25);
+            const QString each = QStringLiteral("4 %1 %2").arg(expectedSize.width()).arg(expectedSize.height());
+            QCOMPARE(frames, QStringList(25, each));
+            QVERIFY(bytes.contains("NETSCAPE2.0"));
+        } else {
+            QVERIFY(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP");
+            QVERIFY2(info.contains(QStringLiteral("Canvas size: %1 x %2").arg(expectedSize.width()).arg(expectedSize.height())),
+                     qPrintable(info));
+            QVERIFY(info.contains(QStringLiteral("Number of frames: 25")));
+            QVERIFY(info.contains(QStringLiteral("Loop Count : 0")));
+            // No.: width height alpha x_offset y_offset duration dispose blend ...
+            QList<QStringList> rows;
+            for (const QString &line : info.split(QLatin1Char('\n'))) {
+                const QStringList fields = line.simplified().split(QLatin1Char(' '));
+                if (fields.size() >= 10 && fields.first().endsWith(QLatin1Char(':')) && fields.first().at(0).isDigit())
+                    rows.append(fields);
+            }
+            QCOMPARE(rows.size(), 25);
+            for (const QStringList &row : std::as_const(rows))
+                QCOMPARE(row.at(6), QStringLiteral("40"));
+            // The opaque animation starts with its whole ground; the transparent one has none to store.
+            const QStringList whole{QString::number(expectedSize.width()), QString::number(expectedSize.height()),
+                                    QStringLiteral("no"), QStringLiteral("0"), QStringLiteral("0")};
+            if (transparent)
+                QCOMPARE(rows.first().at(3), QStringLiteral("yes"));
+            else
+                QCOMPARE(rows.first().mid(1, 5), whole);
+        }
+        // The same file the program's own output makes of the composition.
+        Composition sized = moving();
+        if (size.isValid())
+            sized.outputSize = {size.width(), size.height()};
+        QCOMPARE(bytes, AnimationFrames::encode(sized, transparent ? AnimationFrames::Ground::Transparent
+                                                                   : AnimationFrames::Ground::Own,
+                                                gif ? Encoder::Format::Gif : Encoder::Format::WebP));
+        QCOMPARE(everything(m_home), QStringList());
+    }
+
     void captionsAreReplaced()
     {
         QCOMPARE(render({m_input, QStringLiteral("-o"), QStringLiteral("c.png"), QStringLiteral("--caption1"),
@@ -243,8 +348,15 @@ private Q_SLOTS:
         const QString in = QStringLiteral("作品.pelmora");
         QTest::newRow("nothing") << QStringList() << 2 << QStringLiteral("少了工程文件");
         QTest::newRow("no output") << QStringList{in} << 2 << QStringLiteral("少了 -o");
-        QTest::newRow("other type") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.gif")} << 2
-                                    << QStringLiteral(".jpg 或 .png");
+        QTest::newRow("other type") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.tiff")} << 2
+                                    << QStringLiteral(".jpg、.png、.gif 或 .webp");
+        QTest::newRow("transparent still") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
+                                                          QStringLiteral("--transparent")}
+                                           << 2 << QStringLiteral("--transparent");
+        QTest::newRow("animation over the limit")
+            << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.gif"), QStringLiteral("--size"),
+                           QStringLiteral("3000x3000")}
+            << 2 << QStringLiteral("太大");
         QTest::newRow("bad size") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
                                                  QStringLiteral("--size"), QStringLiteral("big")}
                                   << 2 << QStringLiteral("宽x高");

@@ -201,6 +201,51 @@ private Q_SLOTS:
         }
     }
 
+    // Partly transparent pixels: under half opaque they are holes, the rest
+    // shows composed on white, whatever format the frame comes in.
+    void gifComposesPartlyTransparentPixelsOnWhite_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("straight ARGB") << int(QImage::Format_ARGB32);
+        QTest::newRow("premultiplied ARGB") << int(QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("straight RGBA bytes") << int(QImage::Format_RGBA8888);
+    }
+
+    void gifComposesPartlyTransparentPixelsOnWhite()
+    {
+        QFETCH(int, format);
+        const QList<int> alphas{0, 60, 127, 128, 190, 255};
+        const QColor colour(200, 40, 90);
+        QImage strips(8 * int(alphas.size()), 8, QImage::Format_ARGB32);
+        for (int i = 0; i < alphas.size(); ++i) {
+            QColor c = colour;
+            c.setAlpha(alphas.at(i));
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x)
+                    strips.setPixelColor(8 * i + x, y, c);
+            }
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("soft.gif"));
+        const QImage frame = strips.convertToFormat(static_cast<QImage::Format>(format));
+        QVERIFY(writeFile(path, Encoder::encode(Encoder::Format::Gif, {{frame, 40}})));
+        const QList<QImage> shown = coalesced(path, folder.path());
+        QCOMPARE(shown.size(), 1);
+        for (int i = 0; i < alphas.size(); ++i) {
+            const int a = alphas.at(i);
+            const QRgb got = shown.first().pixel(8 * i + 4, 4);
+            if (a < 128) {
+                QCOMPARE(qAlpha(got), 0);
+                continue;
+            }
+            QCOMPARE(qAlpha(got), 255);
+            const auto onWhite = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+            QVERIFY2(qAbs(qRed(got) - onWhite(colour.red())) <= 2, qPrintable(QString::number(a)));
+            QVERIFY2(qAbs(qGreen(got) - onWhite(colour.green())) <= 2, qPrintable(QString::number(a)));
+            QVERIFY2(qAbs(qBlue(got) - onWhite(colour.blue())) <= 2, qPrintable(QString::number(a)));
+        }
+    }
+
     void gifKeepsAStillFlatAndFramesOfManyColoursClose()
     {
         // A smooth gradient over a transparent corner, turning over four frames:

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/clipboard_copy.h"
+#include "export/encoder.h"
 #include "export/picture_mime_data.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,6 +133,52 @@ private Q_SLOTS:
         }
         QVERIFY(!data.hasText());
         QVERIFY(!data.hasUrls());
+    }
+
+    // An animated file keeps its own bytes under its own type, and a saved file
+    // is offered as a file too, as file managers copy one.
+    void offersAnAnimationAndItsFileAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("filePath");
+        QTest::newRow("saved file") << QStringLiteral("/tmp/图片 1/2.gif");
+        QTest::newRow("no file") << QString();
+    }
+
+    void offersAnAnimationAndItsFileAsTheyAre()
+    {
+        QFETCH(QString, filePath);
+        QList<AnimationFrame> frames;
+        for (int i = 0; i < 3; ++i) {
+            QImage frame = quadrants(40, 30);
+            QPainter(&frame).fillRect(10 * i, 5, 8, 8, Qt::black);
+            frames.append({frame, 40});
+        }
+        const QByteArray gif = Encoder::encode(Encoder::Format::Gif, frames);
+        QVERIFY(gif.startsWith("GIF89a"));
+        ClipboardCopy::copyPictureFile(gif, filePath);
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data != nullptr);
+
+        const QStringList formats = data->formats();
+        QCOMPARE(formats.first(), QStringLiteral("image/gif"));
+        QCOMPARE(data->data(QStringLiteral("image/gif")), gif);
+        // Programs that ask for a still picture get the first frame.
+        const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+        QVERIFY(difference(png, frames.first().image).mean < 3.0);
+        const bool offersFile = !filePath.isEmpty();
+        for (const QString &type : {QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")}) {
+            QCOMPARE(formats.contains(type), offersFile);
+            QCOMPARE(data->hasFormat(type), offersFile);
+        }
+        if (offersFile) {
+            const QByteArray address = QUrl::fromLocalFile(filePath).toEncoded();
+            QVERIFY(address.startsWith("file:///tmp/"));
+            QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(filePath)});
+            QCOMPARE(data->data(QStringLiteral("text/uri-list")).trimmed(), address);
+            QCOMPARE(data->data(QStringLiteral("x-special/gnome-copied-files")), "copy\n" + address);
+        } else {
+            QVERIFY(!data->hasUrls());
+        }
     }
 };
 
