@@ -248,8 +248,8 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
     if (frames == Frames::All) {
         // An animation offered beside stills of itself is taken first; a type
         // that is no animation is left to the search below, in its order.
-        for (const QString &type : {QStringLiteral("image/gif"), QStringLiteral("image/webp"),
-                                    QStringLiteral("image/png")}) {
+        for (const QString &type :
+             {QStringLiteral("image/gif"), QStringLiteral("image/webp"), QStringLiteral("image/png")}) {
             if (type == oversized)
                 break;
             if (!data.hasFormat(type))
