@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/project_menu.h"
+#include "app/window_activation.h"
 #include "canvas/canvas_window.h"
 #include "document/composition_file.h"
 #include "document/recovery.h"
@@ -161,10 +162,11 @@ void Application::openFiles(const QStringList &paths)
     m_canvasWindow->openDropped(offered, CanvasPlacement::kCanvasCentre);
 }
 
-void Application::takeHandedOver(const QStringList &paths)
+void Application::takeHandedOver(const QStringList &paths, const SingleInstance::Activation &activation)
 {
     if (m_exited)
         return;
+    WindowActivation::prepare(activation, m_mainWindow);
     raiseWindows();
     openFiles(paths);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "core/settings_file.h"
 
 #include <QObject>
@@ -40,9 +41,9 @@ public:
     // Files from outside (the command line, a later start): each goes onto the
     // canvas as a file dropped there does. Before start() they wait for the canvas.
     void openFiles(const QStringList &paths);
-    // A later start handed over its files: the windows come to the front, then
-    // the files are opened.
-    void takeHandedOver(const QStringList &paths);
+    // A later start handed over its files: the windows come to the front, with
+    // what its launcher gave it to allow that, then the files are opened.
+    void takeHandedOver(const QStringList &paths, const SingleInstance::Activation &activation);
     // The exit routine: destroys the windows, the material library and the layer menu and releases
     // every program-wide list. Runs once; later calls do nothing.
     void exitRoutine();
