@@ -30,6 +30,7 @@
 #include <QDesktopServices>
 #include <QMimeData>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -186,12 +187,16 @@ void Application::raiseWindows()
 
 void Application::removeStaleStaging()
 {
-    // Half-made copies of a run that was killed or lost its power. Done before
-    // this run writes anything into these folders.
+    // Half-made copies of a run that was killed or lost its power. A library
+    // of thousands of pictures takes a while to go through, so it is done on a
+    // worker while the window comes up; the sweep never takes a file this run
+    // is writing meanwhile.
     QList<QString> folders = m_material->pictureFolders();
     folders.append(SaveAndCopy::pictureFolderOf(m_runDirectory));
-    for (const QString &folder : std::as_const(folders))
-        NewFile::removeStaleStaging(folder);
+    QThreadPool::globalInstance()->start([folders = std::move(folders)] {
+        for (const QString &folder : folders)
+            NewFile::removeStaleStaging(folder);
+    });
 }
 
 void Application::restoreLeftBehind()

@@ -43,7 +43,7 @@ public:
     void openFiles(const QStringList &paths);
     // A later start handed over its files: the windows come to the front, with
     // what its launcher gave it to allow that, then the files are opened.
-    void takeHandedOver(const QStringList &paths, const SingleInstance::Activation &activation);
+    void takeHandedOver(const QStringList &paths, const SingleInstance::Activation &activation = {});
     // The exit routine: destroys the windows, the material library and the layer menu and releases
     // every program-wide list. Runs once; later calls do nothing.
     void exitRoutine();
@@ -85,7 +85,7 @@ private:
     // once MainWindow is gone, the last of the settings, release-notes,
     // update-notice and toast windows to close ends the program.
     void quitWhenNoWindowIsLeft();
-    // Removes the staging files that runs now gone left in the picture folders.
+    // Removes the staging files that runs now gone left in the picture folders, on a worker thread.
     void removeStaleStaging();
 
     void runSaveAndCopy();
