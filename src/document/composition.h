@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "document/picture_frames.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -10,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A sticker as a document: everything that makes the picture, and nothing of
@@ -131,6 +134,9 @@ struct Composition
     QColor ground = Qt::white;  // what 保存并复制 puts under the items
     OutputSize outputSize;
     QList<Item> items;  // drawing order, bottom first
+    // The decoded frames of the animated pictures, shared by every copy of
+    // this composition; never part of what the composition is.
+    std::shared_ptr<PictureFrames> frames = std::make_shared<PictureFrames>();
 
     // The item of that id, or null.
     const Item *item(int id) const;

@@ -42,6 +42,19 @@ const QHash<Composition::ItemKind, QString> &kindNames()
     return names;
 }
 
+const QHash<Composition::Motion::Kind, QString> &motionNames()
+{
+    static const QHash<Composition::Motion::Kind, QString> names{
+        {Composition::Motion::Kind::Shake, QStringLiteral("shake")},
+        {Composition::Motion::Kind::Spin, QStringLiteral("spin")},
+        {Composition::Motion::Kind::Bounce, QStringLiteral("bounce")},
+        {Composition::Motion::Kind::Breathe, QStringLiteral("breathe")},
+        {Composition::Motion::Kind::Sway, QStringLiteral("sway")},
+        {Composition::Motion::Kind::Blink, QStringLiteral("blink")},
+    };
+    return names;
+}
+
 QString colourText(const QColor &colour)
 {
     return colour.name(colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
@@ -193,6 +206,32 @@ private:
         return result;
     }
 
+    // An item's motion: absent, it stands still; present, a known kind and a
+    // whole period in the allowed range, nothing else.
+    Composition::Motion motion(const QJsonObject &object)
+    {
+        const QJsonValue value = object.value(QStringLiteral("motion"));
+        if (value.isUndefined())
+            return {};
+        if (!value.isObject()) {
+            m_bad = true;
+            return {};
+        }
+        const QJsonObject fields = value.toObject();
+        const QString kind = text(fields, QStringLiteral("kind"));
+        const auto &names = motionNames();
+        const auto found = std::find_if(names.cbegin(), names.cend(), [&kind](const QString &n) { return n == kind; });
+        if (found == names.cend() || fields.size() != 2) {
+            m_bad = true;
+            return {};
+        }
+        Composition::Motion result;
+        result.kind = found.key();
+        result.periodMs = integer(fields, QStringLiteral("periodMs"), CompositionFile::kShortestMotionMs,
+                                  CompositionFile::kLongestMotionMs);
+        return result;
+    }
+
     Composition::Item readItem(const QJsonObject &object)
     {
         Composition::Item item;
@@ -216,6 +255,7 @@ private:
         item.angle = integer(object, QStringLiteral("angle"), 0, 359);
         item.flipH = boolean(object, QStringLiteral("flipH"));
         item.flipV = boolean(object, QStringLiteral("flipV"));
+        item.motion = motion(object);
         if (caption) {
             item.text = text(object, QStringLiteral("text"));
             if (!item.font.fromString(text(object, QStringLiteral("font"))))
@@ -426,6 +466,7 @@ QList<QString> pictureEntries(const Composition &composition)
 
 QByteArray json(const Composition &composition, const QList<QString> &pictures)
 {
+    bool moving = false;
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -436,6 +477,12 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures)
             {QStringLiteral("zoomV"), item.zoomV}, {QStringLiteral("angle"), item.angle},
             {QStringLiteral("flipH"), item.flipH}, {QStringLiteral("flipV"), item.flipV},
         };
+        if (item.motion.moves()) {
+            object.insert(QStringLiteral("motion"),
+                          QJsonObject{{QStringLiteral("kind"), motionNames().value(item.motion.kind)},
+                                      {QStringLiteral("periodMs"), item.motion.periodMs}});
+            moving = true;
+        }
         if (item.kind == Composition::ItemKind::Caption) {
             object.insert(QStringLiteral("text"), item.text);
             object.insert(QStringLiteral("font"), item.font.toString());
@@ -455,7 +502,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures)
     }
     const QJsonObject root{
         {QStringLiteral("format"), kFormatName},
-        {QStringLiteral("version"), CompositionFile::kVersion},
+        {QStringLiteral("version"), moving ? CompositionFile::kVersion : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},

@@ -217,9 +217,26 @@ void ItemShape::drawDirect(QPainter &painter) const
         drawText(painter, m_item.text, m_item.font, m_item.colour, m_item.outline);
         return;
     }
+    drawPicture(painter, m_item.picture);
+}
+
+void ItemShape::drawPicture(QPainter &painter, const QImage &picture) const
+{
     const QRectF target(0, 0, m_unturned.width(), m_unturned.height());
     painter.setTransform(placement(), true);
-    painter.drawImage(target, m_item.picture);
+    painter.drawImage(target, picture);
+}
+
+void ItemShape::paintFrame(QPainter &painter, const QImage &frame) const
+{
+    if (m_drawn.isEmpty() || !m_item.isPicture() || frame.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect().topLeft());
+    drawPicture(painter, frame);
+    painter.restore();
 }
 
 const QImage &ItemShape::cachedPicture() const

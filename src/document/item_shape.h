@@ -66,6 +66,9 @@ public:
     // picture is made at the device's pixels, so it is as sharp as the screen;
     // a device of ratio 1 (every saved picture) always gets the 1x picture.
     void paint(QPainter &painter) const;
+    // Draws a picture item with `frame` (another frame of its animation, any
+    // size) in place of its picture, through the item's zoom, turn and flip.
+    void paintFrame(QPainter &painter, const QImage &frame) const;
 
     // The box a text takes in a font: the widest line (with an italic last
     // glyph's overhang) by the lines' height.
@@ -76,6 +79,7 @@ public:
 private:
     QTransform placement() const;
     void drawDirect(QPainter &painter) const;
+    void drawPicture(QPainter &painter, const QImage &picture) const;
     const QImage &cachedPicture() const;
     // The drawn picture for a device of `ratio` device pixels per area pixel
     // (made at that density, its devicePixelRatio set); null for an item drawn

@@ -2,6 +2,7 @@
 #include "document/renderer.h"
 
 #include "document/item_shape.h"
+#include "document/motion.h"
 #include "runtime/picture_stretch.h"
 
 #include <QHash>
@@ -109,20 +110,35 @@ QSize Renderer::outputPixels(const Composition &composition)
 qint64 Renderer::loopMs(const Composition &composition)
 {
     qint64 loop = 0;
+    const auto join = [&loop](qint64 period) {
+        if (period > 0)
+            loop = loop == 0 ? period : std::lcm(loop, period);
+    };
     for (const Composition::Item &item : composition.items) {
-        if (!item.motion.moves())
-            continue;
-        loop = loop == 0 ? item.motion.periodMs : std::lcm(loop, qint64(item.motion.periodMs));
+        if (item.motion.moves())
+            join(item.motion.periodMs);
+        if (item.isPicture() && composition.frames)
+            join(composition.frames->durationMs(item.bytes));
         if (loop >= kMaxLoopMs)
             return kMaxLoopMs;
     }
     return loop;
 }
 
+bool Renderer::moves(const Composition &composition)
+{
+    for (const Composition::Item &item : composition.items) {
+        if (item.motion.moves())
+            return true;
+        if (item.isPicture() && composition.frames && composition.frames->durationMs(item.bytes) > 0)
+            return true;
+    }
+    return false;
+}
+
 void Renderer::paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
                      int afterLayer, const std::function<void()> &after, qint64 timeMs)
 {
-    Q_UNUSED(timeMs);  // motions and frames are drawn at rest for now
     bool afterDone = !after;
     for (const Composition::Item &item : composition.items) {
         if (!afterDone && item.layer > afterLayer) {
@@ -130,9 +146,32 @@ void Renderer::paint(QPainter &painter, const Composition &composition, const QR
             afterDone = true;
         }
         const ItemShape &shape = shapes(item);
-        if (shape.drawn().isEmpty() || !shape.paintedRect().intersects(exposed))
+        if (shape.drawn().isEmpty())
             continue;
-        shape.paint(painter);
+        // At rest (every still, and every moment 0) an item is drawn exactly
+        // as it always was.
+        const MotionPose pose = MotionPose::at(item.motion, QRectF(shape.rect()), timeMs);
+        PictureFrames::Frame frame;
+        if (timeMs != 0 && item.isPicture() && composition.frames)
+            frame = composition.frames->frameAt(item.bytes, timeMs);
+        const QRect reach = pose.atRest() ? shape.paintedRect() : pose.transform.mapRect(shape.paintedRect());
+        if (pose.opacity <= 0 || !reach.intersects(exposed))
+            continue;
+        if (pose.atRest() && frame.picture.isNull()) {
+            shape.paint(painter);
+            continue;
+        }
+        painter.save();
+        painter.setOpacity(painter.opacity() * pose.opacity);
+        if (!pose.transform.isIdentity()) {
+            painter.setTransform(pose.transform, true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        }
+        if (frame.picture.isNull())
+            shape.paint(painter);
+        else
+            shape.paintFrame(painter, frame.picture);
+        painter.restore();
     }
     if (!afterDone)
         after();
