@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <optional>
+#include <utility>
 
 static_assert(OwnPicture::kMaxBytes == PictureFile::kMaxBytes, "one size limit for every picture file");
 
@@ -245,16 +246,21 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
     // and as large, and each would be copied in whole again.
     const auto *detachedCopy = dynamic_cast<const DetachedMimeData *>(&data);
     const QString oversized = detachedCopy != nullptr ? detachedCopy->oversizedType : QString();
+    // PNG bytes read while looking for an animation, kept for the search below
+    // (where PNG comes first) so that they are not copied over again.
+    const QString png = QStringLiteral("image/png");
+    std::optional<QByteArray> pngRead;
     if (frames == Frames::All) {
         // An animation offered beside stills of itself is taken first; a type
         // that is no animation is left to the search below, in its order.
-        for (const QString &type :
-             {QStringLiteral("image/gif"), QStringLiteral("image/webp"), QStringLiteral("image/png")}) {
+        for (const QString &type : {QStringLiteral("image/gif"), QStringLiteral("image/webp"), png}) {
             if (type == oversized)
                 break;
             if (!data.hasFormat(type))
                 continue;
             const QByteArray bytes = data.data(type);
+            if (type == png)
+                pngRead = bytes;
             if (bytes.size() > kMaxBytes)
                 break;
             QBuffer buffer;
@@ -281,7 +287,7 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
         OwnPicture picture;
         bool overLimit = false;
         {
-            const QByteArray bytes = data.data(type);
+            const QByteArray bytes = type == png && pngRead ? *std::exchange(pngRead, std::nullopt) : data.data(type);
             overLimit = bytes.size() > kMaxBytes;
             picture = overLimit ? refused(kClipboardName, QString(), Refusal::TooManyBytes)
                                 : fromBytes(bytes, kClipboardName, fit, frames);

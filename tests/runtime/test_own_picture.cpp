@@ -546,6 +546,9 @@ private Q_SLOTS:
         QCOMPARE(stillAll.size(), 1);
         QVERIFY(!stillAll.at(0).animated);
         QCOMPARE(stillAll.at(0).bytes, still);
+        // Each type is copied over once, however often it is looked at.
+        QCOMPARE(stills.transfers.value(QStringLiteral("image/png")), 1);
+        QCOMPARE(stills.transfers.value(QStringLiteral("image/gif")), 1);
 
         QTemporaryDir dir;
         const QString path = writeFile(dir.filePath(QStringLiteral("moving.webp")),
