@@ -139,7 +139,7 @@ int CanvasWindow::placeOwnPictures(const QMimeData &offered, QPoint centre)
                 picture.bytes.clear();
             pictures.append(std::move(picture));
         },
-        OwnPicture::Frames::All);
+        OwnPicture::Frames::Kept);
     m_manipulation.settleGestures();
     int placed = 0;
     for (const OwnPicture &picture : pictures) {

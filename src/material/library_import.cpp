@@ -92,7 +92,7 @@ LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const Q
 {
     Outcome outcome;
     OwnPicture::forEachInMimeData(
-        data, QSize(), [&](OwnPicture &&picture) { add(folder, picture, outcome); }, OwnPicture::Frames::All);
+        data, QSize(), [&](OwnPicture &&picture) { add(folder, picture, outcome); }, OwnPicture::Frames::Checked);
     return outcome;
 }
 

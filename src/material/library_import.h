@@ -39,7 +39,7 @@ public:
     // pictures are read and written one at a time. Safe on any thread.
     static Outcome addPictures(const QString &folder, const QMimeData &data);
     // The bytes a picture is stored as: its own bytes when it was a PNG, or a GIF
-    // or WebP read with OwnPicture::Frames::All; else the picture as a PNG.
+    // or WebP read with OwnPicture::Frames::Checked; else the picture as a PNG.
     static QByteArray storedBytes(const OwnPicture &picture);
     // The suffix of the stored copy, without its dot: "gif" or "webp" for those
     // stored as they are, else "png".

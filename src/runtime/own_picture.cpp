@@ -187,11 +187,10 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
     result.format = format;
     if (format == "png" && !fit.isValid())
         result.pngBytes = bytes;
-    if (frames == Frames::All) {
+    if (frames != Frames::First) {
         result.bytes = bytes;
         if (mayMove(bytes, format)) {
-            // Every frame is decoded once, none kept: a frame that does not
-            // decode would show as the one before it, and is refused here instead.
+            // No frame is held: each is decoded when asked for.
             AnimatedPicture::Problem problem = AnimatedPicture::Problem::None;
             const std::unique_ptr<AnimatedPicture> animation = AnimatedPicture::fromBytes(bytes, 0, &problem);
             if (animation == nullptr)
@@ -200,14 +199,14 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
             if (animation->isAnimated()) {
                 // The first frame as the animation shows it (an APNG may hold a
                 // still of its own that Qt's reader would give instead).
-                QImage first;
-                for (int index = 0; index < animation->frameCount(); ++index) {
-                    const QImage frame = animation->frame(index);
-                    if (frame.isNull() || animation->brokenSoFar())
-                        return refused(name, QString(), Refusal::Unreadable);
-                    if (index == 0)
-                        first = frame;
-                }
+                const QImage first = animation->frame(0);
+                // Checked, a frame that does not decode (which would show as the
+                // one before it) refuses the picture.
+                const int checked = frames == Frames::Checked ? animation->frameCount() : 1;
+                for (int index = 1; index < checked && !first.isNull(); ++index)
+                    animation->frame(index);
+                if (first.isNull() || animation->brokenSoFar())
+                    return refused(name, QString(), Refusal::Unreadable);
                 const QSize drawn = fitted(first.size(), fit);
                 picture = drawn == first.size() ? first
                                                 : first.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -250,7 +249,7 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
     // (where PNG comes first) so that they are not copied over again.
     const QString png = QStringLiteral("image/png");
     std::optional<QByteArray> pngRead;
-    if (frames == Frames::All) {
+    if (frames != Frames::First) {
         // An animation offered beside stills of itself is taken first; a type
         // that is no animation is left to the search below, in its order.
         for (const QString &type : {QStringLiteral("image/gif"), QStringLiteral("image/webp"), png}) {

@@ -13,7 +13,7 @@ class QMimeData;
 
 // A picture of the user's own, from a file, the clipboard or a drop: PNG, JPEG,
 // GIF, BMP or WebP, with its transparency; of an animated GIF, APNG or WebP the
-// picture is its first frame, and asked for (Frames::All) the animation is kept. Anything else, a
+// picture is its first frame, and asked for (Frames::Kept) the animation is kept. Anything else, a
 // file over kMaxBytes and a picture over kMaxSide on a side are refused, and the
 // refusal says why in the program's own words. Files are opened as material is
 // (PictureFile): a FIFO or device named like a picture never holds the program.
@@ -26,10 +26,12 @@ public:
     // Incomplete: the data ends before the picture does (PictureCompleteness).
     enum class Refusal { None, NotAPicture, TooManyBytes, TooLarge, Unreadable, NotLocal, Incomplete };
 
-    // First: only the first frame matters (the picture). All: an animated picture
-    // is checked frame by frame (a frame that does not decode refuses it as
-    // Unreadable) and its own bytes are kept in `bytes`.
-    enum class Frames { First, All };
+    // First: only the first frame matters (the picture). Kept: an animated
+    // picture keeps its own bytes in `bytes` (its first frame decoded, as for a
+    // still; a later frame that does not decode plays as the one before it).
+    // Checked: as Kept, and every frame is decoded once; one that does not
+    // decode refuses the picture as Unreadable.
+    enum class Frames { First, Kept, Checked };
 
     // What the user knows the picture by: the file's name, or words for the clipboard.
     QString name;
@@ -43,9 +45,9 @@ public:
     // The format the picture was read in, as QImageReader names it ("png",
     // "jpeg", "gif", "bmp", "webp"); empty when refused.
     QByteArray format;
-    // Read with Frames::All: the source's own bytes (shared, never copied), and
-    // whether they move (an animated GIF, APNG or WebP of more than one frame,
-    // every one of which decodes). Empty and false with Frames::First.
+    // Read with Frames::Kept or Checked: the source's own bytes (shared, never
+    // copied), and whether they move (an animated GIF, APNG or WebP of more
+    // than one frame). Empty and false with Frames::First.
     QByteArray bytes;
     bool animated = false;
     Refusal refusal = Refusal::None;
@@ -67,7 +69,7 @@ public:
     // The pictures a clipboard or a drop offers: the picture it holds as bytes
     // (image/png, image/webp, image/jpeg, image/gif, image/bmp, the first that
     // decodes), otherwise each entry of its text/uri-list in order. Empty when
-    // it offers neither. With Frames::All an animated GIF, WebP or APNG among
+    // it offers neither. Reading more than the first frame, an animated GIF, WebP or APNG among
     // the picture types is taken before the others (a program that offers an
     // animation also offers a still of it, often as image/png first).
     static QList<OwnPicture> fromMimeData(const QMimeData &data, const QSize &fit = QSize(),

@@ -470,7 +470,7 @@ private Q_SLOTS:
         QFETCH(QSize, drawn);
         QVERIFY(!bytes.isEmpty());
 
-        const OwnPicture all = OwnPicture::fromBytes(bytes, QStringLiteral("a"), fit, OwnPicture::Frames::All);
+        const OwnPicture all = OwnPicture::fromBytes(bytes, QStringLiteral("a"), fit, OwnPicture::Frames::Checked);
         QVERIFY2(all.accepted(), qPrintable(all.refusalText()));
         QCOMPARE(all.animated, animated);
         QCOMPARE(all.bytes, bytes);
@@ -478,6 +478,12 @@ private Q_SLOTS:
         const QColor first = all.picture.pixelColor(drawn.width() / 2, drawn.height() / 2);
         QVERIFY2(qAbs(first.red() - 255) <= 2 && first.blue() <= 2 && first.alpha() == 255,
                  qPrintable(first.name(QColor::HexArgb)));
+
+        const OwnPicture kept = OwnPicture::fromBytes(bytes, QStringLiteral("a"), fit, OwnPicture::Frames::Kept);
+        QVERIFY(kept.accepted());
+        QCOMPARE(kept.animated, animated);
+        QCOMPARE(kept.bytes, bytes);
+        QCOMPARE(kept.picture, all.picture);
 
         const OwnPicture firstOnly = OwnPicture::fromBytes(bytes, QStringLiteral("a"), fit);
         QVERIFY(firstOnly.accepted());
@@ -510,12 +516,20 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(int, refusal);
         const OwnPicture picture =
-            OwnPicture::fromBytes(bytes, QStringLiteral("b"), QSize(), OwnPicture::Frames::All);
+            OwnPicture::fromBytes(bytes, QStringLiteral("b"), QSize(), OwnPicture::Frames::Checked);
         QCOMPARE(int(picture.refusal), refusal);
         QVERIFY(picture.bytes.isEmpty());
         QVERIFY(picture.picture.isNull());
-        if (refusal == int(OwnPicture::Refusal::Unreadable))
+        if (refusal == int(OwnPicture::Refusal::Unreadable)) {
             QVERIFY(OwnPicture::fromBytes(bytes, QStringLiteral("b")).accepted());
+            // Kept without checking every frame, it is taken: the broken frame
+            // plays as the one before it.
+            const OwnPicture kept =
+                OwnPicture::fromBytes(bytes, QStringLiteral("b"), QSize(), OwnPicture::Frames::Kept);
+            QVERIFY(kept.accepted());
+            QVERIFY(kept.animated);
+            QCOMPARE(kept.bytes, bytes);
+        }
     }
 
     // A program that offers an animation offers a still of it too, often first:
@@ -533,7 +547,7 @@ private Q_SLOTS:
         QCOMPARE(firstOnly.at(0).format, QByteArray("png"));
         QCOMPARE(firstOnly.at(0).picture.pixelColor(1, 1), QColor(Qt::green));
 
-        const QList<OwnPicture> all = OwnPicture::fromMimeData(offer, QSize(), OwnPicture::Frames::All);
+        const QList<OwnPicture> all = OwnPicture::fromMimeData(offer, QSize(), OwnPicture::Frames::Checked);
         QCOMPARE(all.size(), 1);
         QVERIFY(all.at(0).animated);
         QCOMPARE(all.at(0).bytes, gif);
@@ -542,7 +556,7 @@ private Q_SLOTS:
         CountingOffer stills;
         stills.offered.insert(QStringLiteral("image/png"), still);
         stills.offered.insert(QStringLiteral("image/gif"), TestAnimations::still(QSize(8, 8), Qt::red, "gif"));
-        const QList<OwnPicture> stillAll = OwnPicture::fromMimeData(stills, QSize(), OwnPicture::Frames::All);
+        const QList<OwnPicture> stillAll = OwnPicture::fromMimeData(stills, QSize(), OwnPicture::Frames::Checked);
         QCOMPARE(stillAll.size(), 1);
         QVERIFY(!stillAll.at(0).animated);
         QCOMPARE(stillAll.at(0).bytes, still);
@@ -555,7 +569,7 @@ private Q_SLOTS:
                                        TestAnimations::webp(QSize(8, 8), {Qt::red, Qt::blue}));
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(path)});
-        const QList<OwnPicture> dropped = OwnPicture::fromMimeData(files, QSize(4, 4), OwnPicture::Frames::All);
+        const QList<OwnPicture> dropped = OwnPicture::fromMimeData(files, QSize(4, 4), OwnPicture::Frames::Checked);
         QCOMPARE(dropped.size(), 1);
         QVERIFY(dropped.at(0).animated);
         QCOMPARE(dropped.at(0).path, path);
