@@ -7,6 +7,7 @@ import os
 import stat
 import subprocess
 import unittest
+import zipfile
 
 from harness import CANVAS_TITLE, TOAST_TITLE, PelmoraTestCase, colour_box, is_blue, is_green, is_red, wait_until
 
@@ -86,6 +87,30 @@ class OwnPicturesTest(PelmoraTestCase):
         self.wait_canvas_box(app, is_green, (200, 200, 40, 40))
         # The yellow one lies beneath the green one but shows on its upper left.
         self.wait_canvas_box(app, is_yellow, (180, 180, 40, 40))
+
+    def test_a_pasted_animation_is_saved_with_its_own_bytes(self):
+        bundle = self.bundle()
+        app = self.launch(bundle)
+        # 520 x 260, red then blue: shrunk to fit the canvas, its first frame drawn.
+        gif = make_picture(self.file("moving.gif"), "520x260", "#ff0000", "-size", "520x260", "xc:#0000ff",
+                           "-loop", "0")
+        with open(gif, "rb") as f:
+            gif_bytes = f.read()
+        self.set_clipboard("image/gif", gif_bytes)
+        app.click(BOX_X + 380, BOX_Y + 20)
+        app.key("ctrl+v")
+        self.wait_canvas_box(app, is_red, (70, 135, 260, 130))
+
+        # Saved as a composition, the picture is the GIF as it was, byte for byte.
+        app.key("ctrl+alt+s")
+        app.window("保存工程")
+        app.sync()
+        app.key("Return")
+        saved = os.path.join(bundle, "cache", "My project", "1.pelmora")
+        wait_until(lambda: os.path.exists(saved) and os.path.getsize(saved) > 0, message=saved)
+        with zipfile.ZipFile(saved) as archive:
+            pictures = [name for name in archive.namelist() if name.startswith("pictures/")]
+            self.assertEqual([archive.read(name) for name in pictures], [gif_bytes], pictures)
 
     def test_drop_onto_the_canvas(self):
         app = self.launch(self.bundle())
