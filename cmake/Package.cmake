@@ -23,10 +23,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # The shared libraries (Qt 6, libcurl, giflib, libzip, libc ...) come from dpkg-shlibdeps;
 # what the program loads at run time without linking it is listed here: Qt's
-# platform plugins (xcb), its TIFF writer, and a font with Chinese characters.
+# platform plugins (xcb), its TIFF writer, a font with Chinese characters, and the
+# Chinese texts of Qt's own dialogs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, fonts-wqy-zenhei | fonts-noto-cjk, libimagequant0, libwebp7, libwebpmux3, libwebpdemux2, libdeflate0")
+  "qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, fonts-wqy-zenhei | fonts-noto-cjk, libimagequant0, libwebp7, libwebpmux3, libwebpdemux2, libdeflate0, qt6-translations-l10n")
 # xdg-open opens the picture folder and the web pages.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 

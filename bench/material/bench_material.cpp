@@ -194,8 +194,8 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             QList<QString> files;
-            FileListing::listFiles(bigRun + QStringLiteral("/cache/body/a/no face"), QStringLiteral("*.png"), files,
-                                   true);
+            FileListing::listFiles(bigRun + QStringLiteral("/cache/body/a/no face"), MaterialLibrary::kPicturePatterns,
+                                   files, true);
             listing.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
             window.controls.bodyPictures->viewport()->repaint();

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/project_menu.h"
+#include "app/window_activation.h"
 #include "canvas/canvas_window.h"
 #include "document/composition_file.h"
 #include "document/recovery.h"
@@ -30,6 +31,7 @@
 #include <QDesktopServices>
 #include <QMimeData>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -163,10 +165,11 @@ void Application::openFiles(const QStringList &paths)
     m_canvasWindow->openDropped(offered, CanvasPlacement::kCanvasCentre);
 }
 
-void Application::takeHandedOver(const QStringList &paths)
+void Application::takeHandedOver(const QStringList &paths, const SingleInstance::Activation &activation)
 {
     if (m_exited)
         return;
+    WindowActivation::prepare(activation, m_mainWindow);
     raiseWindows();
     openFiles(paths);
 }
@@ -186,12 +189,16 @@ void Application::raiseWindows()
 
 void Application::removeStaleStaging()
 {
-    // Half-made copies of a run that was killed or lost its power. Done before
-    // this run writes anything into these folders.
+    // Half-made copies of a run that was killed or lost its power. A library
+    // of thousands of pictures takes a while to go through, so it is done on a
+    // worker while the window comes up; the sweep never takes a file this run
+    // is writing meanwhile.
     QList<QString> folders = m_material->pictureFolders();
     folders.append(SaveAndCopy::pictureFolderOf(m_runDirectory));
-    for (const QString &folder : std::as_const(folders))
-        NewFile::removeStaleStaging(folder);
+    QThreadPool::globalInstance()->start([folders = std::move(folders)] {
+        for (const QString &folder : folders)
+            NewFile::removeStaleStaging(folder);
+    });
 }
 
 void Application::restoreLeftBehind()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "core/settings_file.h"
 
 #include <QObject>
@@ -41,9 +42,9 @@ public:
     // Files from outside (the command line, a later start): each goes onto the
     // canvas as a file dropped there does. Before start() they wait for the canvas.
     void openFiles(const QStringList &paths);
-    // A later start handed over its files: the windows come to the front, then
-    // the files are opened.
-    void takeHandedOver(const QStringList &paths);
+    // A later start handed over its files: the windows come to the front, with
+    // what its launcher gave it to allow that, then the files are opened.
+    void takeHandedOver(const QStringList &paths, const SingleInstance::Activation &activation = {});
     // The exit routine: destroys the windows, the material library and the layer menu and releases
     // every program-wide list. Runs once; later calls do nothing.
     void exitRoutine();
@@ -85,7 +86,7 @@ private:
     // once MainWindow is gone, the last of the settings, release-notes,
     // update-notice and toast windows to close ends the program.
     void quitWhenNoWindowIsLeft();
-    // Removes the staging files that runs now gone left in the picture folders.
+    // Removes the staging files that runs now gone left in the picture folders, on a worker thread.
     void removeStaleStaging();
 
     void runSaveAndCopy();

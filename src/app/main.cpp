@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -26,6 +29,8 @@ int main(int argc, char *argv[])
     TerminationSignals::install();
     if (const auto code = PlatformChoice::apply())
         return *code;
+    // Read before Qt takes the startup id out of the environment.
+    const SingleInstance::Activation activation = SingleInstance::Activation::fromEnvironment();
     // Qt sees the program's name only: every argument is ours, and a file named
     // like one of Qt's own options stays a file.
     int qtArgc = 1;
@@ -38,10 +43,16 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
     FontSubstitutions::install();
     TerminationSignals::attach(&qapp);
+    // Qt's own dialogs (files, colours) speak the program's language. Without
+    // the translations installed they stay in English and nothing else changes.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     const RunDirectory::Choice run = RunDirectory::prepareForThisProgram();
     SingleInstance instance(run.folder);
-    switch (instance.claim(commandLine.files())) {
+    switch (instance.claim(commandLine.files(), SingleInstance::kAnswerTimeoutMs, activation)) {
     case SingleInstance::Outcome::First:
         break;
     case SingleInstance::Outcome::HandedOver:

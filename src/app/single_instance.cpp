@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr quint32 kMagic = 0x504c4d31;  // "PLM1"
+constexpr quint32 kMagic = 0x504c4d31;            // "PLM1": the files
+constexpr quint32 kMagicActivation = 0x504c4d32;  // "PLM2": the files, the startup id and the token
 constexpr int kHeaderBytes = 4;
 constexpr int kRetryMs = 50;
 // A running instance that has not yet begun to listen does so right after taking
@@ -72,18 +73,26 @@ QString SingleInstance::keyFor(const QString &dataFolder)
     return QStringLiteral("pelmora-") + QString::fromLatin1(hash.left(16));
 }
 
-QByteArray SingleInstance::encode(const QStringList &files)
+SingleInstance::Activation SingleInstance::Activation::fromEnvironment()
+{
+    return {qEnvironmentVariable("DESKTOP_STARTUP_ID"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN")};
+}
+
+QByteArray SingleInstance::encode(const QStringList &files, const Activation &activation)
 {
     QByteArray payload;
     QDataStream out(&payload, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << kMagic << files;
+    if (activation.isEmpty())
+        out << kMagic << files;
+    else
+        out << kMagicActivation << files << activation.startupId << activation.token;
     QByteArray message(kHeaderBytes, '\0');
     qToBigEndian(quint32(payload.size()), message.data());
     return message + payload;
 }
 
-bool SingleInstance::decode(const QByteArray &message, QStringList *files)
+bool SingleInstance::decode(const QByteArray &message, QStringList *files, Activation *activation)
 {
     if (message.size() < kHeaderBytes)
         return false;
@@ -94,14 +103,21 @@ bool SingleInstance::decode(const QByteArray &message, QStringList *files)
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0;
     QStringList decoded;
+    Activation decodedActivation;
     in >> magic >> decoded;
-    if (in.status() != QDataStream::Ok || magic != kMagic || !in.atEnd())
+    if (magic == kMagicActivation)
+        in >> decodedActivation.startupId >> decodedActivation.token;
+    else if (magic != kMagic)
+        return false;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
         return false;
     *files = decoded;
+    if (activation != nullptr)
+        *activation = decodedActivation;
     return true;
 }
 
-SingleInstance::Outcome SingleInstance::claim(const QStringList &files, int timeoutMs)
+SingleInstance::Outcome SingleInstance::claim(const QStringList &files, int timeoutMs, const Activation &activation)
 {
     if (m_lockPath.isEmpty())
         return Outcome::First;
@@ -113,7 +129,7 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList &files, int time
             return Outcome::First;
         }
     }
-    const QByteArray message = encode(files);
+    QByteArray message = encode(files, activation);
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         switch (lockFile(m_lockFd)) {
@@ -126,32 +142,45 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList &files, int time
         case Lock::Held:
             break;
         }
-        if (handOver(message, int(qMax<qint64>(1, deadline.remainingTime()))))
+        switch (handOver(message, int(qMax<qint64>(1, deadline.remainingTime())))) {
+        case Answer::Taken:
             return Outcome::HandedOver;
+        case Answer::Closed:
+            // A running version that reads no activation hangs up on it: it
+            // still takes the files, and its windows come up as they can.
+            if (!activation.isEmpty())
+                message = encode(files);
+            break;
+        case Answer::None:
+            break;
+        }
         if (deadline.hasExpired())
             return Outcome::NoAnswer;
         QThread::msleep(kRetryMs);
     }
 }
 
-bool SingleInstance::handOver(const QByteArray &message, int timeoutMs)
+SingleInstance::Answer SingleInstance::handOver(const QByteArray &message, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(qMin(timeoutMs, kConnectMs)))
-        return false;
+        return Answer::None;
     const QDeadlineTimer deadline(timeoutMs);
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return false;
+            return socket.state() == QLocalSocket::UnconnectedState ? Answer::Closed : Answer::None;
     }
     while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return false;
+        if (deadline.hasExpired())
+            return Answer::None;
+        if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return socket.state() == QLocalSocket::UnconnectedState && socket.bytesAvailable() < 1 ? Answer::Closed
+                                                                                                   : Answer::None;
     }
     char answer = 0;
-    return socket.getChar(&answer) && answer == kTaken;
+    return socket.getChar(&answer) && answer == kTaken ? Answer::Taken : Answer::None;
 }
 
 bool SingleInstance::listen()
@@ -186,7 +215,8 @@ void SingleInstance::serve(QLocalSocket *socket)
             }
             if (received.size() == qint64(length) + kHeaderBytes) {
                 QStringList files;
-                if (!decode(received, &files)) {
+                Activation activation;
+                if (!decode(received, &files, &activation)) {
                     socket->abort();
                     return;
                 }
@@ -196,7 +226,7 @@ void SingleInstance::serve(QLocalSocket *socket)
                 socket->disconnectFromServer();
                 // Answered first, so the later start ends at once whatever opening the files takes.
                 QMetaObject::invokeMethod(
-                    this, [this, files] { Q_EMIT handedOver(files); }, Qt::QueuedConnection);
+                    this, [this, files, activation] { Q_EMIT handedOver(files, activation); }, Qt::QueuedConnection);
                 return;
             }
         }

@@ -13,7 +13,8 @@ class QLocalSocket;
 // listens on a local socket, both in the user's runtime folder and named after
 // a hash of the data folder's canonical path, so two bundles (two data folders)
 // run side by side. A later start for the same folder hands its files to the
-// running one, waits for its answer and ends.
+// running one, with what its launcher gave it to bring a window to the front
+// (Activation), waits for its answer and ends.
 //
 // The lock, not the socket, says who runs: the system drops it when its holder
 // ends in any way, so a socket left behind by a crashed run is simply replaced.
@@ -27,6 +28,21 @@ public:
         NoAnswer,    // an instance holds the folder but did not take the files in time
     };
 
+    // What a launcher gives a start so that its window may come to the front:
+    // the startup-notification id (DESKTOP_STARTUP_ID, X11) and the activation
+    // token (XDG_ACTIVATION_TOKEN, Wayland). Either may be empty.
+    struct Activation
+    {
+        QString startupId;
+        QString token;
+
+        bool isEmpty() const { return startupId.isEmpty() && token.isEmpty(); }
+        bool operator==(const Activation &) const = default;
+        // Read from this process's environment: before QGuiApplication is made,
+        // which takes DESKTOP_STARTUP_ID out of it.
+        static Activation fromEnvironment();
+    };
+
     static constexpr int kAnswerTimeoutMs = 20000;
     // A message longer than this is not read (a list of files is far shorter).
     static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
@@ -36,9 +52,9 @@ public:
                             QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Becomes the folder's instance, or hands `files` to the one that is, waiting
-    // up to timeoutMs for it to take them. Blocks without an event loop.
-    Outcome claim(const QStringList &files, int timeoutMs = kAnswerTimeoutMs);
+    // Becomes the folder's instance, or hands `files` and `activation` to the one
+    // that is, waiting up to timeoutMs for it to take them. Blocks without an event loop.
+    Outcome claim(const QStringList &files, int timeoutMs = kAnswerTimeoutMs, const Activation &activation = {});
 
     // Stops taking files (the program is ending) while keeping the lock, so a
     // start in the meantime waits for this run to be gone and then runs itself.
@@ -49,22 +65,26 @@ public:
     QString socketPath() const { return m_socketPath; }
     QString lockPath() const { return m_lockPath; }
 
-    // The message a later start sends; its answer is kTaken.
-    static QByteArray encode(const QStringList &files);
-    // The files of a whole, well-formed message; false (files untouched) for anything else.
-    static bool decode(const QByteArray &message, QStringList *files);
+    // The message a later start sends; its answer is kTaken. Without an
+    // activation it is the message every earlier version sends and reads.
+    static QByteArray encode(const QStringList &files, const Activation &activation = {});
+    // The files (and activation, when asked for) of a whole, well-formed message;
+    // false (both untouched) for anything else.
+    static bool decode(const QByteArray &message, QStringList *files, Activation *activation = nullptr);
     static constexpr char kTaken = 'k';
 
 Q_SIGNALS:
     // A later start handed these files (absolute paths, possibly none): the
     // windows are to come to the front and the files to be opened.
-    void handedOver(const QStringList &files);
+    void handedOver(const QStringList &files, const SingleInstance::Activation &activation);
 
 private:
     bool tryLock();
     bool listen();
-    // One attempt at handing over: true once the answer came.
-    bool handOver(const QByteArray &message, int timeoutMs);
+    enum class Answer { Taken, Closed, None };
+    // One attempt at handing over: Taken once the answer came, Closed when the
+    // running instance hung up without one (it did not read the message).
+    Answer handOver(const QByteArray &message, int timeoutMs);
     void serve(QLocalSocket *socket);
 
     QString m_socketPath;

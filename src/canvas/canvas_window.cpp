@@ -131,15 +131,25 @@ void CanvasWindow::paste()
 
 int CanvasWindow::placeOwnPictures(const QMimeData &offered, QPoint centre)
 {
-    const QList<OwnPicture> pictures =
-        OwnPicture::fromMimeData(offered, QSize(CanvasPlacement::kOwnPictureFit, CanvasPlacement::kOwnPictureFit));
+    // An animation keeps its own bytes (drawn at the fitted size); a still is
+    // kept as placed, so its bytes are let go at once.
+    QList<OwnPicture> pictures;
+    OwnPicture::forEachInMimeData(
+        offered, QSize(CanvasPlacement::kOwnPictureFit, CanvasPlacement::kOwnPictureFit),
+        [&pictures](OwnPicture &&picture) {
+            if (!picture.animated)
+                picture.bytes.clear();
+            pictures.append(std::move(picture));
+        },
+        OwnPicture::Frames::Kept);
     m_manipulation.settleGestures();
     int placed = 0;
     for (const OwnPicture &picture : pictures) {
         if (!picture.accepted())
             continue;
         const QPoint at = centre + QPoint(placed, placed) * kOwnPictureStep;
-        m_manipulation.select(m_placement.placeOwnPicture(picture.picture, at, picture.pngBytes, picture.path));
+        m_manipulation.select(m_placement.placeOwnPicture(
+            picture.picture, at, picture.animated ? picture.bytes : picture.pngBytes, picture.path));
         ++placed;
     }
     if (pictures.isEmpty())

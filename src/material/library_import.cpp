@@ -46,9 +46,9 @@ bool holdsControl(const QString &name)
 
 }  // namespace
 
-QString LibraryImport::copyName(const QString &base, int attempt)
+QString LibraryImport::copyName(const QString &base, int attempt, const QString &suffix)
 {
-    const QString tail = attempt <= 1 ? QStringLiteral(".png") : QStringLiteral(" (%1).png").arg(attempt);
+    const QString tail = attempt <= 1 ? QLatin1Char('.') + suffix : QStringLiteral(" (%1).%2").arg(attempt).arg(suffix);
     const qsizetype room = kMaxNameBytes - tail.toUtf8().size();
     QString kept = base;
     qsizetype bytes = kept.toUtf8().size();
@@ -63,17 +63,36 @@ QString LibraryImport::copyName(const QString &base, int attempt)
     return kept + tail;
 }
 
+namespace {
+
+bool keptAsItIs(const OwnPicture &picture)
+{
+    return !picture.bytes.isEmpty() && (picture.format == "gif" || picture.format == "webp");
+}
+
+}  // namespace
+
 QByteArray LibraryImport::storedBytes(const OwnPicture &picture)
 {
     if (!picture.pngBytes.isEmpty())
         return picture.pngBytes;
+    if (keptAsItIs(picture))
+        return picture.bytes;
     return PngWriter::encode(picture.picture);
+}
+
+QString LibraryImport::storedSuffix(const OwnPicture &picture)
+{
+    if (picture.pngBytes.isEmpty() && keptAsItIs(picture))
+        return QString::fromLatin1(picture.format);
+    return QStringLiteral("png");
 }
 
 LibraryImport::Outcome LibraryImport::addPictures(const QString &folder, const QMimeData &data)
 {
     Outcome outcome;
-    OwnPicture::forEachInMimeData(data, QSize(), [&](OwnPicture &&picture) { add(folder, picture, outcome); });
+    OwnPicture::forEachInMimeData(
+        data, QSize(), [&](OwnPicture &&picture) { add(folder, picture, outcome); }, OwnPicture::Frames::Checked);
     return outcome;
 }
 
@@ -88,12 +107,13 @@ void LibraryImport::add(const QString &folder, const OwnPicture &picture, Outcom
     if (!picture.accepted())
         return;
     const QByteArray bytes = storedBytes(picture);
+    const QString suffix = storedSuffix(picture);
     const QString base = picture.baseName();
     int attempt = 0;
     const QString path =
         bytes.isEmpty() || !QDir().mkpath(folder) ? QString() : NewFile::write(folder, bytes, [&](const QString &) {
             ++attempt;
-            return attempt <= kMaxAttempts ? copyName(base, attempt) : QString();
+            return attempt <= kMaxAttempts ? copyName(base, attempt, suffix) : QString();
         });
     if (path.isEmpty())
         ++outcome.notWritten;

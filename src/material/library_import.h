@@ -11,10 +11,11 @@ class QMimeData;
 // Adding the user's own pictures and categories to the material library. No
 // widget: the binder asks, shows the outcome and reloads the lists.
 //
-// Every added picture is a PNG (other formats converted, transparency kept)
+// A GIF or WebP is added as it is, byte for byte (an animation keeps moving);
+// every other picture becomes a PNG (converted, transparency kept). The copy is
 // named after its source: "cat.png", and when that is taken "cat (2).png",
-// "cat (3).png" and so on. Nothing is ever replaced, and a copy that fails
-// leaves no file behind (NewFile).
+// "cat (3).png" and so on, with ".gif" or ".webp" for those kept as they are. Nothing is ever replaced, and a copy that
+// fails leaves no file behind (NewFile).
 class LibraryImport
 {
 public:
@@ -30,15 +31,19 @@ public:
     static constexpr int kMaxNameBytes = 255;
 
     // The n-th name tried for a copy of `base` (n from 1): "base.png", "base (2).png", ...
-    // A name that would pass kMaxNameBytes (in UTF-8) has its base shortened, a
-    // whole character at a time, until the number and suffix fit.
-    static QString copyName(const QString &base, int attempt);
+    // (`suffix` instead of "png"). A name that would pass kMaxNameBytes (in UTF-8)
+    // has its base shortened, a whole character at a time, until the number and suffix fit.
+    static QString copyName(const QString &base, int attempt, const QString &suffix = QStringLiteral("png"));
 
     // Copies the pictures a drop offers into `folder`, made when missing. The
     // pictures are read and written one at a time. Safe on any thread.
     static Outcome addPictures(const QString &folder, const QMimeData &data);
-    // The PNG bytes a picture is stored as: its own bytes when it was a PNG.
+    // The bytes a picture is stored as: its own bytes when it was a PNG, or a GIF
+    // or WebP read with OwnPicture::Frames::Checked; else the picture as a PNG.
     static QByteArray storedBytes(const OwnPicture &picture);
+    // The suffix of the stored copy, without its dot: "gif" or "webp" for those
+    // stored as they are, else "png".
+    static QString storedSuffix(const OwnPicture &picture);
 
     enum class NameProblem { None, Empty, Separator, LeadingDot, ControlCharacter, Exists };
     // Whether `name` can be a new category in `root`: not empty, without / or \,

@@ -98,7 +98,7 @@ void MaterialLibrary::loadPictures(Side which, const QString &folder)
 
     // Listing pumps events: another load of this side may run inside it.
     QList<QString> files;
-    FileListing::listFiles(folder, kPicturePattern, files, true);
+    FileListing::listFiles(folder, kPicturePatterns, files, true);
     if (generation != target.generation)
         return;  // overtaken: the later load owns the list now
 

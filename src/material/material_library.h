@@ -28,7 +28,9 @@ public:
 
     static inline const QString kNoFace = QStringLiteral("no face");
     static inline const QString kHaveFace = QStringLiteral("have face");
-    static inline const QString kPicturePattern = QStringLiteral("*.png");
+    // The pictures a folder of the library lists: PNG, and GIF and WebP (which may move).
+    static inline const QList<QString> kPicturePatterns{QStringLiteral("*.png"), QStringLiteral("*.gif"),
+                                                        QStringLiteral("*.webp")};
 
     explicit MaterialLibrary(QString runDirectory, qint64 thumbnailBudgetBytes = ThumbnailCache::kDefaultBudgetBytes,
                              QObject *parent = nullptr);

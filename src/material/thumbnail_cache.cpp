@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "material/thumbnail_cache.h"
 
+#include "runtime/picture_completeness.h"
 #include "runtime/picture_file.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -147,11 +149,26 @@ QImage ThumbnailCache::decode(const QString &path, const QSize &box, bool stretc
     QFile file;
     if (!PictureFile::open(path, file) || file.size() > PictureFile::kMaxBytes)
         return {};
-    if (file.peek(8) == QByteArray::fromRawData(kPngSignature, 8)) {
+    const QByteArray head = file.peek(12);
+    QByteArray whole;
+    QBuffer buffer;
+    QIODevice *device = &file;
+    if (head.startsWith(QByteArray::fromRawData(kPngSignature, 8))) {
         if (!wellFormedPng(file) || !file.seek(0))
             return {};
+    } else if (head.startsWith("GIF8") || (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")) {
+        // Their readers show a picture cut off in part: the whole file is checked
+        // first (material is at most PictureFile::kMaxBytes).
+        whole = file.read(PictureFile::kMaxBytes);
+        const QByteArray format = head.startsWith("GIF8") ? QByteArrayLiteral("gif") : QByteArrayLiteral("webp");
+        if (PictureCompleteness::endsEarly(whole, format))
+            return {};
+        buffer.setData(whole);
+        buffer.open(QIODevice::ReadOnly);
+        device = &buffer;
     }
-    QImageReader reader(&file);
+    // The first frame of an animation.
+    QImageReader reader(device);
     const QSize own = reader.size();
     if (own.isEmpty())
         return {};

@@ -54,7 +54,7 @@ public:
     int cachedCount() const { return static_cast<int>(m_cache.count()); }
 
     // The work of one thumbnail: a null image when the file is not a whole picture
-    // of a size that can be decoded. Safe on any thread; never reads a file larger
+    // of a size that can be decoded; of an animation, its first frame. Safe on any thread; never reads a file larger
     // than PictureFile::kMaxBytes, never opens anything but a regular file.
     static QImage decode(const QString &path, const QSize &box, bool stretch);
 

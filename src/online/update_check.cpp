@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <cstdio>
 #include <utility>
 
 const QString UpdateCheck::kVersionTag = QStringLiteral("Quilbo" PELMORA_VERSION);
@@ -26,8 +27,14 @@ void UpdateCheck::timerTick(QTimer *clock)
 {
     if (clock != nullptr)
         clock->stop();
-    if (Connectivity::isSystemConnected() && m_settings.automaticCheckOn())
-        checkForUpdate(Automatic);
+    if (!m_settings.automaticCheckOn())
+        return;
+    if (!Connectivity::isSystemConnected()) {
+        // Said in the log, so that whoever wonders why nothing was checked can tell.
+        std::fputs(kOfflineSkipLine, stderr);
+        return;
+    }
+    checkForUpdate(Automatic);
 }
 
 QString UpdateCheck::fetchAnnouncement() const

@@ -47,6 +47,9 @@ public:
     static const QString kServerUnreachableMessage;
     static const QString kConfirmButton;
     static constexpr int kToastTimeoutMs = 2500;
+    // The line written to standard error when the automatic check is due but
+    // the system has no network, so the check is skipped.
+    static constexpr const char *kOfflineSkipLine = "pelmora：没有联网，这次不自动检查更新\n";
 
     // notice null: a Notice that does nothing.
     UpdateCheck(SettingsFile settings, std::unique_ptr<Notice> notice);

@@ -64,6 +64,9 @@ public:
     // Frame `index` (0 to frameCount() - 1) as ARGB32 premultiplied of size();
     // null for an index out of range.
     QImage frame(int index);
+    // Whether a frame up to the last one decoded had broken data (and showed the
+    // one before it instead); cleared when decoding starts over from the first.
+    bool brokenSoFar() const { return m_broken; }
 
     qint64 budgetBytes() const { return m_budget; }
     // The bytes of the decoded frames held now.

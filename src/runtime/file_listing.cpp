@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -92,6 +93,14 @@ public:
         , m_empty(pattern.isEmpty())
         , m_full(compile(pattern))
     {
+        // "*.png" and the like, the common case, need no expression: the name's end is compared.
+        const QString tail = pattern.mid(1);
+        const bool plain = std::all_of(tail.cbegin(), tail.cend(), [](QChar unit) {
+            return unit.unicode() > 0x20 && unit.unicode() < 0x7F && unit != QLatin1Char('*')
+                && unit != QLatin1Char('?');
+        });
+        if (pattern.startsWith(QLatin1Char('*')) && tail.startsWith(QLatin1Char('.')) && tail.size() > 1 && plain)
+            m_tail = tail;
         // As on Windows, "name.*" also finds "name" without an extension.
         if (pattern.endsWith(QStringLiteral(".*"))) {
             m_withoutExtension = compile(pattern.left(pattern.size() - 2));
@@ -103,6 +112,8 @@ public:
     {
         if (m_empty || name.isEmpty())
             return false;
+        if (!m_tail.isEmpty())
+            return name.endsWith(m_tail, Qt::CaseInsensitive);
         if (m_all || m_full.match(name).hasMatch())
             return true;
         return m_extensionOptional && !name.contains(QLatin1Char('.')) && m_withoutExtension.match(name).hasMatch();
@@ -129,6 +140,7 @@ private:
     bool m_all;
     bool m_empty;
     bool m_extensionOptional = false;
+    QString m_tail;  // the pattern is "*" and this
     QRegularExpression m_full;
     QRegularExpression m_withoutExtension;
 };
@@ -157,14 +169,24 @@ bool FileListing::comesBefore(const QString &a, const QString &b)
 
 int FileListing::listFiles(const QString &folder, const QString &pattern, QList<QString> &result, bool withFullPath)
 {
+    return listFiles(folder, QList<QString>{pattern}, result, withFullPath);
+}
+
+int FileListing::listFiles(const QString &folder, const QList<QString> &patterns, QList<QString> &result,
+                           bool withFullPath)
+{
     const QString base = withoutTrailingSeparator(folder);
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    const NameMatcher matcher(pattern);
+    std::vector<NameMatcher> matchers;
+    matchers.reserve(static_cast<size_t>(patterns.size()));
+    for (const QString &pattern : patterns)
+        matchers.emplace_back(pattern);
     const QList<Entry> found = entries(base, false);
     QElapsedTimer sincePump;
     bool pumped = false;
     for (const Entry &entry : found) {
-        if (!matcher.matches(entry.name))
+        if (std::none_of(matchers.cbegin(), matchers.cend(),
+                         [&entry](const NameMatcher &matcher) { return matcher.matches(entry.name); }))
             continue;
         result.append(withFullPath ? prefix + entry.name : entry.name);
         // After the first file, then as often as a smooth window needs: pumping after

@@ -24,6 +24,9 @@ public:
     // handler may run meanwhile: `result` should be the caller's own local list. Returns the element count of `result`
     // afterwards.
     static int listFiles(const QString &folder, const QString &pattern, QList<QString> &result, bool withFullPath);
+    // The same for the names matching any of `patterns`, each listed once, in the one enumeration order.
+    static int listFiles(const QString &folder, const QList<QString> &patterns, QList<QString> &result,
+                         bool withFullPath);
 
     // Appends to `result` the bare names of the subfolders of `folder` ("." and ".."
     // excepted). Pumps no events.

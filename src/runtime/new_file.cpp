@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -65,19 +66,59 @@ const QRegularExpression &stagingPattern()
     return pattern;
 }
 
+// The names of the staging files this process has made and not yet removed
+// or published. A sweep (on any thread) leaves them alone: on a file system
+// without locks nothing else tells this run's own files from those of an
+// earlier run that had the same process number.
+class OwnStaging
+{
+public:
+    static void add(const QString &name)
+    {
+        const QMutexLocker locker(&mutex());
+        names().insert(name);
+    }
+    static void remove(const QString &name)
+    {
+        const QMutexLocker locker(&mutex());
+        names().remove(name);
+    }
+    static bool contains(const QString &name)
+    {
+        const QMutexLocker locker(&mutex());
+        return names().contains(name);
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex shared;
+        return shared;
+    }
+    static QSet<QString> &names()
+    {
+        static QSet<QString> shared;
+        return shared;
+    }
+};
+
 // The staging file: created exclusively, locked while it lives, filled once.
 class Staging
 {
 public:
     Staging(const QDir &dir, const QByteArray &bytes)
+        : m_name(QStringLiteral(".saving-%1-%2.tmp")
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')))
     {
-        m_path = QFile::encodeName(
-            dir.filePath(QStringLiteral(".saving-%1-%2.tmp")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+        m_path = QFile::encodeName(dir.filePath(m_name));
+        // Known as this run's before it exists, so no sweep ever sees it unknown.
+        OwnStaging::add(m_name);
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (m_fd < 0)
+        if (m_fd < 0) {
+            OwnStaging::remove(m_name);
             return;
+        }
         // Held until the file is published or removed: a later start tells a
         // live writer's file from one left by a run that is gone. A file system
         // without locks still works; the process check then decides alone.
@@ -109,12 +150,15 @@ private:
     {
         if (!m_path.isEmpty() && m_fd >= 0)
             ::unlink(m_path.constData());
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);  // releases the lock, after the name is gone
+            OwnStaging::remove(m_name);
+        }
         m_fd = -1;
         m_ready = false;
     }
 
+    QString m_name;
     QByteArray m_path;
     int m_fd = -1;
     bool m_ready = false;
@@ -266,6 +310,8 @@ int NewFile::removeStaleStaging(const QString &folder)
         if (!match.hasMatch())
             continue;
         const qint64 pid = match.captured(1).toLongLong();
+        if (pid == ownPid && OwnStaging::contains(name))
+            continue;  // this run is writing it
         if (pid != ownPid && pid <= std::numeric_limits<pid_t>::max()
             && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
             continue;  // its writer may still be at work

@@ -52,8 +52,9 @@ public:
     static bool isStagingName(const QString &name);
     // Removes the staging files in `folder` left by runs that are gone: no
     // process holds its lock, and the process it names is not running (or is
-    // this one: call this at start, before this process writes a file there).
-    // Returns how many were removed.
+    // this one, and the file is not one this run is writing). Safe on any
+    // thread, also while this run writes into the folder, with or without
+    // locks on its file system. Returns how many were removed.
     static int removeStaleStaging(const QString &folder);
     // Writes `bytes` as the file `path`, replacing a file of that name in one
     // step: they go whole to a hidden file beside it, which is flushed to disk

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/own_picture.h"
 
+#include "runtime/animated_picture.h"
 #include "runtime/picture_completeness.h"
 #include "runtime/picture_file.h"
 
@@ -10,8 +11,10 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
+#include <QtEndian>
 
 #include <optional>
+#include <utility>
 
 static_assert(OwnPicture::kMaxBytes == PictureFile::kMaxBytes, "one size limit for every picture file");
 
@@ -43,6 +46,39 @@ QSize fitted(const QSize &size, const QSize &fit)
         return size;
     QSize scaled = size.scaled(fit, Qt::KeepAspectRatio);
     return scaled.expandedTo(QSize(1, 1));
+}
+
+// Whether the container says the picture has frames after its first, read
+// from its structure alone (nothing is decoded): a GIF of more than one image,
+// a WebP flagged as an animation, a PNG with an animation control before its
+// image data. The bytes are whole (PictureCompleteness passed).
+bool mayMove(const QByteArray &bytes, const QByteArray &format)
+{
+    if (format == "gif") {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "gif");
+        return reader.imageCount() > 1;
+    }
+    if (format == "webp") {
+        // RIFF, size, WEBP, then the extended header "VP8X" whose flags have the animation bit.
+        return bytes.size() >= 21 && bytes.mid(12, 4) == "VP8X" && (static_cast<uchar>(bytes.at(20)) & 0x02) != 0;
+    }
+    if (format == "png") {
+        const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+        qsizetype at = 8;
+        while (at + 8 <= bytes.size()) {
+            const quint32 length = qFromBigEndian<quint32>(data + at);
+            const QByteArrayView type(bytes.constData() + at + 4, 4);
+            if (type == "acTL")
+                return true;
+            if (type == "IDAT" || type == "IEND" || length > quint32(bytes.size()))
+                return false;
+            at += 12 + qsizetype(length);
+        }
+    }
+    return false;
 }
 
 OwnPicture refused(const QString &name, const QString &path, OwnPicture::Refusal why)
@@ -92,7 +128,7 @@ QString OwnPicture::refusalText() const
     return {};
 }
 
-OwnPicture OwnPicture::fromFile(const QString &path, const QSize &fit)
+OwnPicture OwnPicture::fromFile(const QString &path, const QSize &fit, Frames frames)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file;
@@ -106,12 +142,12 @@ OwnPicture OwnPicture::fromFile(const QString &path, const QSize &fit)
     const QByteArray bytes = file.read(kMaxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return refused(name, path, Refusal::Unreadable);
-    OwnPicture result = fromBytes(bytes, name, fit);
+    OwnPicture result = fromBytes(bytes, name, fit, frames);
     result.path = path;
     return result;
 }
 
-OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, const QSize &fit)
+OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, const QSize &fit, Frames frames)
 {
     if (bytes.size() > kMaxBytes)
         return refused(name, QString(), Refusal::TooManyBytes);
@@ -148,8 +184,36 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
     }
     OwnPicture result;
     result.name = name;
+    result.format = format;
     if (format == "png" && !fit.isValid())
         result.pngBytes = bytes;
+    if (frames != Frames::First) {
+        result.bytes = bytes;
+        if (mayMove(bytes, format)) {
+            // No frame is held: each is decoded when asked for.
+            AnimatedPicture::Problem problem = AnimatedPicture::Problem::None;
+            const std::unique_ptr<AnimatedPicture> animation = AnimatedPicture::fromBytes(bytes, 0, &problem);
+            if (animation == nullptr)
+                return refused(name, QString(),
+                               problem == AnimatedPicture::Problem::TooLarge ? Refusal::TooLarge : Refusal::Unreadable);
+            if (animation->isAnimated()) {
+                // The first frame as the animation shows it (an APNG may hold a
+                // still of its own that Qt's reader would give instead).
+                const QImage first = animation->frame(0);
+                // Checked, a frame that does not decode (which would show as the
+                // one before it) refuses the picture.
+                const int checked = frames == Frames::Checked ? animation->frameCount() : 1;
+                for (int index = 1; index < checked && !first.isNull(); ++index)
+                    animation->frame(index);
+                if (first.isNull() || animation->brokenSoFar())
+                    return refused(name, QString(), Refusal::Unreadable);
+                const QSize drawn = fitted(first.size(), fit);
+                picture = drawn == first.size() ? first
+                                                : first.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                result.animated = true;
+            }
+        }
+    }
     // Transparency kept; pictures without it stay opaque.
     result.picture = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                                : picture.convertToFormat(QImage::Format_RGB32);
@@ -173,7 +237,7 @@ bool OwnPicture::offersPictures(const QMimeData &data)
 }
 
 void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
-                                   const std::function<void(OwnPicture &&)> &take)
+                                   const std::function<void(OwnPicture &&)> &take, Frames frames)
 {
     // Qt hands over a clipboard's or drop's bytes only whole (QMimeData::data
     // is the one way in), so a size is known once the copy is made. The first
@@ -181,6 +245,35 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
     // and as large, and each would be copied in whole again.
     const auto *detachedCopy = dynamic_cast<const DetachedMimeData *>(&data);
     const QString oversized = detachedCopy != nullptr ? detachedCopy->oversizedType : QString();
+    // PNG bytes read while looking for an animation, kept for the search below
+    // (where PNG comes first) so that they are not copied over again.
+    const QString png = QStringLiteral("image/png");
+    std::optional<QByteArray> pngRead;
+    if (frames != Frames::First) {
+        // An animation offered beside stills of itself is taken first; a type
+        // that is no animation is left to the search below, in its order.
+        for (const QString &type : {QStringLiteral("image/gif"), QStringLiteral("image/webp"), png}) {
+            if (type == oversized)
+                break;
+            if (!data.hasFormat(type))
+                continue;
+            const QByteArray bytes = data.data(type);
+            if (type == png)
+                pngRead = bytes;
+            if (bytes.size() > kMaxBytes)
+                break;
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            if (!mayMove(bytes, QImageReader::imageFormat(&buffer)))
+                continue;
+            OwnPicture picture = fromBytes(bytes, kClipboardName, fit, frames);
+            if (picture.accepted() && picture.animated) {
+                take(std::move(picture));
+                return;
+            }
+        }
+    }
     std::optional<OwnPicture> bytesRefused;
     for (const QString &type : pictureMimeTypes()) {
         if (type == oversized) {
@@ -193,10 +286,10 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
         OwnPicture picture;
         bool overLimit = false;
         {
-            const QByteArray bytes = data.data(type);
+            const QByteArray bytes = type == png && pngRead ? *std::exchange(pngRead, std::nullopt) : data.data(type);
             overLimit = bytes.size() > kMaxBytes;
             picture = overLimit ? refused(kClipboardName, QString(), Refusal::TooManyBytes)
-                                : fromBytes(bytes, kClipboardName, fit);
+                                : fromBytes(bytes, kClipboardName, fit, frames);
         }  // the copy goes before anything else is read
         if (picture.accepted()) {
             take(std::move(picture));
@@ -212,7 +305,7 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
         for (const QUrl &url : data.urls()) {
             any = true;
             if (url.isLocalFile())
-                take(fromFile(url.toLocalFile(), fit));
+                take(fromFile(url.toLocalFile(), fit, frames));
             else
                 take(refused(url.toDisplayString(), QString(), Refusal::NotLocal));
         }
@@ -221,10 +314,11 @@ void OwnPicture::forEachInMimeData(const QMimeData &data, const QSize &fit,
         take(std::move(*bytesRefused));
 }
 
-QList<OwnPicture> OwnPicture::fromMimeData(const QMimeData &data, const QSize &fit)
+QList<OwnPicture> OwnPicture::fromMimeData(const QMimeData &data, const QSize &fit, Frames frames)
 {
     QList<OwnPicture> pictures;
-    forEachInMimeData(data, fit, [&pictures](OwnPicture &&picture) { pictures.append(std::move(picture)); });
+    forEachInMimeData(
+        data, fit, [&pictures](OwnPicture &&picture) { pictures.append(std::move(picture)); }, frames);
     return pictures;
 }
 

@@ -118,14 +118,16 @@ private Q_SLOTS:
         EventPump::clearQuitRequest();
     }
 
-    // A copy half made when a run was killed goes at the next start, from the
-    // picture folder and from every folder of the library; the pictures stay.
+    // A copy half made when a run was killed goes soon after the next start
+    // (off the interface thread), from the picture folder and from every
+    // folder of the library; the pictures stay.
     void stagingLeftByARunThatIsGoneIsRemovedAtStart()
     {
         for (const QString &folder : kPictureFolders) {
-            const QStringList left =
-                QDir(m_run->filePath(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-            QCOMPARE(left, QStringList{QStringLiteral("1.png")});
+            const auto left = [&] {
+                return QDir(m_run->filePath(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(left(), QStringList{QStringLiteral("1.png")}, 30000);
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,11 +23,12 @@ namespace {
 class LaterStart
 {
 public:
-    LaterStart(const QString &dataFolder, const QString &runtimeFolder, const QStringList &files, int timeoutMs)
+    LaterStart(const QString &dataFolder, const QString &runtimeFolder, const QStringList &files, int timeoutMs,
+               const SingleInstance::Activation &activation = {})
     {
         m_thread.reset(QThread::create([=, this] {
             SingleInstance instance(dataFolder, runtimeFolder);
-            m_outcome = instance.claim(files, timeoutMs);
+            m_outcome = instance.claim(files, timeoutMs, activation);
         }));
         m_thread->start();
     }
@@ -115,18 +117,53 @@ private Q_SLOTS:
     void messagesRoundTrip_data()
     {
         QTest::addColumn<QStringList>("files");
-        QTest::newRow("none") << QStringList();
-        QTest::newRow("one") << QStringList{QStringLiteral("/home/u/a.png")};
+        QTest::addColumn<QString>("startupId");
+        QTest::addColumn<QString>("token");
+        const QStringList one{QStringLiteral("/home/u/a.png")};
+        QTest::newRow("none") << QStringList() << QString() << QString();
+        QTest::newRow("one") << one << QString() << QString();
         QTest::newRow("odd names") << QStringList{QStringLiteral("/tmp/line\nbreak.png"),
-                                                  QStringLiteral("/图/猫 1.gif"), QString()};
+                                                  QStringLiteral("/图/猫 1.gif"), QString()}
+                                   << QString() << QString();
+        QTest::newRow("startup id") << one << QStringLiteral("launcher-123-host-pelmora-0_TIME4567") << QString();
+        QTest::newRow("wayland token") << QStringList() << QString() << QStringLiteral("kwin-7e2f 图");
+        QTest::newRow("both") << one << QStringLiteral("id with \"quotes\"") << QStringLiteral("t");
     }
 
     void messagesRoundTrip()
     {
         QFETCH(QStringList, files);
+        QFETCH(QString, startupId);
+        QFETCH(QString, token);
+        const SingleInstance::Activation activation{startupId, token};
+        const QByteArray message = SingleInstance::encode(files, activation);
         QStringList decoded{QStringLiteral("untouched")};
-        QVERIFY(SingleInstance::decode(SingleInstance::encode(files), &decoded));
+        SingleInstance::Activation decodedActivation{QStringLiteral("untouched"), QStringLiteral("untouched")};
+        QVERIFY(SingleInstance::decode(message, &decoded, &decodedActivation));
         QCOMPARE(decoded, files);
+        QCOMPARE(decodedActivation.startupId, startupId);
+        QCOMPARE(decodedActivation.token, token);
+        // Without an activation the message is the one every version reads.
+        QCOMPARE(message.mid(4, 4) == QByteArray("PLM1"), activation.isEmpty());
+        QStringList filesOnly;
+        QVERIFY(SingleInstance::decode(message, &filesOnly));
+        QCOMPARE(filesOnly, files);
+    }
+
+    void activationComesFromTheEnvironment()
+    {
+        const QByteArray savedId = qgetenv("DESKTOP_STARTUP_ID");
+        const QByteArray savedToken = qgetenv("XDG_ACTIVATION_TOKEN");
+        qputenv("DESKTOP_STARTUP_ID", "menu-42_TIME99");
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        QCOMPARE(SingleInstance::Activation::fromEnvironment(),
+                 (SingleInstance::Activation{QStringLiteral("menu-42_TIME99"), QString()}));
+        qunsetenv("DESKTOP_STARTUP_ID");
+        qputenv("XDG_ACTIVATION_TOKEN", "wl-token");
+        QCOMPARE(SingleInstance::Activation::fromEnvironment(),
+                 (SingleInstance::Activation{QString(), QStringLiteral("wl-token")}));
+        savedId.isNull() ? qunsetenv("DESKTOP_STARTUP_ID") : qputenv("DESKTOP_STARTUP_ID", savedId);
+        savedToken.isNull() ? qunsetenv("XDG_ACTIVATION_TOKEN") : qputenv("XDG_ACTIVATION_TOKEN", savedToken);
     }
 
     void malformedMessagesAreRefused_data()
@@ -165,13 +202,52 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(first.socketPath()));
 
         const QStringList files{QStringLiteral("/pictures/a.png"), QStringLiteral("/图片/b c.jpg")};
-        for (const QStringList &sent : {files, QStringList()}) {
-            LaterStart later(m_data, m_runtime, sent, 20000);
+        const SingleInstance::Activation launched{QStringLiteral("dock-9_TIME1234"), QStringLiteral("xdg-token")};
+        const QList<std::pair<QStringList, SingleInstance::Activation>> starts{
+            {files, launched}, {QStringList(), SingleInstance::Activation()}, {files, {QString(), QStringLiteral("w")}}};
+        for (const auto &[sent, activation] : starts) {
+            LaterStart later(m_data, m_runtime, sent, 20000, activation);
             QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
             QCOMPARE(later.outcome(), SingleInstance::Outcome::HandedOver);
             QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
-            QCOMPARE(handed.takeFirst().at(0).toStringList(), sent);
+            const QList<QVariant> arguments = handed.takeFirst();
+            QCOMPARE(arguments.at(0).toStringList(), sent);
+            QCOMPARE(arguments.at(1).value<SingleInstance::Activation>(), activation);
         }
+    }
+
+    // A running version that reads no activation hangs up on a message with
+    // one; the later start then hands over its files alone.
+    void anOlderRunningVersionStillTakesTheFiles()
+    {
+        SingleInstance first(m_data, m_runtime);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+        first.stopListening();  // the lock stays held; an older server takes the socket
+        QLocalServer older;
+        QVERIFY(older.listen(first.socketPath()));
+        QList<QByteArray> magics;
+        QStringList taken;
+        connect(&older, &QLocalServer::newConnection, this, [&] {
+            QLocalSocket *socket = older.nextPendingConnection();
+            connect(socket, &QLocalSocket::readyRead, socket, [&, socket] {
+                const QByteArray message = socket->readAll();
+                magics.append(message.mid(4, 4));
+                if (message.mid(4, 4) != "PLM1" || !SingleInstance::decode(message, &taken)) {
+                    socket->abort();
+                    return;
+                }
+                socket->putChar(SingleInstance::kTaken);
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+        });
+
+        const QStringList files{QStringLiteral("/x.gif")};
+        LaterStart later(m_data, m_runtime, files, 20000, {QStringLiteral("id_TIME5"), QString()});
+        QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
+        QCOMPARE(later.outcome(), SingleInstance::Outcome::HandedOver);
+        QCOMPARE(magics, (QList<QByteArray>{"PLM2", "PLM1"}));
+        QCOMPARE(taken, files);
     }
 
     void anotherDataFolderRunsSideBySide()

@@ -4,6 +4,8 @@
 #include "canvas/canvas_window.h"
 #include "document/composition_model.h"
 #include "kit/popup_menu.h"
+#include "runtime/own_picture.h"
+#include "support/test_animations.h"
 #include "support/test_pictures.h"
 
 #include <QApplication>
@@ -423,6 +425,80 @@ private Q_SLOTS:
         wordsEnter.setAccepted(false);
         QApplication::sendEvent(m_canvas, &wordsEnter);
         QVERIFY(!wordsEnter.isAccepted());
+    }
+
+    // A pasted or dropped animation keeps its own bytes in the item, and the
+    // item's picture is its first frame at the size it is drawn (fitted to the
+    // canvas); a still is placed as before: its picture fitted, and kept as
+    // that picture's PNG.
+    void placedAnimationsKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("type");  // empty: dropped as a file
+        QTest::addColumn<bool>("animated");
+        QTest::addColumn<QSize>("drawn");
+        const QList<QColor> frames{Qt::red, Qt::blue, Qt::green};
+        const QByteArray gif = TestAnimations::gif(QSize(40, 30), frames);
+        QTest::newRow("gif, dropped") << gif << QString() << true << QSize(40, 30);
+        QTest::newRow("gif, pasted") << gif << QStringLiteral("image/gif") << true << QSize(40, 30);
+        QTest::newRow("large gif, dropped") << TestAnimations::gif(QSize(520, 260), frames) << QString() << true
+                                            << QSize(260, 130);
+        QTest::newRow("webp, dropped") << TestAnimations::webp(QSize(30, 40), frames) << QString() << true
+                                       << QSize(30, 40);
+        QTest::newRow("webp, pasted") << TestAnimations::webp(QSize(30, 40), frames) << QStringLiteral("image/webp")
+                                      << true << QSize(30, 40);
+        QTest::newRow("apng, pasted") << TestAnimations::apng(QSize(300, 600), frames) << QStringLiteral("image/png")
+                                      << true << QSize(130, 260);
+        QTest::newRow("still gif, dropped") << TestAnimations::still(QSize(600, 300), Qt::red, "gif") << QString()
+                                            << false << QSize(260, 130);
+        QTest::newRow("still webp, pasted") << TestAnimations::still(QSize(40, 30), Qt::red, "webp")
+                                            << QStringLiteral("image/webp") << false << QSize(40, 30);
+        QTest::newRow("png, dropped") << filledPng(40, 30, Qt::red) << QString() << false << QSize(40, 30);
+    }
+    void placedAnimationsKeepTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, type);
+        QFETCH(bool, animated);
+        QFETCH(QSize, drawn);
+        QVERIFY(!bytes.isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        if (type.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            m_canvas->openDropped(data, QPoint(200, 200));
+        } else {
+            auto *data = new QMimeData;
+            data->setData(type, bytes);
+            QGuiApplication::clipboard()->setMimeData(data);
+            QTest::keyClick(m_canvas, Qt::Key_V, Qt::ControlModifier);
+        }
+
+        const CompositionModel &model = m_canvas->model();
+        const int id = model.lastIssuedId();
+        const Composition::Item *item = model.item(id);
+        QVERIFY(item != nullptr);
+        QCOMPARE(item->source, type.isEmpty() ? path : QString());
+        QCOMPARE(item->picture.size(), drawn);
+        QCOMPARE(model.itemRect(id).size(), drawn);
+        const QColor first = item->picture.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        QVERIFY2(first.red() >= 250 && first.green() <= 5 && first.blue() <= 5, qPrintable(first.name()));
+        // As the composition is read back: the bytes and the drawn size give the picture.
+        QCOMPARE(Composition::decodePicture(item->bytes, drawn).size(), drawn);
+        if (animated) {
+            QCOMPARE(item->bytes, bytes);
+        } else {
+            // The still as placed before: fitted, and its PNG kept.
+            const OwnPicture still = OwnPicture::fromBytes(bytes, QString(), QSize(260, 260));
+            QCOMPARE(item->picture, still.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            QVERIFY(item->bytes.startsWith("\x89PNG\r\n\x1a\n"));
+            QCOMPARE(Composition::decodePicture(item->bytes), item->picture);
+        }
     }
 
     void replacingTheCompositionIsOneStep()

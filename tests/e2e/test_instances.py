@@ -86,6 +86,22 @@ class InstancesTest(PelmoraTestCase):
         first.window(TOAST_TITLE)
         self.assertEqual(len(first.find_windows(MAIN_TITLE)), 1)
 
+    def test_a_second_start_hands_its_startup_id_to_the_first(self):
+        bundle = self.bundle()
+        first = self.start(bundle)
+        main = first.window(MAIN_TITLE)
+        launch = "e2e-launcher-1-host-pelmora-0_TIME4242"
+        env = dict(self.display.env, QT_QPA_PLATFORM="xcb", DESKTOP_STARTUP_ID=launch, **self.env)
+        handed = subprocess.run([os.path.join(bundle, "pelmora")], env=env, capture_output=True, timeout=120)
+        self.assertEqual(handed.returncode, 0, handed.stderr.decode(errors="replace"))
+
+        def carried():
+            out = self.display.x("xprop", "-id", main.wid, "_NET_STARTUP_ID", check=False).stdout.decode()
+            return '"%s"' % launch in out
+        # The running program's main window answers the launch it was raised for.
+        wait_until(carried, message="the main window to carry the launch's startup id")
+        self.assertTrue(first.running())
+
     def test_two_bundles_run_side_by_side(self):
         one = self.start(self.bundle("one"))
         other = App(self.display, self.bundle("two"))

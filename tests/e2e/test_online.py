@@ -148,7 +148,10 @@ class OnlineTest(PelmoraTestCase):
 
     def test_automatic_check_offline_does_nothing(self):
         app = self.start("Quilbo1.1", up="y", connectivity="offline")
-        time.sleep(7)
+        # The check comes due a few seconds in, and says it skips.
+        wait_until(lambda: "没有联网，这次不自动检查更新" in app.output(), timeout=30,
+                   message="the program to say it skips the check")
+        app.sync()
         self.assertEqual(len(app.find_windows(NOTICE_TITLE)), 0)
         self.assertEqual(self.site.requests, [])
 

@@ -7,6 +7,7 @@ import os
 import stat
 import subprocess
 import unittest
+import zipfile
 
 from harness import CANVAS_TITLE, TOAST_TITLE, PelmoraTestCase, colour_box, is_blue, is_green, is_red, wait_until
 
@@ -87,6 +88,30 @@ class OwnPicturesTest(PelmoraTestCase):
         # The yellow one lies beneath the green one but shows on its upper left.
         self.wait_canvas_box(app, is_yellow, (180, 180, 40, 40))
 
+    def test_a_pasted_animation_is_saved_with_its_own_bytes(self):
+        bundle = self.bundle()
+        app = self.launch(bundle)
+        # 520 x 260, red then blue: shrunk to fit the canvas, its first frame drawn.
+        gif = make_picture(self.file("moving.gif"), "520x260", "#ff0000", "-size", "520x260", "xc:#0000ff",
+                           "-loop", "0")
+        with open(gif, "rb") as f:
+            gif_bytes = f.read()
+        self.set_clipboard("image/gif", gif_bytes)
+        app.click(BOX_X + 380, BOX_Y + 20)
+        app.key("ctrl+v")
+        self.wait_canvas_box(app, is_red, (70, 135, 260, 130))
+
+        # Saved as a composition, the picture is the GIF as it was, byte for byte.
+        app.key("ctrl+alt+s")
+        app.window("保存工程")
+        app.sync()
+        app.key("Return")
+        saved = os.path.join(bundle, "cache", "My project", "1.pelmora")
+        wait_until(lambda: os.path.exists(saved) and os.path.getsize(saved) > 0, message=saved)
+        with zipfile.ZipFile(saved) as archive:
+            pictures = [name for name in archive.namelist() if name.startswith("pictures/")]
+            self.assertEqual([archive.read(name) for name in pictures], [gif_bytes], pictures)
+
     def test_drop_onto_the_canvas(self):
         app = self.launch(self.bundle())
         red = make_picture(self.file("red.png"), "100x50", "none", "-fill", "#ff0000", "-draw",
@@ -109,24 +134,36 @@ class OwnPicturesTest(PelmoraTestCase):
     def test_drop_into_the_face_library(self):
         bundle = self.bundle()
         app = self.launch(bundle)
-        green = make_picture(self.file("green.gif"), "64x64", "#00ff00")
-        source = self.drag_source([green])
+        # An animated GIF (green, then blue) goes in as it is; a JPEG becomes a PNG.
+        green = make_picture(self.file("green.gif"), "64x64", "#00ff00", "-size", "64x64", "xc:#0000ff",
+                             "-loop", "0")
+        with open(green, "rb") as f:
+            gif_bytes = f.read()
+        photo = make_picture(self.file("photo.jpg"), "30x30", "#ffff00")
+        source = self.drag_source([green, photo])
         x, y, w, h = FACE_PICTURES
         self.assertEqual(source.drag_to(x + w // 2, y + h - 40), "dropped copy")
 
-        copies = wait_until(lambda: glob.glob(os.path.join(bundle, "cache", "face", "*", "green.png")),
+        copies = wait_until(lambda: glob.glob(os.path.join(bundle, "cache", "face", "*", "green.gif")),
                             message="the copy in the face category")
         self.assertEqual(len(copies), 1)
         with open(copies[0], "rb") as f:
+            self.assertEqual(f.read(), gif_bytes)
+        converted = os.path.join(os.path.dirname(copies[0]), "photo.png")
+        wait_until(lambda: os.path.exists(converted), message="photo.png")
+        with open(converted, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
-        # The list shows the new picture.
+        # The list shows the new picture, by its first frame.
         wait_until(lambda: app.screenshot(x, y, w, h).count(lambda r, g, b: is_green(r, g, b)) > 500,
                    message="the green picture in the face list")
 
-        # The same file again is kept beside it, under a new name.
+        # The same files again are kept beside them, under new names.
         self.assertEqual(source.drag_to(x + w // 2, y + h - 40), "dropped copy")
-        wait_until(lambda: os.path.exists(os.path.join(os.path.dirname(copies[0]), "green (2).png")),
-                   message="green (2).png")
+        again = os.path.join(os.path.dirname(copies[0]), "green (2).gif")
+        wait_until(lambda: os.path.exists(again) and os.path.getsize(again) == len(gif_bytes),
+                   message="green (2).gif")
+        with open(again, "rb") as f:
+            self.assertEqual(f.read(), gif_bytes)
 
     def test_new_category_and_its_folder(self):
         bundle = self.bundle()

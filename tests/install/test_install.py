@@ -310,6 +310,9 @@ class PackageTest(unittest.TestCase):
                 self.assertIn(needed, depends)
             # Qt's Wayland platform plugin: the program runs natively in a Wayland session.
             self.assertIn("qt6-wayland", depends)
+            # Qt's own dialogs in Chinese, and libxcb for raising the window for a later start on X11.
+            self.assertIn("qt6-translations-l10n", depends)
+            self.assertIn("libxcb1", depends)
 
             self.assertIn("xdg-utils", run(["dpkg-deb", "-f", deb, "Recommends"]).stdout.decode())
             description = run(["dpkg-deb", "-f", deb, "Description"]).stdout.decode().splitlines()

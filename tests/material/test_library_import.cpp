@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "material/library_import.h"
 
+#include "support/test_animations.h"
 #include "support/test_pictures.h"
 
 #include <QBuffer>
@@ -143,28 +144,116 @@ private Q_SLOTS:
         QTemporaryDir library;
         const QByteArray png = TestPictures::png(TestPictures::halfTransparent(6, 4, Qt::red));
         const QString pngPath = writeFile(sources.filePath(QStringLiteral("half.png")), png);
-        const QString webpPath = writeFile(sources.filePath(QStringLiteral("see-through.webp")),
-                                           encoded(TestPictures::halfTransparent(6, 4, Qt::blue), "webp"));
+        const QString bmpPath = writeFile(sources.filePath(QStringLiteral("plain.bmp")),
+                                          encoded(TestPictures::filled(6, 4, Qt::blue), "bmp"));
         const QString jpegPath = writeFile(sources.filePath(QStringLiteral("photo.jpg")),
                                            encoded(TestPictures::filled(8, 8, Qt::white), "jpeg"));
         const QString folder = library.filePath(QStringLiteral("cat/have face"));  // made when missing
 
-        std::unique_ptr<QMimeData> data(filesData({pngPath, webpPath, jpegPath}));
+        std::unique_ptr<QMimeData> data(filesData({pngPath, bmpPath, jpegPath}));
         const LibraryImport::Outcome outcome = LibraryImport::addPictures(folder, *data);
         QCOMPARE(outcome.notWritten, 0);
         QCOMPARE(outcome.added,
-                 (QList<QString>{folder + QStringLiteral("/half.png"), folder + QStringLiteral("/see-through.png"),
+                 (QList<QString>{folder + QStringLiteral("/half.png"), folder + QStringLiteral("/plain.png"),
                                  folder + QStringLiteral("/photo.png")}));
         QCOMPARE(readFile(outcome.added.at(0)), png);
         for (const QString &path : outcome.added) {
             QImageReader reader(path);
             QCOMPARE(reader.format(), QByteArray("png"));
         }
-        const QImage webp(outcome.added.at(1));
-        QCOMPARE(webp.pixelColor(0, 0).alpha(), 0);  // transparency kept
-        QCOMPARE(webp.pixelColor(5, 3), QColor(Qt::blue));
+        const QImage bmp(outcome.added.at(1));
+        QCOMPARE(bmp.size(), QSize(6, 4));
+        QCOMPARE(bmp.pixelColor(5, 3), QColor(Qt::blue));
         QCOMPARE(QImage(outcome.added.at(2)).size(), QSize(8, 8));
         QCOMPARE(entries(folder).size(), 3);  // nothing staged is left
+    }
+
+    // GIF and WebP, moving or still, go in byte for byte under their own
+    // suffix (so an animation goes on moving when picked); an APNG is a PNG
+    // and is kept as one.
+    void keepsGifAndWebpAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("storedName");
+        const QList<QColor> frames{Qt::red, Qt::green, Qt::blue};
+        QTest::newRow("animated gif") << QStringLiteral("dance.gif") << TestAnimations::gif(QSize(12, 8), frames)
+                                      << QStringLiteral("dance.gif");
+        QTest::newRow("still gif") << QStringLiteral("dot.gif") << TestAnimations::still(QSize(5, 5), Qt::red, "gif")
+                                   << QStringLiteral("dot.gif");
+        QTest::newRow("animated webp") << QStringLiteral("wave.webp") << TestAnimations::webp(QSize(12, 8), frames)
+                                       << QStringLiteral("wave.webp");
+        QTest::newRow("still webp") << QStringLiteral("see-through.webp")
+                                    << encoded(TestPictures::halfTransparent(6, 4, Qt::blue), "webp")
+                                    << QStringLiteral("see-through.webp");
+        QTest::newRow("gif named otherwise") << QStringLiteral("odd.png") << TestAnimations::gif(QSize(4, 4), frames)
+                                             << QStringLiteral("odd.gif");
+        QTest::newRow("apng") << QStringLiteral("blink.png") << TestAnimations::apng(QSize(12, 8), frames)
+                              << QStringLiteral("blink.png");
+    }
+    void keepsGifAndWebpAsTheyAre()
+    {
+        QFETCH(QString, sourceName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, storedName);
+        QVERIFY(!bytes.isEmpty());
+        QTemporaryDir sources;
+        QTemporaryDir library;
+        const QString source = writeFile(sources.filePath(sourceName), bytes);
+        std::unique_ptr<QMimeData> data(filesData({source, source}));
+        const LibraryImport::Outcome outcome = LibraryImport::addPictures(library.path(), *data);
+        QCOMPARE(outcome.notWritten, 0);
+        const QFileInfo stored(storedName);
+        const QString second = stored.completeBaseName() + QStringLiteral(" (2).") + stored.suffix();
+        QCOMPARE(outcome.added, (QList<QString>{library.filePath(storedName), library.filePath(second)}));
+        for (const QString &path : outcome.added)
+            QCOMPARE(readFile(path), bytes);
+        QCOMPARE(entries(library.path()).size(), 2);
+    }
+
+    // The limits of every picture hold for each frame of an animation; one
+    // refused is reported and leaves nothing behind.
+    void refusesBrokenOrOversizeAnimations_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("refusal");
+        const QList<QColor> frames{Qt::red, Qt::green, Qt::blue};
+        QTest::newRow("apng, a frame broken")
+            << QStringLiteral("a.png") << TestAnimations::apng(QSize(12, 8), frames, 2)
+            << int(OwnPicture::Refusal::Unreadable);
+        const QByteArray gif = TestAnimations::gif(QSize(12, 8), frames);
+        QTest::newRow("gif cut off") << QStringLiteral("b.gif") << gif.left(gif.size() - 4)
+                                     << int(OwnPicture::Refusal::Incomplete);
+        const QByteArray webp = TestAnimations::webp(QSize(12, 8), frames);
+        QTest::newRow("webp cut off") << QStringLiteral("c.webp") << webp.left(webp.size() - 12)
+                                      << int(OwnPicture::Refusal::Incomplete);
+        QByteArray wide = gif;
+        wide[6] = char(0x01);  // a screen 16,385 wide (0x4001) for the same frames
+        wide[7] = char(0x40);
+        QTest::newRow("gif wider than the limit") << QStringLiteral("d.gif") << wide
+                                                  << int(OwnPicture::Refusal::TooLarge);
+        QTest::newRow("words named gif") << QStringLiteral("e.gif") << QByteArray("no picture at all")
+                                         << int(OwnPicture::Refusal::NotAPicture);
+        QTest::newRow("a gif header alone") << QStringLiteral("f.gif") << gif.left(13)
+                                            << int(OwnPicture::Refusal::Incomplete);
+    }
+    void refusesBrokenOrOversizeAnimations()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, refusal);
+        QTemporaryDir sources;
+        QTemporaryDir library;
+        const QString good = writeFile(sources.filePath(QStringLiteral("good.gif")),
+                                       TestAnimations::gif(QSize(4, 4), {Qt::red, Qt::blue}));
+        const QString bad = writeFile(sources.filePath(name), bytes);
+        std::unique_ptr<QMimeData> data(filesData({bad, good}));
+        const LibraryImport::Outcome outcome = LibraryImport::addPictures(library.path(), *data);
+        QCOMPARE(outcome.pictures.size(), 2);
+        QCOMPARE(int(outcome.pictures.at(0).refusal), refusal);
+        QCOMPARE(outcome.added, QList<QString>{library.filePath(QStringLiteral("good.gif"))});
+        QCOMPARE(entries(library.path()), QStringList{QStringLiteral("good.gif")});
     }
 
     void takenNamesGetANumberAndNothingIsReplaced()

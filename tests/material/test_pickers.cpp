@@ -2,6 +2,7 @@
 #include "core/settings_file.h"
 #include "kit/icon_list_box.h"
 #include "kit/skin_combo_box.h"
+#include "support/test_animations.h"
 #include "support/test_pictures.h"
 #include "material/material_library.h"
 #include "material/pickers.h"
@@ -464,6 +465,60 @@ private Q_SLOTS:
         QCOMPARE(facePicked.count(), 1);
         QCOMPARE(facePicked.first().at(0).toInt(), 5);
         QCOMPARE(facePicked.first().at(1).toByteArray(), fake);
+    }
+
+    // GIF and WebP are listed beside the PNGs, by name and in the one order;
+    // other pictures are not. Their thumbnails are their first frames, and a
+    // pick hands over the file's bytes as they are, so an animation stays one.
+    void gifAndWebpAreListedBesideThePngs()
+    {
+        const QString folder = run() + QStringLiteral("/cache/face/smile");
+        const QList<QColor> frames{Qt::red, Qt::green};
+        const QByteArray gif = writeText(folder + QStringLiteral("/p02a moving.gif"),
+                                         TestAnimations::gif(QSize(30, 20), frames));
+        const QByteArray webp = writeText(folder + QStringLiteral("/p05 wave.WEBP"),
+                                          TestAnimations::webp(QSize(20, 30), frames));
+        const QByteArray stillGif = writeText(folder + QStringLiteral("/a still.Gif"),
+                                              TestAnimations::still(QSize(10, 10), Qt::blue, "gif"));
+        writeText(folder + QStringLiteral("/p02b photo.jpg"), TestAnimations::still(QSize(10, 10), Qt::red, "jpeg"));
+        writeText(folder + QStringLiteral("/p02c plain.bmp"), TestAnimations::still(QSize(10, 10), Qt::red, "bmp"));
+        writeText(folder + QStringLiteral("/p02d notes.gif.txt"), "x");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/p02e folder.gif")));
+
+        Harness h(run());
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        h.setUp();
+        h.pickers->faceCategoryClicked(2);
+        QStringList names;
+        for (const QString &path : h.paths(Side::Face))
+            names.append(QFileInfo(path).fileName());
+        const QList<QByteArray> pngs = m_files.value(QStringLiteral("/cache/face/smile"));
+        QCOMPARE(names.size(), pngs.size() + 3);
+        QCOMPARE(names.at(0), QStringLiteral("a still.Gif"));
+        QCOMPARE(names.indexOf(QStringLiteral("p02a moving.gif")), names.indexOf(QStringLiteral("P02.png")) + 1);
+        QCOMPARE(names.indexOf(QStringLiteral("p05 wave.WEBP")), names.indexOf(QStringLiteral("p05.PNG")) - 1);
+        QCOMPARE(h.controls.facePictures->count(), names.size());
+
+        const int moving = int(names.indexOf(QStringLiteral("p02a moving.gif"))) + 1;
+        const int wave = int(names.indexOf(QStringLiteral("p05 wave.WEBP"))) + 1;
+        h.library.wantThumbnails(Side::Face, 1, int(names.size()), 1, int(names.size()), kBox, false);
+        h.library.thumbnails().waitForIdle();
+        const QList<std::pair<int, QColor>> thumbnails{{1, QColor(Qt::blue)}, {moving, QColor(Qt::red)},
+                                                       {wave, QColor(Qt::red)}};
+        for (const auto &[item, colour] : thumbnails) {
+            QImage shown;
+            QCOMPARE(h.library.thumbnail(Side::Face, item, kBox, false, &shown), ThumbnailCache::State::Ready);
+            QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), colour);
+        }
+
+        QSignalSpy facePicked(h.pickers.get(), &Pickers::facePicturePicked);
+        for (const auto &[item, bytes] : QList<std::pair<int, QByteArray>>{{moving, gif}, {wave, webp}, {1, stillGif}}) {
+            QTest::mouseClick(h.controls.facePictures->viewport(), Qt::LeftButton, {},
+                              h.controls.facePictures->itemRect(item).center());
+            QCOMPARE(facePicked.last().at(0).toInt(), item);
+            QCOMPARE(facePicked.last().at(1).toByteArray(), bytes);
+        }
     }
 
     void aFileGoneSinceTheListingKeepsItsPlaceWithEmptyBytes()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "material/thumbnail_cache.h"
 
+#include "support/test_animations.h"
 #include "support/test_pictures.h"
 
 #include <QFile>
@@ -55,6 +56,44 @@ private Q_SLOTS:
         const QImage image = ThumbnailCache::decode(path(QStringLiteral("p.png")), QSize(80, 80), stretch);
         QCOMPARE(image.size(), made);
         QCOMPARE(QColor(image.pixel(made.width() / 2, made.height() / 2)), QColor(Qt::darkGreen));
+    }
+
+    // An animation's thumbnail is its first frame, at the drawn size; one cut
+    // off is no whole picture.
+    void animationsShowTheirFirstFrame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("made");
+        QTest::addColumn<QColor>("colour");  // empty: no thumbnail
+        const QList<QColor> frames{Qt::darkGreen, Qt::red, Qt::blue};
+        const QByteArray gif = TestAnimations::gif(QSize(120, 60), frames);
+        const QByteArray webp = TestAnimations::webp(QSize(60, 120), frames);
+        QTest::newRow("gif") << gif << QSize(80, 40) << QColor(Qt::darkGreen);
+        QTest::newRow("webp") << webp << QSize(40, 80) << QColor(Qt::darkGreen);
+        QTest::newRow("apng") << TestAnimations::apng(QSize(40, 40), frames) << QSize(80, 80) << QColor(Qt::darkGreen);
+        QTest::newRow("still gif") << TestAnimations::still(QSize(30, 30), Qt::blue, "gif") << QSize(80, 80)
+                                   << QColor(Qt::blue);
+        QTest::newRow("gif cut off") << gif.left(gif.size() - 8) << QSize() << QColor();
+        QTest::newRow("gif without its trailer") << gif.left(gif.size() - 1) << QSize() << QColor();
+        QTest::newRow("webp cut off") << webp.left(webp.size() - 8) << QSize() << QColor();
+    }
+    void animationsShowTheirFirstFrame()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, made);
+        QFETCH(QColor, colour);
+        // The suffix says nothing: the content decides.
+        writeFile(path(QStringLiteral("moving.png")), bytes);
+        const QImage image = ThumbnailCache::decode(path(QStringLiteral("moving.png")), QSize(80, 80), false);
+        if (!colour.isValid()) {
+            QVERIFY(image.isNull());
+            return;
+        }
+        QCOMPARE(image.size(), made);
+        const QColor got = image.pixelColor(made.width() / 2, made.height() / 2);
+        QVERIFY2(qAbs(got.red() - colour.red()) <= 2 && qAbs(got.green() - colour.green()) <= 2
+                     && qAbs(got.blue() - colour.blue()) <= 2,
+                 qPrintable(got.name()));
     }
 
     void whatIsNoWholePictureGivesNothing_data()

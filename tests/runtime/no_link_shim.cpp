@@ -2,10 +2,12 @@
 // Preloaded into a test process to stand for a file system without hard links
 // (FAT, exFAT): link() fails as it does there. With PELMORA_TEST_FS set to
 // "without-links-or-noreplace" renameat2() with flags fails too, as on such a
-// file system mounted through FUSE.
+// file system mounted through FUSE. Set to "without-locks" it stands for a
+// file system that takes links but no locks (a network share without a lock
+// service): link() works and flock() fails.
 //
-// No system header that declares link() or renameat2() is included: these
-// definitions replace them.
+// No system header that declares link(), renameat2() or flock() is included:
+// these definitions replace them.
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,26 +17,55 @@
 
 namespace {
 
-bool refusesRenameFlags()
+bool fileSystemIs(const char *name)
 {
     const char *fs = std::getenv("PELMORA_TEST_FS");
-    return fs != nullptr && std::strcmp(fs, "without-links-or-noreplace") == 0;
+    return fs != nullptr && std::strcmp(fs, name) == 0;
+}
+
+bool refusesRenameFlags()
+{
+    return fileSystemIs("without-links-or-noreplace");
+}
+
+template <typename Function>
+Function real(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace
 
 extern "C" {
 
-int link(const char *, const char *)
+int link(const char *from, const char *to)
 {
+    if (fileSystemIs("without-locks")) {
+        static const auto next = real<int (*)(const char *, const char *)>("link");
+        return next(from, to);
+    }
     errno = EPERM;
     return -1;
 }
 
-int linkat(int, const char *, int, const char *, int)
+int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
 {
+    if (fileSystemIs("without-locks")) {
+        static const auto next = real<int (*)(int, const char *, int, const char *, int)>("linkat");
+        return next(fromFolder, from, toFolder, to, flags);
+    }
     errno = EPERM;
     return -1;
+}
+
+int flock(int fd, int operation)
+{
+    if (fileSystemIs("without-locks")) {
+        errno = ENOLCK;
+        return -1;
+    }
+    static const auto next = real<int (*)(int, int)>("flock");
+    return next(fd, operation);
 }
 
 int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags)

@@ -105,6 +105,67 @@ private Q_SLOTS:
             QVERIFY2(!path.contains(QStringLiteral("//")), qPrintable(path));
     }
 
+    // Several patterns in one listing: every name that matches any, once, in
+    // the one enumeration order; folders never.
+    void listFilesOfSeveralPatterns_data()
+    {
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList pictures{QStringLiteral("*.png"), QStringLiteral("*.gif"), QStringLiteral("*.webp")};
+        QTest::newRow("pictures") << pictures
+                                  << QStringList{QStringLiteral(".gif"), QStringLiteral("a.GIF"),
+                                                 QStringLiteral("b.webp"), QStringLiteral("c.png"),
+                                                 QStringLiteral("Z.Png")};
+        QTest::newRow("overlapping patterns")
+            << QStringList{QStringLiteral("*.png"), QStringLiteral("?.PNG"), QStringLiteral("c.*")}
+            << QStringList{QStringLiteral("c.png"), QStringLiteral("Z.Png")};
+        QTest::newRow("none") << QStringList() << QStringList();
+        QTest::newRow("wildcards inside")
+            << QStringList{QStringLiteral("*.gif*")}
+            << QStringList{QStringLiteral(".gif"), QStringLiteral("a.GIF"), QStringLiteral("f.gif.txt")};
+    }
+    void listFilesOfSeveralPatterns()
+    {
+        QFETCH(QStringList, patterns);
+        QFETCH(QStringList, expected);
+        const QString folder = m_root.path() + QStringLiteral("/mixed");
+        if (!QFileInfo::exists(folder)) {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/photo.gif")));
+            for (const char *name : {"f.gif.txt", "b.webp", "d.jpg", "Z.Png", "a.GIF", "e.bmp", "g.webpx", ".gif",
+                                     "c.png", "h.gi"})
+                touch(folder + QLatin1Char('/') + QString::fromUtf8(name));
+        }
+        QList<QString> result;
+        QCOMPARE(FileListing::listFiles(folder, QList<QString>(patterns), result, false), expected.size());
+        QCOMPARE(QStringList(result), expected);
+    }
+
+    void matches_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matching");
+        QTest::newRow("suffix") << QStringLiteral("cat.png") << QStringLiteral("*.png") << true;
+        QTest::newRow("suffix, other case") << QStringLiteral("CAT.PnG") << QStringLiteral("*.pNg") << true;
+        QTest::newRow("all suffix") << QStringLiteral(".png") << QStringLiteral("*.png") << true;
+        QTest::newRow("suffix then more") << QStringLiteral("cat.png.bak") << QStringLiteral("*.png") << false;
+        QTest::newRow("suffix without its dot") << QStringLiteral("catpng") << QStringLiteral("*.png") << false;
+        QTest::newRow("line break in the name") << QStringLiteral("a\nb.gif") << QStringLiteral("*.gif") << true;
+        QTest::newRow("chinese suffix") << QStringLiteral("猫.图片") << QStringLiteral("*.图片") << true;
+        QTest::newRow("chinese suffix, other name") << QStringLiteral("猫.图") << QStringLiteral("*.图片") << false;
+        QTest::newRow("star inside") << QStringLiteral("a.webp") << QStringLiteral("*.w*p") << true;
+        QTest::newRow("question mark") << QStringLiteral("a.webp") << QStringLiteral("*.we?") << false;
+        QTest::newRow("empty name") << QString() << QStringLiteral("*.png") << false;
+        QTest::newRow("empty pattern") << QStringLiteral("a.png") << QString() << false;
+    }
+    void matches()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matching);
+        QCOMPARE(FileListing::matches(name, pattern), matching);
+    }
+
     void listFilesAppendsAndCountsTheWholeList()
     {
         QList<QString> result{QStringLiteral("already there")};

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -141,10 +143,47 @@ private Q_SLOTS:
         QFile file(dir.filePath(QStringLiteral("a")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QCOMPARE(::link(from.constData(), to.constData()) == 0, fs.isEmpty());
+        QCOMPARE(::link(from.constData(), to.constData()) == 0, fs.isEmpty() || fs == "without-locks");
         const bool noReplace =
             ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, renamed.constData(), RENAME_NOREPLACE) == 0;
         QCOMPARE(noReplace, fs != "without-links-or-noreplace");
+        const int fd = ::open((noReplace ? renamed : from).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB) == 0, fs != "without-locks");
+        ::close(fd);
+    }
+
+    // A sweep while this run writes into the same folder (from another thread,
+    // as the program's start does) never takes the file being written, with or
+    // without locks; the write ends whole.
+    void aSweepDuringAWriteLeavesItsStagingFileAlone()
+    {
+        QTemporaryDir dir;
+        const QByteArray bytes("the whole picture");
+        QStringList stagedSeen;
+        int removed = -1;
+        const QString path = NewFile::write(dir.path(), bytes, [&](const QString &lost) {
+            if (!lost.isEmpty())
+                return QString();
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+                if (NewFile::isStagingName(name))
+                    stagedSeen.append(name);
+            std::thread sweeper([&] { removed = NewFile::removeStaleStaging(dir.path()); });
+            sweeper.join();
+            return QStringLiteral("a.txt");
+        });
+        QCOMPARE(stagedSeen.size(), 1);
+        QCOMPARE(removed, 0);
+        QCOMPARE(path, dir.filePath(QStringLiteral("a.txt")));
+        QCOMPARE(contents(path), bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.txt")});
+        // Once written, a staging file of this process's number is an earlier run's.
+        const QString left = dir.filePath(stagedSeen.first());
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(NewFile::removeStaleStaging(dir.path()), 1);
+        QVERIFY(!QFileInfo::exists(left));
     }
 
     // Writers killed at any moment leave no empty or partial file under a real
@@ -266,6 +305,8 @@ private Q_SLOTS:
             file.write("half a picture");
             file.close();
             if (kind == QStringLiteral("locked")) {
+                if (qgetenv("PELMORA_TEST_FS") == "without-locks")
+                    QSKIP("no locks on this file system");
                 lockedFd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
                 QVERIFY(lockedFd >= 0);
                 QCOMPARE(::flock(lockedFd, LOCK_EX), 0);

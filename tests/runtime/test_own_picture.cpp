@@ -2,6 +2,7 @@
 #include "runtime/own_picture.h"
 
 #include "runtime/picture_completeness.h"
+#include "support/test_animations.h"
 #include "support/test_pictures.h"
 
 #include <QBuffer>
@@ -428,6 +429,154 @@ private Q_SLOTS:
         words.setText(QStringLiteral("hello"));
         QVERIFY(!OwnPicture::offersPictures(words));
         QVERIFY(OwnPicture::fromMimeData(words).isEmpty());
+    }
+
+    // Read with every frame, an animation keeps its own bytes and shows its
+    // first frame (fitted, as a still would be); a still is read exactly as
+    // with the first frame only.
+    void allFramesKeepAnAnimation_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("fit");
+        QTest::addColumn<bool>("animated");
+        QTest::addColumn<QSize>("drawn");
+        const QList<QColor> redThenBlue{Qt::red, Qt::blue};
+        QTest::newRow("gif") << TestAnimations::gif(QSize(30, 20), redThenBlue) << QSize() << true << QSize(30, 20);
+        QTest::newRow("gif, fitted") << TestAnimations::gif(QSize(300, 200), redThenBlue) << QSize(150, 150) << true
+                                     << QSize(150, 100);
+        QTest::newRow("webp") << TestAnimations::webp(QSize(30, 20), redThenBlue) << QSize() << true << QSize(30, 20);
+        QTest::newRow("webp, fitted") << TestAnimations::webp(QSize(20, 400), redThenBlue) << QSize(260, 260) << true
+                                      << QSize(13, 260);
+        QTest::newRow("apng") << TestAnimations::apng(QSize(30, 20), redThenBlue) << QSize() << true << QSize(30, 20);
+        QTest::newRow("apng, fitted") << TestAnimations::apng(QSize(520, 20), redThenBlue) << QSize(260, 260) << true
+                                      << QSize(260, 10);
+        QTest::newRow("gif of one frame") << TestAnimations::gif(QSize(30, 20), {Qt::red}) << QSize() << false
+                                          << QSize(30, 20);
+        QTest::newRow("still gif") << TestAnimations::still(QSize(30, 20), Qt::red, "gif") << QSize(10, 10) << false
+                                   << QSize(10, 6);
+        QTest::newRow("still webp") << TestAnimations::still(QSize(30, 20), Qt::red, "webp") << QSize() << false
+                                    << QSize(30, 20);
+        QTest::newRow("webp of one frame")
+            << TestAnimations::webp(QSize(30, 20), {Qt::red}) << QSize() << false << QSize(30, 20);
+        QTest::newRow("png") << TestPictures::filledPng(30, 20, Qt::red) << QSize(15, 15) << false << QSize(15, 10);
+        QTest::newRow("apng of one frame") << TestAnimations::apng(QSize(30, 20), {Qt::red}) << QSize() << false
+                                           << QSize(30, 20);
+    }
+    void allFramesKeepAnAnimation()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, fit);
+        QFETCH(bool, animated);
+        QFETCH(QSize, drawn);
+        QVERIFY(!bytes.isEmpty());
+
+        const OwnPicture all = OwnPicture::fromBytes(bytes, QStringLiteral("a"), fit, OwnPicture::Frames::Checked);
+        QVERIFY2(all.accepted(), qPrintable(all.refusalText()));
+        QCOMPARE(all.animated, animated);
+        QCOMPARE(all.bytes, bytes);
+        QCOMPARE(all.picture.size(), drawn);
+        const QColor first = all.picture.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        QVERIFY2(qAbs(first.red() - 255) <= 2 && first.blue() <= 2 && first.alpha() == 255,
+                 qPrintable(first.name(QColor::HexArgb)));
+
+        const OwnPicture kept = OwnPicture::fromBytes(bytes, QStringLiteral("a"), fit, OwnPicture::Frames::Kept);
+        QVERIFY(kept.accepted());
+        QCOMPARE(kept.animated, animated);
+        QCOMPARE(kept.bytes, bytes);
+        QCOMPARE(kept.picture, all.picture);
+
+        const OwnPicture firstOnly = OwnPicture::fromBytes(bytes, QStringLiteral("a"), fit);
+        QVERIFY(firstOnly.accepted());
+        QVERIFY(!firstOnly.animated);
+        QVERIFY(firstOnly.bytes.isEmpty());
+        QCOMPARE(firstOnly.format, all.format);
+        if (!animated)
+            QCOMPARE(all.picture, firstOnly.picture);
+    }
+
+    // A frame past the first that does not decode: the first frame alone reads
+    // well, but the animation is refused, as it could not play as made.
+    void allFramesRefuseABrokenFrame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("refusal");
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+        QTest::newRow("apng, second frame") << TestAnimations::apng(QSize(16, 16), colours, 1)
+                                            << int(OwnPicture::Refusal::Unreadable);
+        QTest::newRow("apng, last frame") << TestAnimations::apng(QSize(16, 16), colours, 2)
+                                          << int(OwnPicture::Refusal::Unreadable);
+        const QByteArray gif = TestAnimations::gif(QSize(16, 16), colours);
+        QTest::newRow("gif cut in its last frame") << gif.left(gif.size() - 6) << int(OwnPicture::Refusal::Incomplete);
+        const QByteArray webp = TestAnimations::webp(QSize(16, 16), colours);
+        QTest::newRow("webp cut in its last frame")
+            << webp.left(webp.size() - 10) << int(OwnPicture::Refusal::Incomplete);
+    }
+    void allFramesRefuseABrokenFrame()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, refusal);
+        const OwnPicture picture =
+            OwnPicture::fromBytes(bytes, QStringLiteral("b"), QSize(), OwnPicture::Frames::Checked);
+        QCOMPARE(int(picture.refusal), refusal);
+        QVERIFY(picture.bytes.isEmpty());
+        QVERIFY(picture.picture.isNull());
+        if (refusal == int(OwnPicture::Refusal::Unreadable)) {
+            QVERIFY(OwnPicture::fromBytes(bytes, QStringLiteral("b")).accepted());
+            // Kept without checking every frame, it is taken: the broken frame
+            // plays as the one before it.
+            const OwnPicture kept =
+                OwnPicture::fromBytes(bytes, QStringLiteral("b"), QSize(), OwnPicture::Frames::Kept);
+            QVERIFY(kept.accepted());
+            QVERIFY(kept.animated);
+            QCOMPARE(kept.bytes, bytes);
+        }
+    }
+
+    // A program that offers an animation offers a still of it too, often first:
+    // asked for every frame, the animation among the types wins, by bytes or by file.
+    void mimeDataOffersTheAnimationWhenAskedFor()
+    {
+        const QByteArray gif = TestAnimations::gif(QSize(8, 8), {Qt::red, Qt::blue});
+        const QByteArray still = TestPictures::filledPng(8, 8, Qt::green);
+        CountingOffer offer;
+        offer.offered.insert(QStringLiteral("image/png"), still);
+        offer.offered.insert(QStringLiteral("image/gif"), gif);
+
+        const QList<OwnPicture> firstOnly = OwnPicture::fromMimeData(offer);
+        QCOMPARE(firstOnly.size(), 1);
+        QCOMPARE(firstOnly.at(0).format, QByteArray("png"));
+        QCOMPARE(firstOnly.at(0).picture.pixelColor(1, 1), QColor(Qt::green));
+
+        const QList<OwnPicture> all = OwnPicture::fromMimeData(offer, QSize(), OwnPicture::Frames::Checked);
+        QCOMPARE(all.size(), 1);
+        QVERIFY(all.at(0).animated);
+        QCOMPARE(all.at(0).bytes, gif);
+
+        // Stills only: the order of the types decides, as without every frame.
+        CountingOffer stills;
+        stills.offered.insert(QStringLiteral("image/png"), still);
+        stills.offered.insert(QStringLiteral("image/gif"), TestAnimations::still(QSize(8, 8), Qt::red, "gif"));
+        const QList<OwnPicture> stillAll = OwnPicture::fromMimeData(stills, QSize(), OwnPicture::Frames::Checked);
+        QCOMPARE(stillAll.size(), 1);
+        QVERIFY(!stillAll.at(0).animated);
+        QCOMPARE(stillAll.at(0).bytes, still);
+        // Each type is copied over once, however often it is looked at.
+        QCOMPARE(stills.transfers.value(QStringLiteral("image/png")), 1);
+        QCOMPARE(stills.transfers.value(QStringLiteral("image/gif")), 1);
+
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath(QStringLiteral("moving.webp")),
+                                       TestAnimations::webp(QSize(8, 8), {Qt::red, Qt::blue}));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(path)});
+        const QList<OwnPicture> dropped = OwnPicture::fromMimeData(files, QSize(4, 4), OwnPicture::Frames::Checked);
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY(dropped.at(0).animated);
+        QCOMPARE(dropped.at(0).path, path);
+        QCOMPARE(dropped.at(0).picture.size(), QSize(4, 4));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(dropped.at(0).bytes, file.readAll());
     }
 
     void refusalsMessageListsAFewAndCountsTheRest()
