@@ -55,10 +55,11 @@ Composition composition()
     for (int i = 0; i < motions.size(); ++i) {
         Composition::Item item;
         item.id = Composition::kFirstPlacementId + i;
-        item.picture = face(colours.at(i));
+        const QImage picture = face(colours.at(i));
+        item.picture = picture;
         QBuffer buffer(&item.bytes);
         buffer.open(QIODevice::WriteOnly);
-        item.picture.save(&buffer, "PNG");
+        picture.save(&buffer, "PNG");
         item.left = 30 + (i % 2) * 190;
         item.top = 30 + (i / 2) * 170;
         item.layer = i;

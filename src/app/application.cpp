@@ -307,8 +307,9 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
     connect(transparentShortcut, &QShortcut::activated, this, &Application::runSaveTransparentSticker);
     m_canvasWindow->setCopyToClipboard([this] { runCopyToClipboard(); });
     // Ctrl+G and Ctrl+Shift+G reach the canvas through MainWindow's keys
-    // (addAnimationKeys); the layer menu's 保存动图并复制 and 保存透明动图并复制
-    // entries run runSaveAnimation(false) and runSaveAnimation(true) as well.
+    // (addAnimationKeys); the layer menu's entries run the same outputs.
+    m_canvasWindow->layerMenuCommands().setSaveAnimation([this] { runSaveAnimation(false); });
+    m_canvasWindow->layerMenuCommands().setSaveTransparentAnimation([this] { runSaveAnimation(true); });
     // Composition files dropped on the canvas open; pictures go on to the canvas.
     m_canvasWindow->installEventFilter(this);
     connect(m_canvasWindow, &CanvasWindow::compositionChanged, this, [this] {
