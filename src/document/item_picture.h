@@ -64,6 +64,18 @@ public:
     {
         return image().mirrored(horizontally, vertically);
     }
+    qsizetype sizeInBytes() const { return image().sizeInBytes(); }
+    qsizetype bytesPerLine() const { return image().bytesPerLine(); }
+    const uchar *constScanLine(int line) const { return image().constScanLine(line); }
+    qreal devicePixelRatio() const { return image().devicePixelRatio(); }
+    bool save(const QString &fileName, const char *format = nullptr, int quality = -1) const
+    {
+        return image().save(fileName, format, quality);
+    }
+    bool save(QIODevice *device, const char *format = nullptr, int quality = -1) const
+    {
+        return image().save(device, format, quality);
+    }
 
     // Same pixels (decoding both when needed).
     bool operator==(const ItemPicture &other) const;
