@@ -205,6 +205,19 @@ void ItemShape::paint(QPainter &painter) const
     painter.restore();
 }
 
+void ItemShape::paintThrough(QPainter &painter) const
+{
+    if (m_drawn.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(rect().topLeft());
+    drawDirect(painter);
+    painter.restore();
+}
+
 void ItemShape::drawDirect(QPainter &painter) const
 {
     if (!m_item.isPicture()) {

@@ -66,6 +66,10 @@ public:
     // picture is made at the device's pixels, so it is as sharp as the screen;
     // a device of ratio 1 (every saved picture) always gets the 1x picture.
     void paint(QPainter &painter) const;
+    // Draws the item through the painter's transform from its source (the
+    // picture or the words), smooth, making and keeping nothing: for a drawing
+    // made once at another scale, like a small preview.
+    void paintThrough(QPainter &painter) const;
 
     // The box a text takes in a font: the widest line (with an italic last
     // glyph's overhang) by the lines' height.

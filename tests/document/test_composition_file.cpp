@@ -5,6 +5,7 @@
 #include "runtime/zip_archive.h"
 #include "support/test_pictures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -134,6 +135,44 @@ void setItemField(QJsonObject &root, int index, const QString &key, const QJsonV
     root.insert(QStringLiteral("items"), items);
 }
 
+// The offset of the local header of the entry `name` and of its record in the
+// central directory; -1 each when there is none.
+QPair<qsizetype, qsizetype> headersOf(const QByteArray &archive, const QByteArray &name)
+{
+    QPair<qsizetype, qsizetype> found(-1, -1);
+    for (qsizetype at = archive.indexOf("PK\x03\x04"); at >= 0; at = archive.indexOf("PK\x03\x04", at + 1))
+        if (archive.mid(at + 30, name.size()) == name)
+            found.first = at;
+    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0; at = archive.indexOf("PK\x01\x02", at + 1))
+        if (archive.mid(at + 46, name.size()) == name)
+            found.second = at;
+    return found;
+}
+
+void putLe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// The mean difference of two pictures of one size, per channel (0-255).
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull())
+        return 255;
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column)
+            sum += std::abs(qRed(p[column]) - qRed(q[column])) + std::abs(qGreen(p[column]) - qGreen(q[column]))
+                + std::abs(qBlue(p[column]) - qBlue(q[column]));
+    }
+    return double(sum) / (3.0 * x.width() * x.height());
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -203,8 +242,12 @@ private Q_SLOTS:
         QVERIFY(thumbnail.loadFromData(entry(CompositionFile::toBytes(composition), CompositionFile::kThumbnailEntry),
                                        "PNG"));
         QCOMPARE(thumbnail.size(), QSize(256, 256));
-        QCOMPARE(thumbnail.convertToFormat(QImage::Format_RGB32),
-                 Renderer::render(composition, QSize(256, 256), composition.ground));
+        // The sticker drawn small: what the full-size picture shrinks to, up to
+        // the resampling (each item is drawn small on its own), every item in its place.
+        const QImage shrunk = Renderer::render(composition, QSize(256, 256), composition.ground);
+        // Half a level on average: a caption left out, or a picture 8 px off its place, is several times that.
+        QVERIFY2(meanDifference(thumbnail, shrunk) < 1.0,
+                 qPrintable(QString::number(meanDifference(thumbnail, shrunk))));
         const QJsonObject root =
             QJsonDocument::fromJson(entry(CompositionFile::toBytes(composition), CompositionFile::kDocumentEntry))
                 .object();
@@ -220,31 +263,24 @@ private Q_SLOTS:
 
         QTest::newRow("not a zip") << QByteArray("{\"version\": 1}") << Refusal::NotAFile
                                    << QStringLiteral("「a.pelmora」不是 Pelmora 工程文件");
-        QTest::newRow("no composition.json") << ZipArchive::write({{QStringLiteral("x.txt"), "x", true}})
-                                             << Refusal::NotAFile << QString();
-        QTest::newRow("parent path") << withEntries(composition,
-                                                    [](QList<ZipArchive::Entry> &entries) {
-                                                        entries.append({QStringLiteral("../../.bashrc"), "x", true});
-                                                    })
-                                     << Refusal::UnsafeEntry << QStringLiteral("「a.pelmora」里有不安全的路径，没有打开");
-        QTest::newRow("absolute path") << withEntries(composition,
-                                                      [](QList<ZipArchive::Entry> &entries) {
-                                                          entries.append({QStringLiteral("/tmp/x"), "x", true});
-                                                      })
-                                       << Refusal::UnsafeEntry << QString();
+        QTest::newRow("no composition.json")
+            << ZipArchive::write({{QStringLiteral("x.txt"), "x", true}}) << Refusal::NotAFile << QString();
+        QTest::newRow("parent path") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries.append({QStringLiteral("../../.bashrc"), "x", true});
+        }) << Refusal::UnsafeEntry << QStringLiteral("「a.pelmora」里有不安全的路径，没有打开");
+        QTest::newRow("absolute path") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries.append({QStringLiteral("/tmp/x"), "x", true});
+        }) << Refusal::UnsafeEntry << QString();
         // 65 MB of zeros pack into 64 kB.
-        QTest::newRow("bomb") << withEntries(composition,
-                                             [](QList<ZipArchive::Entry> &entries) {
-                                                 entries.append({QStringLiteral("filler.bin"),
-                                                                 QByteArray(65 * 1024 * 1024, '\0'), true});
-                                             })
-                              << Refusal::TooLarge << QStringLiteral("「a.pelmora」解开后太大了，没有打开");
-        QTest::newRow("picture over 64 MB")
-            << withEntries(composition,
-                           [](QList<ZipArchive::Entry> &entries) {
-                               entries[1].bytes.append(QByteArray(65 * 1024 * 1024, '\0'));
-                           })
-            << Refusal::PictureTooLarge << QString();
+        QTest::newRow("bomb") << withEntries(
+            composition,
+            [](QList<ZipArchive::Entry> &entries) {
+                entries.append({QStringLiteral("filler.bin"), QByteArray(65 * 1024 * 1024, '\0'), true});
+            }) << Refusal::TooLarge
+                              << QStringLiteral("「a.pelmora」解开后太大了，没有打开");
+        QTest::newRow("picture over 64 MB") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries[1].bytes.append(QByteArray(65 * 1024 * 1024, '\0'));
+        }) << Refusal::PictureTooLarge << QString();
         QImage wide(16385, 2, QImage::Format_ARGB32);
         wide.fill(Qt::green);
         const QByteArray widePng = TestPictures::png(wide);
@@ -256,33 +292,25 @@ private Q_SLOTS:
                                        e.bytes = widePng;
                                }
                            })
-            << Refusal::PictureTooLarge
-            << QStringLiteral("「a.pelmora」里的图片超过 64 MB 或边长超过 16384，没有打开");
-        QTest::newRow("picture missing")
-            << withEntries(composition, [](QList<ZipArchive::Entry> &entries) { entries.removeAt(1); })
-            << Refusal::MissingPicture << QStringLiteral("「a.pelmora」缺了一张图片，没有打开");
-        QTest::newRow("picture outside its folder")
-            << edited(composition,
-                      [](QJsonObject &root) {
-                          setItemField(root, 0, QStringLiteral("picture"), QStringLiteral("composition.json"));
-                      })
-            << Refusal::MissingPicture << QString();
-        QTest::newRow("picture damaged")
-            << withEntries(composition,
-                           [](QList<ZipArchive::Entry> &entries) {
-                               for (ZipArchive::Entry &e : entries) {
-                                   if (e.name.endsWith(QStringLiteral(".jpg")))
-                                       e.bytes = e.bytes.left(20);
-                               }
-                           })
-            << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
-        QTest::newRow("json cut short")
-            << withEntries(composition,
-                           [](QList<ZipArchive::Entry> &entries) { entries[0].bytes.chop(10); })
-            << Refusal::Malformed << QStringLiteral("「a.pelmora」的内容看不懂，可能已经损坏");
-        QTest::newRow("newer version")
-            << edited(composition, [](QJsonObject &root) { root.insert(QStringLiteral("version"), 2); })
-            << Refusal::Newer << QStringLiteral("「a.pelmora」是新版 Pelmora 保存的，请先升级再打开");
+            << Refusal::PictureTooLarge << QStringLiteral("「a.pelmora」里的图片超过 64 MB 或边长超过 16384，没有打开");
+        QTest::newRow("picture missing") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries.removeAt(1);
+        }) << Refusal::MissingPicture << QStringLiteral("「a.pelmora」缺了一张图片，没有打开");
+        QTest::newRow("picture outside its folder") << edited(composition, [](QJsonObject &root) {
+            setItemField(root, 0, QStringLiteral("picture"), QStringLiteral("composition.json"));
+        }) << Refusal::MissingPicture << QString();
+        QTest::newRow("picture damaged") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            for (ZipArchive::Entry &e : entries) {
+                if (e.name.endsWith(QStringLiteral(".jpg")))
+                    e.bytes = e.bytes.left(20);
+            }
+        }) << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
+        QTest::newRow("json cut short") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries[0].bytes.chop(10);
+        }) << Refusal::Malformed << QStringLiteral("「a.pelmora」的内容看不懂，可能已经损坏");
+        QTest::newRow("newer version") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), 2);
+        }) << Refusal::Newer << QStringLiteral("「a.pelmora」是新版 Pelmora 保存的，请先升级再打开");
         const auto malformed = [&composition](const char *row, const std::function<void(QJsonObject &)> &edit) {
             QTest::newRow(row) << edited(composition, edit) << Refusal::Malformed << QString();
         };
@@ -290,8 +318,8 @@ private Q_SLOTS:
         malformed("version as text", [](QJsonObject &root) { root.insert(QStringLiteral("version"), "1"); });
         malformed("other format", [](QJsonObject &root) { root.insert(QStringLiteral("format"), "zip"); });
         malformed("canvas too large", [](QJsonObject &root) {
-            root.insert(QStringLiteral("canvas"), QJsonObject{{QStringLiteral("width"), 100000},
-                                                              {QStringLiteral("height"), 400}});
+            root.insert(QStringLiteral("canvas"),
+                        QJsonObject{{QStringLiteral("width"), 100000}, {QStringLiteral("height"), 400}});
         });
         malformed("items not a list", [](QJsonObject &root) { root.insert(QStringLiteral("items"), 3); });
         malformed("unknown kind",
@@ -318,6 +346,71 @@ private Q_SLOTS:
         QVERIFY(!loaded.reason.isEmpty());
         if (!reason.isEmpty())
             QCOMPARE(loaded.reason, reason);
+        QVERIFY(loaded.composition.items.isEmpty());
+    }
+
+    void theStoredEntriesReadBackAsWritten()
+    {
+        const Composition composition = sample();
+        const QByteArray file = CompositionFile::toBytes(composition);
+        const ZipArchive::ReadResult read = ZipArchive::read(file);
+        QVERIFY(read.ok());
+        QHash<QString, QByteArray> entries;
+        for (const ZipArchive::Entry &e : read.entries)
+            entries.insert(e.name, e.bytes);
+        QCOMPARE(entries.value(CompositionFile::kDocumentEntry), CompositionFile::documentJson(composition));
+        for (const Composition::Item &item : composition.items) {
+            if (!item.isPicture())
+                continue;
+            // Named by the SHA-1 of its bytes, and held as they are: the file holds them verbatim.
+            const QString hash =
+                QString::fromLatin1(QCryptographicHash::hash(item.bytes, QCryptographicHash::Sha1).toHex());
+            const QStringList named = QStringList(entries.keys()).filter(QStringLiteral("pictures/") + hash + u'.');
+            QCOMPARE(named.size(), 1);
+            QCOMPARE(entries.value(named.first()), item.bytes);
+            QVERIFY(file.contains(item.bytes));
+        }
+        // The same composition makes the same file.
+        QCOMPARE(CompositionFile::toBytes(composition), file);
+    }
+
+    void aStoredPictureThatLiesAboutItsSizeIsRefused_data()
+    {
+        QTest::addColumn<int>("localField");  // offset of the size field in the local header; -1 leaves it
+        QTest::addColumn<int>("centralField");
+        QTest::addColumn<int>("change");
+        QTest::addColumn<Refusal>("refusal");
+        // Packed size at 18 (local) / 20 (central), unpacked size at 22 / 24.
+        QTest::newRow("unpacked size one byte short") << 22 << 24 << -1 << Refusal::Damaged;
+        QTest::newRow("unpacked size one byte long") << 22 << 24 << 1 << Refusal::Damaged;
+        QTest::newRow("both sizes short") << -2 << -2 << -100 << Refusal::Damaged;
+        // The two headers disagree: the archive itself is not trusted.
+        QTest::newRow("directory alone claims less") << -1 << 24 << -100 << Refusal::NotAFile;
+    }
+
+    void aStoredPictureThatLiesAboutItsSizeIsRefused()
+    {
+        QFETCH(int, localField);
+        QFETCH(int, centralField);
+        QFETCH(int, change);
+        QFETCH(Refusal, refusal);
+        const Composition composition = sample();
+        QByteArray file = CompositionFile::toBytes(composition);
+        const Composition::Item &jpeg = composition.items.at(2);
+        const QByteArray name =
+            "pictures/" + QCryptographicHash::hash(jpeg.bytes, QCryptographicHash::Sha1).toHex() + ".jpg";
+        const auto [local, central] = headersOf(file, name);
+        QVERIFY(local >= 0 && central >= 0);
+        const auto claimed = quint32(jpeg.bytes.size() + change);
+        const QList<int> localFields = localField == -2 ? QList<int>{18, 22} : QList<int>{localField};
+        const QList<int> centralFields = centralField == -2 ? QList<int>{20, 24} : QList<int>{centralField};
+        for (int field : localFields)
+            if (field >= 0)
+                putLe32(file, local + field, claimed);
+        for (int field : centralFields)
+            putLe32(file, central + field, claimed);
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
         QVERIFY(loaded.composition.items.isEmpty());
     }
 

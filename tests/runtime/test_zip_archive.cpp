@@ -2,6 +2,7 @@
 #include "runtime/zip_archive.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -101,6 +102,40 @@ private Q_SLOTS:
         QCOMPARE(ZipArchive::write(written), archive);
     }
 
+    void anotherReaderReadsTheWrittenArchive()
+    {
+        // Python's zipfile checks every entry's checksum and unpacks it on its own.
+        QTemporaryDir dir;
+        QByteArray noise(100 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + (i >> 3)) & 0xFF);
+        const Entries written{{QStringLiteral("composition.json"), QByteArray(5000, '{'), true},
+                              {QStringLiteral("pictures/ab12.png"), noise, false},
+                              {QStringLiteral("图片/空.bin"), QByteArray(), false}};
+        QFile file(dir.filePath(QStringLiteral("a.zip")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ZipArchive::write(written));
+        file.close();
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, zipfile\n"
+                                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                                     "bad = z.testzip()\n"
+                                     "assert bad is None, bad\n"
+                                     "z.extractall(sys.argv[2])\n"
+                                     "print(len(z.infolist()))\n"),
+                      file.fileName(), dir.filePath(QStringLiteral("out"))});
+        QVERIFY(python.waitForFinished(60000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray::number(written.size()));
+        for (const ZipArchive::Entry &entry : written) {
+            QFile out(dir.filePath(QStringLiteral("out/") + entry.name));
+            QVERIFY2(out.open(QIODevice::ReadOnly), qPrintable(entry.name));
+            QCOMPARE(out.readAll(), entry.bytes);
+        }
+    }
+
     void hostileArchivesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("archive");
@@ -113,34 +148,33 @@ private Q_SLOTS:
         const int tooLarge = int(ZipArchive::Refusal::TooLarge);
 
         QTest::newRow("parent part") << one("../evil.png", "x") << unsafe << QStringLiteral("../evil.png");
-        QTest::newRow("parent part inside") << one("pictures/../../evil", "x") << unsafe
-                                            << QStringLiteral("pictures/../../evil");
+        QTest::newRow("parent part inside")
+            << one("pictures/../../evil", "x") << unsafe << QStringLiteral("pictures/../../evil");
         QTest::newRow("absolute path") << renamed(one("Xetc/passwd", "x"), "Xetc/passwd", "/etc/passwd") << unsafe
                                        << QStringLiteral("/etc/passwd");
         QTest::newRow("drive letter") << one("C:/Windows/x", "x") << unsafe << QStringLiteral("C:/Windows/x");
         QTest::newRow("backslash") << renamed(one("a_b.png", "x"), "a_b.png", "a\\b.png") << unsafe
                                    << QStringLiteral("a\\b.png");
         // libzip's own consistency check finds the doubled name when it opens the directory.
-        QTest::newRow("same name twice")
-            << renamed(ZipArchive::write({{QStringLiteral("a.png"), "1", true}, {QStringLiteral("b.png"), "2", true}}),
-                       "b.png", "a.png")
-            << int(ZipArchive::Refusal::NotAnArchive) << QString();
+        QTest::newRow("same name twice") << renamed(
+            ZipArchive::write({{QStringLiteral("a.png"), "1", true}, {QStringLiteral("b.png"), "2", true}}), "b.png",
+            "a.png") << int(ZipArchive::Refusal::NotAnArchive)
+                                         << QString();
 
         // A bomb: 8 MB of zeros deflate to a few kB.
-        QTest::newRow("entry over the limit, said so") << one("bomb.bin", zeros(8 * 1024 * 1024)) << tooLarge
-                                                       << QStringLiteral("bomb.bin");
+        QTest::newRow("entry over the limit, said so")
+            << one("bomb.bin", zeros(8 * 1024 * 1024)) << tooLarge << QStringLiteral("bomb.bin");
         QTest::newRow("entry over the limit, claiming 100 bytes")
             << claimSize(one("bomb.bin", zeros(8 * 1024 * 1024)), 100) << tooLarge << QStringLiteral("bomb.bin");
-        QTest::newRow("entries together over the total")
-            << ZipArchive::write({{QStringLiteral("a"), zeros(900 * 1024), true},
-                                  {QStringLiteral("b"), zeros(900 * 1024), true}})
-            << tooLarge << QStringLiteral("b");
+        QTest::newRow("entries together over the total") << ZipArchive::write(
+            {{QStringLiteral("a"), zeros(900 * 1024), true}, {QStringLiteral("b"), zeros(900 * 1024), true}})
+                                                         << tooLarge << QStringLiteral("b");
         Entries many;
         for (int i = 0; i < 9; ++i)
             many.append({QStringLiteral("%1.txt").arg(i), "x", true});
         QTest::newRow("too many entries") << ZipArchive::write(many) << tooLarge << QString();
-        QTest::newRow("archive over its limit") << one("noise", QByteArray(5 * 1024 * 1024, 'n'), false) << tooLarge
-                                                << QString();
+        QTest::newRow("archive over its limit")
+            << one("noise", QByteArray(5 * 1024 * 1024, 'n'), false) << tooLarge << QString();
 
         const int notAnArchive = int(ZipArchive::Refusal::NotAnArchive);
         QTest::newRow("not a zip") << QByteArray("\x89PNG\r\n\x1a\n not really") << notAnArchive << QString();
