@@ -260,7 +260,7 @@ void ItemShape::paintThrough(QPainter &painter) const
     painter.restore();
 }
 
-void ItemShape::drawDirect(QPainter &painter) const
+void ItemShape::drawDirect(QPainter &painter, bool outline) const
 {
     if (!m_item.isPicture()) {
         const QSize natural = textSize(m_item.text, m_item.font);
@@ -269,7 +269,7 @@ void ItemShape::drawDirect(QPainter &painter) const
         painter.setTransform(placement(), true);
         painter.scale(static_cast<qreal>(m_unturned.width()) / natural.width(),
                       static_cast<qreal>(m_unturned.height()) / natural.height());
-        drawText(painter, m_item.text, m_item.font, m_item.colour, m_item.outline);
+        drawText(painter, m_item.text, m_item.font, m_item.colour, outline ? m_item.outline : std::nullopt);
         return;
     }
     const QRectF target(0, 0, m_unturned.width(), m_unturned.height());
@@ -356,7 +356,8 @@ QImage ItemShape::makePicture(qreal ratio) const
     // The first drawing of a text in a process differs in a few antialiased
     // pixels from every later one (its glyphs are not cached yet); drawing it
     // once beforehand makes every drawing of it alike, whatever was drawn
-    // before it in the process.
+    // before it in the process. The outline is a path, drawn alike every
+    // time: the first drawing leaves it out.
     QImage image(dense(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach))),
                  QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -368,7 +369,7 @@ QImage ItemShape::makePicture(qreal ratio) const
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.translate(m_reach, m_reach);
-        drawDirect(painter);
+        drawDirect(painter, pass > 0);
     }
     return image;
 }

@@ -79,7 +79,8 @@ public:
 
 private:
     QTransform placement() const;
-    void drawDirect(QPainter &painter) const;
+    // `outline` false leaves a caption's outline out (its letters alone).
+    void drawDirect(QPainter &painter, bool outline = true) const;
     const QImage &cachedPicture() const;
     // The drawn picture for a device of `ratio` device pixels per area pixel
     // (made at that density, its devicePixelRatio set); null for an item drawn
