@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Composition files: save (archive in memory and the file written whole) and
-// open (read, checked, every picture decoded) of a composition holding 40
-// pictures of about 200 KB each, as medians of several runs; then a batch of
+// open (read and checked; the pictures' headers read, their pixels left for the
+// first render) of a composition holding 40 pictures of about 200 KB each, and
+// that first render, as medians of several runs; then a batch of
 // 1,000 caption pairs rendered from one loaded composition as `pelmora render
 // --captions` does it (render, encode, write), in pictures per second.
 //   QT_QPA_PLATFORM=offscreen ./bench/document/bench_composition_file [pairs, 1000 when not given]
@@ -10,6 +11,7 @@
 #include "document/composition.h"
 #include "document/composition_file.h"
 #include "document/recovery.h"
+#include "document/renderer.h"
 #include "kit/font_substitutions.h"
 #include "runtime/content_digest.h"
 #include "runtime/new_file.h"
@@ -149,6 +151,13 @@ int main(int argc, char **argv)
         }));
     }
     const double openCpu = cpuMedian();
+    std::vector<double> firstRender;
+    for (int run = 0; run < 9; ++run) {
+        const CompositionFile::Loaded opened = CompositionFile::read(path);
+        firstRender.push_back(
+            timeMs([&] { Renderer::render(opened.composition, opened.composition.canvasSize, Qt::white); }));
+    }
+    const double firstRenderCpu = cpuMedian();
     for (int run = 0; run < 9; ++run) {
         archive.push_back(timeMs([&] { CompositionFile::toBytes(composition); }));
         thumbnail.push_back(timeMs([&] { CompositionFile::thumbnail(composition); }));
@@ -184,8 +193,10 @@ int main(int argc, char **argv)
     std::printf("  of which the pictures' ZIP entries:      %7.1f ms\n", median(zipping));
     std::printf("  of which the file written and flushed:   %7.1f ms\n", median(writing));
     std::printf(
-        "open (read, checked, pictures decoded):    %7.1f ms  (target < 50), processor %.1f ms in all threads\n",
+        "open (read, checked, headers read):        %7.1f ms  (target < 50), processor %.1f ms in all threads\n",
         median(open), openCpu);
+    std::printf("first render after open (pictures decoded): %6.1f ms, processor %.1f ms in all threads\n",
+                median(firstRender), firstRenderCpu);
     {
         std::vector<double> unzip, decode;
         QFile file(path);
@@ -200,8 +211,9 @@ int main(int argc, char **argv)
             }));
         }
         std::printf("  of which unpacking:                      %7.1f ms\n", median(unzip));
-        std::printf("  of which decoding the pictures:          %7.1f ms (%dx%d each)\n", median(decode),
-                    composition.items.first().picture.width(), composition.items.first().picture.height());
+        std::printf(
+            "decoding the pictures one after another:   %7.1f ms (%dx%d each; done side by side at the first render)\n",
+            median(decode), composition.items.first().picture.width(), composition.items.first().picture.height());
     }
 
     // The background save: how long its thread works per change, and that the interface thread is not held.

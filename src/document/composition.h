@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "document/item_picture.h"
+#include "document/picture_frames.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -10,6 +13,7 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A sticker as a document: everything that makes the picture, and nothing of
@@ -95,10 +99,11 @@ struct Composition
         // clipboard and the program's own card). `picture` is what is drawn:
         // the bytes decoded, and for a picture of the user's own shrunk to fit
         // the canvas, so its size (`picture.size()`) is part of the document.
-        // Composition::decodePicture gives it back from the bytes and that size.
+        // Composition::decodePicture gives it back from the bytes and that size;
+        // a composition read from a file decodes it when first drawn or hit.
         QByteArray bytes;
         QString source;
-        QImage picture;  // premultiplied ARGB; null for captions
+        ItemPicture picture;  // premultiplied ARGB; null for captions
 
         // Captions. Empty text is an item that draws nothing and is never hit.
         QString text;
@@ -131,6 +136,9 @@ struct Composition
     QColor ground = Qt::white;  // what 保存并复制 puts under the items
     OutputSize outputSize;
     QList<Item> items;  // drawing order, bottom first
+    // The decoded frames of the animated pictures, shared by every copy of
+    // this composition; never part of what the composition is.
+    std::shared_ptr<PictureFrames> frames = std::make_shared<PictureFrames>();
 
     // The item of that id, or null.
     const Item *item(int id) const;

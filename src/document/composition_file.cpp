@@ -6,6 +6,7 @@
 #include "runtime/content_digest.h"
 #include "runtime/new_file.h"
 #include "runtime/own_picture.h"
+#include "runtime/picture_completeness.h"
 #include "runtime/png_writer.h"
 #include "runtime/zip_archive.h"
 
@@ -32,6 +33,8 @@ namespace {
 
 const QString kFormatName = QStringLiteral("pelmora-composition");
 const QString kPictureFolder = QStringLiteral("pictures/");
+// The formats of the pictures the program takes in.
+const QSet<QByteArray> kPictureFormats{"png", "jpeg", "gif", "bmp", "webp"};
 // Zoom beyond a thousandfold of a picture is no sticker; it bounds the arithmetic of a hostile file.
 constexpr int kMaxZoom = 1000 * 1000;
 constexpr int kMaxCoordinate = 1000 * 1000;
@@ -42,6 +45,19 @@ const QHash<Composition::ItemKind, QString> &kindNames()
         {Composition::ItemKind::Picture, QStringLiteral("picture")},
         {Composition::ItemKind::Caption, QStringLiteral("caption")},
         {Composition::ItemKind::NoticeCard, QStringLiteral("notice-card")},
+    };
+    return names;
+}
+
+const QHash<Composition::Motion::Kind, QString> &motionNames()
+{
+    static const QHash<Composition::Motion::Kind, QString> names{
+        {Composition::Motion::Kind::Shake, QStringLiteral("shake")},
+        {Composition::Motion::Kind::Spin, QStringLiteral("spin")},
+        {Composition::Motion::Kind::Bounce, QStringLiteral("bounce")},
+        {Composition::Motion::Kind::Breathe, QStringLiteral("breathe")},
+        {Composition::Motion::Kind::Sway, QStringLiteral("sway")},
+        {Composition::Motion::Kind::Blink, QStringLiteral("blink")},
     };
     return names;
 }
@@ -138,8 +154,7 @@ public:
             return refuse(m_refusal, m_detail);
         if (m_bad)
             return refuse(CompositionFile::Refusal::Malformed);
-        if (!decodePictures(composition, sizes))
-            return refuse(CompositionFile::Refusal::BadPicture);
+        deferPictures(composition, sizes);
         CompositionFile::Loaded loaded;
         loaded.composition = std::move(composition);
         return loaded;
@@ -197,6 +212,32 @@ private:
         return result;
     }
 
+    // An item's motion: absent, it stands still; present, a known kind and a
+    // whole period in the allowed range, nothing else.
+    Composition::Motion motion(const QJsonObject &object)
+    {
+        const QJsonValue value = object.value(QStringLiteral("motion"));
+        if (value.isUndefined())
+            return {};
+        if (!value.isObject()) {
+            m_bad = true;
+            return {};
+        }
+        const QJsonObject fields = value.toObject();
+        const QString kind = text(fields, QStringLiteral("kind"));
+        const auto &names = motionNames();
+        const auto found = std::find_if(names.cbegin(), names.cend(), [&kind](const QString &n) { return n == kind; });
+        if (found == names.cend() || fields.size() != 2) {
+            m_bad = true;
+            return {};
+        }
+        Composition::Motion result;
+        result.kind = found.key();
+        result.periodMs = integer(fields, QStringLiteral("periodMs"), CompositionFile::kShortestMotionMs,
+                                  CompositionFile::kLongestMotionMs);
+        return result;
+    }
+
     Composition::Item readItem(const QJsonObject &object)
     {
         Composition::Item item;
@@ -220,6 +261,7 @@ private:
         item.angle = integer(object, QStringLiteral("angle"), 0, 359);
         item.flipH = boolean(object, QStringLiteral("flipH"));
         item.flipV = boolean(object, QStringLiteral("flipV"));
+        item.motion = motion(object);
         if (caption) {
             item.text = text(object, QStringLiteral("text"));
             if (!item.font.fromString(text(object, QStringLiteral("font"))))
@@ -249,51 +291,42 @@ private:
             return item;
         }
         item.bytes = *bytes;
-        // The picture's own size is looked at before anything is decoded.
+        // Only the picture's header is read here, and its container checked to
+        // run to its end; its pixels are decoded when first drawn.
         QByteArray data(item.bytes);
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         const QSize own = reader.size();
+        const QByteArray format = reader.format();
         if (own.width() > OwnPicture::kMaxSide || own.height() > OwnPicture::kMaxSide)
             fail(CompositionFile::Refusal::PictureTooLarge, entry);
+        else if (!kPictureFormats.contains(format) || own.isEmpty()
+                 || PictureCompleteness::endsEarly(item.bytes, format))
+            fail(CompositionFile::Refusal::BadPicture, entry);
         m_pictureSize = size;
         return item;
     }
 
-    // Decodes every picture at its saved size, each file and size once, on
-    // every processor; false when one does not decode.
-    static bool decodePictures(Composition &composition, const QList<QSize> &sizes)
+    // Gives every picture its saved size, to be decoded when first drawn or
+    // hit; a file and size met again shares the first one's decoding.
+    static void deferPictures(Composition &composition, const QList<QSize> &sizes)
     {
-        QHash<QPair<QByteArray, QSize>, qsizetype> first;  // bytes are shared, so the key costs no copy
-        QList<qsizetype> decodedFrom(composition.items.size(), -1);
-        std::vector<QImage> pictures(size_t(composition.items.size()));
-        QThreadPool pool;
+        // Items of one archive entry share its bytes: their storage names the file.
+        QHash<QPair<quintptr, QSize>, ItemPicture> first;
         for (qsizetype i = 0; i < composition.items.size(); ++i) {
             if (!sizes.at(i).isValid())
                 continue;
-            const QByteArray &bytes = composition.items.at(i).bytes;
-            const auto key = qMakePair(bytes, sizes.at(i));
-            if (const auto found = first.constFind(key); found != first.cend()) {
-                decodedFrom[i] = *found;
+            Composition::Item &item = composition.items[i];
+            const auto key = qMakePair(quintptr(item.bytes.constData()), sizes.at(i));
+            const auto found = first.constFind(key);
+            if (found != first.cend()) {
+                item.picture = *found;
                 continue;
             }
-            first.insert(key, i);
-            decodedFrom[i] = i;
-            QImage *into = &pictures[size_t(i)];
-            const QSize size = sizes.at(i);
-            pool.start([into, bytes, size] { *into = Composition::decodePicture(bytes, size); });
+            item.picture = ItemPicture::deferred(item.bytes, sizes.at(i));
+            first.insert(key, item.picture);
         }
-        pool.waitForDone();
-        for (qsizetype i = 0; i < composition.items.size(); ++i) {
-            if (decodedFrom.at(i) < 0)
-                continue;
-            const QImage &picture = pictures[size_t(decodedFrom.at(i))];
-            if (picture.isNull())
-                return false;
-            composition.items[i].picture = picture;
-        }
-        return true;
     }
 
     void fail(CompositionFile::Refusal refusal, const QString &detail)
@@ -458,6 +491,7 @@ QList<QString> pictureEntries(const Composition &composition, const std::functio
 
 QByteArray json(const Composition &composition, const QList<QString> &pictures)
 {
+    bool moving = false;
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -468,6 +502,12 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures)
             {QStringLiteral("zoomV"), item.zoomV}, {QStringLiteral("angle"), item.angle},
             {QStringLiteral("flipH"), item.flipH}, {QStringLiteral("flipV"), item.flipV},
         };
+        if (item.motion.moves()) {
+            object.insert(QStringLiteral("motion"),
+                          QJsonObject{{QStringLiteral("kind"), motionNames().value(item.motion.kind)},
+                                      {QStringLiteral("periodMs"), item.motion.periodMs}});
+            moving = true;
+        }
         if (item.kind == Composition::ItemKind::Caption) {
             object.insert(QStringLiteral("text"), item.text);
             object.insert(QStringLiteral("font"), item.font.toString());
@@ -487,7 +527,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures)
     }
     const QJsonObject root{
         {QStringLiteral("format"), kFormatName},
-        {QStringLiteral("version"), CompositionFile::kVersion},
+        {QStringLiteral("version"), moving ? CompositionFile::kVersion : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},

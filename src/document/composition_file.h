@@ -20,7 +20,15 @@
 class CompositionFile
 {
 public:
-    static constexpr int kVersion = 1;
+    // The newest version this program reads. A composition in which something
+    // moves is written as kVersion, so an older program refuses it instead of
+    // dropping its motions; a still one is written as kStillVersion, which
+    // every program since the first reads.
+    static constexpr int kVersion = 2;
+    static constexpr int kStillVersion = 1;
+    // The periods a motion may have in a file.
+    static constexpr int kShortestMotionMs = 100;
+    static constexpr int kLongestMotionMs = 60 * 1000;
     static constexpr int kThumbnailSide = 256;
     // The unpacked total of one file; far above any real sticker, far below the memory of a small machine.
     static constexpr qint64 kMaxUnpackedBytes = qint64(256) * 1024 * 1024;

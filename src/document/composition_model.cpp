@@ -73,9 +73,10 @@ int CompositionModel::addItem(Composition::Item item)
     item.zoomH = item.zoomH > 0 ? item.zoomH : 1000;
     item.zoomV = item.zoomV > 0 ? item.zoomV : 1000;
     item.angle = normalisedAngle(item.angle);
-    if (item.isPicture())
-        item.picture =
-            item.picture.isNull() ? QImage() : item.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Pictures are drawn premultiplied; one still to be decoded will be.
+    if (item.isPicture() && item.picture.isDecoded() && !item.picture.isNull()
+        && item.picture.format() != QImage::Format_ARGB32_Premultiplied)
+        item.picture = item.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     item.colour = item.colour.toRgb();
     item.colour.setAlpha(255);
     const int id = item.id;

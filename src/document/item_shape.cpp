@@ -203,14 +203,14 @@ bool ItemShape::hits(QPoint point) const
         return false;
     if (!m_item.isPicture())
         return true;  // a caption is hit anywhere in its text box
-    if (m_item.picture.isNull())
+    const QImage &picture = m_item.picture.image();
+    if (picture.isNull())
         return false;
 
     // Map the pixel's centre back into the source picture and test its alpha.
     QPointF local(point.x() - m_item.left + 0.5, point.y() - m_item.top + 0.5);
     if (turned() || m_item.flipH || m_item.flipV)
         local = placement().inverted().map(local);
-    const QImage &picture = m_item.picture;
     const double sx = local.x() * picture.width() / m_unturned.width();
     const double sy = local.y() * picture.height() / m_unturned.height();
     if (sx < 0 || sy < 0 || sx >= picture.width() || sy >= picture.height())
@@ -272,9 +272,26 @@ void ItemShape::drawDirect(QPainter &painter, bool outline) const
         drawText(painter, m_item.text, m_item.font, m_item.colour, outline ? m_item.outline : std::nullopt);
         return;
     }
+    drawPicture(painter, m_item.picture.image());
+}
+
+void ItemShape::drawPicture(QPainter &painter, const QImage &picture) const
+{
     const QRectF target(0, 0, m_unturned.width(), m_unturned.height());
     painter.setTransform(placement(), true);
-    painter.drawImage(target, m_item.picture);
+    painter.drawImage(target, picture);
+}
+
+void ItemShape::paintFrame(QPainter &painter, const QImage &frame) const
+{
+    if (m_drawn.isEmpty() || !m_item.isPicture() || frame.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect().topLeft());
+    drawPicture(painter, frame);
+    painter.restore();
 }
 
 const QImage &ItemShape::cachedPicture() const
@@ -317,7 +334,8 @@ QImage ItemShape::makePicture(qreal ratio) const
         return {};
 
     if (m_item.isPicture()) {
-        if (m_item.picture.isNull())
+        const QImage &source = m_item.picture.image();
+        if (source.isNull())
             return {};
         const QSize unturnedPixels = ratio == 1.0
             ? m_unturned
@@ -325,9 +343,9 @@ QImage ItemShape::makePicture(qreal ratio) const
                     std::max(1, static_cast<int>(std::lround(m_unturned.height() * ratio))));
         // Scale first with area averaging (a plain bilinear lookup would alias a
         // large picture drawn small), then turn the scaled picture.
-        QImage scaled = m_item.picture.size() == unturnedPixels
-            ? m_item.picture
-            : m_item.picture.scaled(unturnedPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage scaled = source.size() == unturnedPixels
+            ? source
+            : source.scaled(unturnedPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (!turned()) {
             // A plain mirror moves whole pixels: exact, no resampling.

@@ -70,6 +70,9 @@ public:
     // picture or the words), smooth, making and keeping nothing: for a drawing
     // made once at another scale, like a small preview.
     void paintThrough(QPainter &painter) const;
+    // Draws a picture item with `frame` (another frame of its animation, any
+    // size) in place of its picture, through the item's zoom, turn and flip.
+    void paintFrame(QPainter &painter, const QImage &frame) const;
 
     // The box a text takes in a font: the widest line (with an italic last
     // glyph's overhang) by the lines' height.
@@ -81,6 +84,7 @@ private:
     QTransform placement() const;
     // `outline` false leaves a caption's outline out (its letters alone).
     void drawDirect(QPainter &painter, bool outline = true) const;
+    void drawPicture(QPainter &painter, const QImage &picture) const;
     const QImage &cachedPicture() const;
     // The drawn picture for a device of `ratio` device pixels per area pixel
     // (made at that density, its devicePixelRatio set); null for an item drawn

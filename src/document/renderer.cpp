@@ -2,11 +2,14 @@
 #include "document/renderer.h"
 
 #include "document/item_shape.h"
+#include "document/motion.h"
 #include "runtime/picture_stretch.h"
 
 #include <QHash>
 #include <QPainter>
+#include <QSet>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -99,6 +102,27 @@ void makePicturesAtOnce(const Composition &composition, std::map<int, ItemShape>
         thread.join();
 }
 
+// Pictures not decoded yet (those of a composition just read from a file) are
+// decoded side by side on every processor before the first of them is drawn,
+// each once however many items show it.
+void decodePending(const Composition &composition)
+{
+    std::vector<ItemPicture> pending;
+    QSet<qint64> seen;
+    for (const Composition::Item &item : composition.items) {
+        if (item.isPicture() && !item.picture.isDecoded() && !seen.contains(item.picture.cacheKey())) {
+            seen.insert(item.picture.cacheKey());
+            pending.push_back(item.picture);
+        }
+    }
+    if (pending.size() < 2)
+        return;
+    QThreadPool pool;
+    for (const ItemPicture &picture : pending)
+        pool.start([picture] { picture.image(); });
+    pool.waitForDone();
+}
+
 }  // namespace
 
 QImage Renderer::render(const Composition &composition, QSize size, const QColor &ground, qint64 timeMs)
@@ -148,20 +172,38 @@ QSize Renderer::outputPixels(const Composition &composition)
 qint64 Renderer::loopMs(const Composition &composition)
 {
     qint64 loop = 0;
+    const auto join = [&loop](qint64 period) {
+        if (period > 0)
+            loop = loop == 0 ? period : std::lcm(loop, period);
+    };
     for (const Composition::Item &item : composition.items) {
-        if (!item.motion.moves())
-            continue;
-        loop = loop == 0 ? item.motion.periodMs : std::lcm(loop, qint64(item.motion.periodMs));
+        if (item.motion.moves())
+            join(item.motion.periodMs);
+        if (item.isPicture() && composition.frames)
+            join(composition.frames->durationMs(item.bytes));
         if (loop >= kMaxLoopMs)
             return kMaxLoopMs;
     }
     return loop;
 }
 
+bool Renderer::moves(const Composition &composition)
+{
+    for (const Composition::Item &item : composition.items) {
+        if (item.motion.moves())
+            return true;
+        if (item.isPicture() && composition.frames && composition.frames->durationMs(item.bytes) > 0)
+            return true;
+    }
+    return false;
+}
+
 void Renderer::paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
                      int afterLayer, const std::function<void()> &after, qint64 timeMs)
 {
-    Q_UNUSED(timeMs);  // motions and frames are drawn at rest for now
+    decodePending(composition);
+    if (timeMs != 0 && composition.frames)
+        composition.frames->keepOnly(composition);
     bool afterDone = !after;
     for (const Composition::Item &item : composition.items) {
         if (!afterDone && item.layer > afterLayer) {
@@ -169,9 +211,32 @@ void Renderer::paint(QPainter &painter, const Composition &composition, const QR
             afterDone = true;
         }
         const ItemShape &shape = shapes(item);
-        if (shape.drawn().isEmpty() || !shape.paintedRect().intersects(exposed))
+        if (shape.drawn().isEmpty())
             continue;
-        shape.paint(painter);
+        // At rest (every still, and every moment 0) an item is drawn exactly
+        // as it always was.
+        const MotionPose pose = MotionPose::at(item.motion, QRectF(shape.rect()), timeMs);
+        PictureFrames::Frame frame;
+        if (timeMs != 0 && item.isPicture() && composition.frames)
+            frame = composition.frames->frameAt(item.bytes, timeMs);
+        const QRect reach = pose.atRest() ? shape.paintedRect() : pose.transform.mapRect(shape.paintedRect());
+        if (pose.opacity <= 0 || !reach.intersects(exposed))
+            continue;
+        if (pose.atRest() && frame.picture.isNull()) {
+            shape.paint(painter);
+            continue;
+        }
+        painter.save();
+        painter.setOpacity(painter.opacity() * pose.opacity);
+        if (!pose.transform.isIdentity()) {
+            painter.setTransform(pose.transform, true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        }
+        if (frame.picture.isNull())
+            shape.paint(painter);
+        else
+            shape.paintFrame(painter, frame.picture);
+        painter.restore();
     }
     if (!afterDone)
         after();

@@ -34,6 +34,8 @@ public:
     // capped at kMaxLoopMs; 0 when nothing moves.
     static constexpr qint64 kMaxLoopMs = 6000;
     static qint64 loopMs(const Composition &composition);
+    // Whether anything in the composition moves: a motion or an animated picture.
+    static bool moves(const Composition &composition);
 
     // The output size's rules applied to the canvas size (see
     // Composition::OutputSize; either direction empty keeps the canvas size);
@@ -46,6 +48,9 @@ public:
     // drawn pictures between paints); `after`, when set, runs once after the
     // last item whose layer is not above `afterLayer` (or before the first
     // item when there is none): the canvas draws its handles there.
+    // At `timeMs` a moving item is drawn where its motion has it, its kept
+    // picture carried by the painter's transform, and an animated picture shows
+    // the frame of that moment, drawn through the item's transform.
     using ShapeOf = std::function<const ItemShape &(const Composition::Item &)>;
     static void paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
                       int afterLayer = 0, const std::function<void()> &after = {}, qint64 timeMs = 0);

@@ -2,6 +2,7 @@
 #include "document/composition.h"
 #include "document/composition_file.h"
 #include "document/renderer.h"
+#include "export/encoder.h"
 #include "runtime/zip_archive.h"
 #include "support/test_pictures.h"
 
@@ -92,6 +93,26 @@ Composition sample()
     second_caption.text.clear();
     second_caption.outline.reset();
     composition.items = {first, second, own, card, caption, second_caption};
+    return composition;
+}
+
+// The sample with something moving: motions on a picture, the card and a
+// caption, and an animated GIF of three frames.
+Composition movingSample()
+{
+    Composition composition = sample();
+    composition.items[0].motion = {Composition::Motion::Kind::Spin, Composition::Motion::kSlowMs};
+    composition.items[3].motion = {Composition::Motion::Kind::Blink, Composition::Motion::kFastMs};
+    composition.items[4].motion = {Composition::Motion::Kind::Sway, Composition::Motion::kMediumMs};
+    QList<AnimationFrame> frames;
+    for (const QColor &colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+        frames.append({TestPictures::filled(30, 20, colour), 120});
+    Composition::Item gif = picture(15, Encoder::encode(Encoder::Format::Gif, frames));
+    gif.left = 300;
+    gif.top = 20;
+    gif.layer = 1;
+    gif.motion = {Composition::Motion::Kind::Bounce, 1500};
+    composition.items.insert(3, gif);
     return composition;
 }
 
@@ -217,6 +238,7 @@ private Q_SLOTS:
             QCOMPARE(b.font, a.font);
             QCOMPARE(b.colour, a.colour);
             QCOMPARE(b.outline, a.outline);
+            QCOMPARE(b.motion, a.motion);
         }
         // What matters in the end: the same pictures, on a ground and transparent.
         QCOMPARE(Renderer::render(back, QSize(400, 400), back.ground),
@@ -251,7 +273,134 @@ private Q_SLOTS:
         const QJsonObject root =
             QJsonDocument::fromJson(entry(CompositionFile::toBytes(composition), CompositionFile::kDocumentEntry))
                 .object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kStillVersion);
+    }
+
+    // Motions come back, the animated GIF comes back byte for byte and plays as
+    // before, and the file is marked with the version that knows motions.
+    void aMovingCompositionComesBackAsItWas()
+    {
+        const Composition original = movingSample();
+        const QByteArray file = CompositionFile::toBytes(original);
+        QVERIFY(!file.isEmpty());
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
         QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        const QJsonArray items = root.value(QStringLiteral("items")).toArray();
+        QCOMPARE(items.at(0).toObject().value(QStringLiteral("motion")).toObject(),
+                 (QJsonObject{{QStringLiteral("kind"), QStringLiteral("spin")}, {QStringLiteral("periodMs"), 2000}}));
+        QVERIFY(!items.at(1).toObject().contains(QStringLiteral("motion")));
+        QVERIFY(items.at(3).toObject().value(QStringLiteral("picture")).toString().endsWith(QStringLiteral(".gif")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("动.pelmora"));
+        QVERIFY(CompositionFile::write(path, original, false));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        const Composition &back = loaded.composition;
+        QCOMPARE(back.items.size(), original.items.size());
+        for (qsizetype i = 0; i < original.items.size(); ++i) {
+            QCOMPARE(back.items.at(i).motion, original.items.at(i).motion);
+            QCOMPARE(back.items.at(i).bytes, original.items.at(i).bytes);
+        }
+        QCOMPARE(Renderer::loopMs(back), Renderer::loopMs(original));
+        QVERIFY(Renderer::moves(back));
+        for (const qint64 t : {0, 130, 260, 777, 1500})
+            QCOMPARE(Renderer::render(back, back.canvasSize, Qt::transparent, t),
+                     Renderer::render(original, original.canvasSize, Qt::transparent, t));
+
+        // Stopped again, it is written as a still composition.
+        Composition stopped = back;
+        for (Composition::Item &item : stopped.items)
+            item.motion = {};
+        const QJsonObject still =
+            QJsonDocument::fromJson(entry(CompositionFile::toBytes(stopped), CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(still.value(QStringLiteral("version")).toInt(), CompositionFile::kStillVersion);
+    }
+
+    void badMotionsAreRefused_data()
+    {
+        QTest::addColumn<QJsonValue>("motion");
+        QTest::addColumn<bool>("readable");
+        const auto motion = [](const QJsonValue &kind, const QJsonValue &period) {
+            QJsonObject object{{QStringLiteral("kind"), kind}, {QStringLiteral("periodMs"), period}};
+            if (kind.isUndefined())
+                object.remove(QStringLiteral("kind"));
+            if (period.isUndefined())
+                object.remove(QStringLiteral("periodMs"));
+            return QJsonValue(object);
+        };
+        QTest::newRow("fast shake") << motion(QStringLiteral("shake"), 500) << true;
+        QTest::newRow("slow breathe") << motion(QStringLiteral("breathe"), 2000) << true;
+        QTest::newRow("shortest period") << motion(QStringLiteral("blink"), CompositionFile::kShortestMotionMs) << true;
+        QTest::newRow("longest period") << motion(QStringLiteral("spin"), CompositionFile::kLongestMotionMs) << true;
+        QTest::newRow("unknown kind") << motion(QStringLiteral("dance"), 1000) << false;
+        QTest::newRow("none written out") << motion(QStringLiteral("none"), 1000) << false;
+        QTest::newRow("kind in capitals") << motion(QStringLiteral("Spin"), 1000) << false;
+        QTest::newRow("kind a number") << motion(2, 1000) << false;
+        QTest::newRow("no kind") << motion(QJsonValue::Undefined, 1000) << false;
+        QTest::newRow("no period") << motion(QStringLiteral("spin"), QJsonValue::Undefined) << false;
+        QTest::newRow("period zero") << motion(QStringLiteral("spin"), 0) << false;
+        QTest::newRow("period negative") << motion(QStringLiteral("spin"), -1000) << false;
+        QTest::newRow("period too short")
+            << motion(QStringLiteral("spin"), CompositionFile::kShortestMotionMs - 1) << false;
+        QTest::newRow("period too long") << motion(QStringLiteral("spin"), CompositionFile::kLongestMotionMs + 1)
+                                         << false;
+        QTest::newRow("period fractional") << motion(QStringLiteral("spin"), 1000.5) << false;
+        QTest::newRow("period as text") << motion(QStringLiteral("spin"), QStringLiteral("1000")) << false;
+        QTest::newRow("motion a word") << QJsonValue(QStringLiteral("spin")) << false;
+        QTest::newRow("motion null") << QJsonValue(QJsonValue::Null) << false;
+        QJsonObject extra = motion(QStringLiteral("spin"), 1000).toObject();
+        extra.insert(QStringLiteral("speed"), 3);
+        QTest::newRow("unknown field") << QJsonValue(extra) << false;
+    }
+
+    void badMotionsAreRefused()
+    {
+        QFETCH(QJsonValue, motion);
+        QFETCH(bool, readable);
+        // On a picture and on a caption alike.
+        for (const int index : {0, 4}) {
+            const QByteArray file = edited(
+                sample(), [&](QJsonObject &root) { setItemField(root, index, QStringLiteral("motion"), motion); });
+            const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+            if (!readable) {
+                QCOMPARE(loaded.refusal, Refusal::Malformed);
+                QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」的内容看不懂，可能已经损坏"));
+                QVERIFY(loaded.composition.items.isEmpty());
+                continue;
+            }
+            QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+            const Composition::Motion read = loaded.composition.items.at(index).motion;
+            QVERIFY(read.moves());
+            QCOMPARE(read.periodMs, motion.toObject().value(QStringLiteral("periodMs")).toInt());
+            // Written again, it is what was read.
+            const QJsonObject again =
+                QJsonDocument::fromJson(CompositionFile::documentJson(loaded.composition)).object();
+            QCOMPARE(
+                again.value(QStringLiteral("items")).toArray().at(index).toObject().value(QStringLiteral("motion")),
+                motion);
+        }
+    }
+
+    // Opening reads each picture's header only; the pixels are decoded when
+    // first drawn, the same as a composition decoded at once.
+    void picturesAreDecodedWhenFirstDrawn()
+    {
+        const Composition original = sample();
+        const CompositionFile::Loaded loaded =
+            CompositionFile::fromBytes(CompositionFile::toBytes(original), QStringLiteral("1.pelmora"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        const Composition &back = loaded.composition;
+        for (const Composition::Item &item : back.items) {
+            QVERIFY(!item.picture.isDecoded() || !item.isPicture());
+            QCOMPARE(item.picture.size(), original.item(item.id)->picture.size());
+        }
+        // The two items of one file and size share one decoding.
+        QCOMPARE(back.items.at(0).picture.cacheKey(), back.items.at(1).picture.cacheKey());
+        QCOMPARE(Renderer::render(back, back.canvasSize, Qt::transparent),
+                 Renderer::render(original, original.canvasSize, Qt::transparent));
+        for (const Composition::Item &item : back.items)
+            QVERIFY(item.picture.isDecoded());
     }
 
     void hostileFilesAreRefusedWithAReason_data()
@@ -292,25 +441,52 @@ private Q_SLOTS:
                                        e.bytes = widePng;
                                }
                            })
-            << Refusal::PictureTooLarge << QStringLiteral("「a.pelmora」里的图片超过 64 MB 或边长超过 16384，没有打开");
-        QTest::newRow("picture missing") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
-            entries.removeAt(1);
-        }) << Refusal::MissingPicture << QStringLiteral("「a.pelmora」缺了一张图片，没有打开");
-        QTest::newRow("picture outside its folder") << edited(composition, [](QJsonObject &root) {
-            setItemField(root, 0, QStringLiteral("picture"), QStringLiteral("composition.json"));
-        }) << Refusal::MissingPicture << QString();
-        QTest::newRow("picture damaged") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
-            for (ZipArchive::Entry &e : entries) {
-                if (e.name.endsWith(QStringLiteral(".jpg")))
-                    e.bytes = e.bytes.left(20);
-            }
-        }) << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
-        QTest::newRow("json cut short") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
-            entries[0].bytes.chop(10);
-        }) << Refusal::Malformed << QStringLiteral("「a.pelmora」的内容看不懂，可能已经损坏");
-        QTest::newRow("newer version") << edited(composition, [](QJsonObject &root) {
-            root.insert(QStringLiteral("version"), 2);
-        }) << Refusal::Newer << QStringLiteral("「a.pelmora」是新版 Pelmora 保存的，请先升级再打开");
+            << Refusal::PictureTooLarge
+            << QStringLiteral("「a.pelmora」里的图片超过 64 MB 或边长超过 16384，没有打开");
+        QTest::newRow("picture missing")
+            << withEntries(composition, [](QList<ZipArchive::Entry> &entries) { entries.removeAt(1); })
+            << Refusal::MissingPicture << QStringLiteral("「a.pelmora」缺了一张图片，没有打开");
+        QTest::newRow("picture outside its folder")
+            << edited(composition,
+                      [](QJsonObject &root) {
+                          setItemField(root, 0, QStringLiteral("picture"), QStringLiteral("composition.json"));
+                      })
+            << Refusal::MissingPicture << QString();
+        QTest::newRow("picture damaged")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) {
+                               for (ZipArchive::Entry &e : entries) {
+                                   if (e.name.endsWith(QStringLiteral(".jpg")))
+                                       e.bytes = e.bytes.left(20);
+                               }
+                           })
+            << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
+        QTest::newRow("picture cut short")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) {
+                               for (ZipArchive::Entry &e : entries) {
+                                   if (e.name.startsWith(QStringLiteral("pictures/")) && e.name.endsWith(QStringLiteral(".png")))
+                                       e.bytes.chop(30);
+                               }
+                           })
+            << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
+        QTest::newRow("picture of words")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) {
+                               for (ZipArchive::Entry &e : entries) {
+                                   if (e.name.endsWith(QStringLiteral(".jpg")))
+                                       e.bytes = QByteArray("no picture here, only words").repeated(40);
+                               }
+                           })
+            << Refusal::BadPicture << QString();
+        QTest::newRow("json cut short")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) { entries[0].bytes.chop(10); })
+            << Refusal::Malformed << QStringLiteral("「a.pelmora」的内容看不懂，可能已经损坏");
+        QTest::newRow("newer version")
+            << edited(composition,
+                      [](QJsonObject &root) { root.insert(QStringLiteral("version"), CompositionFile::kVersion + 1); })
+            << Refusal::Newer << QStringLiteral("「a.pelmora」是新版 Pelmora 保存的，请先升级再打开");
         const auto malformed = [&composition](const char *row, const std::function<void(QJsonObject &)> &edit) {
             QTest::newRow(row) << edited(composition, edit) << Refusal::Malformed << QString();
         };
