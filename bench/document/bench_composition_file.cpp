@@ -177,7 +177,7 @@ int main(int argc, char **argv)
                     if (item.isPicture())
                         ContentDigest::sha1Hex(item.bytes);
             }));
-            thumbnailPng.push_back(timeMs([&] { PngWriter::encode(small); }));
+            thumbnailPng.push_back(timeMs([&] { PngWriter::encode(small, PngWriter::kQuickDeflateLevel); }));
             zipping.push_back(timeMs([&] { ZipArchive::write(entries); }));
             writing.push_back(timeMs([&] { NewFile::replace(path, whole); }));
         }

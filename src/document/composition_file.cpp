@@ -603,7 +603,8 @@ QByteArray CompositionFile::toBytes(const Composition &composition)
         // Picture files are compressed already; stored as they are, they cost no time.
         entries.append({entry, item.bytes, false});
     }
-    const QByteArray png = PngWriter::encode(small);
+    // The preview is made at every save and looked at seldom: packed quickly.
+    const QByteArray png = PngWriter::encode(small, PngWriter::kQuickDeflateLevel);
     if (png.isEmpty())
         return {};
     entries.append({kThumbnailEntry, png, false});

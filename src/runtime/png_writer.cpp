@@ -98,7 +98,7 @@ struct CompressorDeleter
 
 }  // namespace
 
-QByteArray PngWriter::encode(const QImage &picture)
+QByteArray PngWriter::encode(const QImage &picture, int level)
 {
     if (picture.isNull())
         return {};
@@ -148,7 +148,7 @@ QByteArray PngWriter::encode(const QImage &picture)
             helper.join();
 
         const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-            libdeflate_alloc_compressor(kDeflateLevel));
+            libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
         if (compressor == nullptr)
             return {};
         std::vector<uchar> packed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
