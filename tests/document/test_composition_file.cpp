@@ -412,24 +412,31 @@ private Q_SLOTS:
 
         QTest::newRow("not a zip") << QByteArray("{\"version\": 1}") << Refusal::NotAFile
                                    << QStringLiteral("「a.pelmora」不是 Pelmora 工程文件");
-        QTest::newRow("no composition.json")
-            << ZipArchive::write({{QStringLiteral("x.txt"), "x", true}}) << Refusal::NotAFile << QString();
-        QTest::newRow("parent path") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
-            entries.append({QStringLiteral("../../.bashrc"), "x", true});
-        }) << Refusal::UnsafeEntry << QStringLiteral("「a.pelmora」里有不安全的路径，没有打开");
-        QTest::newRow("absolute path") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
-            entries.append({QStringLiteral("/tmp/x"), "x", true});
-        }) << Refusal::UnsafeEntry << QString();
+        QTest::newRow("no composition.json") << ZipArchive::write({{QStringLiteral("x.txt"), "x", true}})
+                                             << Refusal::NotAFile << QString();
+        QTest::newRow("parent path") << withEntries(composition,
+                                                    [](QList<ZipArchive::Entry> &entries) {
+                                                        entries.append({QStringLiteral("../../.bashrc"), "x", true});
+                                                    })
+                                     << Refusal::UnsafeEntry << QStringLiteral("「a.pelmora」里有不安全的路径，没有打开");
+        QTest::newRow("absolute path") << withEntries(composition,
+                                                      [](QList<ZipArchive::Entry> &entries) {
+                                                          entries.append({QStringLiteral("/tmp/x"), "x", true});
+                                                      })
+                                       << Refusal::UnsafeEntry << QString();
         // 65 MB of zeros pack into 64 kB.
-        QTest::newRow("bomb") << withEntries(
-            composition,
-            [](QList<ZipArchive::Entry> &entries) {
-                entries.append({QStringLiteral("filler.bin"), QByteArray(65 * 1024 * 1024, '\0'), true});
-            }) << Refusal::TooLarge
-                              << QStringLiteral("「a.pelmora」解开后太大了，没有打开");
-        QTest::newRow("picture over 64 MB") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
-            entries[1].bytes.append(QByteArray(65 * 1024 * 1024, '\0'));
-        }) << Refusal::PictureTooLarge << QString();
+        QTest::newRow("bomb") << withEntries(composition,
+                                             [](QList<ZipArchive::Entry> &entries) {
+                                                 entries.append({QStringLiteral("filler.bin"),
+                                                                 QByteArray(65 * 1024 * 1024, '\0'), true});
+                                             })
+                              << Refusal::TooLarge << QStringLiteral("「a.pelmora」解开后太大了，没有打开");
+        QTest::newRow("picture over 64 MB")
+            << withEntries(composition,
+                           [](QList<ZipArchive::Entry> &entries) {
+                               entries[1].bytes.append(QByteArray(65 * 1024 * 1024, '\0'));
+                           })
+            << Refusal::PictureTooLarge << QString();
         QImage wide(16385, 2, QImage::Format_ARGB32);
         wide.fill(Qt::green);
         const QByteArray widePng = TestPictures::png(wide);
@@ -494,8 +501,8 @@ private Q_SLOTS:
         malformed("version as text", [](QJsonObject &root) { root.insert(QStringLiteral("version"), "1"); });
         malformed("other format", [](QJsonObject &root) { root.insert(QStringLiteral("format"), "zip"); });
         malformed("canvas too large", [](QJsonObject &root) {
-            root.insert(QStringLiteral("canvas"),
-                        QJsonObject{{QStringLiteral("width"), 100000}, {QStringLiteral("height"), 400}});
+            root.insert(QStringLiteral("canvas"), QJsonObject{{QStringLiteral("width"), 100000},
+                                                              {QStringLiteral("height"), 400}});
         });
         malformed("items not a list", [](QJsonObject &root) { root.insert(QStringLiteral("items"), 3); });
         malformed("unknown kind",

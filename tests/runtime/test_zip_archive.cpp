@@ -148,33 +148,34 @@ private Q_SLOTS:
         const int tooLarge = int(ZipArchive::Refusal::TooLarge);
 
         QTest::newRow("parent part") << one("../evil.png", "x") << unsafe << QStringLiteral("../evil.png");
-        QTest::newRow("parent part inside")
-            << one("pictures/../../evil", "x") << unsafe << QStringLiteral("pictures/../../evil");
+        QTest::newRow("parent part inside") << one("pictures/../../evil", "x") << unsafe
+                                            << QStringLiteral("pictures/../../evil");
         QTest::newRow("absolute path") << renamed(one("Xetc/passwd", "x"), "Xetc/passwd", "/etc/passwd") << unsafe
                                        << QStringLiteral("/etc/passwd");
         QTest::newRow("drive letter") << one("C:/Windows/x", "x") << unsafe << QStringLiteral("C:/Windows/x");
         QTest::newRow("backslash") << renamed(one("a_b.png", "x"), "a_b.png", "a\\b.png") << unsafe
                                    << QStringLiteral("a\\b.png");
         // libzip's own consistency check finds the doubled name when it opens the directory.
-        QTest::newRow("same name twice") << renamed(
-            ZipArchive::write({{QStringLiteral("a.png"), "1", true}, {QStringLiteral("b.png"), "2", true}}), "b.png",
-            "a.png") << int(ZipArchive::Refusal::NotAnArchive)
-                                         << QString();
+        QTest::newRow("same name twice")
+            << renamed(ZipArchive::write({{QStringLiteral("a.png"), "1", true}, {QStringLiteral("b.png"), "2", true}}),
+                       "b.png", "a.png")
+            << int(ZipArchive::Refusal::NotAnArchive) << QString();
 
         // A bomb: 8 MB of zeros deflate to a few kB.
-        QTest::newRow("entry over the limit, said so")
-            << one("bomb.bin", zeros(8 * 1024 * 1024)) << tooLarge << QStringLiteral("bomb.bin");
+        QTest::newRow("entry over the limit, said so") << one("bomb.bin", zeros(8 * 1024 * 1024)) << tooLarge
+                                                       << QStringLiteral("bomb.bin");
         QTest::newRow("entry over the limit, claiming 100 bytes")
             << claimSize(one("bomb.bin", zeros(8 * 1024 * 1024)), 100) << tooLarge << QStringLiteral("bomb.bin");
-        QTest::newRow("entries together over the total") << ZipArchive::write(
-            {{QStringLiteral("a"), zeros(900 * 1024), true}, {QStringLiteral("b"), zeros(900 * 1024), true}})
-                                                         << tooLarge << QStringLiteral("b");
+        QTest::newRow("entries together over the total")
+            << ZipArchive::write({{QStringLiteral("a"), zeros(900 * 1024), true},
+                                  {QStringLiteral("b"), zeros(900 * 1024), true}})
+            << tooLarge << QStringLiteral("b");
         Entries many;
         for (int i = 0; i < 9; ++i)
             many.append({QStringLiteral("%1.txt").arg(i), "x", true});
         QTest::newRow("too many entries") << ZipArchive::write(many) << tooLarge << QString();
-        QTest::newRow("archive over its limit")
-            << one("noise", QByteArray(5 * 1024 * 1024, 'n'), false) << tooLarge << QString();
+        QTest::newRow("archive over its limit") << one("noise", QByteArray(5 * 1024 * 1024, 'n'), false) << tooLarge
+                                                << QString();
 
         const int notAnArchive = int(ZipArchive::Refusal::NotAnArchive);
         QTest::newRow("not a zip") << QByteArray("\x89PNG\r\n\x1a\n not really") << notAnArchive << QString();
