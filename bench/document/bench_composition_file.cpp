@@ -13,7 +13,9 @@
 #include "document/recovery.h"
 #include "document/renderer.h"
 #include "kit/font_substitutions.h"
+#include "runtime/content_digest.h"
 #include "runtime/new_file.h"
+#include "runtime/png_writer.h"
 #include "runtime/zip_archive.h"
 
 #include <QBuffer>
@@ -161,11 +163,35 @@ int main(int argc, char **argv)
         thumbnail.push_back(timeMs([&] { CompositionFile::thumbnail(composition); }));
     }
     cpuMedian();
+    std::vector<double> hashing, thumbnailPng, zipping, writing;
+    {
+        QList<ZipArchive::Entry> entries;
+        for (const Composition::Item &item : composition.items)
+            if (item.isPicture())
+                entries.append({QString::number(entries.size()), item.bytes, false});
+        const QImage small = CompositionFile::thumbnail(composition);
+        const QByteArray whole = CompositionFile::toBytes(composition);
+        for (int run = 0; run < 9; ++run) {
+            hashing.push_back(timeMs([&] {
+                for (const Composition::Item &item : composition.items)
+                    if (item.isPicture())
+                        ContentDigest::sha1Hex(item.bytes);
+            }));
+            thumbnailPng.push_back(timeMs([&] { PngWriter::encode(small, PngWriter::kQuickDeflateLevel); }));
+            zipping.push_back(timeMs([&] { ZipArchive::write(entries); }));
+            writing.push_back(timeMs([&] { NewFile::replace(path, whole); }));
+        }
+        cpuMedian();
+    }
     std::printf("file: %.1f MB\n", double(QFileInfo(path).size()) / 1e6);
     std::printf("save (archive + file written and flushed): %7.1f ms  (target < 50), processor %.1f ms\n", median(save),
                 saveCpu);
     std::printf("  of which the archive in memory:          %7.1f ms\n", median(archive));
     std::printf("  of which the thumbnail:                  %7.1f ms\n", median(thumbnail));
+    std::printf("  of which its PNG:                        %7.1f ms\n", median(thumbnailPng));
+    std::printf("  of which naming the pictures (SHA-1):    %7.1f ms\n", median(hashing));
+    std::printf("  of which the pictures' ZIP entries:      %7.1f ms\n", median(zipping));
+    std::printf("  of which the file written and flushed:   %7.1f ms\n", median(writing));
     std::printf(
         "open (read, checked, headers read):        %7.1f ms  (target < 50), processor %.1f ms in all threads\n",
         median(open), openCpu);

@@ -12,17 +12,14 @@
 
 #include "document/composition.h"
 #include "document/renderer.h"
-#include "export/caption_window.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
+#include "sticker_fixture.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,70 +69,13 @@ void report(const char *what, const Figures &figures, double targetMs = 0)
     std::printf("\n");
 }
 
-// A 240 x 240 shaded blob with an outline on a transparent ground, as PNG bytes.
-QByteArray blob(int hue)
-{
-    QImage image(240, 240, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient shade(QPointF(100, 90), 130);
-    const QColor colour = QColor::fromHsv(hue % 360, 160, 230);
-    shade.setColorAt(0, colour.lighter(130));
-    shade.setColorAt(1, colour.darker(120));
-    painter.setBrush(shade);
-    painter.setPen(QPen(QColor(40, 30, 30), 6));
-    painter.drawEllipse(QRectF(10, 20, 220, 200));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-Composition composition()
-{
-    Composition composition;
-    int id = Composition::kFirstPlacementId;
-    for (int i = 0; i < 10; ++i) {
-        Composition::Item item;
-        item.id = id++;
-        item.bytes = blob(i * 37);
-        item.picture = Composition::decodePicture(item.bytes);
-        item.zoomH = item.zoomV = 650;
-        item.angle = 17 + 33 * i;
-        item.flipH = i % 3 == 0;
-        item.left = 10 + (i % 4) * 85;
-        item.top = 10 + (i / 4) * 95;
-        composition.items << item;
-    }
-    Composition::Item caption;
-    caption.kind = Composition::ItemKind::Caption;
-    caption.font = CaptionWindow::captionFont();
-    caption.id = Composition::kFirstCaptionId;
-    caption.text = QStringLiteral("我太难了");
-    caption.colour = Qt::white;
-    caption.outline = Composition::Outline{Qt::black, CaptionWindow::kOutlineWidth};
-    caption.left = 170;
-    caption.top = 350;
-    composition.items.prepend(caption);
-    caption.id = Composition::kSecondCaptionId;
-    caption.text = QStringLiteral("输入文字");
-    caption.colour = Qt::red;
-    caption.outline.reset();
-    caption.left = 80;
-    composition.items.insert(1, caption);
-    return composition;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     FontSubstitutions::install();
-    const Composition sticker = composition();
+    const Composition sticker = StickerFixture::composition();
     const int rounds = 200;
     std::printf("400 x 400 from a composition of 10 turned pictures and 2 captions, %d rounds\n", rounds);
 
@@ -163,14 +103,8 @@ int main(int argc, char **argv)
     // First renders: each round a composition whose pictures were never drawn.
     const int coldRounds = 20;
     std::vector<Composition> fresh;
-    for (int i = 0; i < 2 * coldRounds; ++i) {
-        Composition copy = sticker;
-        for (Composition::Item &item : copy.items) {
-            item.picture = item.picture.copy();
-            item.text += QString(i % 2 == 0 ? 0 : 1, QLatin1Char(' '));
-        }
-        fresh.push_back(copy);
-    }
+    for (int i = 0; i < 2 * coldRounds; ++i)
+        fresh.push_back(StickerFixture::fresh(sticker, i));
     int next = 0;
     report("first render + JPEG", measure(coldRounds, [&] {
                PictureEncoder::encodePicture(SaveAndCopy::picture(fresh[static_cast<size_t>(next++)]),

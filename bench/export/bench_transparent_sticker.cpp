@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One transparent-sticker save of a 400 x 400 canvas holding ten pictures (with
-// their own transparency, two of them turned) and two captions (one outlined):
+// One transparent-sticker save of the benchmarks' sticker (bench/fixture: ten
+// turned pictures with their own transparency and two captions, one outlined):
 // the whole operation, cut to content and at a typed size, then its stages one
-// by one (render, cut, PNG encode, file write, clipboard). Target: the whole
-// operation under 15 ms at the canvas's size. Beside the wall-clock time the
+// by one (render, cut, PNG encode, file write, clipboard), and the sticker of a
+// composition nothing was kept of (first render). Targets: the whole operation
+// under 15 ms at the canvas's size; the first render with cut and PNG at most 8 ms. Beside the wall-clock time the
 // processor time of the thread is shown: on a machine shared with other work
 // the wall clock also counts the time the thread waited for a processor.
 //   QT_QPA_PLATFORM=offscreen ./bench/export/bench_transparent_sticker [folder]
@@ -16,12 +17,11 @@
 #include "export/clipboard_copy.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
+#include "sticker_fixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QRadialGradient>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -69,55 +69,12 @@ void report(const char *what, const Figures &figures)
                 figures.cpuMedian);
 }
 
-// A shaded blob on a transparent ground with a soft edge: what material looks like.
-QImage blob(int size, int hue)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient shade(QPointF(size * 0.4, size * 0.4), size * 0.6);
-    const QColor colour = QColor::fromHsv(hue % 360, 160, 230);
-    shade.setColorAt(0, colour.lighter(130));
-    shade.setColorAt(0.8, colour.darker(120));
-    shade.setColorAt(1, QColor(0, 0, 0, 0));
-    painter.setBrush(shade);
-    painter.setPen(QPen(QColor(40, 30, 30), 4));
-    painter.drawEllipse(QRectF(4, 4, size - 8, size - 8));
-    return image;
-}
-
-void run(const QString &width, const QString &height, int rounds, double targetMs, const QString &dumpFolder = {})
+void run(const QString &width, const QString &height, int rounds, double targetMs, double firstTargetMs,
+         const QString &dumpFolder = {})
 {
     QTemporaryDir folder;
     CompositionModel scene;
-    for (int i = 0; i < 10; ++i) {
-        Composition::Item picture;
-        picture.picture = blob(120 + 10 * i, i * 37).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        picture.left = 20 + (i % 4) * 80;
-        picture.top = 30 + (i / 4) * 90;
-        picture.zoomH = picture.zoomV = 900;
-        const int id = scene.addItem(picture);
-        if (i % 5 == 1)
-            scene.setItemAngle(id, 30 * i);
-    }
-    QFont font(QStringLiteral("黑体"));
-    font.setPixelSize(21);
-    font.setBold(true);
-    Composition::Item text;
-    text.kind = Composition::ItemKind::Caption;
-    text.font = font;
-    text.left = 170;
-    text.top = 350;
-    text.text = QStringLiteral("我太难了");
-    text.colour = Qt::white;
-    text.outline = Composition::Outline{QColor(Qt::black), 3};
-    scene.addItem(text);
-    text.left = 80;
-    text.text = QStringLiteral("输入文字");
-    text.colour = Qt::red;
-    text.outline.reset();
-    scene.addItem(text);
+    scene.setComposition(StickerFixture::composition());
 
     const Composition::OutputSize size = CaptionWindow::outputSizeFromTexts(width, height);
     scene.setOutputSize(size);
@@ -127,6 +84,25 @@ void run(const QString &width, const QString &height, int rounds, double targetM
     std::printf("Size boxes \"%s\" x \"%s\", %d rounds\n", qPrintable(width), qPrintable(height), rounds);
     const Figures whole = measure(rounds, [&] { sticker.saveAndCopy(); });
     const int saved = static_cast<int>(QDir(sticker.pictureFolder()).entryList({QStringLiteral("*.png")}).size());
+
+    // Each round a composition whose pictures and captions were never drawn, as
+    // after opening a file or a fresh edit.
+    std::vector<Composition> fresh;
+    for (int i = 0; i < rounds; ++i) {
+        Composition composition = StickerFixture::fresh(scene.composition(), i);
+        composition.outputSize = size;
+        fresh.push_back(std::move(composition));
+    }
+    size_t next = 0;
+    QByteArray firstPng;
+    const Figures first = measure(rounds, [&] {
+        firstPng = TransparentSticker::encodePng(TransparentSticker::picture(fresh[next++]));
+    });
+    size_t nextRender = 0;
+    const Figures firstRender = measure(rounds, [&] {
+        Renderer::render(StickerFixture::fresh(fresh[nextRender++], 1), scene.composition().canvasSize,
+                         Qt::transparent);
+    });
 
     QImage rendered;
     const Figures render = measure(rounds, [&] {
@@ -156,6 +132,8 @@ void run(const QString &width, const QString &height, int rounds, double targetM
             file.write(png);
     }
     report("saveAndCopy (whole)", whole);
+    report("first render + cut + PNG", first);
+    report("  first render alone", firstRender);
     report("  render", render);
     report("  cut or scale", cut);
     report("  PNG encode", encode);
@@ -167,6 +145,10 @@ void run(const QString &width, const QString &height, int rounds, double targetM
     if (targetMs > 0)
         std::printf("  target: whole under %.0f ms -> %s (processor time %s)\n", targetMs,
                     whole.median < targetMs ? "met" : "MISSED", whole.cpuMedian < targetMs ? "met" : "MISSED");
+    if (firstTargetMs > 0)
+        std::printf("  target: first render + cut + PNG at most %.0f ms -> %s (processor time %s)\n", firstTargetMs,
+                    first.median <= firstTargetMs ? "met" : "MISSED",
+                    first.cpuMedian <= firstTargetMs ? "met" : "MISSED");
     std::printf("\n");
 }
 
@@ -176,8 +158,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     FontSubstitutions::install();
-    run(QString(), QString(), 40, 15, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
-    run(QStringLiteral("400"), QStringLiteral("400"), 40, 15);
-    run(QStringLiteral("1000"), QStringLiteral("1000"), 10, 0);
+    run(QString(), QString(), 40, 15, 8, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    run(QStringLiteral("400"), QStringLiteral("400"), 40, 15, 0);
+    run(QStringLiteral("1000"), QStringLiteral("1000"), 10, 0, 0);
     return 0;
 }

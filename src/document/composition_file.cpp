@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/composition_file.h"
 
+#include "document/item_shape.h"
 #include "document/renderer.h"
+#include "runtime/content_digest.h"
 #include "runtime/new_file.h"
 #include "runtime/own_picture.h"
 #include "runtime/picture_completeness.h"
+#include "runtime/png_writer.h"
 #include "runtime/zip_archive.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,11 +19,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QPainter>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -74,8 +80,8 @@ QString pictureSuffix(const QByteArray &bytes)
 
 QString pictureEntry(const QByteArray &bytes)
 {
-    return kPictureFolder + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())
-        + QLatin1Char('.') + pictureSuffix(bytes);
+    return kPictureFolder + QString::fromLatin1(ContentDigest::sha1Hex(bytes)) + QLatin1Char('.')
+        + pictureSuffix(bytes);
 }
 
 QJsonValue optionalInt(const std::optional<int> &value)
@@ -446,13 +452,41 @@ CompositionFile::Loaded CompositionFile::read(const QString &path)
 namespace {
 
 // The archive entry of each item's picture, in item order (empty for captions).
-QList<QString> pictureEntries(const Composition &composition)
+// Each distinct picture is named once, on the pool's threads; `meanwhile` runs
+// on the calling thread while they work.
+QList<QString> pictureEntries(const Composition &composition, const std::function<void()> &meanwhile = {})
 {
-    QList<QString> names;
-    names.reserve(composition.items.size());
-    for (const Composition::Item &item : composition.items)
-        names.append(item.kind == Composition::ItemKind::Caption ? QString() : pictureEntry(item.bytes));
-    return names;
+    // Copies of a picture share its bytes.
+    QHash<const char *, qsizetype> first;
+    QList<qsizetype> nameOf(composition.items.size(), -1);
+    std::vector<const QByteArray *> distinct;
+    for (qsizetype i = 0; i < composition.items.size(); ++i) {
+        const Composition::Item &item = composition.items.at(i);
+        if (item.kind == Composition::ItemKind::Caption)
+            continue;
+        const auto found = item.bytes.isEmpty() ? first.cend() : first.constFind(item.bytes.constData());
+        if (found != first.cend()) {
+            nameOf[i] = *found;
+            continue;
+        }
+        nameOf[i] = qsizetype(distinct.size());
+        first.insert(item.bytes.constData(), nameOf[i]);
+        distinct.push_back(&item.bytes);
+    }
+    std::vector<QString> names(distinct.size());
+    {
+        QThreadPool pool;
+        for (size_t n = 0; n < distinct.size(); ++n)
+            pool.start([&names, &distinct, n] { names[n] = pictureEntry(*distinct[n]); });
+        if (meanwhile)
+            meanwhile();
+        pool.waitForDone();
+    }
+    QList<QString> entries;
+    entries.reserve(composition.items.size());
+    for (const qsizetype n : nameOf)
+        entries.append(n < 0 ? QString() : names[size_t(n)]);
+    return entries;
 }
 
 QByteArray json(const Composition &composition, const QList<QString> &pictures)
@@ -520,13 +554,39 @@ QByteArray CompositionFile::documentJson(const Composition &composition)
 
 QImage CompositionFile::thumbnail(const Composition &composition)
 {
-    const QSize size = composition.canvasSize.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio);
-    return Renderer::render(composition, size.expandedTo(QSize(1, 1)), composition.ground);
+    const QSize canvas = composition.canvasSize;
+    if (canvas.isEmpty())
+        return {};
+    const QSize size = canvas.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // Drawn straight at its own size: each item goes through one smooth
+    // transform from its source, instead of the whole canvas being drawn at
+    // full size (every picture scaled and turned) and shrunk afterwards.
+    const bool opaque = composition.ground.alpha() == 255;
+    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(opaque ? composition.ground : QColor(Qt::transparent));
+    const qreal scale = std::min(qreal(size.width()) / canvas.width(), qreal(size.height()) / canvas.height());
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    painter.setClipRect(composition.area);
+    painter.translate(composition.area.topLeft());
+    const QRect exposed(QPoint(0, 0), composition.area.size());
+    for (const Composition::Item &item : composition.items) {
+        const ItemShape shape(item);
+        if (shape.paintedRect().intersects(exposed))
+            shape.paintThrough(painter);
+    }
+    painter.end();
+    return image;
 }
 
 QByteArray CompositionFile::toBytes(const Composition &composition)
 {
-    const QList<QString> pictures = pictureEntries(composition);
+    // The thumbnail is drawn while the pictures are named.
+    QImage small;
+    const QList<QString> pictures =
+        pictureEntries(composition, [&small, &composition] { small = thumbnail(composition); });
     QList<ZipArchive::Entry> entries;
     entries.append({kDocumentEntry, json(composition, pictures), true});
     QSet<QString> stored;
@@ -543,11 +603,9 @@ QByteArray CompositionFile::toBytes(const Composition &composition)
         // Picture files are compressed already; stored as they are, they cost no time.
         entries.append({entry, item.bytes, false});
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    const QImage small = thumbnail(composition);
-    if (small.isNull() || !small.save(&buffer, "png"))
+    // The preview is made at every save and looked at seldom: packed quickly.
+    const QByteArray png = PngWriter::encode(small, PngWriter::kQuickDeflateLevel);
+    if (png.isEmpty())
         return {};
     entries.append({kThumbnailEntry, png, false});
     return ZipArchive::write(entries);

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/item_shape.h"
 
+#include "runtime/font_hinting.h"
+
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QStringList>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +20,44 @@ int zoomed(int side, int perMille)
 {
     const qint64 scaled = (static_cast<qint64>(side) * perMille + 500) / 1000;
     return static_cast<int>(std::clamp<qint64>(scaled, 0, ItemShape::kMaxSide));
+}
+
+// A font of the same request as `font` that draws only from `family` and is
+// hinted as the system configures that family.
+QFont configuredFont(const QFont &font, const QString &family, qreal pixelSize)
+{
+    QFont configured(font);
+    configured.setFamilies({family});
+    configured.setHintingPreference(FontHinting::configured(family, font.weight(), font.italic(), pixelSize));
+    return configured;
+}
+
+// One line of letters with its baseline at `origin`, each run of letters in
+// the font that has them, hinted as the system configures that font, not as
+// the screen's scale would have it: saved pictures are the same on every
+// screen. Where and which letters are laid out is Qt's own, as drawText does.
+void fillLine(QPainter &painter, const QPointF &origin, const QString &line, const QFont &font)
+{
+    if (line.isEmpty())
+        return;
+    QTextLayout layout(line, font, painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(painter.layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine laid = layout.createLine();
+    layout.endLayout();
+    if (!laid.isValid())
+        return;
+    const QPointF at = origin - QPointF(0, laid.ascent());
+    for (QGlyphRun run : layout.glyphRuns()) {
+        const QRawFont own = run.rawFont();
+        const QRawFont hinted = QRawFont::fromFont(configuredFont(font, own.familyName(), own.pixelSize()));
+        if (hinted.isValid() && hinted.familyName() == own.familyName() && hinted.pixelSize() == own.pixelSize())
+            run.setRawFont(hinted);
+        painter.drawGlyphRun(at, run);
+    }
 }
 
 void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &colour,
@@ -32,12 +75,11 @@ void drawText(QPainter &painter, const QString &text, const QFont &font, const Q
         }
         painter.strokePath(path, QPen(outline->colour, 2 * outline->width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
-    painter.setFont(font);
     painter.setPen(colour);
     const QFontMetricsF metrics(font);
     qreal baseline = metrics.ascent();
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        painter.drawText(QPointF(0, baseline), line);
+        fillLine(painter, QPointF(0, baseline), line, font);
         baseline += metrics.lineSpacing();
     }
 }
@@ -205,7 +247,20 @@ void ItemShape::paint(QPainter &painter) const
     painter.restore();
 }
 
-void ItemShape::drawDirect(QPainter &painter) const
+void ItemShape::paintThrough(QPainter &painter) const
+{
+    if (m_drawn.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(rect().topLeft());
+    drawDirect(painter);
+    painter.restore();
+}
+
+void ItemShape::drawDirect(QPainter &painter, bool outline) const
 {
     if (!m_item.isPicture()) {
         const QSize natural = textSize(m_item.text, m_item.font);
@@ -214,7 +269,7 @@ void ItemShape::drawDirect(QPainter &painter) const
         painter.setTransform(placement(), true);
         painter.scale(static_cast<qreal>(m_unturned.width()) / natural.width(),
                       static_cast<qreal>(m_unturned.height()) / natural.height());
-        drawText(painter, m_item.text, m_item.font, m_item.colour, m_item.outline);
+        drawText(painter, m_item.text, m_item.font, m_item.colour, outline ? m_item.outline : std::nullopt);
         return;
     }
     drawPicture(painter, m_item.picture.image());
@@ -319,7 +374,8 @@ QImage ItemShape::makePicture(qreal ratio) const
     // The first drawing of a text in a process differs in a few antialiased
     // pixels from every later one (its glyphs are not cached yet); drawing it
     // once beforehand makes every drawing of it alike, whatever was drawn
-    // before it in the process.
+    // before it in the process. The outline is a path, drawn alike every
+    // time: the first drawing leaves it out.
     QImage image(dense(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach))),
                  QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -331,7 +387,7 @@ QImage ItemShape::makePicture(qreal ratio) const
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.translate(m_reach, m_reach);
-        drawDirect(painter);
+        drawDirect(painter, pass > 0);
     }
     return image;
 }

@@ -66,6 +66,10 @@ public:
     // picture is made at the device's pixels, so it is as sharp as the screen;
     // a device of ratio 1 (every saved picture) always gets the 1x picture.
     void paint(QPainter &painter) const;
+    // Draws the item through the painter's transform from its source (the
+    // picture or the words), smooth, making and keeping nothing: for a drawing
+    // made once at another scale, like a small preview.
+    void paintThrough(QPainter &painter) const;
     // Draws a picture item with `frame` (another frame of its animation, any
     // size) in place of its picture, through the item's zoom, turn and flip.
     void paintFrame(QPainter &painter, const QImage &frame) const;
@@ -78,7 +82,8 @@ public:
 
 private:
     QTransform placement() const;
-    void drawDirect(QPainter &painter) const;
+    // `outline` false leaves a caption's outline out (its letters alone).
+    void drawDirect(QPainter &painter, bool outline = true) const;
     void drawPicture(QPainter &painter, const QImage &picture) const;
     const QImage &cachedPicture() const;
     // The drawn picture for a device of `ratio` device pixels per area pixel

@@ -8,11 +8,16 @@
 #include <QHash>
 #include <QPainter>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <list>
 #include <map>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,6 +70,38 @@ DrawnPictures &drawnPictures()
     return pictures;
 }
 
+// Makes the drawn pictures of the pictures in `composition` that `kept` does
+// not hold (the costly part of a first render: each is scaled and turned), on
+// every processor at once. Their shapes go into `shapes`; each shape is worked
+// on by one thread alone, and nothing else is touched off this thread.
+void makePicturesAtOnce(const Composition &composition, std::map<int, ItemShape> &shapes, DrawnPictures &kept)
+{
+    std::vector<const ItemShape *> toMake;
+    for (const Composition::Item &item : composition.items) {
+        if (!item.isPicture() || !kept.find(ItemShape::lookKey(item)).isNull())
+            continue;
+        toMake.push_back(&shapes.try_emplace(item.id, item).first->second);
+    }
+    const int helpers = std::min(QThread::idealThreadCount(), static_cast<int>(toMake.size())) - 1;
+    if (helpers < 1)
+        return;
+    std::atomic<size_t> next{0};
+    const auto work = [&toMake, &next] {
+        for (size_t i = next++; i < toMake.size(); i = next++)
+            toMake[i]->drawnPicture();
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < helpers; ++i)
+            threads.emplace_back(work);
+    } catch (const std::system_error &) {
+        // No thread to be had: this one makes them all.
+    }
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
 // Pictures not decoded yet (those of a composition just read from a file) are
 // decoded side by side on every processor before the first of them is drawn,
 // each once however many items show it.
@@ -106,6 +143,7 @@ QImage Renderer::render(const Composition &composition, QSize size, const QColor
     painter.translate(composition.area.topLeft());
     std::map<int, ItemShape> shapes;
     DrawnPictures &kept = drawnPictures();
+    makePicturesAtOnce(composition, shapes, kept);
     paint(
         painter, composition, QRect(QPoint(0, 0), composition.area.size()),
         [&shapes, &kept](const Composition::Item &item) -> const ItemShape & {

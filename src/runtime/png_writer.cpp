@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype kIdatPiece = qsizetype(1) << 20;
+// Pictures with at least this many bytes of rows are filtered on two processors.
+constexpr size_t kSharedFilterBytes = 256 * 1024;
 
 enum Filter : uchar { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
@@ -94,7 +98,7 @@ struct CompressorDeleter
 
 }  // namespace
 
-QByteArray PngWriter::encode(const QImage &picture)
+QByteArray PngWriter::encode(const QImage &picture, int level)
 {
     if (picture.isNull())
         return {};
@@ -107,25 +111,44 @@ QByteArray PngWriter::encode(const QImage &picture)
         const int length = rows.width() * bpp;
         const auto stride = static_cast<size_t>(length) + 1;
 
-        // Every row filtered every way; the cheapest one is kept in place.
+        // Every row filtered every way; the cheapest one is kept in place. A row's
+        // filter depends on it and the row above alone, so a large picture's rows
+        // are shared out between processors: the bytes are the same either way.
         std::vector<uchar> filtered(stride * static_cast<size_t>(rows.height()));
-        std::vector<uchar> trial(stride);
-        for (int y = 0; y < rows.height(); ++y) {
-            const uchar *row = rows.constScanLine(y);
-            const uchar *prior = y > 0 ? rows.constScanLine(y - 1) : nullptr;
-            uchar *kept = filtered.data() + stride * static_cast<size_t>(y);
-            quint64 best = filterRow(None, row, prior, length, bpp, kept);
-            for (const Filter filter : {Sub, Up, Average, Paeth}) {
-                const quint64 cost = filterRow(filter, row, prior, length, bpp, trial.data());
-                if (cost < best) {
-                    best = cost;
-                    std::copy(trial.begin(), trial.end(), kept);
+        const auto filterRows = [&rows, &filtered, stride, length, bpp](int from, int to) {
+            std::vector<uchar> trial(stride);
+            for (int y = from; y < to; ++y) {
+                const uchar *row = rows.constScanLine(y);
+                const uchar *prior = y > 0 ? rows.constScanLine(y - 1) : nullptr;
+                uchar *kept = filtered.data() + stride * static_cast<size_t>(y);
+                quint64 best = filterRow(None, row, prior, length, bpp, kept);
+                for (const Filter filter : {Sub, Up, Average, Paeth}) {
+                    const quint64 cost = filterRow(filter, row, prior, length, bpp, trial.data());
+                    if (cost < best) {
+                        best = cost;
+                        std::copy(trial.begin(), trial.end(), kept);
+                    }
                 }
             }
+        };
+        const int height = rows.height();
+        const bool shared = filtered.size() >= kSharedFilterBytes && std::thread::hardware_concurrency() > 1;
+        std::thread helper;
+        int mine = 0;
+        if (shared) {
+            try {
+                helper = std::thread(filterRows, height / 2, height);
+                mine = height / 2;
+            } catch (const std::system_error &) {
+                mine = 0;  // no thread to be had: all rows here
+            }
         }
+        filterRows(0, helper.joinable() ? mine : height);
+        if (helper.joinable())
+            helper.join();
 
         const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-            libdeflate_alloc_compressor(kDeflateLevel));
+            libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
         if (compressor == nullptr)
             return {};
         std::vector<uchar> packed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));

@@ -13,8 +13,12 @@ class PngWriter
 {
 public:
     // The bytes of a PNG file; empty for a null picture or a failed encode.
-    static QByteArray encode(const QImage &picture);
+    // `level` is libdeflate's (1-12): lower is quicker and looser.
+    static QByteArray encode(const QImage &picture, int level);
+    static QByteArray encode(const QImage &picture) { return encode(picture, kDeflateLevel); }
 
     // libdeflate's level (1-12) the rows are deflated at.
     static constexpr int kDeflateLevel = 6;
+    // For a picture that is made often and looked at little (a file's preview).
+    static constexpr int kQuickDeflateLevel = 1;
 };

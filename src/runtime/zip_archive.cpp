@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <libdeflate.h>
 #include <zip.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -18,10 +22,6 @@ struct ArchiveCloser
 struct EntryCloser
 {
     void operator()(zip_file_t *file) const { zip_fclose(file); }
-};
-struct SourceFreer
-{
-    void operator()(zip_source_t *source) const { zip_source_free(source); }
 };
 
 ZipArchive::ReadResult refused(ZipArchive::Refusal refusal, const QString &detail = QString())
@@ -149,56 +149,149 @@ ZipArchive::ReadResult ZipArchive::read(const QByteArray &archive, const Limits 
     return result;
 }
 
+namespace {
+
+void putLe16(uchar *at, quint32 value)
+{
+    at[0] = uchar(value & 0xFF);
+    at[1] = uchar((value >> 8) & 0xFF);
+}
+
+void putLe32(uchar *at, quint32 value)
+{
+    putLe16(at, value & 0xFFFF);
+    putLe16(at + 2, value >> 16);
+}
+
+struct CompressorFreer
+{
+    void operator()(libdeflate_compressor *compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// One entry as it goes into the archive: its name, its bytes as stored
+// (deflated, or the entry's own bytes), and what the headers say of them.
+struct Packed
+{
+    QByteArray name;
+    QByteArray deflated;  // empty for a stored entry
+    const QByteArray *original = nullptr;
+    quint32 crc = 0;
+    bool compressed = false;
+    quint32 offset = 0;    // of the local header
+    qsizetype packed = 0;  // the bytes as stored
+    const char *data() const { return compressed ? deflated.constData() : original->constData(); }
+    qsizetype size() const { return packed; }
+};
+
+constexpr qsizetype kLocalHeader = 30;
+constexpr qsizetype kCentralHeader = 46;
+constexpr qsizetype kEndRecord = 22;
+constexpr quint32 kFlagUtf8 = 0x0800;
+constexpr quint32 kVersionNeeded = 20;  // 2.0: deflate
+constexpr quint32 kMethodStore = 0;
+constexpr quint32 kMethodDeflate = 8;
+// A fixed time (1980-01-02 00:00, MS-DOS form) keeps the archive the same for the same entries.
+constexpr quint32 kDosTime = 0;
+constexpr quint32 kDosDate = (0 << 9) | (1 << 5) | 2;
+
+// The fields a local header and its central directory record share, from "version needed" on.
+void putCommon(uchar *at, const Packed &entry)
+{
+    putLe16(at, kVersionNeeded);
+    putLe16(at + 2, kFlagUtf8);
+    putLe16(at + 4, entry.compressed ? kMethodDeflate : kMethodStore);
+    putLe16(at + 6, kDosTime);
+    putLe16(at + 8, kDosDate);
+    putLe32(at + 10, entry.crc);
+    putLe32(at + 14, quint32(entry.size()));
+    putLe32(at + 18, quint32(entry.original->size()));
+    putLe16(at + 22, quint32(entry.name.size()));
+    putLe16(at + 24, 0);  // no extra field
+}
+
+}  // namespace
+
+// Written here rather than through libzip: the archive is made in one buffer of
+// its final size, each entry's bytes copied once, checksummed and deflated by
+// libdeflate. Plain ZIP (no ZIP64): an archive past 4 GiB or 65535 entries is not made.
 QByteArray ZipArchive::write(const QList<Entry> &entries)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    std::unique_ptr<zip_source_t, SourceFreer> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!buffer) {
-        zip_error_fini(&error);
+    if (entries.size() > 0xFFFF)
         return {};
-    }
-    // The archive takes a reference of its own; this one keeps the bytes after zip_close.
-    zip_source_keep(buffer.get());
-    zip_t *zip = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    if (zip == nullptr) {
-        zip_source_free(buffer.get());  // the reference the archive would have taken
-        return {};
-    }
-    for (const Entry &entry : entries) {
-        // The entry's bytes stay alive (in `entries`) until zip_close has written them.
-        zip_source_t *data = zip_source_buffer(zip, entry.bytes.constData(), zip_uint64_t(entry.bytes.size()), 0);
-        if (data == nullptr) {
-            zip_discard(zip);
-            return {};
+    try {
+        std::unique_ptr<libdeflate_compressor, CompressorFreer> compressor;
+        std::vector<Packed> packed;
+        packed.reserve(size_t(entries.size()));
+        qint64 total = kEndRecord;
+        for (const Entry &entry : entries) {
+            Packed one;
+            one.name = entry.name.toUtf8();
+            one.original = &entry.bytes;
+            if (one.name.isEmpty() || one.name.size() > 0xFFFF)
+                return {};
+            one.crc = quint32(libdeflate_crc32(0, entry.bytes.constData(), size_t(entry.bytes.size())));
+            if (entry.compress) {
+                if (!compressor)
+                    compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+                if (!compressor)
+                    return {};
+                const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size_t(entry.bytes.size()));
+                one.deflated.resize(qsizetype(bound));
+                const size_t made = libdeflate_deflate_compress(compressor.get(), entry.bytes.constData(),
+                                                                size_t(entry.bytes.size()), one.deflated.data(), bound);
+                if (made == 0)
+                    return {};
+                one.deflated.truncate(qsizetype(made));
+                one.compressed = true;
+            }
+            one.packed = one.compressed ? one.deflated.size() : entry.bytes.size();
+            if (entry.bytes.size() > qint64(0xFFFFFFFE) || one.size() > qint64(0xFFFFFFFE))
+                return {};
+            total += kLocalHeader + kCentralHeader + 2 * one.name.size() + one.size();
+            packed.push_back(std::move(one));
         }
-        const zip_int64_t index = zip_file_add(zip, entry.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(data);
-            zip_discard(zip);
+        if (total > qint64(0xFFFFFFFE))
             return {};
-        }
-        zip_set_file_compression(zip, zip_uint64_t(index), entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                 entry.compress ? 6 : 0);
-        // A fixed time keeps the archive the same for the same entries.
-        zip_file_set_mtime(zip, zip_uint64_t(index), 315532800 + 86400, 0);
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        return {};
-    }
 
-    QByteArray out;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(buffer.get(), &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0
-        || zip_source_open(buffer.get()) != 0)
+        QByteArray out(qsizetype(total), Qt::Uninitialized);
+        auto *at = reinterpret_cast<uchar *>(out.data());
+        quint32 offset = 0;
+        for (Packed &entry : packed) {
+            entry.offset = offset;
+            putLe32(at, 0x04034b50);
+            putCommon(at + 4, entry);
+            std::memcpy(at + kLocalHeader, entry.name.constData(), size_t(entry.name.size()));
+            if (entry.size() > 0)
+                std::memcpy(at + kLocalHeader + entry.name.size(), entry.data(), size_t(entry.size()));
+            const qsizetype length = kLocalHeader + entry.name.size() + entry.size();
+            at += length;
+            offset += quint32(length);
+            entry.deflated = QByteArray();  // copied; no need to hold it twice
+        }
+        const quint32 directory = offset;
+        for (const Packed &entry : packed) {
+            putLe32(at, 0x02014b50);
+            putLe16(at + 4, kVersionNeeded);  // made by: MS-DOS attributes, version 2.0
+            putCommon(at + 6, entry);
+            putLe16(at + 32, 0);  // no comment
+            putLe16(at + 34, 0);  // disk 0
+            putLe16(at + 36, 0);  // internal attributes
+            putLe32(at + 38, 0);  // external attributes
+            putLe32(at + 42, entry.offset);
+            std::memcpy(at + kCentralHeader, entry.name.constData(), size_t(entry.name.size()));
+            at += kCentralHeader + entry.name.size();
+        }
+        const auto directorySize = quint32(at - reinterpret_cast<const uchar *>(out.constData())) - directory;
+        putLe32(at, 0x06054b50);
+        putLe16(at + 4, 0);  // this disk
+        putLe16(at + 6, 0);  // the directory's disk
+        putLe16(at + 8, quint32(packed.size()));
+        putLe16(at + 10, quint32(packed.size()));
+        putLe32(at + 12, directorySize);
+        putLe32(at + 16, directory);
+        putLe16(at + 20, 0);  // no comment
+        return out;
+    } catch (const std::bad_alloc &) {
         return {};
-    out.resize(qsizetype(stat.size));
-    const zip_int64_t got = zip_source_read(buffer.get(), out.data(), stat.size);
-    zip_source_close(buffer.get());
-    if (got != zip_int64_t(stat.size))
-        return {};
-    return out;
+    }
 }

@@ -57,8 +57,11 @@ public:
     static ReadResult readFile(const QString &path, const Limits &limits);
     static ReadResult readFile(const QString &path) { return readFile(path, Limits()); }
 
-    // The archive's bytes; empty when it could not be made.
+    // The archive's bytes; empty when it could not be made. The same entries
+    // always make the same bytes.
     static QByteArray write(const QList<Entry> &entries);
+    // The deflate level (libdeflate's, 1-12) entries that are compressed are packed at.
+    static constexpr int kDeflateLevel = 6;
 
     // Whether a name may appear in an archive we read.
     static bool safeName(const QString &name);

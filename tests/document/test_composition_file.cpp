@@ -6,6 +6,7 @@
 #include "runtime/zip_archive.h"
 #include "support/test_pictures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -155,6 +156,44 @@ void setItemField(QJsonObject &root, int index, const QString &key, const QJsonV
     root.insert(QStringLiteral("items"), items);
 }
 
+// The offset of the local header of the entry `name` and of its record in the
+// central directory; -1 each when there is none.
+QPair<qsizetype, qsizetype> headersOf(const QByteArray &archive, const QByteArray &name)
+{
+    QPair<qsizetype, qsizetype> found(-1, -1);
+    for (qsizetype at = archive.indexOf("PK\x03\x04"); at >= 0; at = archive.indexOf("PK\x03\x04", at + 1))
+        if (archive.mid(at + 30, name.size()) == name)
+            found.first = at;
+    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0; at = archive.indexOf("PK\x01\x02", at + 1))
+        if (archive.mid(at + 46, name.size()) == name)
+            found.second = at;
+    return found;
+}
+
+void putLe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// The mean difference of two pictures of one size, per channel (0-255).
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull())
+        return 255;
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column)
+            sum += std::abs(qRed(p[column]) - qRed(q[column])) + std::abs(qGreen(p[column]) - qGreen(q[column]))
+                + std::abs(qBlue(p[column]) - qBlue(q[column]));
+    }
+    return double(sum) / (3.0 * x.width() * x.height());
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -225,8 +264,12 @@ private Q_SLOTS:
         QVERIFY(thumbnail.loadFromData(entry(CompositionFile::toBytes(composition), CompositionFile::kThumbnailEntry),
                                        "PNG"));
         QCOMPARE(thumbnail.size(), QSize(256, 256));
-        QCOMPARE(thumbnail.convertToFormat(QImage::Format_RGB32),
-                 Renderer::render(composition, QSize(256, 256), composition.ground));
+        // The sticker drawn small: what the full-size picture shrinks to, up to
+        // the resampling (each item is drawn small on its own), every item in its place.
+        const QImage shrunk = Renderer::render(composition, QSize(256, 256), composition.ground);
+        // Half a level on average: a caption left out, or a picture 8 px off its place, is several times that.
+        QVERIFY2(meanDifference(thumbnail, shrunk) < 1.0,
+                 qPrintable(QString::number(meanDifference(thumbnail, shrunk))));
         const QJsonObject root =
             QJsonDocument::fromJson(entry(CompositionFile::toBytes(composition), CompositionFile::kDocumentEntry))
                 .object();
@@ -486,6 +529,71 @@ private Q_SLOTS:
         QVERIFY(!loaded.reason.isEmpty());
         if (!reason.isEmpty())
             QCOMPARE(loaded.reason, reason);
+        QVERIFY(loaded.composition.items.isEmpty());
+    }
+
+    void theStoredEntriesReadBackAsWritten()
+    {
+        const Composition composition = sample();
+        const QByteArray file = CompositionFile::toBytes(composition);
+        const ZipArchive::ReadResult read = ZipArchive::read(file);
+        QVERIFY(read.ok());
+        QHash<QString, QByteArray> entries;
+        for (const ZipArchive::Entry &e : read.entries)
+            entries.insert(e.name, e.bytes);
+        QCOMPARE(entries.value(CompositionFile::kDocumentEntry), CompositionFile::documentJson(composition));
+        for (const Composition::Item &item : composition.items) {
+            if (!item.isPicture())
+                continue;
+            // Named by the SHA-1 of its bytes, and held as they are: the file holds them verbatim.
+            const QString hash =
+                QString::fromLatin1(QCryptographicHash::hash(item.bytes, QCryptographicHash::Sha1).toHex());
+            const QStringList named = QStringList(entries.keys()).filter(QStringLiteral("pictures/") + hash + u'.');
+            QCOMPARE(named.size(), 1);
+            QCOMPARE(entries.value(named.first()), item.bytes);
+            QVERIFY(file.contains(item.bytes));
+        }
+        // The same composition makes the same file.
+        QCOMPARE(CompositionFile::toBytes(composition), file);
+    }
+
+    void aStoredPictureThatLiesAboutItsSizeIsRefused_data()
+    {
+        QTest::addColumn<int>("localField");  // offset of the size field in the local header; -1 leaves it
+        QTest::addColumn<int>("centralField");
+        QTest::addColumn<int>("change");
+        QTest::addColumn<Refusal>("refusal");
+        // Packed size at 18 (local) / 20 (central), unpacked size at 22 / 24.
+        QTest::newRow("unpacked size one byte short") << 22 << 24 << -1 << Refusal::Damaged;
+        QTest::newRow("unpacked size one byte long") << 22 << 24 << 1 << Refusal::Damaged;
+        QTest::newRow("both sizes short") << -2 << -2 << -100 << Refusal::Damaged;
+        // The two headers disagree: the archive itself is not trusted.
+        QTest::newRow("directory alone claims less") << -1 << 24 << -100 << Refusal::NotAFile;
+    }
+
+    void aStoredPictureThatLiesAboutItsSizeIsRefused()
+    {
+        QFETCH(int, localField);
+        QFETCH(int, centralField);
+        QFETCH(int, change);
+        QFETCH(Refusal, refusal);
+        const Composition composition = sample();
+        QByteArray file = CompositionFile::toBytes(composition);
+        const Composition::Item &jpeg = composition.items.at(2);
+        const QByteArray name =
+            "pictures/" + QCryptographicHash::hash(jpeg.bytes, QCryptographicHash::Sha1).toHex() + ".jpg";
+        const auto [local, central] = headersOf(file, name);
+        QVERIFY(local >= 0 && central >= 0);
+        const auto claimed = quint32(jpeg.bytes.size() + change);
+        const QList<int> localFields = localField == -2 ? QList<int>{18, 22} : QList<int>{localField};
+        const QList<int> centralFields = centralField == -2 ? QList<int>{20, 24} : QList<int>{centralField};
+        for (int field : localFields)
+            if (field >= 0)
+                putLe32(file, local + field, claimed);
+        for (int field : centralFields)
+            putLe32(file, central + field, claimed);
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
         QVERIFY(loaded.composition.items.isEmpty());
     }
 

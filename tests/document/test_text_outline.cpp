@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/composition_model.h"
+#include "document/item_shape.h"
 #include "kit/font_substitutions.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSignalSpy>
@@ -82,6 +84,64 @@ class TestTextOutline : public QObject
 
 private Q_SLOTS:
     void initTestCase() { FontSubstitutions::install(); }
+
+    // In a process whose screens are not scaled Qt hints each font as the
+    // system configures it; the caption's letters are those of drawText there,
+    // pixel for pixel, whatever fonts a line takes its letters from.
+    void lettersAreThoseOfDrawText_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("italic");
+        // 黑体 stands for a Chinese face with Latin letters of its own; DejaVu Sans
+        // (hinted lightly by the usual configuration) takes its Chinese from another.
+        const QString hei = QStringLiteral("黑体");
+        const QString dejaVu = QStringLiteral("DejaVu Sans");
+        QTest::newRow("latin") << hei << QStringLiteral("Pelmora gif") << false;
+        QTest::newRow("chinese") << hei << QStringLiteral("你好呀") << false;
+        QTest::newRow("mixed on one line") << hei << QStringLiteral("Hi 你好 Pelmora 早上好!") << false;
+        QTest::newRow("two lines") << hei << QStringLiteral("第一行 one\nsecond 第二行") << false;
+        QTest::newRow("italic") << hei << QStringLiteral("Wow 哇 fly") << true;
+        QTest::newRow("latin face") << dejaVu << QStringLiteral("Pelmora gif") << false;
+        QTest::newRow("latin face, chinese from another")
+            << dejaVu << QStringLiteral("Hi 你好 Pelmora 早上好!") << false;
+        QTest::newRow("latin face, italic, two lines") << dejaVu << QStringLiteral("Wow 哇\nfly 飞") << true;
+    }
+
+    void lettersAreThoseOfDrawText()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, text);
+        QFETCH(bool, italic);
+        Composition::Item item;
+        item.kind = Composition::ItemKind::Caption;
+        item.id = Composition::kFirstCaptionId;
+        item.text = text;
+        item.font = captionFont();
+        item.font.setFamily(family);
+        item.font.setItalic(italic);
+        item.colour = QColor(30, 90, 200);
+        const QImage drawn = ItemShape(item).drawnPicture();
+        QVERIFY(!drawn.isNull());
+
+        QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int pass = 0; pass < 2; ++pass) {  // the second drawing, as the shape's is
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setFont(item.font);
+            painter.setPen(item.colour);
+            const QFontMetricsF metrics(item.font);
+            qreal baseline = metrics.ascent();
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                painter.drawText(QPointF(0, baseline), line);
+                baseline += metrics.lineSpacing();
+            }
+        }
+        QVERIFY(covered(expected) > 0);
+        QCOMPARE(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    }
 
     void outlineCoversMoreAndKeepsTheFill()
     {

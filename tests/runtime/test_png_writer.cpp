@@ -51,6 +51,9 @@ private Q_SLOTS:
         QTest::newRow("noise with alpha") << noise(131, 67, true, 4) << 6;
         QTest::newRow("opaque noise") << noise(64, 64, false, 5) << 2;
         QTest::newRow("gradient, alpha varying") << gradient(300, 120) << 6;
+        // Rows enough to be filtered on two processors, split at an odd row.
+        QTest::newRow("large noise with alpha") << noise(401, 257, true, 6) << 6;
+        QTest::newRow("large gradient") << gradient(512, 301) << 6;
         QImage premultiplied = gradient(50, 40).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QTest::newRow("premultiplied source") << premultiplied << 6;
     }

@@ -2,6 +2,7 @@
 #include "runtime/zip_archive.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +100,40 @@ private Q_SLOTS:
         }
         // The same entries make the same archive.
         QCOMPARE(ZipArchive::write(written), archive);
+    }
+
+    void anotherReaderReadsTheWrittenArchive()
+    {
+        // Python's zipfile checks every entry's checksum and unpacks it on its own.
+        QTemporaryDir dir;
+        QByteArray noise(100 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + (i >> 3)) & 0xFF);
+        const Entries written{{QStringLiteral("composition.json"), QByteArray(5000, '{'), true},
+                              {QStringLiteral("pictures/ab12.png"), noise, false},
+                              {QStringLiteral("图片/空.bin"), QByteArray(), false}};
+        QFile file(dir.filePath(QStringLiteral("a.zip")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ZipArchive::write(written));
+        file.close();
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, zipfile\n"
+                                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                                     "bad = z.testzip()\n"
+                                     "assert bad is None, bad\n"
+                                     "z.extractall(sys.argv[2])\n"
+                                     "print(len(z.infolist()))\n"),
+                      file.fileName(), dir.filePath(QStringLiteral("out"))});
+        QVERIFY(python.waitForFinished(60000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray::number(written.size()));
+        for (const ZipArchive::Entry &entry : written) {
+            QFile out(dir.filePath(QStringLiteral("out/") + entry.name));
+            QVERIFY2(out.open(QIODevice::ReadOnly), qPrintable(entry.name));
+            QCOMPARE(out.readAll(), entry.bytes);
+        }
     }
 
     void hostileArchivesAreRefused_data()
