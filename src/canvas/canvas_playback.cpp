@@ -25,8 +25,21 @@ void CanvasPlayback::setClock(std::function<qint64()> clock)
     m_clock = std::move(clock);
 }
 
+void CanvasPlayback::setPaused(bool paused)
+{
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    if (paused)
+        m_timer.stop();
+    else
+        review();
+}
+
 void CanvasPlayback::review()
 {
+    if (m_paused)
+        return;
     if (Renderer::moves(m_model.composition())) {
         if (!m_timer.isActive()) {
             m_timer.start();

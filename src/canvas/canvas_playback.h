@@ -41,6 +41,11 @@ public:
     // Looks again at whether anything moves and starts or stops the timer.
     // Runs on every edit of the composition.
     void review();
+    // A view out of sight (hidden, its window minimised or closed) wants no
+    // frames: paused, the timer stops whatever moves, and review() starts it
+    // again once the view is back.
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
     // Takes the clock's present moment and asks for the moving areas, and the
     // ones of the frame before, to be drawn again.
     void advance();
@@ -82,4 +87,5 @@ private:
     QList<QRect> m_lastRects;
     // Each moving item's reach as last worked out, kept while its place and motion stay.
     mutable std::map<int, KeptReach> m_reaches;
+    bool m_paused = false;
 };

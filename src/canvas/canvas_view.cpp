@@ -45,6 +45,18 @@ int CanvasView::objectAt(const CompositionModel &model, const CanvasHandles &han
     return item;
 }
 
+void CanvasView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_playback.setPaused(false);
+}
+
+void CanvasView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_playback.setPaused(true);
+}
+
 void CanvasView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);

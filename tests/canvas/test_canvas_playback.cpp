@@ -115,6 +115,28 @@ private Q_SLOTS:
         QVERIFY(!playback().playing());
     }
 
+    void canvasOutOfSightPlaysNothing()
+    {
+        m_canvas->model().setItemMotion(12, {Kind::Sway, 1000});
+        QVERIFY(playback().playing());
+        m_canvas->hide();
+        QVERIFY(playback().paused());
+        QVERIFY(!playback().playing());
+        // Edits while out of sight start nothing.
+        m_canvas->model().setItemMotion(12, {Kind::Spin, 500});
+        QVERIFY(!playback().playing());
+        m_canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_canvas));
+        QVERIFY(!playback().paused());
+        QVERIFY(playback().playing());
+        // Back in sight with nothing moving, the timer stays off.
+        m_canvas->hide();
+        m_canvas->model().setItemMotion(12, {Kind::None, 500});
+        m_canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_canvas));
+        QVERIFY(!playback().playing());
+    }
+
     void timerTicksAtTwentyFiveFramesASecond()
     {
         QCOMPARE(CanvasPlayback::kFrameMs, 40);
