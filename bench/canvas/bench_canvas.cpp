@@ -7,6 +7,7 @@
 #include "canvas/canvas_window.h"
 #include "canvas/canvas_view.h"
 #include "document/composition_model.h"
+#include "bench_timing.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,6 +22,9 @@
 #include <functional>
 
 namespace {
+
+using BenchTiming::Figures;
+using BenchTiming::measure;
 
 // A 240 x 240 sticker-like picture: a shaded disc with an outline on a
 // transparent ground, so that blending and hit tests see real alpha.
@@ -43,33 +47,6 @@ QByteArray materialPicture(int seed)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-struct Figures
-{
-    double mean = 0;
-    double median = 0;
-    double worst = 0;
-};
-
-Figures measure(int rounds, const std::function<void(int)> &step)
-{
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(rounds));
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        step(i);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    Figures figures;
-    for (const double t : times)
-        figures.mean += t;
-    figures.mean /= static_cast<double>(times.size());
-    std::sort(times.begin(), times.end());
-    figures.median = times[times.size() / 2];
-    figures.worst = times.back();
-    return figures;
 }
 
 void report(const char *what, const Figures &figures, const char *unit = "ms")

@@ -11,6 +11,7 @@
 #include "document/composition_model.h"
 #include "document/renderer.h"
 #include "export/encoder.h"
+#include "bench_timing.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -25,6 +26,9 @@
 #include <functional>
 
 namespace {
+
+using BenchTiming::Figures;
+using BenchTiming::measure;
 
 // A 240 x 240 sticker-like picture: a shaded disc with an outline on a
 // transparent ground, so that blending sees real alpha.
@@ -61,33 +65,6 @@ QByteArray animatedGif(int seed)
     for (int i = 0; i < 8; ++i)
         frames.append({materialImage(seed + i * 5), 100});
     return Encoder::encode(Encoder::Format::Gif, frames);
-}
-
-struct Figures
-{
-    double mean = 0;
-    double median = 0;
-    double worst = 0;
-};
-
-Figures measure(int rounds, const std::function<void(int)> &step)
-{
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(rounds));
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        step(i);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    Figures figures;
-    for (const double t : times)
-        figures.mean += t;
-    figures.mean /= static_cast<double>(times.size());
-    std::sort(times.begin(), times.end());
-    figures.median = times[times.size() / 2];
-    figures.worst = times.back();
-    return figures;
 }
 
 void report(const char *what, const Figures &figures)

@@ -17,6 +17,7 @@
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
 #include "sticker_fixture.h"
+#include "bench_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,36 +30,8 @@
 
 namespace {
 
-struct Figures
-{
-    double median = 0;
-    double worst = 0;
-    double cpuMedian = 0;
-};
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-Figures measure(int rounds, const std::function<void()> &step)
-{
-    std::vector<double> times;
-    std::vector<double> cpu;
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        step();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        cpu.push_back(threadCpuMs() - cpuStart);
-    }
-    std::sort(times.begin(), times.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {times[times.size() / 2], times.back(), cpu[cpu.size() / 2]};
-}
+using BenchTiming::Figures;
+using BenchTiming::measure;
 
 void report(const char *what, const Figures &figures, double targetMs = 0)
 {
