@@ -10,6 +10,7 @@
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
 #include "support/test_pictures.h"
+#include "support/test_files.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -25,38 +26,13 @@
 
 namespace {
 
+using TestFiles::readFile;
+using TestFiles::Run;
+using TestFiles::run;
+using TestFiles::writeFile;
+
 using Kind = Composition::Motion::Kind;
 using Ground = AnimationFrames::Ground;
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    return result;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A wide bar, red on the left and blue on the right: turned, it reaches where
 // it does not at rest, and each of its moments looks different.

@@ -6,6 +6,7 @@
 // dwebp for each rectangle's pixels, composed here as the format says.
 
 #include "export/encoder.h"
+#include "support/test_files.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,29 +18,10 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    return result;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using TestFiles::readFile;
+using TestFiles::Run;
+using TestFiles::run;
+using TestFiles::writeFile;
 
 // A picture on a transparent or opaque ground with one square on it.
 QImage squareAt(QSize size, QRect square, QColor colour, QColor ground)
