@@ -97,8 +97,9 @@ SettingsWindow *SettingsWindow::openOrRaise(SettingsController &controller)
     }
     auto *window = new SettingsWindow(controller);
     g_current = window;
-    window->show();
+    // Topmost before the first show: the window is made once, already above the others.
     window->setTopmost(true);
+    window->show();
     window->showRevealedCounters();
     return g_current.data();
 }

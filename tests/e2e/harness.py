@@ -433,15 +433,28 @@ class App(Synced):
         result = self.display.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check=False)
         return [Window(self.display, wid) for wid in result.stdout.decode().split()]
 
-    def window(self, title, timeout=WAIT_SECONDS):
+    def window(self, title, timeout=WAIT_SECONDS, where=None, state="viewable"):
+        """The window of that title once it shows and where(window) holds, looked up afresh on every try.
+
+        A window that the program re-creates (a changed topmost flag gives it a new X window)
+        is never returned stale: wait here for the state the test checks, not for a window
+        found earlier.
+        """
         def found_or_ended():
             if not self.running():
                 raise AssertionError("the program ended while waiting for window %r\n%s"
                                      % (title, programs_output()))
-            # Confirmed viewable by its id: a window that the program re-creates
-            # (a changed topmost flag gives it a new X window) is not returned stale.
-            return [window for window in self.find_windows(title) if window.is_viewable()]
-        return wait_until(found_or_ended, timeout=timeout, message="window %r" % title)[0]
+            return [window for window in self.find_windows(title)
+                    if window.is_viewable() and (where is None or where(window))]
+        message = "window %r to be %s" % (title, state)
+        return wait_until(found_or_ended, timeout=timeout, message=message)[0]
+
+    def is_topmost(self, window):
+        out = self.display.x("xprop", "-id", window.wid, "_NET_WM_STATE", check=False).stdout.decode()
+        return "_NET_WM_STATE_ABOVE" in out
+
+    def topmost_window(self, title, timeout=WAIT_SECONDS):
+        return self.window(title, timeout=timeout, where=self.is_topmost, state="viewable and topmost")
 
     def wait_window_gone(self, title, timeout=WAIT_SECONDS):
         """Waits until no window of that title shows, and the program has repainted what it uncovered."""

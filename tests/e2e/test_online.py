@@ -2,7 +2,6 @@
 """Settings window, update check and release notes on the real program, against a local web server."""
 
 import http.server
-import os
 import threading
 import time
 import unittest
@@ -65,11 +64,6 @@ class Site:
         self.server.server_close()
 
 
-def is_topmost(app, window):
-    out = app.display.x("xprop", "-id", window.wid, "_NET_WM_STATE", check=False).stdout.decode()
-    return "_NET_WM_STATE_ABOVE" in out
-
-
 class OnlineTest(PelmoraTestCase):
 
     def start(self, update_page, up="o", connectivity="online"):
@@ -80,7 +74,8 @@ class OnlineTest(PelmoraTestCase):
 
     def open_settings(self, app):
         app.click(*SETTINGS_BUTTON)
-        settings = app.window(SETTINGS_TITLE)
+        # Looked up as it ends up: a window that turns topmost may be a new X window.
+        settings = app.topmost_window(SETTINGS_TITLE)
         x, y, w, h = settings.geometry()
         self.assertEqual((w, h), (560, 368))
         return settings, x, y
@@ -88,13 +83,12 @@ class OnlineTest(PelmoraTestCase):
     def test_manual_check_opens_the_topmost_notice_with_the_fetched_notes(self):
         app = self.start("Pelmora Quilbo1.1 is out")
         settings, x, y = self.open_settings(app)
-        self.assertTrue(is_topmost(app, settings))
         app.click(x + 463 + 40, y + 322 + 15)
-        notice = app.window(NOTICE_TITLE, timeout=15)
+        # The notice shows while the notes load and turns topmost (a new X window) once they are in.
+        notice = app.topmost_window(NOTICE_TITLE, timeout=15)
         self.assertEqual(notice.geometry()[2:], (731, 469))
-        wait_until(lambda: "/notes.html" in self.site.requests, message="the notes page to be fetched")
+        self.assertIn("/notes.html", self.site.requests)
         self.assertIn("/latest.txt", self.site.requests)
-        wait_until(lambda: is_topmost(app, notice), message="the notice window to be topmost")
         self.assertEqual(len(app.find_windows(TOAST_TITLE)), 0)
 
     def test_manual_check_without_a_newer_release_shows_the_toast_for_a_while(self):
@@ -130,21 +124,19 @@ class OnlineTest(PelmoraTestCase):
         notes = app.window(NOTES_TITLE)
         nx, ny, w, h = notes.geometry()
         self.assertEqual((w, h), (860, 553))
-        wait_until(lambda: is_topmost(app, notes) and not is_topmost(app, app.window(SETTINGS_TITLE)),
+        wait_until(lambda: app.is_topmost(app.window(NOTES_TITLE)) and not app.is_topmost(app.window(SETTINGS_TITLE)),
                    message="the notes window to take the topmost state")
         app.click(nx + 808 + 11, ny + 27 + 11)
         app.wait_window_gone(NOTES_TITLE)
-        wait_until(lambda: is_topmost(app, app.window(SETTINGS_TITLE)), message="settings topmost again")
+        app.topmost_window(SETTINGS_TITLE)
         self.assertEqual(self.site.requests, [])
 
     def test_automatic_check_five_seconds_after_start(self):
         app = self.start("Quilbo1.1", up="y")
-        notice = app.window(NOTICE_TITLE, timeout=20)
-        # Found as soon as it exists; on a loaded machine it maps a moment later.
-        wait_until(notice.is_viewable, timeout=20, message="the notice window to be viewable")
-        self.assertTrue(notice.is_viewable())
-        # The window shows as it loads; the notes are fetched right after.
-        wait_until(lambda: "/notes.html" in self.site.requests, message="the notes page to be fetched")
+        # The window shows as it loads and turns topmost (a new X window) once the notes are in.
+        notice = app.topmost_window(NOTICE_TITLE, timeout=20)
+        self.assertEqual(notice.geometry()[2:], (731, 469))
+        self.assertIn("/notes.html", self.site.requests)
 
     def test_automatic_check_offline_does_nothing(self):
         app = self.start("Quilbo1.1", up="y", connectivity="offline")

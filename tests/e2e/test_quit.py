@@ -73,7 +73,7 @@ class QuitTest(PelmoraTestCase):
         bundle = self.bundle(config_ini=CONFIG)
         app = self.launch(bundle)
         app.click(MAIN_X + 792 + 33, MAIN_Y + 10 + 27)
-        settings = app.window(SETTINGS_TITLE)
+        settings = app.topmost_window(SETTINGS_TITLE)
 
         self.display.close_window(app.window(MAIN_TITLE).wid)
         app.wait_window_gone(MAIN_TITLE)

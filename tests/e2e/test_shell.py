@@ -60,7 +60,7 @@ class ShellTest(PelmoraTestCase):
     def test_settings_button_opens_one_topmost_settings_window(self):
         app = self.launch(self.bundle(config_ini="[up]\r\nup=o\r\n"))
         app.click(MAIN_X + 792 + 33, MAIN_Y + 10 + 27)
-        settings = app.window(SETTINGS_TITLE)
+        settings = app.topmost_window(SETTINGS_TITLE)
         _, _, w, h = settings.geometry()
         self.assertEqual((w, h), (560, 368))
         # A second press brings the open one forward instead of opening another.
