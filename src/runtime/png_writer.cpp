@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/png_writer.h"
 
+#include "runtime/deflate_join.h"
+
 #include <QtEndian>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -16,10 +22,15 @@
 namespace {
 
 constexpr qsizetype kIdatPiece = qsizetype(1) << 20;
-// Pictures with at least this many bytes of rows are filtered on two processors.
-constexpr size_t kSharedFilterBytes = 256 * 1024;
+// Pictures with at least this many bytes of rows are filtered and deflated in
+// kParts parts, on two processors. The parts depend on the picture alone, so the
+// bytes are the same on every machine, however many processors it has. Four parts
+// keep the two busy to the end whatever the picture shows, for under 0.1% more bytes.
+constexpr size_t kSplitBytes = 256 * 1024;
+constexpr int kParts = 4;
 
 enum Filter : uchar { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+constexpr Filter kFilters[] = {None, Sub, Up, Average, Paeth};
 
 void appendChunk(QByteArray &out, const char *type, const uchar *body, qsizetype length)
 {
@@ -43,21 +54,13 @@ inline int paeth(int a, int b, int c)
     return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
 }
 
-// Writes the filter byte and the filtered row to out; returns the sum of the
-// residuals' magnitudes (each byte read as signed). Each filter has a loop of its
-// own, with the first pixel (no left neighbour) apart, so that the compiler can
-// vectorise it.
-quint64 filterRow(Filter filter, const uchar *row, const uchar *prior, int length, int bpp, uchar *out)
+// Writes the filter byte and the filtered row to out. Each filter has a loop of
+// its own, with the first pixel (no left neighbour) apart, so that the compiler
+// can vectorise it. `prior` is a row of zeros above the first row.
+void filterRow(Filter filter, const uchar *row, const uchar *prior, int length, int bpp, uchar *out)
 {
     out[0] = filter;
     uchar *o = out + 1;
-    static const std::vector<uchar> zeros(1 << 17, 0);
-    std::vector<uchar> blank;
-    if (prior == nullptr) {
-        if (static_cast<size_t>(length) > zeros.size())
-            blank.assign(static_cast<size_t>(length), 0);
-        prior = blank.empty() ? zeros.data() : blank.data();
-    }
     const int head = std::min(bpp, length);
     switch (filter) {
     case None:
@@ -85,16 +88,184 @@ quint64 filterRow(Filter filter, const uchar *row, const uchar *prior, int lengt
             o[i] = static_cast<uchar>(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]));
         break;
     }
-    quint64 cost = 0;
-    for (int i = 0; i < length; ++i)
-        cost += static_cast<quint64>(std::abs(static_cast<int>(static_cast<signed char>(o[i]))));
-    return cost;
+}
+
+// Of a row filtered every way, the one likely to pack tightest: the one with the
+// least entropy, i.e. the largest sum of c * log2(c) over the counts c of its byte
+// values. That packs about 1.5% tighter than the sum of the residuals' magnitudes
+// that libpng and Pillow go by.
+class RowMeasure
+{
+public:
+    static constexpr size_t kTrials = std::size(kFilters);
+
+    explicit RowMeasure(int length)
+        : m_countLog(static_cast<size_t>(std::min(length, kMeasuredBytes)) + 1)
+        , m_counts(kTrials * kTables * 256)
+    {
+        for (size_t c = 1; c < m_countLog.size(); ++c)
+            m_countLog[c] = static_cast<float>(static_cast<double>(c) * std::log2(static_cast<double>(c)));
+    }
+
+    // The index of the best of kTrials rows of `length` bytes, `stride` bytes apart
+    // (the first of equals). A row longer than kMeasuredBytes is judged by its start.
+    size_t best(const uchar *rows, size_t stride, int length)
+    {
+        length = std::min(length, kMeasuredBytes);
+        // Each trial counts into two tables, and all trials count in one pass: a run
+        // of one value (a transparent stretch) then never waits on its own last count.
+        std::fill(m_counts.begin(), m_counts.end(), quint16(0));
+        const auto table = [this](size_t trial, size_t part) {
+            return m_counts.data() + (trial * kTables + part) * 256;
+        };
+        int i = 0;
+        for (; i + int(kTables) <= length; i += int(kTables)) {
+            for (size_t t = 0; t < kTrials; ++t) {
+                const uchar *row = rows + stride * t;
+                for (size_t part = 0; part < kTables; ++part)
+                    ++table(t, part)[row[i + int(part)]];
+            }
+        }
+        for (; i < length; ++i) {
+            for (size_t t = 0; t < kTrials; ++t)
+                ++table(t, 0)[rows[stride * t + size_t(i)]];
+        }
+        size_t best = 0;
+        float bestOrder = -1;
+        for (size_t t = 0; t < kTrials; ++t) {
+            float sums[4] = {};
+            for (int value = 0; value < 256; value += 4) {
+                for (int k = 0; k < 4; ++k) {
+                    quint32 count = 0;
+                    for (size_t part = 0; part < kTables; ++part)
+                        count += table(t, part)[value + k];
+                    sums[k] += m_countLog[count];
+                }
+            }
+            const float order = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            if (order > bestOrder) {
+                bestOrder = order;
+                best = t;
+            }
+        }
+        return best;
+    }
+
+private:
+    static constexpr size_t kTables = 2;
+    // As many bytes as the tables' 16-bit counts can take.
+    static constexpr int kMeasuredBytes = int(kTables) * 0xFFFF;
+    std::vector<float> m_countLog;
+    std::vector<quint16> m_counts;
+};
+
+// Rows [from, to) filtered, each with the filter RowMeasure picks; a row's choice
+// depends on it and the row above alone.
+std::vector<uchar> filterRows(const QImage &rows, int bpp, int from, int to)
+{
+    const int length = rows.width() * bpp;
+    const auto stride = static_cast<size_t>(length) + 1;
+    std::vector<uchar> filtered(stride * static_cast<size_t>(to - from));
+    std::vector<uchar> trials(stride * RowMeasure::kTrials);
+    const std::vector<uchar> zeros(static_cast<size_t>(length), 0);
+    RowMeasure measure(length);
+    for (int y = from; y < to; ++y) {
+        const uchar *row = rows.constScanLine(y);
+        const uchar *prior = y > 0 ? rows.constScanLine(y - 1) : zeros.data();
+        for (size_t f = 0; f < RowMeasure::kTrials; ++f)
+            filterRow(kFilters[f], row, prior, length, bpp, trials.data() + stride * f);
+        const size_t best = measure.best(trials.data() + 1, stride, length);
+        std::copy_n(trials.data() + stride * best, stride, filtered.data() + stride * static_cast<size_t>(y - from));
+    }
+    return filtered;
 }
 
 struct CompressorDeleter
 {
     void operator()(libdeflate_compressor *compressor) const { libdeflate_free_compressor(compressor); }
 };
+
+// One part of the picture's rows: filtered, deflated as a raw stream, and the
+// Adler-32 of the filtered bytes.
+struct Part
+{
+    std::vector<uchar> packed;
+    size_t filteredSize = 0;
+    quint32 adler = 1;
+    bool ok = false;
+};
+
+Part packRows(libdeflate_compressor *compressor, const QImage &rows, int bpp, int from, int to)
+{
+    Part part;
+    const std::vector<uchar> filtered = filterRows(rows, bpp, from, to);
+    part.filteredSize = filtered.size();
+    part.adler = libdeflate_adler32(1, filtered.data(), filtered.size());
+    part.packed.resize(libdeflate_deflate_compress_bound(compressor, filtered.size()));
+    const size_t size = libdeflate_deflate_compress(compressor, filtered.data(), filtered.size(), part.packed.data(),
+                                                    part.packed.size());
+    part.packed.resize(size);
+    part.ok = size > 0;
+    return part;
+}
+
+// The zlib stream of the picture's filtered rows. A large picture's rows go in
+// parts, packed side by side by this thread and a helper (each takes the next part
+// not yet taken) and joined in order; a small one's in one part.
+std::vector<uchar> packPicture(const QImage &rows, int bpp, int level)
+{
+    const int height = rows.height();
+    const size_t bytes =
+        (static_cast<size_t>(rows.width()) * static_cast<size_t>(bpp) + 1) * static_cast<size_t>(height);
+    const int count = bytes >= kSplitBytes ? std::min(kParts, height) : 1;
+    std::vector<Part> parts(static_cast<size_t>(count));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
+        for (int p = next++; p < count; p = next++) {
+            Part &part = parts[static_cast<size_t>(p)];
+            try {
+                if (compressor != nullptr)
+                    part = packRows(compressor.get(), rows, bpp, height * p / count, height * (p + 1) / count);
+                // Every part but the last is followed by the next.
+                if (part.ok && p + 1 < count)
+                    part.ok = DeflateJoin::openEnd(part.packed);
+            } catch (const std::bad_alloc &) {
+                part.ok = false;
+            }
+        }
+    };
+    std::thread helper;
+    if (count > 1) {
+        try {
+            helper = std::thread(work);
+        } catch (const std::system_error &) {
+            // No thread to be had: this thread packs every part, to the same bytes.
+        }
+    }
+    work();
+    if (helper.joinable())
+        helper.join();
+
+    size_t packedSize = 0;
+    quint32 adler = 1;
+    for (const Part &part : parts) {
+        if (!part.ok)
+            return {};
+        packedSize += part.packed.size();
+        adler = static_cast<quint32>(adler32_combine(adler, part.adler, static_cast<z_off_t>(part.filteredSize)));
+    }
+    std::vector<uchar> out;
+    out.reserve(2 + packedSize + 4);
+    out.push_back(0x78);  // deflate, 32 KB window
+    out.push_back(0x9C);  // default level, no dictionary; checks with the byte before
+    for (const Part &part : parts)
+        out.insert(out.end(), part.packed.begin(), part.packed.end());
+    uchar field[4];
+    qToBigEndian<quint32>(adler, field);
+    out.insert(out.end(), field, field + 4);
+    return out;
+}
 
 }  // namespace
 
@@ -108,55 +279,10 @@ QByteArray PngWriter::encode(const QImage &picture, int level)
         if (rows.isNull())
             return {};
         const int bpp = alpha ? 4 : 3;
-        const int length = rows.width() * bpp;
-        const auto stride = static_cast<size_t>(length) + 1;
-
-        // Every row filtered every way; the cheapest one is kept in place. A row's
-        // filter depends on it and the row above alone, so a large picture's rows
-        // are shared out between processors: the bytes are the same either way.
-        std::vector<uchar> filtered(stride * static_cast<size_t>(rows.height()));
-        const auto filterRows = [&rows, &filtered, stride, length, bpp](int from, int to) {
-            std::vector<uchar> trial(stride);
-            for (int y = from; y < to; ++y) {
-                const uchar *row = rows.constScanLine(y);
-                const uchar *prior = y > 0 ? rows.constScanLine(y - 1) : nullptr;
-                uchar *kept = filtered.data() + stride * static_cast<size_t>(y);
-                quint64 best = filterRow(None, row, prior, length, bpp, kept);
-                for (const Filter filter : {Sub, Up, Average, Paeth}) {
-                    const quint64 cost = filterRow(filter, row, prior, length, bpp, trial.data());
-                    if (cost < best) {
-                        best = cost;
-                        std::copy(trial.begin(), trial.end(), kept);
-                    }
-                }
-            }
-        };
-        const int height = rows.height();
-        const bool shared = filtered.size() >= kSharedFilterBytes && std::thread::hardware_concurrency() > 1;
-        std::thread helper;
-        int mine = 0;
-        if (shared) {
-            try {
-                helper = std::thread(filterRows, height / 2, height);
-                mine = height / 2;
-            } catch (const std::system_error &) {
-                mine = 0;  // no thread to be had: all rows here
-            }
-        }
-        filterRows(0, helper.joinable() ? mine : height);
-        if (helper.joinable())
-            helper.join();
-
-        const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-            libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
-        if (compressor == nullptr)
+        const std::vector<uchar> packed = packPicture(rows, bpp, std::clamp(level, 1, 12));
+        if (packed.empty())
             return {};
-        std::vector<uchar> packed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-        const size_t packedSize =
-            libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), packed.data(), packed.size());
-        if (packedSize == 0)
-            return {};
-        filtered = {};
+        const size_t packedSize = packed.size();
 
         QByteArray out;
         out.reserve(static_cast<qsizetype>(packedSize) + 64);

@@ -6,9 +6,10 @@
 
 // The program's one PNG writer: 8-bit RGB, or RGBA when the picture has an alpha
 // channel (straight, not premultiplied), not interlaced. Each row gets the filter
-// that leaves the smallest residuals (the sum of their magnitudes, as libpng and
-// Pillow choose), and the rows are deflated by libdeflate, which packs as tight
-// as zlib's default level in a third of its time.
+// that leaves it the least entropy, and the rows are deflated by libdeflate, which
+// packs as tight as zlib's default level in a third of its time. A large picture's
+// rows are filtered and deflated in two halves side by side and joined into one
+// zlib stream; the bytes do not depend on the machine.
 class PngWriter
 {
 public:

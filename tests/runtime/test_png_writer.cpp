@@ -2,12 +2,19 @@
 // The PNG writer's files decoded by Qt's reader (libpng): every pixel back as it
 // was, alpha straight, RGB without an alpha channel for opaque pictures, for
 // shapes that take each row filter's edge cases (one pixel, one row, one column,
-// noise, gradients).
+// noise, gradients). The image data is also inflated by zlib on its own, which
+// checks that a large picture's parts were joined into one whole stream.
 
 #include "runtime/png_writer.h"
 
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <optional>
 
 namespace {
 
@@ -34,6 +41,75 @@ QImage gradient(int width, int height)
     return image;
 }
 
+// Flat colour, a band of noise and a band of gradient, at places that differ with
+// the seed: the parts of the picture end their deflate blocks at varied bits.
+QImage mixed(int width, int height, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgba(random.bounded(256), random.bounded(256), random.bounded(256), random.bounded(256)));
+    const int noiseTop = random.bounded(height);
+    const int noiseRows = random.bounded(1, height / 3);
+    for (int y = noiseTop; y < std::min(height, noiseTop + noiseRows); ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, random.generate());
+    }
+    QPainter painter(&image);
+    QLinearGradient shade(0, 0, width, height);
+    shade.setColorAt(0, QColor(random.bounded(256), 0, 90, 200));
+    shade.setColorAt(1, QColor(20, random.bounded(256), 240, 60));
+    painter.fillRect(QRect(random.bounded(width / 2), random.bounded(height / 2), width / 2, height / 2), shade);
+    return image;
+}
+
+// The IDAT chunks' contents, in order.
+QByteArray imageData(const QByteArray &png)
+{
+    QByteArray data;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(png.constData() + at));
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+// The bytes a zlib stream inflates to; nothing when it is broken, its check value
+// is wrong or anything follows its end.
+std::optional<QByteArray> inflateWhole(const QByteArray &stream)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return std::nullopt;
+    QByteArray out;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef *>(buffer.data());
+        z.avail_out = static_cast<uInt>(buffer.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer.constData(), buffer.size() - static_cast<qsizetype>(z.avail_out));
+    }
+    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole ? std::optional<QByteArray>(out) : std::nullopt;
+}
+
+void verifyComesBack(const QImage &picture, const QByteArray &png, int bpp)
+{
+    const std::optional<QByteArray> rows = inflateWhole(imageData(png));
+    QVERIFY2(rows.has_value(), "the image data is not one whole zlib stream");
+    QCOMPARE(rows->size(), qsizetype(picture.height()) * (qsizetype(picture.width()) * bpp + 1));
+    QImage back;
+    QVERIFY(back.loadFromData(png, "PNG"));
+    QCOMPARE(back.size(), picture.size());
+    // Straight alpha: what the picture holds once unpremultiplied.
+    QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), picture.convertToFormat(QImage::Format_ARGB32));
+}
+
 }  // namespace
 
 class TestPngWriter : public QObject
@@ -51,9 +127,11 @@ private Q_SLOTS:
         QTest::newRow("noise with alpha") << noise(131, 67, true, 4) << 6;
         QTest::newRow("opaque noise") << noise(64, 64, false, 5) << 2;
         QTest::newRow("gradient, alpha varying") << gradient(300, 120) << 6;
-        // Rows enough to be filtered on two processors, split at an odd row.
+        // Rows enough to be packed in parts, split at odd rows; noise is stored
+        // uncompressed by the deflater, the gradient packed.
         QTest::newRow("large noise with alpha") << noise(401, 257, true, 6) << 6;
         QTest::newRow("large gradient") << gradient(512, 301) << 6;
+        QTest::newRow("large opaque noise") << noise(411, 219, false, 7) << 2;
         QImage premultiplied = gradient(50, 40).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QTest::newRow("premultiplied source") << premultiplied << 6;
     }
@@ -65,18 +143,25 @@ private Q_SLOTS:
         const QByteArray png = PngWriter::encode(picture);
         QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
         QCOMPARE(int(static_cast<uchar>(png.at(25))), colourType);
-        QImage back;
-        QVERIFY(back.loadFromData(png, "PNG"));
-        QCOMPARE(back.size(), picture.size());
-        // Straight alpha: what the picture holds once unpremultiplied.
-        const QImage expected = picture.convertToFormat(QImage::Format_ARGB32);
-        QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), expected);
+        verifyComesBack(picture, png, colourType == 6 ? 4 : 3);
     }
 
-    void aNullPictureGivesNothing()
+    // Large pictures go in parts packed side by side and joined into one stream:
+    // whatever bit each part's last block ends at, the stream inflates whole, and
+    // the bytes never depend on which thread packed which part.
+    void partsJoinIntoOneStream()
     {
-        QVERIFY(PngWriter::encode(QImage()).isEmpty());
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            const QImage picture = mixed(330 + int(seed % 7) * 13, 200 + int(seed % 11) * 9, seed);
+            const QByteArray png = PngWriter::encode(picture);
+            verifyComesBack(picture, png, 4);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("seed %1").arg(seed)));
+            QCOMPARE(PngWriter::encode(picture), png);
+        }
     }
+
+    void aNullPictureGivesNothing() { QVERIFY(PngWriter::encode(QImage()).isEmpty()); }
 };
 
 QTEST_MAIN(TestPngWriter)
