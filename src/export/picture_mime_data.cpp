@@ -4,6 +4,7 @@
 #include "runtime/large_picture.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QUrl>
@@ -47,6 +48,11 @@ const NamedType *namedType(const QString &mimeType)
 
 PictureMimeData::PictureMimeData(const QByteArray &pictureBytes, const QString &filePath)
     : m_bytes(pictureBytes)
+    // Qt's Wayland clipboard answers every image/... request itself, from the
+    // image, whenever one is offered: an animated GIF would go out as a BMP of its
+    // first frame, a JPEG as a new encode. There the named types, served from the
+    // bytes, stand alone; a Qt program pasting makes its image from image/png.
+    , m_offersImage(!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
 {
     QBuffer buffer;
     buffer.setData(m_bytes);
@@ -77,7 +83,8 @@ QStringList PictureMimeData::formats() const
     QStringList types;
     if (!m_ownType.isEmpty())
         types.append(m_ownType);
-    types.append(kImageType);
+    if (m_offersImage)
+        types.append(kImageType);
     for (const NamedType &type : kNamedTypes)
         types.append(QString::fromLatin1(type.mimeType));
     if (m_offersFile)
@@ -87,7 +94,8 @@ QStringList PictureMimeData::formats() const
 
 bool PictureMimeData::hasFormat(const QString &mimeType) const
 {
-    return mimeType == kImageType || namedType(mimeType) != nullptr || (!m_ownType.isEmpty() && mimeType == m_ownType)
+    return (m_offersImage && mimeType == kImageType) || namedType(mimeType) != nullptr
+        || (!m_ownType.isEmpty() && mimeType == m_ownType)
         || (m_offersFile && (mimeType == kUriListType || mimeType == kCopiedFilesType));
 }
 
@@ -129,7 +137,7 @@ QVariant PictureMimeData::retrieveData(const QString &mimeType, QMetaType type) 
 {
     if (!m_ownType.isEmpty() && mimeType == m_ownType)
         return m_bytes;
-    if (mimeType == kImageType)
+    if (m_offersImage && mimeType == kImageType)
         return picture();
     if (namedType(mimeType) != nullptr) {
         const QByteArray bytes = encoded(mimeType);

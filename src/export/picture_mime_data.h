@@ -8,8 +8,9 @@
 
 // Clipboard content that holds a picture as the bytes of its file and decodes
 // it only when a program asks for the picture (a paste), once. Offered as an
-// image (from which X11 derives its own list of image types) and, on every
-// platform, by name as image/png, image/jpeg and image/bmp. Each named type is
+// image (from which X11 derives its own list of image types; not on Wayland,
+// where Qt would answer every image type from it) and, on every platform, by
+// name as image/png, image/jpeg and image/bmp. Each named type is
 // made when first asked for: the file's own bytes when they already are of
 // that type, otherwise the decoded picture encoded once.
 //
@@ -39,6 +40,7 @@ private:
     QByteArray m_bytesType;  // image/... of m_bytes, empty when not one of the named types
     QString m_ownType;       // image/gif or image/webp for bytes of those types, else empty
     bool m_offersFile = false;
+    bool m_offersImage = true;  // as application/x-qt-image
     mutable QImage m_picture;
     mutable bool m_decoded = false;
     mutable QHash<QString, QByteArray> m_encoded;

@@ -16,6 +16,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from harness import App, Display, Image, TOOL_SECONDS, Window, _running_apps, make_bundle, run, wait_until
 
@@ -425,6 +426,32 @@ class WaylandTest(unittest.TestCase):
         clip = Image.from_bytes(data, "png")
         self.assertEqual((clip.width, clip.height), CANVAS_SIZE)
         self.assertLess(clip.mean_difference(picture), 2.0)
+        # The JPEG is the saved file itself, not a new encode of its picture.
+        with open(saved, "rb") as f:
+            self.assertEqual(self.weston.wl_paste("-t", "image/jpeg").stdout, f.read())
+
+    def test_ctrl_g_offers_the_gif_file_itself_on_the_clipboard(self):
+        app = self.launch(config_ini="[up]\r\nup=o\r\n")
+        x, y = app.main_box()
+        self.pick_first_body(x, y)
+        self.weston.click(x + CANVAS_OFFSET[0] + 390, y + CANVAS_OFFSET[1] + 390)
+        self.weston.key("ctrl+g")
+        saved = app.path("cache", "My picture", "1.gif")
+        # Written whole under its name, or not at all.
+        wait_until(lambda: os.path.exists(saved), message="1.gif")
+
+        def offered():
+            types = self.weston.wl_paste("--list-types").stdout.decode().split()
+            return types if "image/gif" in types else None
+        types = wait_until(offered, message="the clipboard to offer image/gif")
+        for target in ("text/uri-list", "x-special/gnome-copied-files"):
+            self.assertIn(target, types)
+        with open(saved, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"GIF89a"))
+        self.assertEqual(self.weston.wl_paste("-t", "image/gif").stdout, data, "the clipboard's GIF is the file")
+        address = "file://" + urllib.parse.quote(saved)
+        self.assertEqual(self.weston.wl_paste("-t", "text/uri-list").stdout.decode().split(), [address])
 
     def test_a_wayland_session_with_an_x_server_beside_it_runs_natively(self):
         # As in a desktop session: both WAYLAND_DISPLAY and DISPLAY (XWayland), no QT_QPA_PLATFORM.
