@@ -464,8 +464,14 @@ void PopupMenu::popupBeside(int entry, bool highlightFirst)
     const QPoint parentLeft = parent->mapToGlobal(QPoint(0, 0));
     QPoint at = parent->mapToGlobal(QPoint(parent->width() - Window::kSubmenuOverlap, row.top() - Window::kPadding));
     if (!WindowPlacement::programPlacesWindows()) {
-        // As for the menu itself the compositor keeps the submenu on the screen;
-        // it is placed against the menu's window.
+        // It is placed against the menu's window. Asked to, the compositor keeps it
+        // on the screen, but not every compositor does for a menu's submenu (Weston
+        // lets it run off the bottom). The menu itself is on the screen, so the
+        // submenu stays within the menu's height: beside its entry, or raised until
+        // its bottom is level with the menu's.
+        const int lowest = parentLeft.y() + parent->height() - m_window->height();
+        if (at.y() > lowest)
+            at.setY(qMax(parentLeft.y(), lowest));
         m_window->setProperty("_q_waylandPopupConstraintAdjustment", QVariant::fromValue(1u | 2u | 4u | 8u));
         m_window->winId();
         if (m_window->windowHandle() && parent->windowHandle())

@@ -94,6 +94,15 @@ def changed_box(before, after, top=0):
     return (left, rows[0], right - left + 1, rows[-1] - rows[0] + 1)
 
 
+def changed_box_in(before, after, left, right):
+    """changed_box of the columns [left, right) of two shots of one size, in the shots' coordinates, or None."""
+    left, right = max(0, left), min(before.width, right)
+    if right - left < 1:
+        return None
+    box = changed_box(before.crop(left, 0, right - left, before.height), after.crop(left, 0, right - left, after.height))
+    return None if box is None else (box[0] + left,) + box[1:]
+
+
 class Weston:
     """A Weston of the test's own: its X11 backend in an Xvfb, its socket in a private runtime folder."""
 
@@ -405,6 +414,64 @@ class WaylandTest(unittest.TestCase):
         self.assertGreaterEqual(my, 0)
         self.assertTrue(mx - 6 <= centre[0] <= mx + mw + 6 and my - 6 <= centre[1] <= my + mh + 6,
                         ((mx, my, mw, mh), centre))
+
+    def test_the_motion_submenu_opens_beside_the_layer_menu_and_sets_a_motion(self):
+        app = self.launch(config_ini="[up]\r\nup=o\r\n")
+        x, y = app.main_box()
+        canvas = (x + CANVAS_OFFSET[0], y + CANVAS_OFFSET[1]) + CANVAS_SIZE
+        self.pick_first_body(x, y)
+        # The notice card goes (a click on it and Delete), and a body is placed alone.
+        self.weston.click(canvas[0] + 60, canvas[1] + 60)
+        self.weston.key("Delete")
+        area = CANVAS_SIZE[0] * CANVAS_SIZE[1]
+        # White but for the two captions' words.
+        empty = wait_until(lambda: (lambda n: n if n > area * 0.95 else None)(
+            self.weston.screenshot().count(is_white, *canvas)), message="the canvas without the card")
+        self.weston.click(x + FIRST_BODY_PICTURE[0], y + FIRST_BODY_PICTURE[1])
+        wait_until(lambda: self.weston.screenshot().count(is_white, *canvas) < empty - 2000,
+                   message="the body on the canvas")
+        # A click on the body selects it: the motion is the selection's.
+        at = (canvas[0] + 200, canvas[1] + 200)
+        self.weston.click(*at)
+        mx, my, mw, mh = self.menu_box(at, top=at[1] - 10)
+        before = self.settled_screenshot()
+        self.weston.click(*at, button=3)
+        wait_until(lambda: changed_box(before, self.weston.screenshot(), at[1] - 10), message="the layer menu")
+        with_menu = self.settled_screenshot()
+        # Up from the top reaches the last entry, 动作; Right opens its submenu.
+        self.weston.key("Up")
+        self.weston.key("Right")
+
+        def submenu():
+            shot = self.weston.screenshot()
+            right = changed_box_in(with_menu, shot, mx + mw + 2, OUTPUT_W)
+            return right or changed_box_in(with_menu, shot, 0, mx - 2)
+        sx, sy, sw, sh = wait_until(submenu, message="the 动作 submenu beside the layer menu")
+        # Beside the menu, level with its lower part, whole on the output; 11 entries.
+        self.assertTrue(abs(sx - (mx + mw)) <= 12 or abs(sx + sw - mx) <= 12, ((sx, sy, sw, sh), (mx, my, mw, mh)))
+        self.assertGreater(sy + sh, my + mh // 2)
+        self.assertTrue(0 <= sx and sx + sw <= OUTPUT_W and 0 <= sy and sy + sh <= OUTPUT_H, (sx, sy, sw, sh))
+        self.assertGreaterEqual(sh, 150)
+
+        # 不动 is marked first; two steps down is 旋转.
+        self.weston.key("Down")
+        self.weston.key("Down")
+        self.weston.key("Return")
+        canvas_right = x + CANVAS_OFFSET[0] + CANVAS_SIZE[0]
+        beside = (canvas_right + 2, my, max(1, mx + mw - canvas_right - 2), mh)
+
+        def closed():
+            shot = self.weston.screenshot()
+            return (shot.crop(sx, sy, sw, sh).data == before.crop(sx, sy, sw, sh).data
+                    and shot.crop(*beside).data == before.crop(*beside).data)
+        wait_until(closed, message="both menus to close")
+        # The body turns: the canvas never settles.
+        shots = [self.weston.screenshot().crop(*canvas).data]
+
+        def turning():
+            shots.append(self.weston.screenshot().crop(*canvas).data)
+            return shots[-1] != shots[-2]
+        wait_until(turning, message="the canvas to move")
 
     def test_ctrl_s_saves_the_picture_and_the_clipboard_offers_it_as_png(self):
         app = self.launch(config_ini="[up]\r\nup=o\r\n")
