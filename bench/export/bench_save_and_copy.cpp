@@ -11,23 +11,23 @@
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
 #include "kit/font_substitutions.h"
+#include "bench_timing.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
+
+using BenchTiming::Figures;
+using BenchTiming::measure;
 
 // Shaded shapes, outlines and two captions: content with the edges and
 // gradients a real sticker has, so the encoder does representative work.
@@ -66,25 +66,6 @@ void fill(CompositionModel &model)
     caption.colour = QColor(220, 30, 30);
     caption.top = 355;
     model.addItem(caption);
-}
-
-struct Figures
-{
-    double median = 0;
-    double worst = 0;
-};
-
-Figures measure(int rounds, const std::function<void()> &step)
-{
-    std::vector<double> times;
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        step();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
 }
 
 void report(const char *what, const Figures &figures)

@@ -11,6 +11,7 @@
 #include "material/material_library.h"
 #include "material/pickers.h"
 #include "runtime/file_listing.h"
+#include "bench_timing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,11 +28,13 @@
 #include <cstdio>
 #include <memory>
 
-#include <ctime>
 
 #include <unistd.h>
 
 namespace {
+
+using BenchTiming::median;
+using BenchTiming::threadCpuMs;
 
 constexpr int kPool = 48;
 
@@ -84,20 +87,6 @@ double rssMiB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
-}
-
-// CPU time of the calling thread so far, in ms.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 void verdict(const char *what, double figure, const char *unit, double target)
