@@ -473,15 +473,21 @@ class WaylandTest(unittest.TestCase):
             return shots[-1] != shots[-2]
         wait_until(turning, message="the canvas to move")
 
-    def test_ctrl_s_saves_the_picture_and_the_clipboard_offers_it_as_png(self):
+    def saved_by_key(self, key, name):
+        """A body picked, then the user's key on the canvas: the path of the picture it saved."""
         app = self.launch(config_ini="[up]\r\nup=o\r\n")
         x, y = app.main_box()
         self.pick_first_body(x, y)
-        # A click on the canvas gives it the keyboard; then the user's Ctrl+S.
+        # A click on the canvas gives it the keyboard.
         self.weston.click(x + CANVAS_OFFSET[0] + 390, y + CANVAS_OFFSET[1] + 390)
-        self.weston.key("ctrl+s")
-        saved = app.path("cache", "My picture", "1.jpg")
-        wait_until(lambda: os.path.exists(saved), message="1.jpg")
+        self.weston.key(key)
+        saved = app.path("cache", "My picture", name)
+        # Written whole under its name, or not at all.
+        wait_until(lambda: os.path.exists(saved), message=name)
+        return saved
+
+    def test_ctrl_s_saves_the_picture_and_the_clipboard_offers_it_as_png(self):
+        saved = self.saved_by_key("ctrl+s", "1.jpg")
         picture = Image.from_file(saved)
         self.assertEqual((picture.width, picture.height), CANVAS_SIZE)
 
@@ -498,14 +504,7 @@ class WaylandTest(unittest.TestCase):
             self.assertEqual(self.weston.wl_paste("-t", "image/jpeg").stdout, f.read())
 
     def test_ctrl_g_offers_the_gif_file_itself_on_the_clipboard(self):
-        app = self.launch(config_ini="[up]\r\nup=o\r\n")
-        x, y = app.main_box()
-        self.pick_first_body(x, y)
-        self.weston.click(x + CANVAS_OFFSET[0] + 390, y + CANVAS_OFFSET[1] + 390)
-        self.weston.key("ctrl+g")
-        saved = app.path("cache", "My picture", "1.gif")
-        # Written whole under its name, or not at all.
-        wait_until(lambda: os.path.exists(saved), message="1.gif")
+        saved = self.saved_by_key("ctrl+g", "1.gif")
 
         def offered():
             types = self.weston.wl_paste("--list-types").stdout.decode().split()
