@@ -9,8 +9,8 @@
 #include "export/animation_frames.h"
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
-#include "support/test_pictures.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +26,7 @@
 
 namespace {
 
+using TestFiles::coalesced;
 using TestFiles::readFile;
 using TestFiles::Run;
 using TestFiles::run;
@@ -68,24 +69,6 @@ Composition withMotions(const QList<Composition::Motion> &motions)
         ++id;
     }
     return composition;
-}
-
-// The frames as ImageMagick composes them, as straight ARGB.
-QList<QImage> coalesced(const QString &file, const QString &folder)
-{
-    const QString pattern = QDir(folder).filePath(QStringLiteral("frame-%03d.png"));
-    if (run(QStringLiteral("convert"), {file, QStringLiteral("-coalesce"), QStringLiteral("PNG32:") + pattern}).exitCode
-        != 0)
-        return {};
-    QList<QImage> frames;
-    for (int i = 0;; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(i, 3, 10, QLatin1Char('0')));
-        if (!QFile::exists(path))
-            break;
-        frames.append(QImage(path).convertToFormat(QImage::Format_ARGB32));
-        QFile::remove(path);
-    }
-    return frames;
 }
 
 // The mean difference of the colour channels of two pictures of one size, both on white.
@@ -172,8 +155,8 @@ private Q_SLOTS:
         // One loop holds both: the slower period, 2 s.
         QTest::newRow("spin fast, sway slow, transparent")
             << QList<Composition::Motion>{{Kind::Spin, 500}, {Kind::Sway, 2000}} << int(Ground::Transparent) << 50;
-        QTest::newRow("shake and breathe") << QList<Composition::Motion>{{Kind::Shake, 1000}, {Kind::Breathe, 500}}
-                                           << int(Ground::Own) << 25;
+        QTest::newRow("shake and breathe")
+            << QList<Composition::Motion>{{Kind::Shake, 1000}, {Kind::Breathe, 500}} << int(Ground::Own) << 25;
     }
 
     void gifPlaysOneLoopAt25FramesASecond()
@@ -205,8 +188,9 @@ private Q_SLOTS:
         const QList<QImage> shown = coalesced(path, folder.path());
         QCOMPARE(shown.size(), frames);
         const QRect cut = side == Ground::Transparent
-            ? contentOfAllFrames(composition, frames).adjusted(-TransparentSticker::kMargin, -TransparentSticker::kMargin,
-                                                               TransparentSticker::kMargin, TransparentSticker::kMargin)
+            ? contentOfAllFrames(composition, frames)
+                  .adjusted(-TransparentSticker::kMargin, -TransparentSticker::kMargin, TransparentSticker::kMargin,
+                            TransparentSticker::kMargin)
             : QRect();
         for (int i = 0; i < frames; ++i) {
             QImage expected = moment(composition, side, qint64(i) * 40);
@@ -298,7 +282,8 @@ private Q_SLOTS:
         sticker.setToastCallback([&](int timeout, const QString &, const QString &, const QString &message) {
             toasts.append({timeout, message});
             const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-            clipboardAtToast = data != nullptr && !data->urls().isEmpty() ? data->urls().first().toLocalFile() : QString();
+            clipboardAtToast =
+                data != nullptr && !data->urls().isEmpty() ? data->urls().first().toLocalFile() : QString();
         });
         const QString folder = sticker.pictureFolder();
         QVERIFY(QDir().mkpath(folder));
@@ -326,7 +311,8 @@ private Q_SLOTS:
         const QString expected = QDir(folder).filePath(QStringLiteral("2.gif"));
         QCOMPARE(*written, expected);
         const QByteArray bytes = readFile(expected);
-        QCOMPARE(bytes, AnimationFrames::encode(model.composition(), static_cast<Ground>(ground), Encoder::Format::Gif));
+        QCOMPARE(bytes,
+                 AnimationFrames::encode(model.composition(), static_cast<Ground>(ground), Encoder::Format::Gif));
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().timeout, AnimatedSticker::kSavedToastMs);
         QCOMPARE(toasts.first().message, QStringLiteral("亲~ 动图已经保存好啦~"));

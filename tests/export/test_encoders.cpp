@@ -18,6 +18,7 @@
 
 namespace {
 
+using TestFiles::coalesced;
 using TestFiles::readFile;
 using TestFiles::Run;
 using TestFiles::run;
@@ -31,24 +32,6 @@ QImage squareAt(QSize size, QRect square, QColor colour, QColor ground)
     QPainter painter(&image);
     painter.fillRect(square, colour);
     return image;
-}
-
-// The frames as ImageMagick composes them, as straight ARGB.
-QList<QImage> coalesced(const QString &file, const QString &folder)
-{
-    const QString pattern = QDir(folder).filePath(QStringLiteral("frame-%03d.png"));
-    if (run(QStringLiteral("convert"), {file, QStringLiteral("-coalesce"), QStringLiteral("PNG32:") + pattern}).exitCode
-        != 0)
-        return {};
-    QList<QImage> frames;
-    for (int i = 0;; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(i, 3, 10, QLatin1Char('0')));
-        if (!QFile::exists(path))
-            break;
-        frames.append(QImage(path).convertToFormat(QImage::Format_ARGB32));
-        QFile::remove(path);
-    }
-    return frames;
 }
 
 // The largest difference of a colour channel between two pictures where both are

@@ -6,14 +6,18 @@
 #include "export/encoder.h"
 #include "runtime/animated_picture.h"
 #include "runtime/png_writer.h"
+#include "support/test_animations.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 namespace {
+
+using TestAnimations::be32;
+using TestAnimations::chunkBodies;
+using TestAnimations::pngChunk;
 
 using Probes = QList<QList<QRgb>>;  // per frame, the colours at kProbePoints
 const QList<QPoint> kProbePoints = {QPoint(1, 1), QPoint(5, 5), QPoint(12, 4)};
@@ -22,14 +26,7 @@ QByteArray imageMagickGif(const QStringList &arguments)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("made.gif"));
-    QProcess convert;
-    convert.start(QStringLiteral("convert"), QStringList(arguments) << path);
-    if (!convert.waitForFinished(60000) || convert.exitCode() != 0)
-        qFatal("convert failed: %s", convert.readAllStandardError().constData());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no GIF made");
-    return file.readAll();
+    return TestAnimations::run(QStringLiteral("convert"), QStringList(arguments) << path, path);
 }
 
 // The GIF of four flat 20 x 10 frames with delays of 5, 0, 1 and 2 hundredths,
@@ -43,47 +40,11 @@ QByteArray fourFrameGif()
                            QStringLiteral("xc:white"), QStringLiteral("-loop"), QStringLiteral("2")});
 }
 
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<uchar>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
 QByteArray be16(quint16 value)
 {
     QByteArray bytes(2, '\0');
     qToBigEndian(value, bytes.data());
     return bytes;
-}
-
-QByteArray chunk(const QByteArray &type, const QByteArray &body)
-{
-    return be32(static_cast<quint32>(body.size())) + type + body + be32(crc32Of(type + body));
-}
-
-// The bodies of a PNG's chunks of one type.
-QList<QByteArray> chunkBodies(const QByteArray &png, const QByteArray &type)
-{
-    QList<QByteArray> bodies;
-    for (qsizetype pos = 8; pos + 12 <= png.size();) {
-        const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(png.constData() + pos));
-        if (png.mid(pos + 4, 4) == type)
-            bodies.append(png.mid(pos + 8, length));
-        pos += length + 12;
-    }
-    return bodies;
 }
 
 struct ApngPart
@@ -115,8 +76,8 @@ QByteArray threeFrameApng(bool breakSecond = false)
         {flat(QSize(2, 2), Qt::green), QPoint(0, 0), 3, 0, 0, 1},
     };
     const QByteArray first = PngWriter::encode(parts.first().image);
-    QByteArray apng = first.left(8) + chunk("IHDR", chunkBodies(first, "IHDR").first());
-    apng += chunk("acTL", be32(static_cast<quint32>(parts.size())) + be32(3));
+    QByteArray apng = first.left(8) + pngChunk("IHDR", chunkBodies(first, "IHDR").first());
+    apng += pngChunk("acTL", be32(static_cast<quint32>(parts.size())) + be32(3));
     quint32 sequence = 0;
     for (int i = 0; i < parts.size(); ++i) {
         const ApngPart &part = parts.at(i);
@@ -125,14 +86,14 @@ QByteArray threeFrameApng(bool breakSecond = false)
             + be32(static_cast<quint32>(part.at.y())) + be16(part.delayNumerator) + be16(part.delayDenominator);
         control.append(part.dispose);
         control.append(part.blend);
-        apng += chunk("fcTL", control);
+        apng += pngChunk("fcTL", control);
         for (QByteArray data : chunkBodies(PngWriter::encode(part.image), "IDAT")) {
             if (i == 1 && breakSecond)
                 data[data.size() / 2] = static_cast<char>(data.at(data.size() / 2) ^ 0x5A);
-            apng += i == 0 ? chunk("IDAT", data) : chunk("fdAT", be32(sequence++) + data);
+            apng += i == 0 ? pngChunk("IDAT", data) : pngChunk("fdAT", be32(sequence++) + data);
         }
     }
-    return apng + chunk("IEND", QByteArray());
+    return apng + pngChunk("IEND", QByteArray());
 }
 
 QByteArray threeFrameWebp()
@@ -293,7 +254,7 @@ private Q_SLOTS:
         QByteArray huge = gifWithScreen(10, 10);
         huge.append(QByteArray(AnimatedPicture::kMaxBytes, '\0'));
         QTest::newRow("over 64 MB") << huge << int(AnimatedPicture::Problem::TooManyBytes);
-        QTest::newRow("APNG without any frame data") << threeFrameApng().left(33 + 20) + chunk("IEND", QByteArray())
+        QTest::newRow("APNG without any frame data") << threeFrameApng().left(33 + 20) + pngChunk("IEND", QByteArray())
                                                      << int(AnimatedPicture::Problem::Unreadable);
     }
 

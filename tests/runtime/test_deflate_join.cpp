@@ -7,12 +7,12 @@
 // refused and left as they were.
 
 #include "runtime/deflate_join.h"
+#include "support/test_inflate.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <iterator>
@@ -35,23 +35,7 @@ Bytes deflated(const Bytes &input, int level)
 // What a raw deflate stream inflates to; nothing when it is broken or bytes follow its end.
 std::optional<Bytes> inflated(const Bytes &stream)
 {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return std::nullopt;
-    Bytes out;
-    Bytes buffer(1 << 16);
-    z.next_in = const_cast<Bytef *>(stream.data());
-    z.avail_in = static_cast<uInt>(stream.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        z.next_out = buffer.data();
-        z.avail_out = static_cast<uInt>(buffer.size());
-        result = inflate(&z, Z_NO_FLUSH);
-        out.insert(out.end(), buffer.begin(), buffer.end() - z.avail_out);
-    }
-    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole ? std::optional<Bytes>(out) : std::nullopt;
+    return TestInflate::inflateWhole(stream.data(), stream.size(), -MAX_WBITS);
 }
 
 Bytes noise(size_t size, quint32 seed)

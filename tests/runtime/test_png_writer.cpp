@@ -6,15 +6,12 @@
 // checks that a large picture's parts were joined into one whole stream.
 
 #include "runtime/png_writer.h"
+#include "support/test_animations.h"
+#include "support/test_inflate.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QtEndian>
-
-#include <zlib.h>
-
-#include <optional>
 
 namespace {
 
@@ -66,43 +63,18 @@ QImage mixed(int width, int height, quint32 seed)
 QByteArray imageData(const QByteArray &png)
 {
     QByteArray data;
-    for (qsizetype at = 8; at + 12 <= png.size();) {
-        const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(png.constData() + at));
-        if (png.mid(at + 4, 4) == "IDAT")
-            data += png.mid(at + 8, length);
-        at += 12 + length;
-    }
+    for (const QByteArray &body : TestAnimations::chunkBodies(png, "IDAT"))
+        data += body;
     return data;
-}
-
-// The bytes a zlib stream inflates to; nothing when it is broken, its check value
-// is wrong or anything follows its end.
-std::optional<QByteArray> inflateWhole(const QByteArray &stream)
-{
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return std::nullopt;
-    QByteArray out;
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
-    z.avail_in = static_cast<uInt>(stream.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(buffer.data());
-        z.avail_out = static_cast<uInt>(buffer.size());
-        result = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer.constData(), buffer.size() - static_cast<qsizetype>(z.avail_out));
-    }
-    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole ? std::optional<QByteArray>(out) : std::nullopt;
 }
 
 void verifyComesBack(const QImage &picture, const QByteArray &png, int bpp)
 {
-    const std::optional<QByteArray> rows = inflateWhole(imageData(png));
+    const QByteArray stream = imageData(png);
+    const auto rows = TestInflate::inflateWhole(reinterpret_cast<const uchar *>(stream.constData()),
+                                                static_cast<size_t>(stream.size()), MAX_WBITS);
     QVERIFY2(rows.has_value(), "the image data is not one whole zlib stream");
-    QCOMPARE(rows->size(), qsizetype(picture.height()) * (qsizetype(picture.width()) * bpp + 1));
+    QCOMPARE(rows->size(), size_t(picture.height()) * (size_t(picture.width()) * size_t(bpp) + 1));
     QImage back;
     QVERIFY(back.loadFromData(png, "PNG"));
     QCOMPARE(back.size(), picture.size());

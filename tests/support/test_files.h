@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -39,6 +42,25 @@ inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The frames of an animation file as ImageMagick composes them, as straight ARGB,
+// written to and taken back from `folder`; none when convert fails.
+inline QList<QImage> coalesced(const QString &file, const QString &folder)
+{
+    const QString pattern = QDir(folder).filePath(QStringLiteral("frame-%03d.png"));
+    if (run(QStringLiteral("convert"), {file, QStringLiteral("-coalesce"), QStringLiteral("PNG32:") + pattern}).exitCode
+        != 0)
+        return {};
+    QList<QImage> frames;
+    for (int i = 0;; ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        if (!QFile::exists(path))
+            break;
+        frames.append(QImage(path).convertToFormat(QImage::Format_ARGB32));
+        QFile::remove(path);
+    }
+    return frames;
 }
 
 }  // namespace TestFiles
