@@ -8,12 +8,11 @@
 #include "canvas/canvas_view.h"
 #include "document/composition_model.h"
 #include "bench_timing.h"
+#include "sticker_fixture.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QWindow>
 
@@ -25,29 +24,6 @@ namespace {
 
 using BenchTiming::Figures;
 using BenchTiming::measure;
-
-// A 240 x 240 sticker-like picture: a shaded disc with an outline on a
-// transparent ground, so that blending and hit tests see real alpha.
-QByteArray materialPicture(int seed)
-{
-    QImage image(240, 240, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = QColor::fromHsv((seed * 37) % 360, 160, 240);
-    QRadialGradient shade(QPointF(100, 90), 120);
-    shade.setColorAt(0, colour.lighter(130));
-    shade.setColorAt(1, colour.darker(120));
-    painter.setBrush(shade);
-    painter.setPen(QPen(QColor(40, 30, 30), 8));
-    painter.drawEllipse(QRectF(20, 30 + seed % 20, 200, 180 - seed % 20));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 void report(const char *what, const Figures &figures, const char *unit = "ms")
 {
@@ -68,9 +44,9 @@ int main(int argc, char *argv[])
     QList<QByteArray> bodyPictures;
     QList<QByteArray> facePictures;
     for (int i = 0; i < 20; ++i)
-        bodyPictures << materialPicture(i);
+        bodyPictures << StickerFixture::pngOf(StickerFixture::disc(i));
     for (int i = 0; i < 20; ++i)
-        facePictures << materialPicture(100 + i);
+        facePictures << StickerFixture::pngOf(StickerFixture::disc(100 + i));
     canvas.bodyPick(bodyPictures.at(0)); // the notice card
     scene.removeItem(11);
     QRandomGenerator random(7);

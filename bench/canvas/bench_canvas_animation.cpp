@@ -12,12 +12,11 @@
 #include "document/renderer.h"
 #include "export/encoder.h"
 #include "bench_timing.h"
+#include "sticker_fixture.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QWindow>
 
@@ -30,40 +29,12 @@ namespace {
 using BenchTiming::Figures;
 using BenchTiming::measure;
 
-// A 240 x 240 sticker-like picture: a shaded disc with an outline on a
-// transparent ground, so that blending sees real alpha.
-QImage materialImage(int seed)
-{
-    QImage image(240, 240, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = QColor::fromHsv((seed * 37) % 360, 160, 240);
-    QRadialGradient shade(QPointF(100, 90), 120);
-    shade.setColorAt(0, colour.lighter(130));
-    shade.setColorAt(1, colour.darker(120));
-    painter.setBrush(shade);
-    painter.setPen(QPen(QColor(40, 30, 30), 8));
-    painter.drawEllipse(QRectF(20, 30 + seed % 20, 200, 180 - seed % 20));
-    painter.end();
-    return image;
-}
-
-QByteArray png(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Eight frames of 100 ms: the disc of `seed` turning colour.
 QByteArray animatedGif(int seed)
 {
     QList<AnimationFrame> frames;
     for (int i = 0; i < 8; ++i)
-        frames.append({materialImage(seed + i * 5), 100});
+        frames.append({StickerFixture::disc(seed + i * 5), 100});
     return Encoder::encode(Encoder::Format::Gif, frames);
 }
 
@@ -86,7 +57,7 @@ int main(int argc, char *argv[])
     qint64 now = 0;
     playback.setClock([&now] { return now; });
 
-    canvas.bodyPick(png(materialImage(0)));  // the notice card
+    canvas.bodyPick(StickerFixture::pngOf(StickerFixture::disc(0)));  // the notice card
     scene.removeItem(11);
     QRandomGenerator random(7);
     using Kind = Composition::Motion::Kind;
@@ -97,7 +68,7 @@ int main(int argc, char *argv[])
         // Every fourth picture moves; three of the moving ones are animated GIFs.
         const bool moving = i % 4 == 3;
         const bool gif = moving && i % 12 == 3 && i < 36;
-        const QByteArray bytes = gif ? animatedGif(i) : png(materialImage(i));
+        const QByteArray bytes = gif ? animatedGif(i) : StickerFixture::pngOf(StickerFixture::disc(i));
         if (i % 2 == 0)
             canvas.bodyPick(bytes);
         else
