@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -152,6 +154,29 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
+// Ends the process when it holds more than the limit resident, however the
+// memory was taken (the count above sees only malloc, and a sanitizer's own
+// limit is watched by a thread that a forked child does not have). A safety
+// net for the machine, not the check: it looks every 100 ms.
+void watchResidentMemory()
+{
+    std::thread([] {
+        const long page = sysconf(_SC_PAGESIZE);
+        for (;;) {
+            long pages = 0;
+            long resident = 0;
+            std::ifstream("/proc/self/statm") >> pages >> resident;
+            if (resident / 1024 * page > kRssLimitKb) {
+                std::fprintf(stderr, "holding %ld MB resident, over the 2 GB limit of the fuzz targets\n",
+                             resident / 1024 * page / 1024);
+                std::fflush(stderr);
+                std::abort();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }).detach();
+}
+
 std::vector<std::filesystem::path> inputsOf(const std::filesystem::path &path)
 {
     std::vector<std::filesystem::path> inputs;
@@ -171,6 +196,7 @@ std::vector<std::filesystem::path> inputsOf(const std::filesystem::path &path)
 // before it runs. Returns only when all passed.
 int replayFrom(const std::vector<std::filesystem::path> &inputs, size_t from, int progress, int *argc, char ***argv)
 {
+    watchResidentMemory();
     LLVMFuzzerInitialize(argc, argv);
     for (size_t index = from; index < inputs.size(); ++index) {
         const std::filesystem::path &input = inputs[index];
