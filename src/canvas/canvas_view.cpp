@@ -4,6 +4,7 @@
 #include "canvas/canvas_handles.h"
 #include "canvas/canvas_ids.h"
 #include "document/composition_model.h"
+#include "document/picture_frames.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -61,6 +62,9 @@ void CanvasView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const qint64 time = m_playback.timeMs();
+    // A paint late for its moment, or far off the frame decoded last, shows
+    // the frame at hand; the next frames bring the animated pictures up to time.
+    const PictureFrames::NoWaiting noWaiting;
     const auto paintPart = [&](const QRect &part) {
         painter.fillRect(part, Qt::white);
         if (m_handles.shown())

@@ -8,12 +8,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -24,15 +24,10 @@ const QString kNotMadeMessage = QStringLiteral("保存失败了：输出像素�
 const QString kNotEncodedMessage = QStringLiteral("保存失败了：动图没能做出来，请把输出像素大小改小一点再试");
 const QString kSuffix = QStringLiteral(".gif");
 
-// How long the drawing holds the interface at a time.
-constexpr qint64 kSliceMs = 15;
-// How soon the drawing looks again when the encoder has enough frames waiting.
-constexpr int kWaitForEncoderMs = 5;
-
 }  // namespace
 
-// One animation in the making: frames drawn on the interface thread between
-// events, encoded on a worker thread in order.
+// One animation in the making: frames drawn on one thread and encoded in
+// order on another, the interface thread only told the outcome.
 class AnimatedSticker::Job
 {
 public:
@@ -49,6 +44,8 @@ public:
             m_cancelled = true;
         }
         m_changed.notify_all();
+        if (m_drawer.joinable())
+            m_drawer.join();
         if (m_worker.joinable())
             m_worker.join();
     }
@@ -58,26 +55,36 @@ public:
 
     bool isValid() const { return m_frames.isValid(); }
 
-    void start()
+    // False when the threads could not be had: the job then never finishes.
+    bool start()
     {
-        m_worker = std::thread([this] { encode(); });
-        QTimer::singleShot(0, &m_context, [this] { draw(); });
+        try {
+            m_worker = std::thread([this] { encode(); });
+            m_drawer = std::thread([this] { draw(); });
+        } catch (const std::system_error &) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_cancelled = true;
+            }
+            m_changed.notify_all();
+            if (m_worker.joinable())
+                m_worker.join();
+            return false;
+        }
+        return true;
     }
 
 private:
+    // The drawing thread: m_frames is its own from here on.
     void draw()
     {
-        QElapsedTimer slice;
-        slice.start();
         while (!m_frames.atEnd()) {
             {
-                const std::lock_guard lock(m_mutex);
-                if (m_broken)
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(
+                    lock, [this] { return m_cancelled || m_broken || m_waiting.size() < size_t(kMaxWaitingFrames); });
+                if (m_cancelled || m_broken)
                     break;
-                if (m_waiting.size() >= size_t(kMaxWaitingFrames)) {
-                    QTimer::singleShot(kWaitForEncoderMs, &m_context, [this] { draw(); });
-                    return;
-                }
             }
             AnimationFrame frame = m_frames.next();
             if (!frame.image.isNull()) {
@@ -87,20 +94,17 @@ private:
                 }
                 m_changed.notify_all();
             }
-            if (slice.elapsed() >= kSliceMs && !m_frames.atEnd()) {
-                QTimer::singleShot(0, &m_context, [this] { draw(); });
-                return;
-            }
         }
+        const bool failed = m_frames.failed();
         {
             const std::lock_guard lock(m_mutex);
             m_allDrawn = true;
-            m_broken = m_broken || m_frames.failed();
+            m_broken = m_broken || failed;
         }
         m_changed.notify_all();
     }
 
-    // The worker thread.
+    // The encoding thread.
     void encode()
     {
         const std::unique_ptr<Encoder> encoder = Encoder::create(Encoder::Format::Gif, 0);
@@ -119,10 +123,15 @@ private:
                 frame = std::move(m_waiting.front());
                 m_waiting.pop_front();
             }
+            // The drawing may go on: there is room for another frame.
+            m_changed.notify_all();
             if (ok && !encoder->addFrame(frame.image, frame.delayMs)) {
                 ok = false;
-                const std::lock_guard lock(m_mutex);
-                m_broken = true;  // the drawing stops
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_broken = true;  // the drawing stops
+                }
+                m_changed.notify_all();
             }
         }
         const QByteArray bytes = ok ? encoder->finish() : QByteArray();
@@ -133,6 +142,7 @@ private:
     AnimationFrames m_frames;
     std::function<void(const QByteArray &)> m_done;
     QObject m_context;  // the interface thread's calls, dropped with the job
+    std::thread m_drawer;
     std::thread m_worker;
 
     std::mutex m_mutex;
@@ -185,9 +195,14 @@ void AnimatedSticker::saveAndCopy(Ground ground, std::function<void(const QStrin
             finished(QString());
         return;
     }
+    if (!job->start()) {
+        toast(kFailureToastMs, kNotEncodedMessage);
+        if (finished)
+            finished(QString());
+        return;
+    }
     m_finished = std::move(finished);
     m_job = std::move(job);
-    m_job->start();
 }
 
 void AnimatedSticker::complete(const QByteArray &gif)

@@ -17,9 +17,10 @@ class CompositionModel;
 // image/gif, and the file itself for file managers and chat programs); a
 // toast tells the outcome, after everything else is done.
 //
-// The frames are drawn on this thread a few at a time between events and
-// encoded on a worker thread as they come, so the interface keeps answering
-// while a long loop is made. One animation is made at a time.
+// The frames are drawn on a thread of their own, from a copy of the
+// composition and frames decoded apart from the canvas's playback, and encoded
+// on another thread as they come: the interface never waits on the making of
+// a frame, and the canvas plays on meanwhile. One animation is made at a time.
 class AnimatedSticker
 {
 public:

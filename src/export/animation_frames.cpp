@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/animation_frames.h"
 
+#include "document/picture_frames.h"
 #include "document/renderer.h"
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
@@ -15,6 +16,11 @@ AnimationFrames::AnimationFrames(const Composition &composition, Ground ground)
     , m_loopMs(loopMs(composition))
     , m_count(frameCountOf(m_loopMs))
 {
+    // The animated pictures' frames are asked for in order here, while the
+    // canvas may be playing the same pictures at its own moments: each has
+    // its own decoders, so neither rewinds the other's.
+    if (m_composition.frames)
+        m_composition.frames = m_composition.frames->separateStore();
     QSize frameSize;
     const Composition::OutputSize &output = composition.outputSize;
     if (ground == Ground::Own) {
@@ -93,6 +99,11 @@ AnimationFrame AnimationFrames::next()
         m_failed = true;
         return {};
     }
+}
+
+qint64 AnimationFrames::framesDecoded() const
+{
+    return m_composition.frames ? m_composition.frames->framesDecoded() : 0;
 }
 
 QByteArray AnimationFrames::encode(const Composition &composition, Ground ground, Encoder::Format format)

@@ -21,6 +21,10 @@
 // transparent sticker does; with both size boxes empty the cut goes around the
 // content of all frames together, so that nothing that moves leaves the
 // picture: every frame is measured first, then drawn again and cut alike.
+//
+// The animated pictures' frames come from a store of this object's own (see
+// PictureFrames::separateStore), decoded as the frames are made, so an
+// instance belongs to one thread at a time.
 class AnimationFrames
 {
 public:
@@ -46,6 +50,9 @@ public:
     // known yet it measures a frame and gives a null image; afterwards it gives
     // the frames in order.
     AnimationFrame next();
+
+    // The animated pictures' frames decoded for this animation so far.
+    qint64 framesDecoded() const;
 
     // One loop in milliseconds, 0 when nothing moves.
     static qint64 loopMs(const Composition &composition);

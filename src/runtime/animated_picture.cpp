@@ -595,6 +595,7 @@ QImage AnimatedPicture::frame(int index)
         restart();
     try {
         while (m_nextIndex <= index) {
+            m_framesDecoded += m_broken ? 0 : 1;
             QImage image = m_broken ? QImage() : m_decoder->next();
             if (image.isNull() || image.size() != m_size) {
                 // Broken data: the decoder cannot go on from here.

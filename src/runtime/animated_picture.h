@@ -71,6 +71,9 @@ public:
     qint64 budgetBytes() const { return m_budget; }
     // The bytes of the decoded frames held now.
     qint64 heldBytes() const { return m_heldBytes; }
+    // The frames the decoder has given so far, those it gave again after a
+    // start over included.
+    qint64 framesDecoded() const { return m_framesDecoded; }
 
     class Decoder;  // one format's frames in order
 
@@ -92,4 +95,5 @@ private:
     int m_nextIndex = 0;  // the frame the decoder gives next
     QImage m_last;        // the frame before m_nextIndex
     bool m_broken = false;
+    qint64 m_framesDecoded = 0;
 };

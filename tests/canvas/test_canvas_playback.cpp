@@ -313,6 +313,38 @@ private Q_SLOTS:
         QCOMPARE(shotAt(3000), rest);
     }
 
+    // A paint far ahead of the frames decoded (a canvas shown again after a
+    // while, a paint late) shows the frame at hand at once, and the frame of
+    // its moment once decoded apart: the canvas never waits while a GIF is
+    // decoded up to it. On time, the next frame shows at once.
+    void aPaintFarAheadShowsTheFrameAtHand()
+    {
+        CompositionModel model;
+        CanvasHandles handles(filledPng(25, 25, Qt::darkCyan), QFont());
+        CanvasView view(model, handles);
+        view.resize(397, 397);
+        qint64 time = 0;
+        view.playback().setClock([&time] { return time; });
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta, Qt::cyan};
+        QList<AnimationFrame> frames;
+        for (const QColor &colour : colours)
+            frames.append({filled(120, 80, colour), 200});
+        Composition::Item item = picture(filled(120, 80, Qt::red), 130, 150);
+        item.bytes = Encoder::encode(Encoder::Format::Gif, frames);
+        model.addItem(item);
+        QVERIFY(view.playback().playing());
+        const auto shotAt = [&](qint64 moment) {
+            time = moment;
+            view.playback().advance();
+            return view.grab().toImage().pixelColor(190, 190);
+        };
+        QCOMPARE(shotAt(0), QColor(Qt::red));
+        QCOMPARE(shotAt(250), QColor(Qt::green));  // frame 1, the decoder's next
+        // Frame 5, the last: four frames ahead.
+        QCOMPARE(shotAt(1050), QColor(Qt::green));
+        QTRY_COMPARE_WITH_TIMEOUT(shotAt(1050), QColor(Qt::cyan), 30000);
+    }
+
 private:
     CanvasPlayback &playback() { return m_canvas->view()->playback(); }
 

@@ -161,6 +161,8 @@ private Q_SLOTS:
     void framesFollowZoomTurnAndFlip();
     void aLongGifStaysWithinTheBudgetAndIsShared();
     void framesOfRemovedPicturesAreLetGo();
+    void aSeparateStoreDecodesApartWithinOneBudget();
+    void framesShownWithoutWaitingComeFromTheStoresThread();
     void loopLength_data();
     void loopLength();
 };
@@ -485,6 +487,87 @@ void TestAnimation::framesOfRemovedPicturesAreLetGo()
     QVERIFY(near(Renderer::render(earlier, earlier.canvasSize, Qt::white, 60).pixel(probe), qRgb(0, 255, 0)));
     QVERIFY(near(Renderer::render(earlier, earlier.canvasSize, Qt::white, 200).pixel(probe), qRgb(0, 0, 255)));
     QCOMPARE(earlier.frames->heldBytes(), 2 * frameBytes);
+}
+
+// `count` frames of 40 ms, 32 x 32, each flat in a colour of its own.
+static QList<AnimationFrame> colourFrames(int count)
+{
+    QList<AnimationFrame> frames;
+    for (int i = 0; i < count; ++i)
+        frames.append({flat(QSize(32, 32), qRgb((i * 37) % 256, (i * 91) % 256, 255 - (i * 53) % 256)), 40});
+    return frames;
+}
+
+void TestAnimation::aSeparateStoreDecodesApartWithinOneBudget()
+{
+    const QList<AnimationFrame> source = colourFrames(10);
+    const QByteArray gif = Encoder::encode(Encoder::Format::Gif, source);
+    const qint64 frameBytes = 32 * 32 * 4;
+    PictureFrames playing(4 * frameBytes);
+    std::shared_ptr<PictureFrames> exporting = playing.separateStore();
+    QCOMPARE(exporting->budgetBytes(), playing.budgetBytes());
+    QCOMPARE(exporting->durationMs(gif), playing.durationMs(gif));
+
+    for (const int i : {7, 8, 9})
+        QCOMPARE(playing.frameAt(gif, i * 40).index, i);
+    QCOMPARE(playing.heldBytes(), 3 * frameBytes);
+    const qint64 decodedForPlaying = playing.framesDecoded();
+    QCOMPARE(decodedForPlaying, 10);  // 0 when opened, then 1 to 9 on the way to 7
+
+    // The separate store goes through the frames from the first with a decoder
+    // of its own: each once, none again for the other, and room for one frame
+    // left in the budget.
+    for (int i = 1; i < source.size(); ++i) {
+        const PictureFrames::Frame frame = exporting->frameAt(gif, i * 40 + 5);
+        QCOMPARE(frame.index, i);
+        QVERIFY(near(frame.picture.pixel(10, 10), source.at(i).image.pixel(10, 10)));
+    }
+    QCOMPARE(exporting->framesDecoded(), 10);
+    QCOMPARE(exporting->heldBytes(), frameBytes);
+    QCOMPARE(playing.framesDecoded(), decodedForPlaying);
+    QCOMPARE(playing.frameAt(gif, 8 * 40).picture.pixel(10, 10), exporting->frameAt(gif, 8 * 40).picture.pixel(10, 10));
+    QCOMPARE(playing.framesDecoded(), decodedForPlaying);
+
+    // Gone, it leaves its room to the other.
+    exporting.reset();
+    playing.frameAt(gif, 40);
+    playing.frameAt(gif, 80);
+    QCOMPARE(playing.heldBytes(), 4 * frameBytes);
+}
+
+void TestAnimation::framesShownWithoutWaitingComeFromTheStoresThread()
+{
+    const QList<AnimationFrame> source = colourFrames(30);
+    const QByteArray gif = Encoder::encode(Encoder::Format::Gif, source);
+    PictureFrames frames(0);  // keeps nothing: a frame shows only as decoded
+    const auto colourAt = [&source](int index) { return source.at(index).image.pixel(10, 10); };
+    {
+        const PictureFrames::NoWaiting noWaiting;
+        // The frame that follows the last one decoded is decoded at once.
+        const PictureFrames::Frame next = frames.frameAt(gif, 40);
+        QCOMPARE(next.index, 1);
+        QVERIFY(near(next.picture.pixel(10, 10), colourAt(1)));
+        QCOMPARE(frames.framesDecoded(), 2);
+
+        // One far off is left to the store's thread: the frame at hand shows.
+        const PictureFrames::Frame late = frames.frameAt(gif, 25 * 40);
+        QCOMPARE(late.index, 1);
+        QCOMPARE(late.picture, next.picture);
+        PictureFrames::Frame shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = frames.frameAt(gif, 25 * 40)).index == 25, 30000);
+        QVERIFY(near(shown.picture.pixel(10, 10), colourAt(25)));
+        // The decoder went on from where it was, each frame once.
+        QCOMPARE(frames.framesDecoded(), 26);
+
+        // Back to a frame before the decoder's: it starts over, on its own thread.
+        QCOMPARE(frames.frameAt(gif, 3 * 40).index, 25);
+        QTRY_VERIFY_WITH_TIMEOUT((shown = frames.frameAt(gif, 3 * 40)).index == 3, 30000);
+        QVERIFY(near(shown.picture.pixel(10, 10), colourAt(3)));
+    }
+    // Waiting again, the call decodes the frame of the moment itself.
+    const PictureFrames::Frame waited = frames.frameAt(gif, 12 * 40);
+    QCOMPARE(waited.index, 12);
+    QVERIFY(near(waited.picture.pixel(10, 10), colourAt(12)));
 }
 
 void TestAnimation::loopLength_data()

@@ -4,6 +4,7 @@
 // with the renderer's own pictures of the same moments.
 
 #include "document/composition_model.h"
+#include "document/picture_frames.h"
 #include "document/renderer.h"
 #include "export/animated_sticker.h"
 #include "export/animation_frames.h"
@@ -106,6 +107,48 @@ QRect contentOfAllFrames(const Composition &composition, int frames)
     for (int i = 0; i < frames; ++i)
         content |= TransparentSticker::contentBounds(moment(composition, Ground::Transparent, qint64(i) * 40));
     return content;
+}
+
+// A GIF of `count` frames of 40 ms, each flat in a colour of its own.
+QByteArray colourGif(int count, QSize size)
+{
+    QList<AnimationFrame> frames;
+    for (int i = 0; i < count; ++i) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(qRgb((i * 37) % 256, (i * 91) % 256, 255 - (i * 53) % 256));
+        frames.append({image, 40});
+    }
+    return Encoder::encode(Encoder::Format::Gif, frames);
+}
+
+constexpr int kGifFrames = 30;  // 1.2 s: one loop of the animation is one play of the GIF
+constexpr int kGifSide = 64;
+
+// The GIF placed on a canvas whose frames may hold only two of its frames, as
+// the frames of a 2048 x 2048 GIF fill a composition's budget.
+Composition withLargeGif(const QByteArray &gif)
+{
+    Composition composition;
+    composition.canvasSize = QSize(100, 100);
+    composition.area = QRect(0, 0, 100, 100);
+    composition.ground = QColor(250, 240, 200);
+    Composition::Item item;
+    item.id = Composition::kFirstPlacementId;
+    item.kind = Composition::ItemKind::Picture;
+    item.bytes = gif;
+    item.picture = Composition::decodePicture(gif);
+    item.left = 18;
+    item.top = 18;
+    composition.items.append(item);
+    composition.frames = std::make_shared<PictureFrames>(qint64(2) * kGifSide * kGifSide * 4);
+    return composition;
+}
+
+// Where the canvas's playback is at its k-th frame: half a loop ahead of an
+// animation made from the start, so the two want frames far apart.
+qint64 playbackMoment(int k)
+{
+    return 620 + qint64(k) * 40;
 }
 
 struct Toast
@@ -241,6 +284,64 @@ private Q_SLOTS:
         QCOMPARE(first.delayMs, 40);
     }
 
+    // The canvas playing a GIF while its animation is made: each decodes the
+    // GIF's frames for itself in order, so neither starts the other's decoder
+    // over from the first frame (as one shared decoder would, for every frame
+    // of each), and the frames made are those made with nothing playing.
+    void playbackAndAnimationDecodeApart_data()
+    {
+        QTest::addColumn<int>("ground");
+        QTest::newRow("own ground") << int(Ground::Own);
+        QTest::newRow("transparent") << int(Ground::Transparent);
+    }
+
+    void playbackAndAnimationDecodeApart()
+    {
+        QFETCH(int, ground);
+        const auto side = static_cast<Ground>(ground);
+        const QByteArray gif = colourGif(kGifFrames, QSize(kGifSide, kGifSide));
+        QVERIFY(!gif.isEmpty());
+        QList<AnimationFrame> expected;
+        {
+            AnimationFrames alone(withLargeGif(gif), side);
+            while (!alone.atEnd()) {
+                const AnimationFrame frame = alone.next();
+                if (!frame.image.isNull())
+                    expected.append(frame);
+            }
+        }
+        QCOMPARE(expected.size(), kGifFrames);
+
+        // The canvas playing alone, drawn once for each piece of work the animation does.
+        const int pieces = side == Ground::Transparent ? 2 * kGifFrames : kGifFrames;
+        const Composition played = withLargeGif(gif);
+        for (int k = 0; k < pieces; ++k)
+            Renderer::render(played, played.canvasSize, Qt::white, playbackMoment(k));
+        const qint64 playedAlone = played.frames->framesDecoded();
+
+        const Composition canvas = withLargeGif(gif);
+        AnimationFrames frames(canvas, side);
+        QList<AnimationFrame> made;
+        for (int k = 0; !frames.atEnd(); ++k) {
+            Renderer::render(canvas, canvas.canvasSize, Qt::white, playbackMoment(k));
+            const AnimationFrame frame = frames.next();
+            if (!frame.image.isNull())
+                made.append(frame);
+        }
+        QVERIFY(!frames.failed());
+        QCOMPARE(canvas.frames->framesDecoded(), playedAlone);
+        // Every frame once for each pass over the loop (the transparent cut
+        // measures every frame first).
+        QCOMPARE(frames.framesDecoded(), qint64(side == Ground::Transparent ? 2 * kGifFrames : kGifFrames));
+        QCOMPARE(made.size(), expected.size());
+        for (int i = 0; i < made.size(); ++i) {
+            QCOMPARE(made.at(i).delayMs, expected.at(i).delayMs);
+            QVERIFY2(made.at(i).image == expected.at(i).image, qPrintable(QStringLiteral("frame %1").arg(i)));
+        }
+        // What the two keep stays within the one budget.
+        QVERIFY(canvas.frames->heldBytes() <= canvas.frames->budgetBytes());
+    }
+
     void sizesBeyondTheLimitMakeNothing_data()
     {
         QTest::addColumn<int>("ground");
@@ -326,6 +427,36 @@ private Q_SLOTS:
         QCOMPARE(data->data(QStringLiteral("x-special/gnome-copied-files")),
                  "copy\n" + QUrl::fromLocalFile(expected).toEncoded());
         QDir(folder).removeRecursively();
+    }
+
+    // Saved while the canvas goes on drawing the GIF: the canvas's frames
+    // decode nothing for the animation, and the file has the bytes made with
+    // nothing playing.
+    void savingLeavesTheCanvasFramesAlone()
+    {
+        const QString run = m_dir.filePath(QStringLiteral("playing"));
+        const QByteArray gif = colourGif(kGifFrames, QSize(kGifSide, kGifSide));
+        CompositionModel model;
+        model.setComposition(withLargeGif(gif));
+        const auto drawCanvas = [&model] {
+            Renderer::render(model.composition(), model.composition().canvasSize, Qt::white, playbackMoment(0));
+        };
+        drawCanvas();
+        const qint64 decoded = model.composition().frames->framesDecoded();
+        QVERIFY(decoded > 0);
+
+        AnimatedSticker sticker(run, &model);
+        QTimer playback;
+        QObject::connect(&playback, &QTimer::timeout, drawCanvas);
+        playback.start(0);
+        std::optional<QString> written;
+        sticker.saveAndCopy(Ground::Own, [&](const QString &path) { written = path; });
+        QTRY_VERIFY_WITH_TIMEOUT(written.has_value(), 60000);
+        playback.stop();
+        QVERIFY(!written->isEmpty());
+        QCOMPARE(model.composition().frames->framesDecoded(), decoded);
+        QCOMPARE(readFile(*written), AnimationFrames::encode(withLargeGif(gif), Ground::Own, Encoder::Format::Gif));
+        QDir(SaveAndCopy::pictureFolderOf(run)).removeRecursively();
     }
 
     void failuresSayWhyAndWriteNothing()
