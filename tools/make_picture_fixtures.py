@@ -8,7 +8,8 @@
 - A portrait picture (24 x 48: red top half, blue bottom half, a green square in
   the top-left corner) stored turned or mirrored, with the EXIF orientation that
   shows it upright again: as JPEG for every orientation 2-8, as PNG (eXIf chunk)
-  and as WebP (EXIF chunk) for orientation 6, a phone held upright.
+  and as WebP (EXIF chunk) for orientation 6, a phone held upright; and a larger
+  such photo (120 x 240) for the end-to-end tests.
 
 Needs ImageMagick's convert and webp's webpmux. Run from anywhere:
     python3 tools/make_picture_fixtures.py
@@ -40,6 +41,10 @@ def run(*arguments):
     subprocess.run(arguments, check=True)
 
 
+# PNGs written without their time of making, so that making them again gives the same bytes.
+TIMELESS = ["-define", "png:exclude-chunks=date,time"]
+
+
 def tiff_with_orientation(orientation):
     """A big-endian TIFF header and one IFD holding only the Orientation tag."""
     header = b"MM\x00\x2a" + struct.pack(">I", 8)
@@ -68,15 +73,16 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         # Few colours: ImageMagick picks the smallest depth by itself.
-        run("convert", "-size", "200x200", "xc:red", os.path.join(OUT, "palette1bit_red_200x200.png"))
+        run("convert", "-size", "200x200", "xc:red", *TIMELESS, os.path.join(OUT, "palette1bit_red_200x200.png"))
         run("convert", "-size", "200x160", "xc:red", "+antialias", "-fill", "blue", "-draw",
-            "rectangle 100,0 199,159",
+            "rectangle 100,0 199,159", *TIMELESS,
             os.path.join(OUT, "palette2bit_200x160.png"))
         run("convert", "-size", "120x90", "xc:red", "+antialias", "-fill", "blue", "-draw", "rectangle 60,0 119,44",
             "-fill", "yellow", "-draw", "rectangle 0,45 59,89", "-fill", "black", "-draw", "rectangle 60,45 119,89",
-            os.path.join(OUT, "palette4bit_120x90.png"))
+            *TIMELESS, os.path.join(OUT, "palette4bit_120x90.png"))
         run("convert", "-size", "160x120", "xc:white", "+antialias", "-fill", "black", "-draw", "rectangle 0,0 79,59",
-            "-draw", "rectangle 80,60 159,119", "-type", "bilevel", os.path.join(OUT, "grey1bit_160x120.png"))
+            "-draw", "rectangle 80,60 159,119", "-type", "bilevel", *TIMELESS,
+            os.path.join(OUT, "grey1bit_160x120.png"))
 
         upright = os.path.join(work, "upright.png")
         run("convert", "-size", "24x48", "xc:blue", "-fill", "red", "-draw", "rectangle 0,0 23,23",
@@ -91,6 +97,17 @@ def main():
                 data = jpeg_with_orientation(f.read(), orientation)
             with open(os.path.join(OUT, "oriented%d_24x48.jpg" % orientation), "wb") as f:
                 f.write(data)
+
+        # A phone's portrait photo, large enough to be seen on the screen: stored on its side.
+        portrait = os.path.join(work, "portrait.png")
+        run("convert", "-size", "120x240", "xc:blue", "-fill", "red", "-draw", "rectangle 0,0 119,119",
+            "-fill", "lime", "-draw", "rectangle 0,0 39,39", portrait)
+        sideways = os.path.join(work, "sideways.jpg")
+        run("convert", portrait, "-rotate", "-90", "-quality", "95", "-strip", sideways)
+        with open(sideways, "rb") as f:
+            data = jpeg_with_orientation(f.read(), 6)
+        with open(os.path.join(OUT, "portrait6_120x240.jpg"), "wb") as f:
+            f.write(data)
 
         stored = os.path.join(work, "stored6.png")
         plain = os.path.join(work, "plain6.png")

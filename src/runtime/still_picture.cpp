@@ -180,8 +180,8 @@ public:
         if (setjmp(png_jmpbuf(m_png)) != 0)
             return false;
         png_set_read_fn(m_png, &m_source, readPngBytes);
-        // Sides past the limit are refused by the caller, not by libpng's own
-        // (smaller) default; the pixel count is checked there too.
+        // Sides past the program's own limit are refused by the callers (with
+        // their own reason), never by libpng's default of a million.
         png_set_user_limits(m_png, 0x7FFFFFFF, 0x7FFFFFFF);
         png_read_info(m_png, m_info);
         m_width = png_get_image_width(m_png, m_info);
