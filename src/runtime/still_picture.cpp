@@ -335,9 +335,10 @@ QImage decodeWithQt(const QByteArray &bytes, const QSize &shownSize, StillPictur
         header.problem = StillPicture::Problem::TooLarge;
         return {};
     }
-    // JPEG's reader decodes straight to a smaller size (libjpeg's own scaling),
-    // which keeps thumbnails of photos quick; the others are scaled after.
-    if (header.format == "jpeg" && own.isValid() && shownSize.isValid()) {
+    // Shrunk while read: JPEG's reader decodes straight to the smaller size
+    // (libjpeg's own scaling) and WebP's through libwebp's scaler, so a large
+    // photo never lands in memory whole; the other readers scale smoothly after.
+    if (own.isValid() && shownSize.isValid()) {
         const QSize stored = StillPicture::swapsSides(header.orientation) ? shownSize.transposed() : shownSize;
         if (stored.width() < own.width() && stored.height() < own.height())
             reader.setScaledSize(stored);
