@@ -301,6 +301,16 @@ private Q_SLOTS:
         QVERIFY(
             upright(placedPart(SaveAndCopy::picture(loaded.composition), QSize(24, 48)), QStringLiteral("read back")));
 
+        // Dropped on a list: a PNG or WebP keeps its own bytes (turned again each
+        // time it is shown), a JPEG becomes an upright PNG; either way the list shows it upright.
+        const QString folder = m_dir.filePath(QStringLiteral("oriented/") + QFileInfo(name).completeBaseName());
+        const LibraryImport::Outcome outcome = LibraryImport::addPictures(folder, *dropped);
+        QCOMPARE(outcome.added.size(), 1);
+        if (!name.endsWith(QLatin1String(".jpg")))
+            QCOMPARE(fileBytes(outcome.added.first()), bytes);
+        QVERIFY(
+            upright(ThumbnailCache::decode(outcome.added.first(), QSize(48, 48), false), QStringLiteral("library")));
+
         // `pelmora render` of it.
         const QString input = m_dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".pelmora"));
         QFile file(input);
