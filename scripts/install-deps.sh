@@ -9,7 +9,8 @@
 # wl-clipboard for the end-to-end test that runs the program natively on Wayland;
 # libimagequant-dev and libwebp-dev for the GIF and WebP encoders, libdeflate-dev for the PNG
 # writer and the composition file's archive, libssl-dev for the pictures' SHA-1 names in it,
-# libfontconfig-dev for the fonts' configured hinting; webp's webpmux and dwebp to read the WebP
+# libfontconfig-dev for the fonts' configured hinting; libexif-dev for the
+# orientation a photo's EXIF gives it; webp's webpmux and dwebp to read the WebP
 # files back in the tests, img2webp to make animated WebP fixtures; libxcb1-dev for bringing a
 # window to the front for a later start on X11; qt6-translations-l10n for the Chinese texts of
 # Qt's own dialogs; clang (14) and libclang-rt-14-dev for the libFuzzer targets of the fuzz
@@ -22,7 +23,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins qt6-qpa-plugins qt6-wayland
   libgif-dev libcurl4-openssl-dev libpcre2-dev libpng-dev zlib1g-dev libzip-dev
-  libimagequant-dev libwebp-dev libdeflate-dev libssl-dev libfontconfig-dev webp
+  libimagequant-dev libwebp-dev libdeflate-dev libssl-dev libfontconfig-dev libexif-dev webp
   libxcb1-dev qt6-translations-l10n
   fonts-wqy-zenhei fonts-noto-cjk
   xvfb xdotool xclip x11-utils imagemagick

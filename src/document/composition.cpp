@@ -3,9 +3,6 @@
 
 #include "runtime/own_picture.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <algorithm>
 
 const Composition::Item *Composition::item(int id) const
@@ -34,16 +31,7 @@ QImage Composition::decodePicture(const QByteArray &bytes, const QSize &size)
         return {};
     QImage picture;
     {
-        // PNG first, as picked material is read: alpha kept.
-        QByteArray data(bytes);
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "png");
-        reader.setDecideFormatFromContent(false);
-        if (!size.isValid())
-            picture = reader.read();
-    }
-    if (picture.isNull()) {
+        // Every picture decodes as the user's own does: upright, its transparency kept.
         const OwnPicture own = OwnPicture::fromBytes(bytes, QString(), size);
         picture = own.picture;
     }

@@ -8,6 +8,7 @@
 #include "runtime/own_picture.h"
 #include "runtime/picture_completeness.h"
 #include "runtime/png_writer.h"
+#include "runtime/still_picture.h"
 #include "runtime/zip_archive.h"
 
 #include <QBuffer>
@@ -293,12 +294,9 @@ private:
         item.bytes = *bytes;
         // Only the picture's header is read here, and its container checked to
         // run to its end; its pixels are decoded when first drawn.
-        QByteArray data(item.bytes);
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QSize own = reader.size();
-        const QByteArray format = reader.format();
+        const StillPicture::Header header = StillPicture::probe(item.bytes);
+        const QSize own = header.size;
+        const QByteArray format = header.format;
         if (own.width() > OwnPicture::kMaxSide || own.height() > OwnPicture::kMaxSide)
             fail(CompositionFile::Refusal::PictureTooLarge, entry);
         else if (!kPictureFormats.contains(format) || own.isEmpty()

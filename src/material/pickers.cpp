@@ -267,15 +267,30 @@ void Pickers::bodyVariantChanged()
 void Pickers::bodyPictureClicked(int item)
 {
     const std::optional<QByteArray> bytes = m_library.pickedPictureBytes(MaterialLibrary::Side::Body, item);
-    if (bytes.has_value())
-        Q_EMIT bodyPicturePicked(item, *bytes);
+    if (!bytes.has_value())
+        return;
+    toastUnusablePick(MaterialLibrary::Side::Body, item, *bytes);
+    Q_EMIT bodyPicturePicked(item, *bytes);
 }
 
 void Pickers::facePictureClicked(int item)
 {
     const std::optional<QByteArray> bytes = m_library.pickedPictureBytes(MaterialLibrary::Side::Face, item);
-    if (bytes.has_value())
-        Q_EMIT facePicturePicked(item, *bytes);
+    if (!bytes.has_value())
+        return;
+    toastUnusablePick(MaterialLibrary::Side::Face, item, *bytes);
+    Q_EMIT facePicturePicked(item, *bytes);
+}
+
+void Pickers::toastUnusablePick(MaterialLibrary::Side side, int item, const QByteArray &bytes)
+{
+    // The pick still goes to the canvas, which keeps its rule for bytes that do
+    // not decode (an empty item); the toast says why nothing shows. The check
+    // decodes the picture as small as a list cell, as its thumbnail was.
+    const QString name = QFileInfo(m_library.pictures(side).value(item - 1)).fileName();
+    const OwnPicture check = OwnPicture::fromBytes(bytes, name, QSize(kPictureCell, kPictureCell));
+    if (!check.accepted())
+        toast(check.refusalText());
 }
 
 void Pickers::setToast(Toast toast)

@@ -118,6 +118,9 @@ private:
     static void setUpPictureList(IconListBox *list, Source *source);
     IconListBox *categoryList(MaterialLibrary::Side side) const;
     void toast(const QString &message);
+    // Names a picked file that is no usable picture (damaged, cut off, too
+    // large) in a toast, with the reason a paste or drop would give.
+    void toastUnusablePick(MaterialLibrary::Side side, int item, const QByteArray &bytes);
     // Whether the cache folder can take new files and folders; tells the user when not.
     bool cacheWritable();
     void importFinished(MaterialLibrary::Side side, const QString &folder, const LibraryImport::Outcome &outcome);

@@ -3,8 +3,8 @@
 
 #include "runtime/picture_completeness.h"
 #include "runtime/picture_file.h"
+#include "runtime/still_picture.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -151,8 +151,6 @@ QImage ThumbnailCache::decode(const QString &path, const QSize &box, bool stretc
         return {};
     const QByteArray head = file.peek(12);
     QByteArray whole;
-    QBuffer buffer;
-    QIODevice *device = &file;
     if (head.startsWith(QByteArray::fromRawData(kPngSignature, 8))) {
         if (!wellFormedPng(file) || !file.seek(0))
             return {};
@@ -163,22 +161,23 @@ QImage ThumbnailCache::decode(const QString &path, const QSize &box, bool stretc
         const QByteArray format = head.startsWith("GIF8") ? QByteArrayLiteral("gif") : QByteArrayLiteral("webp");
         if (PictureCompleteness::endsEarly(whole, format))
             return {};
-        buffer.setData(whole);
-        buffer.open(QIODevice::ReadOnly);
-        device = &buffer;
     }
-    // The first frame of an animation.
-    QImageReader reader(device);
-    const QSize own = reader.size();
-    if (own.isEmpty())
+    if (whole.isNull()) {
+        if (!file.seek(0))
+            return {};
+        whole = file.read(PictureFile::kMaxBytes);
+    }
+    // The first frame of an animation, decoded as the canvas decodes it.
+    const StillPicture::Header header = StillPicture::probe(whole);
+    const QSize own = header.size;
+    if (header.problem != StillPicture::Problem::None || own.isEmpty())
         return {};
     // Qt refuses pictures past its allocation limit; so do the thumbnails.
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     if (limit > 0 && qint64(own.width()) * own.height() * 4 > limit)
         return {};
     const QSize target = stretch ? box : own.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    reader.setScaledSize(target);
-    QImage image = reader.read();
+    QImage image = StillPicture::decode(whole, target);
     if (image.isNull())
         return {};
     if (image.size() != target)

@@ -4,6 +4,7 @@
 #include "runtime/animated_picture.h"
 #include "runtime/picture_completeness.h"
 #include "runtime/picture_file.h"
+#include "runtime/still_picture.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <utility>
 
 static_assert(OwnPicture::kMaxBytes == PictureFile::kMaxBytes, "one size limit for every picture file");
+static_assert(OwnPicture::kMaxSide == StillPicture::kMaxSide, "one side limit for every picture decoded");
 
 namespace {
 
@@ -29,10 +31,6 @@ class DetachedMimeData : public QMimeData
 public:
     QString oversizedType;
 };
-
-// Room for the largest picture taken, 16,384 x 16,384 at four bytes a pixel,
-// whatever Qt's own allocation limit for readers says.
-constexpr int kReaderAllocationMiB = 1024 + 64;
 
 bool takenFormat(const QByteArray &format)
 {
@@ -151,37 +149,27 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
 {
     if (bytes.size() > kMaxBytes)
         return refused(name, QString(), Refusal::TooManyBytes);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kReaderAllocationMiB);
-    // Asked before reading: afterwards the reader may no longer tell.
-    const QByteArray format = reader.format();
+    // The header alone first: a picture cut short or too large is refused before its pixels are decoded.
+    const StillPicture::Header header = StillPicture::probe(bytes);
+    const QByteArray format = header.format;
     if (!takenFormat(format))
         return refused(name, QString(), Refusal::NotAPicture);
     // Some readers take a picture cut short without a word, filling the rest
     // with grey; the others refuse it as no picture. Either way the data ends early.
     if (PictureCompleteness::endsEarly(bytes, format))
         return refused(name, QString(), Refusal::Incomplete);
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        if (size.width() > kMaxSide || size.height() > kMaxSide)
-            return refused(name, QString(), Refusal::TooLarge);
-        const QSize decoded = fitted(size, fit);
-        if (decoded != size)
-            reader.setScaledSize(decoded);
-    }
-    QImage picture;
-    if (!reader.read(&picture) || picture.isNull())
+    if (header.problem == StillPicture::Problem::TooLarge)
+        return refused(name, QString(), Refusal::TooLarge);
+    if (header.problem != StillPicture::Problem::None)
         return refused(name, QString(), Refusal::NotAPicture);
-    if (!size.isValid()) {
-        if (picture.width() > kMaxSide || picture.height() > kMaxSide)
-            return refused(name, QString(), Refusal::TooLarge);
-        const QSize decoded = fitted(picture.size(), fit);
-        if (decoded != picture.size())
-            picture = picture.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
+    StillPicture::Header decodedHeader;
+    QImage picture = StillPicture::decode(bytes, fitted(header.size, fit), &decodedHeader);
+    if (picture.isNull())
+        return refused(name, QString(),
+                       decodedHeader.problem == StillPicture::Problem::TooLarge ? Refusal::TooLarge
+                                                                                : Refusal::NotAPicture);
+    if (const QSize drawn = fitted(picture.size(), fit); drawn != picture.size())
+        picture = picture.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     OwnPicture result;
     result.name = name;
     result.format = format;

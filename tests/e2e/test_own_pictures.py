@@ -4,12 +4,14 @@ onto the canvas and into the library, and the category lists' 新建分类 and �
 
 import glob
 import os
+import shutil
 import stat
 import subprocess
 import unittest
 import zipfile
 
-from harness import CANVAS_TITLE, TOAST_TITLE, PelmoraTestCase, colour_box, is_blue, is_green, is_red, wait_until
+from harness import (CANVAS_TITLE, FIXTURES_DIR, SAMPLE_DIR, TOAST_TITLE, Image, PelmoraTestCase, colour_box, is_blue,
+                     is_green, is_red, wait_until)
 
 MAIN_X, MAIN_Y = 50, 50
 CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
@@ -130,6 +132,56 @@ class OwnPicturesTest(PelmoraTestCase):
         # the refused file skipped; the next one 20 px right and down.
         self.wait_canvas_box(app, is_red, (70, 105, 50, 50))
         self.wait_canvas_box(app, is_yellow, (110, 120, 60, 60))
+
+    def test_a_photo_taken_upright_stays_upright(self):
+        # A phone's portrait photo: stored on its side, with the EXIF orientation that turns it back.
+        photo = os.path.join(FIXTURES_DIR, "pictures", "portrait6_120x240.jpg")
+        with open(photo, "rb") as f:
+            photo_bytes = f.read()
+        # A face library of one empty category, so that the list will show the photo alone.
+        material = os.path.join(self.tmp, "material")
+        shutil.copytree(os.path.join(SAMPLE_DIR, "body"), os.path.join(material, "body"))
+        os.makedirs(os.path.join(material, "face", "相片"))
+        bundle = self.bundle(material=material)
+        app = self.launch(bundle)
+        self.set_clipboard("image/jpeg", photo_bytes)
+        app.click(BOX_X + 380, BOX_Y + 20)
+        app.key("ctrl+v")
+        # Upright and portrait, centred on the canvas: red above (a green corner top left), blue below.
+        self.wait_canvas_box(app, is_red, (140, 80, 120, 120))
+        shot = app.window_shot(CANVAS_TITLE)
+        for (bx, by), colour in (((155, 95), is_green), ((200, 260), is_blue), ((240, 100), is_red)):
+            self.assertTrue(colour(*shot.pixel(bx - 1, by - 1)), (bx, by, shot.pixel(bx - 1, by - 1)))
+
+        # The sticker shows it so too (the area's corner at (-1, -1) on the canvas).
+        app.key("ctrl+s")
+        sticker = os.path.join(bundle, "cache", "My picture", "1.jpg")
+        wait_until(lambda: os.path.exists(sticker) and os.path.getsize(sticker) > 0, message="1.jpg")
+        picture = Image.from_file(sticker)
+        for (bx, by), colour in (((155, 95), is_green), ((200, 260), is_blue), ((240, 100), is_red)):
+            self.assertTrue(colour(*picture.pixel(bx - 1, by - 1)), (bx, by, picture.pixel(bx - 1, by - 1)))
+
+        # Dropped into the library it is kept upright, and the list shows it upright.
+        source = self.drag_source([photo])
+        x, y, w, h = FACE_PICTURES
+        self.assertEqual(source.drag_to(x + w // 2, y + h - 40), "dropped copy")
+        copy = os.path.join(bundle, "cache", "face", "相片", "portrait6_120x240.png")
+        wait_until(lambda: os.path.exists(copy), message="the copy in the face category")
+        kept = Image.from_file(copy)
+        self.assertEqual((kept.width, kept.height), (120, 240))
+        self.assertTrue(is_red(*kept.pixel(100, 60)) and is_blue(*kept.pixel(60, 200)))
+
+        def listed_upright():
+            shown = app.screenshot(x, y, w, h)
+            red, blue = colour_box(shown, is_red), colour_box(shown, is_blue)
+            # Red above blue, each about as wide as high: a portrait picture's two halves.
+            return (red is not None and blue is not None and red[1] < blue[1]
+                    and abs(red[2] - red[3]) <= 2 and abs(blue[2] - blue[3]) <= 2)
+        wait_until(listed_upright, message="the photo upright in the face list (red %r, blue %r)" % (
+            colour_box(app.screenshot(x, y, w, h), is_red), colour_box(app.screenshot(x, y, w, h), is_blue)))
+        # The photo itself is as it was.
+        with open(photo, "rb") as f:
+            self.assertEqual(f.read(), photo_bytes)
 
     def test_drop_into_the_face_library(self):
         bundle = self.bundle()

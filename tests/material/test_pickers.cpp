@@ -467,6 +467,51 @@ private Q_SLOTS:
         QCOMPARE(facePicked.first().at(1).toByteArray(), fake);
     }
 
+    // A picked file that is no usable picture still goes to the canvas (which
+    // places nothing visible for it), and a toast names it and says why; a
+    // good picture next to it is picked without one.
+    void aDamagedPictureIsNamedInAToastWhenPicked_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("bad CRC") << QStringLiteral("xcsn0g01.png") << QStringLiteral("数据不完整");
+        QTest::newRow("bad header") << QStringLiteral("xhdn0g08.png") << QStringLiteral("数据不完整");
+        QTest::newRow("no image data") << QStringLiteral("xdtn0g01.png") << QStringLiteral("不是能用的图片");
+        QTest::newRow("good") << QStringLiteral("basn3p02.png") << QString();
+    }
+
+    void aDamagedPictureIsNamedInAToastWhenPicked()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, reason);
+        QFile source(QStringLiteral(PELMORA_FIXTURES_DIR "/pngsuite/") + fixture);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        // Named to list fifth in the face category, after p03.PNG.
+        const QString name = QStringLiteral("P03b ") + fixture;
+        const QByteArray bytes
+            = writeText(run() + QStringLiteral("/cache/face/smile/") + name, source.readAll());
+        Harness h(run());
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        h.setUp();
+        h.catchToasts();
+        h.pickers->faceCategoryClicked(2);
+        QCOMPARE(h.library.pickedPictureBytes(Side::Face, 5), bytes);
+
+        QSignalSpy facePicked(h.pickers.get(), &Pickers::facePicturePicked);
+        QTest::mouseClick(h.controls.facePictures->viewport(), Qt::LeftButton, {},
+                          h.controls.facePictures->itemRect(5).center());
+        QCOMPARE(facePicked.count(), 1);
+        QCOMPARE(facePicked.first().at(1).toByteArray(), bytes);
+        if (reason.isEmpty()) {
+            QVERIFY2(h.toasts.isEmpty(), qPrintable(h.toasts.join(QLatin1Char('\n'))));
+            return;
+        }
+        QCOMPARE(h.toasts.size(), 1);
+        QVERIFY2(h.toasts.first().contains(reason), qPrintable(h.toasts.first()));
+        QVERIFY2(h.toasts.first().startsWith(QStringLiteral("「P03b")), qPrintable(h.toasts.first()));
+    }
+
     // GIF and WebP are listed beside the PNGs, by name and in the one order;
     // other pictures are not. Their thumbnails are their first frames, and a
     // pick hands over the file's bytes as they are, so an animation stays one.
