@@ -234,13 +234,19 @@ int RenderCommand::run(int argc, char **argv)
         if (type == QtCriticalMsg || type == QtFatalMsg)
             say(message);
     });
+    // The arguments after the program and "render", read as Qt would read them.
+    QStringList arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     // No display is needed or wanted, whatever the environment asks for.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Qt sees the program's name only: every argument is this command's, so
+    // one of Qt's own options (-platform, -reverse, ...) is an unknown option
+    // here, not a change to how Qt runs.
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     FontSubstitutions::install();
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments = arguments.mid(2);  // the program and "render"
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(kUsage, stdout);
         return Done;

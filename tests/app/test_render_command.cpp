@@ -366,6 +366,21 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
                                                        QStringLiteral("--colour")}
                                         << 2 << QStringLiteral("--colour");
+        // Qt's own options are not this command's: none of them reaches Qt.
+        const QList<QStringList> qtOptions{{QStringLiteral("-platform"), QStringLiteral("foo")},
+                                           {QStringLiteral("--platform"), QStringLiteral("foo")},
+                                           {QStringLiteral("-display"), QStringLiteral(":99")},
+                                           {QStringLiteral("-style"), QStringLiteral("fusion")},
+                                           {QStringLiteral("-reverse")},
+                                           {QStringLiteral("-qwindowgeometry"), QStringLiteral("9x9")},
+                                           {QStringLiteral("-platformpluginpath"), QStringLiteral("/tmp")},
+                                           {QStringLiteral("-plugin"), QStringLiteral("evdevkeyboard")},
+                                           {QStringLiteral("-session"), QStringLiteral("s")},
+                                           {QStringLiteral("-qwindowtitle"), QStringLiteral("t")}};
+        for (const QStringList &option : qtOptions)
+            QTest::newRow(qPrintable(QStringLiteral("Qt's ") + option.first()))
+                << QStringList{in} + option + QStringList{QStringLiteral("-o"), QStringLiteral("x.png")} << 2
+                << QStringLiteral("不认识的选项 %1").arg(option.first());
         QTest::newRow("batch without %d") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
                                                          QStringLiteral("--captions"), QStringLiteral("list.txt")}
                                           << 2 << QStringLiteral("%d");
