@@ -277,9 +277,11 @@ int RenderCommand::run(int argc, char **argv)
     }
     const Kind kind = *kindOf(options->output);
 
-    const auto tooLarge = [] {
+    // A --size past the limits is a usage fault; without one, the composition
+    // itself (its canvas or its own size boxes) is what cannot be drawn.
+    const auto tooLarge = [&options] {
         say(QStringLiteral("pelmora render：输出像素大小太大，画不出来"));
-        return Usage;
+        return options->size ? Usage : BadInput;
     };
     const auto renderOne = [&](const Composition &composition, const QString &output) {
         QByteArray bytes;

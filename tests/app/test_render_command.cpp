@@ -175,6 +175,13 @@ private Q_SLOTS:
         QVERIFY(CompositionFile::write(m_input, sample(), false));
         m_moving = path(QStringLiteral("动图.pelmora"));
         QVERIFY(CompositionFile::write(m_moving, moving(), false));
+        // Canvases past the still picture's and the animation frame's limits.
+        Composition wide = sample();
+        wide.canvasSize = QSize(16384, 9000);
+        QVERIFY(CompositionFile::write(path(QStringLiteral("宽画布.pelmora")), wide, false));
+        Composition large = moving();
+        large.canvasSize = QSize(3000, 3000);
+        QVERIFY(CompositionFile::write(path(QStringLiteral("大动图.pelmora")), large, false));
     }
 
     void rendersTheStickerAndTheTransparentSticker_data()
@@ -357,6 +364,13 @@ private Q_SLOTS:
             << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.gif"), QStringLiteral("--size"),
                            QStringLiteral("3000x3000")}
             << 2 << QStringLiteral("太大");
+        // Without --size the composition is what cannot be drawn: the input is refused.
+        QTest::newRow("canvas over the limit")
+            << QStringList{QStringLiteral("宽画布.pelmora"), QStringLiteral("-o"), QStringLiteral("x.jpg")} << 3
+            << QStringLiteral("太大");
+        QTest::newRow("animated canvas over the limit")
+            << QStringList{QStringLiteral("大动图.pelmora"), QStringLiteral("-o"), QStringLiteral("x.gif")} << 3
+            << QStringLiteral("太大");
         QTest::newRow("bad size") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
                                                  QStringLiteral("--size"), QStringLiteral("big")}
                                   << 2 << QStringLiteral("宽x高");
