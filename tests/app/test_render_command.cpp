@@ -10,6 +10,7 @@
 #include "kit/font_substitutions.h"
 #include "support/test_pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -345,6 +346,88 @@ private Q_SLOTS:
             QCOMPARE(decoded(path(QStringLiteral("batch/%1.jpg").arg(i + 1))),
                      jpegOf(Renderer::render(composition, QSize(400, 400), Qt::white)));
         }
+    }
+
+    // The list is read whole, however long: text after 8 MiB of blank lines
+    // still gets its pictures.
+    void aLongBatchIsReadToItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        const QByteArray text("hello\tworld\nsecond\tline\n");
+        QTest::newRow("after 8 MiB of blank lines") << QByteArray(8 * 1024 * 1024, '\n') + text;
+        QTest::newRow("after 20 MiB of CRLF lines") << QByteArray(10 * 1024 * 1024, '\r').replace("\r", "\r\n") + text;
+    }
+
+    void aLongBatchIsReadToItsEnd()
+    {
+        QFETCH(QByteArray, list);
+        const QString listPath = path(QStringLiteral("long list.txt"));
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(list), list.size());
+        file.close();
+        QTemporaryDir out;
+        QByteArray errors;
+        QCOMPARE(render({m_input, QStringLiteral("--captions"), listPath, QStringLiteral("-o"),
+                         out.filePath(QStringLiteral("%d.jpg"))},
+                        &errors),
+                 0);
+        QCOMPARE(everything(out.path()), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg")}));
+        QCOMPARE(decoded(out.filePath(QStringLiteral("2.jpg"))),
+                 jpegOf(Renderer::render(withCaptions(sample(), QStringLiteral("second"), QStringLiteral("line")),
+                                         QSize(400, 400), Qt::white)));
+        QVERIFY(QFile::remove(listPath));
+    }
+
+    // A line far longer than any caption is refused with its number, before
+    // any picture of the list is written.
+    void aLineTooLongIsRefused()
+    {
+        const QString listPath = path(QStringLiteral("too long.txt"));
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("fine\n\n");
+        file.write(QByteArray(RenderCommand::kMaxCaptionLineBytes + 1, 'x'));
+        file.write("\nalso fine\n");
+        file.close();
+        QTemporaryDir out;
+        QByteArray errors;
+        QCOMPARE(render({m_input, QStringLiteral("--captions"), listPath, QStringLiteral("-o"),
+                         out.filePath(QStringLiteral("%d.png"))},
+                        &errors),
+                 3);
+        QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("第 3 行太长")), errors.constData());
+        QCOMPARE(everything(out.path()), QStringList());
+        QVERIFY(QFile::remove(listPath));
+    }
+
+    // Pieces of the file split lines anywhere: the pairs are those of the whole file.
+    void captionListsReadInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray piece(64 * 1024, 'a');
+        QTest::newRow("line across a piece") << QByteArray("x\t") + piece + "\tb\nlast";
+        QTest::newRow("CR at a piece's end") << piece.left(piece.size() - 1) + "\r\nnext\r\n";
+        QTest::newRow("newline at a piece's end") << piece.left(piece.size() - 1) + "\n" + piece + "\n";
+        QTest::newRow("no line end at all") << QByteArray("only\tone");
+        QTest::newRow("blank only") << QByteArray(3 * 64 * 1024 + 5, '\n');
+        QTest::newRow("longest line taken") << QByteArray(RenderCommand::kMaxCaptionLineBytes, 'y') + "\nz";
+    }
+
+    void captionListsReadInPieces()
+    {
+        QFETCH(QByteArray, file);
+        QBuffer buffer(&file);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QList<QPair<QString, QString>> pairs;
+        qint64 line = 0;
+        const auto take = [&pairs](const QPair<QString, QString> &pair) {
+            pairs.append(pair);
+            return true;
+        };
+        QCOMPARE(RenderCommand::readCaptionPairs(buffer, take, &line), RenderCommand::ListRead::Done);
+        QCOMPARE(pairs, RenderCommand::captionPairs(file));
+        QCOMPARE(line, qint64(file.count('\n') + (file.endsWith('\n') ? 0 : 1)));
     }
 
     void failuresSayWhyAndLeaveNothing_data()
