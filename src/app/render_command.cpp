@@ -365,7 +365,18 @@ int RenderCommand::run(int argc, char **argv)
                 return tooLarge();
             bytes = encode(image, kind);
         }
-        if (bytes.isEmpty() || !NewFile::replace(output, bytes)) {
+        // An OUT that is a symbolic link (into a shared folder, say) has the
+        // file it points to written and stays a link. A link to nothing or to
+        // anything but a file is refused rather than replaced by a file.
+        QString written = output;
+        if (const QFileInfo info(output); info.isSymLink()) {
+            written = info.canonicalFilePath();
+            if (written.isEmpty() || !QFileInfo(written).isFile()) {
+                say(QStringLiteral("pelmora render：「%1」是个链接，可它指的不是一个文件，没有写").arg(output));
+                return BadOutput;
+            }
+        }
+        if (bytes.isEmpty() || !NewFile::replace(written, bytes)) {
             say(QStringLiteral("pelmora render：「%1」写不进去").arg(output));
             return BadOutput;
         }

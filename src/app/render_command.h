@@ -22,7 +22,8 @@ class QIODevice;
 // composition's own, or --size's).
 //
 // Exit codes: 0 done, 2 usage, 3 input unreadable or refused, 4 output not
-// writable. Every picture is written whole or not at all.
+// writable. Every picture is written whole or not at all. An OUT that is a
+// symbolic link to a file has that file written; any other link is refused.
 class RenderCommand
 {
 public:

@@ -430,6 +430,48 @@ private Q_SLOTS:
         QCOMPARE(line, qint64(file.count('\n') + (file.endsWith('\n') ? 0 : 1)));
     }
 
+    // -o naming a link writes the file it points to and keeps the link; a
+    // link to nothing or to a folder is refused and left as it was.
+    void anOutputLinkIsFollowedToAFileOnly_data()
+    {
+        QTest::addColumn<QString>("pointsTo");  // relative to the link's folder
+        QTest::addColumn<bool>("written");
+        QTest::newRow("to a file") << QStringLiteral("shared/target.png") << true;
+        QTest::newRow("to a link to a file") << QStringLiteral("second link.png") << true;
+        QTest::newRow("to nothing") << QStringLiteral("shared/missing.png") << false;
+        QTest::newRow("to a folder") << QStringLiteral("shared") << false;
+    }
+
+    void anOutputLinkIsFollowedToAFileOnly()
+    {
+        QFETCH(QString, pointsTo);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("shared")));
+        const QString target = dir.filePath(QStringLiteral("shared/target.png"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old picture");
+        old.close();
+        QVERIFY(QFile::link(QStringLiteral("shared/target.png"), dir.filePath(QStringLiteral("second link.png"))));
+        const QString link = dir.filePath(QStringLiteral("out.png"));
+        QVERIFY(QFile::link(pointsTo, link));
+        const QStringList before = everything(dir.path()) + everything(dir.filePath(QStringLiteral("shared")));
+
+        QByteArray errors;
+        QCOMPARE(render({m_input, QStringLiteral("-o"), link}, &errors), written ? 0 : 4);
+        QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(dir.filePath(pointsTo)).absoluteFilePath());
+        QCOMPARE(everything(dir.path()) + everything(dir.filePath(QStringLiteral("shared"))), before);
+        if (written) {
+            QCOMPARE(pixels(decoded(target)), pixels(transparentOf(sample(), {}, {})));
+        } else {
+            QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("是个链接")), errors.constData());
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old picture"));
+        }
+    }
+
     void failuresSayWhyAndLeaveNothing_data()
     {
         QTest::addColumn<QStringList>("arguments");
