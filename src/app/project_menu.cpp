@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/project_menu.h"
 
+#include "core/program_folders.h"
 #include "document/composition_file.h"
 #include "kit/popup_menu.h"
 #include "runtime/new_file.h"
-#include "runtime/run_directory.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -32,7 +32,7 @@ ProjectMenu::~ProjectMenu() = default;
 
 QString ProjectMenu::projectFolder() const
 {
-    return RunDirectory::join(m_runDirectory, QStringLiteral("/cache/My project"));
+    return ProgramFolders::path(ProgramFolders::Folder::Projects, m_runDirectory);
 }
 
 QString ProjectMenu::proposedName(const QString &folder)
