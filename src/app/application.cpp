@@ -5,6 +5,8 @@
 #include "app/project_menu.h"
 #include "app/window_activation.h"
 #include "canvas/canvas_window.h"
+#include "core/program_folders.h"
+#include "core/recent_compositions.h"
 #include "document/composition_file.h"
 #include "document/recovery.h"
 #include "export/animated_sticker.h"
@@ -19,7 +21,6 @@
 #include "runtime/curl_transfer.h"
 #include "runtime/event_pump.h"
 #include "runtime/new_file.h"
-#include "runtime/run_directory.h"
 #include "runtime/web_address.h"
 #include "windows/settings_controller.h"
 #include "windows/settings_window.h"
@@ -29,6 +30,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QShortcut>
 #include <QThreadPool>
@@ -78,7 +80,7 @@ void Application::start()
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { CurlTransfer::abortAll(); });
     m_settingsController = std::make_unique<SettingsController>(m_settings, *m_updateCheck);
 
-    m_recovery = std::make_unique<Recovery>(RunDirectory::join(m_runDirectory, QStringLiteral("/recovery")));
+    m_recovery = std::make_unique<Recovery>(ProgramFolders::path(ProgramFolders::Folder::Recovery, m_runDirectory));
     ProjectMenu::Canvas canvas;
     canvas.current = [this] { return m_canvasWindow ? m_canvasWindow->composition() : Composition(); };
     canvas.replace = [this](const Composition &composition) {
@@ -193,8 +195,12 @@ void Application::removeStaleStaging()
     // of thousands of pictures takes a while to go through, so it is done on a
     // worker while the window comes up; the sweep never takes a file this run
     // is writing meanwhile.
-    QList<QString> folders = m_material->pictureFolders();
-    folders.append(SaveAndCopy::pictureFolderOf(m_runDirectory));
+    QStringList folders = ProgramFolders::all(m_runDirectory);
+    folders += m_material->pictureFolders();
+    // Compositions are saved wherever the user chose: the folders the recent ones lie in.
+    for (const QString &recent : RecentCompositions(m_runDirectory).paths())
+        folders.append(QFileInfo(recent).absolutePath());
+    folders.removeDuplicates();
     QThreadPool::globalInstance()->start([folders = std::move(folders)] {
         for (const QString &folder : folders)
             NewFile::removeStaleStaging(folder);

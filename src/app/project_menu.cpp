@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/project_menu.h"
 
+#include "core/program_folders.h"
 #include "document/composition_file.h"
 #include "kit/popup_menu.h"
 #include "runtime/new_file.h"
-#include "runtime/run_directory.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -32,7 +33,25 @@ ProjectMenu::~ProjectMenu() = default;
 
 QString ProjectMenu::projectFolder() const
 {
-    return RunDirectory::join(m_runDirectory, QStringLiteral("/cache/My project"));
+    return ProgramFolders::path(ProgramFolders::Folder::Projects, m_runDirectory);
+}
+
+QString ProjectMenu::toolTipOf(const QString &path)
+{
+    // In lines of kToolTipLineLength characters; a path longer than any the
+    // system takes keeps its start and its end.
+    constexpr qsizetype kLines = 24;
+    QStringList lines;
+    for (qsizetype at = 0; at < path.size();) {
+        qsizetype length = qMin(kToolTipLineLength, path.size() - at);
+        if (at + length < path.size() && path.at(at + length - 1).isHighSurrogate())
+            ++length;  // a character outside the BMP stays whole
+        lines.append(path.mid(at, length));
+        at += length;
+    }
+    if (lines.size() > kLines)
+        lines = lines.mid(0, kLines / 2) + QStringList{QStringLiteral("…")} + lines.mid(lines.size() - kLines / 2);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString ProjectMenu::proposedName(const QString &folder)
@@ -56,8 +75,13 @@ void ProjectMenu::build()
     m_shownRecent = m_recent.paths();
     if (!m_shownRecent.isEmpty())
         m_menu->addItem(QStringLiteral("分割线"), true);
-    for (const QString &path : m_shownRecent)
-        m_menu->addItem(QFileInfo(path).fileName());
+    // A name is shortened in its middle, so that however long it is the menu
+    // stays on the screen; the whole path is in the entry's tool tip.
+    const QFontMetrics metrics(PopupMenu::font());
+    for (const QString &path : m_shownRecent) {
+        m_menu->addItem(metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, kRecentNameWidth));
+        m_menu->setEntryToolTip(int(m_menu->entries().size()), toolTipOf(QDir::toNativeSeparators(path)));
+    }
 }
 
 PopupMenu &ProjectMenu::menu()

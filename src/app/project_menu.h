@@ -73,6 +73,12 @@ public:
     QString projectFolder() const;
     // The next free "n.pelmora" in the folder.
     static QString proposedName(const QString &folder);
+    // A recent entry shows at most this many pixels of its name (elided in the middle).
+    static constexpr int kRecentNameWidth = 320;
+    // The tool tip of a recent entry: the whole path, in lines of at most
+    // kToolTipLineLength characters, so that it too stays on the screen.
+    static constexpr qsizetype kToolTipLineLength = 80;
+    static QString toolTipOf(const QString &path);
     RecentCompositions &recent() { return m_recent; }
 
     // The composition file a drop offers (the first local .pelmora of its

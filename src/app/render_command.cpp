@@ -145,20 +145,66 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
 QList<QPair<QString, QString>> RenderCommand::captionPairs(const QByteArray &file)
 {
     QList<QPair<QString, QString>> pairs;
-    const QString text = QString::fromUtf8(file);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        if (tab < 0)
-            pairs.append({line, QString()});
-        else
-            pairs.append({line.left(tab), line.mid(tab + 1)});
+    for (const QByteArray &line : file.split('\n')) {
+        if (const auto pair = captionPair(line))
+            pairs.append(*pair);
     }
     return pairs;
+}
+
+std::optional<QPair<QString, QString>> RenderCommand::captionPair(QByteArray line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString text = QString::fromUtf8(line);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return QPair<QString, QString>{text, QString()};
+    return QPair<QString, QString>{text.left(tab), text.mid(tab + 1)};
+}
+
+RenderCommand::ListRead
+RenderCommand::readCaptionPairs(QIODevice &file, const std::function<bool(const QPair<QString, QString> &)> &take,
+                                qint64 *line)
+{
+    constexpr qint64 kPieceBytes = 64 * 1024;
+    *line = 0;
+    QByteArray pending;  // the start of a line whose end has not been read yet
+    for (;;) {
+        const QByteArray piece = file.read(kPieceBytes);
+        if (piece.isEmpty() && !file.atEnd())
+            return ListRead::Unreadable;
+        const bool last = piece.isEmpty();
+        qsizetype from = 0;
+        while (!last) {
+            const qsizetype end = piece.indexOf('\n', from);
+            if (end < 0)
+                break;
+            ++*line;
+            if (pending.size() + (end - from) > kMaxCaptionLineBytes)
+                return ListRead::LineTooLong;
+            pending += QByteArrayView(piece).sliced(from, end - from);
+            const auto pair = captionPair(pending);
+            pending.clear();
+            if (pair && !take(*pair))
+                return ListRead::Stopped;
+            from = end + 1;
+        }
+        if (last) {
+            if (pending.isEmpty())
+                return ListRead::Done;
+            ++*line;
+            const auto pair = captionPair(pending);
+            return pair && !take(*pair) ? ListRead::Stopped : ListRead::Done;
+        }
+        if (pending.size() + (piece.size() - from) > kMaxCaptionLineBytes) {
+            ++*line;
+            return ListRead::LineTooLong;
+        }
+        pending += QByteArrayView(piece).sliced(from);
+    }
 }
 
 std::optional<RenderCommand::Kind> RenderCommand::kindOf(const QString &output)
@@ -234,13 +280,19 @@ int RenderCommand::run(int argc, char **argv)
         if (type == QtCriticalMsg || type == QtFatalMsg)
             say(message);
     });
+    // The arguments after the program and "render", read as Qt would read them.
+    QStringList arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     // No display is needed or wanted, whatever the environment asks for.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Qt sees the program's name only: every argument is this command's, so
+    // one of Qt's own options (-platform, -reverse, ...) is an unknown option
+    // here, not a change to how Qt runs.
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     FontSubstitutions::install();
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments = arguments.mid(2);  // the program and "render"
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(kUsage, stdout);
         return Done;
@@ -250,15 +302,34 @@ int RenderCommand::run(int argc, char **argv)
     if (!options)
         return usage(error);
 
-    QList<QPair<QString, QString>> pairs;
+    // A --captions file is gone through once before anything is drawn, so
+    // that one without text, or with a line too long, leaves no picture behind.
+    QFile captions(options->captionsFile);
+    const auto listRefused = [&](ListRead read, qint64 line) {
+        if (read == ListRead::LineTooLong)
+            say(QStringLiteral("pelmora render：文字表「%1」第 %2 行太长了，一行最多 %3 字节")
+                    .arg(options->captionsFile)
+                    .arg(line)
+                    .arg(kMaxCaptionLineBytes));
+        else
+            say(QStringLiteral("pelmora render：文字表「%1」读不出来").arg(options->captionsFile));
+        return BadInput;
+    };
     if (!options->captionsFile.isEmpty()) {
-        QFile file(options->captionsFile);
-        if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo(captions).isFile() || !captions.open(QIODevice::ReadOnly)) {
             say(QStringLiteral("pelmora render：文字表「%1」读不出来").arg(options->captionsFile));
             return BadInput;
         }
-        pairs = captionPairs(file.read(CompositionFile::kMaxDocumentBytes));
-        if (pairs.isEmpty()) {
+        bool anyText = false;
+        qint64 line = 0;
+        const auto note = [&anyText](const QPair<QString, QString> &) {
+            anyText = true;
+            return true;
+        };
+        const ListRead read = readCaptionPairs(captions, note, &line);
+        if (read != ListRead::Done)
+            return listRefused(read, line);
+        if (!anyText) {
             say(QStringLiteral("pelmora render：文字表「%1」里没有文字").arg(options->captionsFile));
             return BadInput;
         }
@@ -271,9 +342,11 @@ int RenderCommand::run(int argc, char **argv)
     }
     const Kind kind = *kindOf(options->output);
 
-    const auto tooLarge = [] {
+    // A --size past the limits is a usage fault; without one, the composition
+    // itself (its canvas or its own size boxes) is what cannot be drawn.
+    const auto tooLarge = [&options] {
         say(QStringLiteral("pelmora render：输出像素大小太大，画不出来"));
-        return Usage;
+        return options->size ? Usage : BadInput;
     };
     const auto renderOne = [&](const Composition &composition, const QString &output) {
         QByteArray bytes;
@@ -292,7 +365,18 @@ int RenderCommand::run(int argc, char **argv)
                 return tooLarge();
             bytes = encode(image, kind);
         }
-        if (bytes.isEmpty() || !NewFile::replace(output, bytes)) {
+        // An OUT that is a symbolic link (into a shared folder, say) has the
+        // file it points to written and stays a link. A link to nothing or to
+        // anything but a file is refused rather than replaced by a file.
+        QString written = output;
+        if (const QFileInfo info(output); info.isSymLink()) {
+            written = info.canonicalFilePath();
+            if (written.isEmpty() || !QFileInfo(written).isFile()) {
+                say(QStringLiteral("pelmora render：「%1」是个链接，可它指的不是一个文件，没有写").arg(output));
+                return BadOutput;
+            }
+        }
+        if (bytes.isEmpty() || !NewFile::replace(written, bytes)) {
             say(QStringLiteral("pelmora render：「%1」写不进去").arg(output));
             return BadOutput;
         }
@@ -300,7 +384,7 @@ int RenderCommand::run(int argc, char **argv)
     };
 
     Composition composition = loaded.composition;
-    if (pairs.isEmpty()) {
+    if (options->captionsFile.isEmpty()) {
         if ((options->caption1 && !setCaption(composition, Composition::kFirstCaptionId, *options->caption1))
             || (options->caption2 && !setCaption(composition, Composition::kSecondCaptionId, *options->caption2))) {
             say(QStringLiteral("pelmora render：工程里没有这一行文字"));
@@ -308,15 +392,23 @@ int RenderCommand::run(int argc, char **argv)
         }
         return renderOne(composition, options->output);
     }
-    for (qsizetype i = 0; i < pairs.size(); ++i) {
-        if (!setCaption(composition, Composition::kFirstCaptionId, pairs.at(i).first)
-            || !setCaption(composition, Composition::kSecondCaptionId, pairs.at(i).second)) {
+    int code = Done;
+    int number = 0;
+    const auto renderPair = [&](const QPair<QString, QString> &pair) {
+        if (!setCaption(composition, Composition::kFirstCaptionId, pair.first)
+            || !setCaption(composition, Composition::kSecondCaptionId, pair.second)) {
             say(QStringLiteral("pelmora render：工程里没有两行文字"));
-            return BadInput;
+            code = BadInput;
+            return false;
         }
-        const int code = renderOne(composition, numbered(options->output, int(i) + 1));
-        if (code != Done)
-            return code;
-    }
+        code = renderOne(composition, numbered(options->output, ++number));
+        return code == Done;
+    };
+    qint64 line = 0;
+    const ListRead read = captions.seek(0) ? readCaptionPairs(captions, renderPair, &line) : ListRead::Unreadable;
+    if (read == ListRead::Stopped)
+        return code;
+    if (read != ListRead::Done)
+        return listRefused(read, line);
     return Done;
 }

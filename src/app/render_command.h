@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct Composition;
+class QIODevice;
 
 // `pelmora render IN.pelmora -o OUT [--size WxH] [--transparent] [--caption1 TEXT] [--caption2 TEXT]`
 // and its batch form `--captions FILE`: renders a composition file without a
@@ -20,7 +22,8 @@ struct Composition;
 // composition's own, or --size's).
 //
 // Exit codes: 0 done, 2 usage, 3 input unreadable or refused, 4 output not
-// writable. Every picture is written whole or not at all.
+// writable. Every picture is written whole or not at all. An OUT that is a
+// symbolic link to a file has that file written; any other link is refused.
 class RenderCommand
 {
 public:
@@ -49,6 +52,16 @@ public:
     // separated by a tab (a line without one sets the first caption and empties
     // the second); blank lines are skipped.
     static QList<QPair<QString, QString>> captionPairs(const QByteArray &file);
+    // The pair of one line of such a file (without its line end); none for a blank line.
+    static std::optional<QPair<QString, QString>> captionPair(QByteArray line);
+    // A --captions file is read a piece at a time, so its size has no bound; a
+    // line longer than this (no caption is near it) is refused.
+    static constexpr qint64 kMaxCaptionLineBytes = 1024 * 1024;
+    enum class ListRead { Done, Stopped, LineTooLong, Unreadable };
+    // Hands each pair of the file to `take` in order, until it returns false
+    // (Stopped); *line is the number of the last line read.
+    static ListRead readCaptionPairs(QIODevice &file, const std::function<bool(const QPair<QString, QString> &)> &take,
+                                     qint64 *line);
     // The picture OUT's type asks for; null when the size breaks the limits.
     enum class Kind { Jpeg, Png, Gif, WebP };
     static std::optional<Kind> kindOf(const QString &output);

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class QLocalServer;
 class QLocalSocket;
@@ -44,8 +47,15 @@ public:
     };
 
     static constexpr int kAnswerTimeoutMs = 20000;
-    // A message longer than this is not read (a list of files is far shorter).
-    static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+    // A message longer than this is not read: thousands of paths fit in it, and
+    // a later start with more files hands them over in several messages.
+    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+    // Later starts served at once; a further one takes the place of the one
+    // that has waited longest, so idle connections cannot shut a good one out.
+    static constexpr int kMaxConnections = 8;
+    // A connection has this long to deliver its whole message; a later start
+    // writes it at once, so only a stalled or idle one runs out of it.
+    static constexpr int kMessageTimeoutMs = 5000;
 
     // runtimeFolder empty: the user's runtime folder ($XDG_RUNTIME_DIR).
     explicit SingleInstance(const QString &dataFolder, const QString &runtimeFolder = QString(),
@@ -60,6 +70,9 @@ public:
     // start in the meantime waits for this run to be gone and then runs itself.
     void stopListening();
 
+    // For tests: how long a connection may take to deliver its message.
+    void setMessageTimeout(int ms) { m_messageTimeoutMs = ms; }
+
     // pelmora-<first 16 hex digits of the SHA-256 of the canonical path>.
     static QString keyFor(const QString &dataFolder);
     QString socketPath() const { return m_socketPath; }
@@ -68,8 +81,11 @@ public:
     // The message a later start sends; its answer is kTaken. Without an
     // activation it is the message every earlier version sends and reads.
     static QByteArray encode(const QStringList &files, const Activation &activation = {});
-    // The files (and activation, when asked for) of a whole, well-formed message;
-    // false (both untouched) for anything else.
+    // The files (and activation, when asked for) of a whole, well-formed message
+    // of at most kMaxMessageBytes; false (both untouched) for anything else. The
+    // magic and every count and length are checked against the bytes there
+    // before anything is read or set aside, so no message makes it take more
+    // memory than a few times its own size.
     static bool decode(const QByteArray &message, QStringList *files, Activation *activation = nullptr);
     static constexpr char kTaken = 'k';
 
@@ -86,9 +102,15 @@ private:
     // running instance hung up without one (it did not read the message).
     Answer handOver(const QByteArray &message, int timeoutMs);
     void serve(QLocalSocket *socket);
+    void received(QLocalSocket *socket);
+    // Forgets the connection and closes it, if it is still open.
+    void drop(QLocalSocket *socket);
 
     QString m_socketPath;
     QString m_lockPath;
     int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
+    int m_messageTimeoutMs = kMessageTimeoutMs;
+    // Unfinished connections, the one waiting longest first, with what each sent so far.
+    QList<std::pair<QLocalSocket *, QByteArray>> m_pending;
 };

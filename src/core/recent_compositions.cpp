@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/recent_compositions.h"
 
+#include "core/program_folders.h"
 #include "runtime/new_file.h"
-#include "runtime/run_directory.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ RecentCompositions::RecentCompositions(QString runDirectory)
 
 QString RecentCompositions::path() const
 {
-    return RunDirectory::join(m_runDirectory, QStringLiteral("/config/recent.txt"));
+    return ProgramFolders::path(ProgramFolders::Folder::Config, m_runDirectory) + QStringLiteral("/recent.txt");
 }
 
 QStringList RecentCompositions::paths() const

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/save_and_copy.h"
 
+#include "core/program_folders.h"
 #include "document/composition_model.h"
 #include "document/renderer.h"
 #include "export/clipboard_copy.h"
 #include "export/picture_encoder.h"
 #include "runtime/new_file.h"
-#include "runtime/run_directory.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -38,7 +38,7 @@ QString SaveAndCopy::pictureFolder() const
 
 QString SaveAndCopy::pictureFolderOf(const QString &runFolder)
 {
-    return RunDirectory::join(runFolder, QStringLiteral("/cache/My picture"));
+    return ProgramFolders::path(ProgramFolders::Folder::Pictures, runFolder);
 }
 
 int SaveAndCopy::nextPictureNumber(const QString &folder)

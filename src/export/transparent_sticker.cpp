@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/transparent_sticker.h"
 
+#include "core/program_folders.h"
 #include "document/composition_model.h"
 #include "document/renderer.h"
 #include "export/clipboard_copy.h"
@@ -8,7 +9,6 @@
 #include "export/pixel_bounds.h"
 #include "runtime/new_file.h"
 #include "runtime/picture_stretch.h"
-#include "runtime/run_directory.h"
 
 #include <QDir>
 #include <QPainter>
@@ -30,7 +30,7 @@ TransparentSticker::TransparentSticker(const QString &runFolder, CompositionMode
 
 QString TransparentSticker::pictureFolder() const
 {
-    return RunDirectory::join(m_runFolder, QStringLiteral("/cache/My picture"));
+    return ProgramFolders::path(ProgramFolders::Folder::Pictures, m_runFolder);
 }
 
 QString TransparentSticker::saveAndCopy()

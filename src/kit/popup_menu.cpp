@@ -6,10 +6,12 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -36,7 +38,7 @@ public:
         setMouseTracking(true);
         setAttribute(Qt::WA_DeleteOnClose, false);
         setFocusPolicy(Qt::StrongFocus);
-        setFont(Skin::uiFont(13));
+        setFont(PopupMenu::font());
     }
 
     void prepare()
@@ -291,6 +293,20 @@ protected:
 
     void leaveEvent(QEvent *) override { setHovered(-1); }
 
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QWidget::event(event);
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int entry = entryAt(help->pos());
+        const QString text = entry < 0 ? QString() : m_menu.m_entries.at(entry).toolTip;
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this, entryRect(entry));
+        return true;
+    }
+
 private:
     static constexpr int kMinWidth = 150;
     static constexpr int kSeparatorHeight = 9;
@@ -392,7 +408,7 @@ void PopupMenu::setStyle(const Style &style)
 
 void PopupMenu::addItem(const QString &text, bool separator, const QString &keys)
 {
-    m_entries.append({text, separator, keys, true, false, false, nullptr});
+    m_entries.append({text, separator, keys, true, false, false, nullptr, QString()});
 }
 
 PopupMenu &PopupMenu::addSubmenu(const QString &text)
@@ -404,7 +420,7 @@ PopupMenu &PopupMenu::addSubmenu(const QString &text)
     submenu->setStyle(style);
     PopupMenu &added = *submenu;
     m_submenus.push_back(std::move(submenu));
-    m_entries.append({text, false, QString(), true, false, false, &added});
+    m_entries.append({text, false, QString(), true, false, false, &added, QString()});
     return added;
 }
 
@@ -500,6 +516,17 @@ void PopupMenu::setEntryEnabled(int entry, bool enabled)
     m_entries[entry - 1].enabled = enabled;
     if (m_window)
         m_window->update();
+}
+
+void PopupMenu::setEntryToolTip(int entry, const QString &text)
+{
+    if (entry >= 1 && entry <= m_entries.size())
+        m_entries[entry - 1].toolTip = text;
+}
+
+QFont PopupMenu::font()
+{
+    return Skin::uiFont(13);
 }
 
 bool PopupMenu::entryEnabled(int entry) const

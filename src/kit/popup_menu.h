@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -45,6 +46,7 @@ public:
         bool checkable = false;
         bool checked = false;
         PopupMenu *submenu = nullptr;  // owned by the menu; null for a plain entry
+        QString toolTip;               // shown while the pointer rests on the entry; none when empty
     };
 
     PopupMenu();
@@ -65,6 +67,9 @@ public:
     bool entryChecked(int entry) const;
     // Entry numbers outside the menu are ignored.
     void setEntryEnabled(int entry, bool enabled);
+    void setEntryToolTip(int entry, const QString &text);
+    // The font the entries are written in, for texts fitted to a width.
+    static QFont font();
     bool entryEnabled(int entry) const;
     const QList<Entry> &entries() const { return m_entries; }
 

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -90,13 +91,24 @@ bool RunSlot::adoptLeftBehind()
         if (fd < 0)
             continue;  // a live run's
         const QString data = dir.filePath(lockName.chopped(kLockSuffix.size()) + m_suffix);
-        const QFileInfo info(data);
-        if (!info.exists()) {
-            // Left behind before it held anything: cleared while it is held.
+        const QByteArray dataName = QFile::encodeName(data);
+        struct stat status
+        {
+        };
+        const bool present = ::lstat(dataName.constData(), &status) == 0;
+        if (!present || !S_ISREG(status.st_mode)) {
+            // Left behind before it held anything, or holding what no run
+            // writes (a folder, a link): cleared while it is held. Moved into
+            // this slot it would stand where this run's file is to be
+            // written, and so in every run after. A folder with something in
+            // it stays (never read: it has no lock any more).
+            if (present)
+                S_ISDIR(status.st_mode) ? ::rmdir(dataName.constData()) : ::unlink(dataName.constData());
             ::unlink(QFile::encodeName(lockPath).constData());
             ::close(fd);
             continue;
         }
+        const QFileInfo info(data);
         if (newestFd < 0 || info.lastModified() > newestTime) {
             if (newestFd >= 0)
                 ::close(newestFd);

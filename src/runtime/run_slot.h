@@ -26,8 +26,9 @@ public:
 
     // Moves the data of the newest slot left behind in the folder into this
     // slot (dataPath() then holds it) and removes what was left of that slot.
-    // False when no slot with data was left behind. Slots without data are
-    // cleared away; older ones stay for later runs.
+    // False when no slot with data was left behind. Only a regular file is
+    // data: slots without one (nothing, a folder, a link) are cleared away;
+    // older ones stay for later runs.
     bool adoptLeftBehind();
 
     // Removes the data and the lock file and lets the lock go. Later calls do nothing.

@@ -41,6 +41,10 @@ namespace {
 const QStringList kPictureFolders{QStringLiteral("cache/My picture"), QStringLiteral("cache/body/cats/no face"),
                                   QStringLiteral("cache/body/cats/have face"), QStringLiteral("cache/face/props")};
 
+// The program's own folders besides those, and one a composition was saved to.
+const QStringList kOwnFolders{QStringLiteral("cache/My project"), QStringLiteral("config"), QStringLiteral("recovery"),
+                              QStringLiteral("saved elsewhere")};
+
 QString goneRunsStagingName()
 {
     const pid_t child = ::fork();
@@ -72,6 +76,7 @@ class TestApplication : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_run;
     std::unique_ptr<Application> m_app;
+    QString m_staged;
 
     QString configPath() const { return m_run->filePath(QStringLiteral("config/config.ini")); }
 
@@ -96,7 +101,8 @@ private Q_SLOTS:
         config.close();
         if (QByteArray(QTest::currentTestFunction()) == "stagingLeftByARunThatIsGoneIsRemovedAtStart") {
             const QString staged = goneRunsStagingName();
-            for (const QString &folder : kPictureFolders) {
+            m_staged = staged;
+            for (const QString &folder : kPictureFolders + kOwnFolders) {
                 QVERIFY(QDir(m_run->path()).mkpath(folder));
                 for (const QString &name : {staged, QStringLiteral("1.png")}) {
                     QFile file(m_run->filePath(folder + QLatin1Char('/') + name));
@@ -104,6 +110,9 @@ private Q_SLOTS:
                     file.write("half a picture");
                 }
             }
+            QFile recent(m_run->filePath(QStringLiteral("config/recent.txt")));
+            QVERIFY(recent.open(QIODevice::WriteOnly));
+            recent.write(m_run->filePath(QStringLiteral("saved elsewhere/猫.pelmora")).toUtf8() + '\n');
         }
         m_app = std::make_unique<Application>(m_run->path());
         m_app->start();
@@ -119,8 +128,9 @@ private Q_SLOTS:
     }
 
     // A copy half made when a run was killed goes soon after the next start
-    // (off the interface thread), from the picture folder and from every
-    // folder of the library; the pictures stay.
+    // (off the interface thread), from the picture folder, from every folder
+    // of the library and from every other folder the program writes into;
+    // the pictures stay.
     void stagingLeftByARunThatIsGoneIsRemovedAtStart()
     {
         for (const QString &folder : kPictureFolders) {
@@ -128,6 +138,13 @@ private Q_SLOTS:
                 return QDir(m_run->filePath(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
             };
             QTRY_COMPARE_WITH_TIMEOUT(left(), QStringList{QStringLiteral("1.png")}, 30000);
+        }
+        // In the program's other folders (where a run killed during 保存工程
+        // or while its canvas was kept leaves one), beside files of their own.
+        for (const QString &folder : kOwnFolders) {
+            const QDir dir(m_run->filePath(folder));
+            QTRY_VERIFY2_WITH_TIMEOUT(!dir.exists(m_staged), qPrintable(folder), 30000);
+            QVERIFY(dir.exists(QStringLiteral("1.png")));
         }
     }
 

@@ -7,9 +7,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMimeData>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QUrl>
+#include <QWidget>
 #include <QtTest>
 
 namespace {
@@ -181,6 +186,67 @@ private Q_SLOTS:
         QTRY_COMPARE(f.cleared, 1);
         QVERIFY(f.canvas.items.isEmpty());
         f.menu->menu().window()->hide();
+    }
+
+    // However long a recent name is, the menu stays on the screen: the name
+    // is shortened in its middle, the whole path is in the tool tip.
+    void longRecentNamesKeepTheMenuOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("short") << QStringLiteral("猫.pelmora") << false;
+        QTest::newRow("64 KB") << QStringLiteral("start") + QString(64 * 1024 - 600, u'n')
+                + QStringLiteral("end.pelmora")
+                               << true;
+        QTest::newRow("long CJK") << QString(300, u'猫') + QStringLiteral("尾.pelmora") << true;
+        QTest::newRow("outside the BMP") << QStringLiteral("开头") + QString::fromUcs4(U"\U0001F431").repeated(200)
+                + QStringLiteral(".pelmora")
+                                         << true;
+    }
+
+    void longRecentNamesKeepTheMenuOnTheScreen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, shortened);
+        Fixture f;
+        const QString path = f.project(name);
+        QVERIFY(f.menu->recent().add(path));
+        QCOMPARE(f.menu->recent().paths(), QStringList{path});
+        f.menu->popup(QPoint(10, 10));
+        const PopupMenu::Entry &entry = f.menu->menu().entries().at(ProjectMenu::FirstRecent - 1);
+        QVERIFY(QFontMetrics(PopupMenu::font()).horizontalAdvance(entry.text) <= ProjectMenu::kRecentNameWidth);
+        if (shortened) {
+            QVERIFY2(entry.text.contains(u'…'), qPrintable(entry.text));
+            QVERIFY(entry.text.startsWith(name.left(2)));
+            QVERIFY(entry.text.endsWith(QStringLiteral(".pelmora")));
+        } else {
+            QCOMPARE(entry.text, name);
+        }
+        QWidget *window = f.menu->menu().window();
+        QVERIFY(window != nullptr);
+        QVERIFY(window->screen()->availableGeometry().contains(window->geometry()));
+
+        // The tool tip: every character of the path, in short lines; a path
+        // longer than the system takes keeps its start and its end.
+        const QStringList lines = entry.toolTip.split(u'\n');
+        for (const QString &line : lines) {
+            QVERIFY(line.size() <= ProjectMenu::kToolTipLineLength + 1);
+            QVERIFY(!line.isEmpty() && !line.back().isHighSurrogate());
+        }
+        if (path.size() <= 12 * ProjectMenu::kToolTipLineLength) {
+            QCOMPARE(lines.join(QString()), path);
+        } else {
+            QVERIFY(lines.size() < 30);
+            QVERIFY(path.startsWith(lines.first()));
+            QVERIFY(path.endsWith(lines.last()));
+        }
+        // Shown while the pointer rests on the entry.
+        const QPoint over = f.menu->menu().entryRect(ProjectMenu::FirstRecent).center();
+        QHelpEvent rest(QEvent::ToolTip, over, window->mapToGlobal(over));
+        QApplication::sendEvent(window, &rest);
+        QTRY_COMPARE(QToolTip::text(), entry.toolTip);
+        QToolTip::hideText();
+        window->hide();
     }
 
     void dropsOfACompositionAreTaken_data()

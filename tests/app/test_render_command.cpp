@@ -10,6 +10,7 @@
 #include "kit/font_substitutions.h"
 #include "support/test_pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -175,6 +176,13 @@ private Q_SLOTS:
         QVERIFY(CompositionFile::write(m_input, sample(), false));
         m_moving = path(QStringLiteral("动图.pelmora"));
         QVERIFY(CompositionFile::write(m_moving, moving(), false));
+        // Canvases past the still picture's and the animation frame's limits.
+        Composition wide = sample();
+        wide.canvasSize = QSize(16384, 9000);
+        QVERIFY(CompositionFile::write(path(QStringLiteral("宽画布.pelmora")), wide, false));
+        Composition large = moving();
+        large.canvasSize = QSize(3000, 3000);
+        QVERIFY(CompositionFile::write(path(QStringLiteral("大动图.pelmora")), large, false));
     }
 
     void rendersTheStickerAndTheTransparentSticker_data()
@@ -340,6 +348,130 @@ private Q_SLOTS:
         }
     }
 
+    // The list is read whole, however long: text after 8 MiB of blank lines
+    // still gets its pictures.
+    void aLongBatchIsReadToItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        const QByteArray text("hello\tworld\nsecond\tline\n");
+        QTest::newRow("after 8 MiB of blank lines") << QByteArray(8 * 1024 * 1024, '\n') + text;
+        QTest::newRow("after 20 MiB of CRLF lines") << QByteArray(10 * 1024 * 1024, '\r').replace("\r", "\r\n") + text;
+    }
+
+    void aLongBatchIsReadToItsEnd()
+    {
+        QFETCH(QByteArray, list);
+        const QString listPath = path(QStringLiteral("long list.txt"));
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(list), list.size());
+        file.close();
+        QTemporaryDir out;
+        QByteArray errors;
+        QCOMPARE(render({m_input, QStringLiteral("--captions"), listPath, QStringLiteral("-o"),
+                         out.filePath(QStringLiteral("%d.jpg"))},
+                        &errors),
+                 0);
+        QCOMPARE(everything(out.path()), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg")}));
+        QCOMPARE(decoded(out.filePath(QStringLiteral("2.jpg"))),
+                 jpegOf(Renderer::render(withCaptions(sample(), QStringLiteral("second"), QStringLiteral("line")),
+                                         QSize(400, 400), Qt::white)));
+        QVERIFY(QFile::remove(listPath));
+    }
+
+    // A line far longer than any caption is refused with its number, before
+    // any picture of the list is written.
+    void aLineTooLongIsRefused()
+    {
+        const QString listPath = path(QStringLiteral("too long.txt"));
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("fine\n\n");
+        file.write(QByteArray(RenderCommand::kMaxCaptionLineBytes + 1, 'x'));
+        file.write("\nalso fine\n");
+        file.close();
+        QTemporaryDir out;
+        QByteArray errors;
+        QCOMPARE(render({m_input, QStringLiteral("--captions"), listPath, QStringLiteral("-o"),
+                         out.filePath(QStringLiteral("%d.png"))},
+                        &errors),
+                 3);
+        QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("第 3 行太长")), errors.constData());
+        QCOMPARE(everything(out.path()), QStringList());
+        QVERIFY(QFile::remove(listPath));
+    }
+
+    // Pieces of the file split lines anywhere: the pairs are those of the whole file.
+    void captionListsReadInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray piece(64 * 1024, 'a');
+        QTest::newRow("line across a piece") << QByteArray("x\t") + piece + "\tb\nlast";
+        QTest::newRow("CR at a piece's end") << piece.left(piece.size() - 1) + "\r\nnext\r\n";
+        QTest::newRow("newline at a piece's end") << piece.left(piece.size() - 1) + "\n" + piece + "\n";
+        QTest::newRow("no line end at all") << QByteArray("only\tone");
+        QTest::newRow("blank only") << QByteArray(3 * 64 * 1024 + 5, '\n');
+        QTest::newRow("longest line taken") << QByteArray(RenderCommand::kMaxCaptionLineBytes, 'y') + "\nz";
+    }
+
+    void captionListsReadInPieces()
+    {
+        QFETCH(QByteArray, file);
+        QBuffer buffer(&file);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QList<QPair<QString, QString>> pairs;
+        qint64 line = 0;
+        const auto take = [&pairs](const QPair<QString, QString> &pair) {
+            pairs.append(pair);
+            return true;
+        };
+        QCOMPARE(RenderCommand::readCaptionPairs(buffer, take, &line), RenderCommand::ListRead::Done);
+        QCOMPARE(pairs, RenderCommand::captionPairs(file));
+        QCOMPARE(line, qint64(file.count('\n') + (file.endsWith('\n') ? 0 : 1)));
+    }
+
+    // -o naming a link writes the file it points to and keeps the link; a
+    // link to nothing or to a folder is refused and left as it was.
+    void anOutputLinkIsFollowedToAFileOnly_data()
+    {
+        QTest::addColumn<QString>("pointsTo");  // relative to the link's folder
+        QTest::addColumn<bool>("written");
+        QTest::newRow("to a file") << QStringLiteral("shared/target.png") << true;
+        QTest::newRow("to a link to a file") << QStringLiteral("second link.png") << true;
+        QTest::newRow("to nothing") << QStringLiteral("shared/missing.png") << false;
+        QTest::newRow("to a folder") << QStringLiteral("shared") << false;
+    }
+
+    void anOutputLinkIsFollowedToAFileOnly()
+    {
+        QFETCH(QString, pointsTo);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("shared")));
+        const QString target = dir.filePath(QStringLiteral("shared/target.png"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old picture");
+        old.close();
+        QVERIFY(QFile::link(QStringLiteral("shared/target.png"), dir.filePath(QStringLiteral("second link.png"))));
+        const QString link = dir.filePath(QStringLiteral("out.png"));
+        QVERIFY(QFile::link(pointsTo, link));
+        const QStringList before = everything(dir.path()) + everything(dir.filePath(QStringLiteral("shared")));
+
+        QByteArray errors;
+        QCOMPARE(render({m_input, QStringLiteral("-o"), link}, &errors), written ? 0 : 4);
+        QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(dir.filePath(pointsTo)).absoluteFilePath());
+        QCOMPARE(everything(dir.path()) + everything(dir.filePath(QStringLiteral("shared"))), before);
+        if (written) {
+            QCOMPARE(pixels(decoded(target)), pixels(transparentOf(sample(), {}, {})));
+        } else {
+            QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("是个链接")), errors.constData());
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old picture"));
+        }
+    }
+
     void failuresSayWhyAndLeaveNothing_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -357,6 +489,13 @@ private Q_SLOTS:
             << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.gif"), QStringLiteral("--size"),
                            QStringLiteral("3000x3000")}
             << 2 << QStringLiteral("太大");
+        // Without --size the composition is what cannot be drawn: the input is refused.
+        QTest::newRow("canvas over the limit")
+            << QStringList{QStringLiteral("宽画布.pelmora"), QStringLiteral("-o"), QStringLiteral("x.jpg")} << 3
+            << QStringLiteral("太大");
+        QTest::newRow("animated canvas over the limit")
+            << QStringList{QStringLiteral("大动图.pelmora"), QStringLiteral("-o"), QStringLiteral("x.gif")} << 3
+            << QStringLiteral("太大");
         QTest::newRow("bad size") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
                                                  QStringLiteral("--size"), QStringLiteral("big")}
                                   << 2 << QStringLiteral("宽x高");
@@ -366,6 +505,21 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
                                                        QStringLiteral("--colour")}
                                         << 2 << QStringLiteral("--colour");
+        // Qt's own options are not this command's: none of them reaches Qt.
+        const QList<QStringList> qtOptions{{QStringLiteral("-platform"), QStringLiteral("foo")},
+                                           {QStringLiteral("--platform"), QStringLiteral("foo")},
+                                           {QStringLiteral("-display"), QStringLiteral(":99")},
+                                           {QStringLiteral("-style"), QStringLiteral("fusion")},
+                                           {QStringLiteral("-reverse")},
+                                           {QStringLiteral("-qwindowgeometry"), QStringLiteral("9x9")},
+                                           {QStringLiteral("-platformpluginpath"), QStringLiteral("/tmp")},
+                                           {QStringLiteral("-plugin"), QStringLiteral("evdevkeyboard")},
+                                           {QStringLiteral("-session"), QStringLiteral("s")},
+                                           {QStringLiteral("-qwindowtitle"), QStringLiteral("t")}};
+        for (const QStringList &option : qtOptions)
+            QTest::newRow(qPrintable(QStringLiteral("Qt's ") + option.first()))
+                << QStringList{in} + option + QStringList{QStringLiteral("-o"), QStringLiteral("x.png")} << 2
+                << QStringLiteral("不认识的选项 %1").arg(option.first());
         QTest::newRow("batch without %d") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
                                                          QStringLiteral("--captions"), QStringLiteral("list.txt")}
                                           << 2 << QStringLiteral("%d");

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -11,10 +12,49 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern "C" {
+void *__libc_malloc(size_t bytes);
+void *__libc_calloc(size_t count, size_t bytes);
+void *__libc_realloc(void *block, size_t bytes);
+}
+
+namespace {
+void noteRequest(size_t bytes);
+}
+
+// Wrappers of the allocator that note each request; glibc's own functions do the work.
+extern "C" {
+void *malloc(size_t bytes) noexcept
+{
+    noteRequest(bytes);
+    return __libc_malloc(bytes);
+}
+
+void *calloc(size_t count, size_t bytes) noexcept
+{
+    size_t total = 0;
+    noteRequest(__builtin_mul_overflow(count, bytes, &total) ? SIZE_MAX : total);
+    return __libc_calloc(count, bytes);
+}
+
+void *realloc(void *block, size_t bytes) noexcept
+{
+    noteRequest(bytes);
+    return __libc_realloc(block, bytes);
+}
+}
 
 namespace {
 
@@ -59,6 +99,59 @@ bool leaveDeadSocket(const QString &path)
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
     ::close(fd);
     return bound && QFile::exists(path);
+}
+
+// The largest block asked of the allocator since the last reset. The
+// allocator's own entry points are wrapped for the whole test program, so a
+// request is seen even when it fails (as gigabytes for a claimed count do).
+std::atomic<size_t> g_largestRequest{0};
+
+void noteRequest(size_t bytes)
+{
+    size_t seen = g_largestRequest.load(std::memory_order_relaxed);
+    while (bytes > seen && !g_largestRequest.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
+    }
+}
+
+// Runs `call` in a child process that may take 256 MiB of data, so that a
+// call which does take gigabytes cannot take the test runner's memory. True
+// when the child exited by itself with call() true.
+bool passesInChild(const std::function<bool()> &call)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        constexpr rlim_t kDataBytes = rlim_t(256) << 20;
+        const struct rlimit limit
+        {
+            kDataBytes, kDataBytes
+        };
+        ::setrlimit(RLIMIT_DATA, &limit);
+        ::alarm(120);
+        ::_exit(call() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        qWarning("child ended by signal %d", WTERMSIG(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QByteArray framed(const QByteArray &payload)
+{
+    QByteArray header(4, '\0');
+    qToBigEndian(quint32(payload.size()), header.data());
+    return header + payload;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
 }
 
 bool canConnect(const QString &path)
@@ -194,6 +287,60 @@ private Q_SLOTS:
         QCOMPARE(decoded, QStringList{QStringLiteral("untouched")});
     }
 
+    // Counts and lengths that claim far more than the message holds, a wrong
+    // magic in front of a huge list, and what fuzzing found, each as sent
+    // (framed) and as a payload behind a header that fits it: all refused
+    // within a small memory budget.
+    void messagesClaimingMoreThanTheyHoldAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray plm1 = bigEndian(0x504c4d31);
+        const QByteArray plm2 = bigEndian(0x504c4d32);
+        const QByteArray oneFile = bigEndian(1) + bigEndian(2) + QByteArray("\0a", 2);
+        QTest::newRow("list of 0xFFFFFFFF") << framed(plm1 + bigEndian(0xffffffffu) + bigEndian(0));
+        QTest::newRow("list of 100 million") << framed(plm1 + bigEndian(100000000) + QByteArray(64, '\0'));
+        QTest::newRow("more files than bytes") << framed(plm1 + bigEndian(5) + QByteArray(16, '\0'));
+        QTest::newRow("wrong magic, huge list") << framed(bigEndian(0x30363636) + bigEndian(0x36363636));
+        QTest::newRow("text longer than the message") << framed(plm1 + bigEndian(1) + bigEndian(0x7ffffffe));
+        QTest::newRow("text of odd length") << framed(plm1 + bigEndian(1) + bigEndian(3) + "abc");
+        QTest::newRow("startup id longer than the message")
+            << framed(plm2 + oneFile + bigEndian(0xfffffffeu) + bigEndian(0));
+        QTest::newRow("token missing") << framed(plm2 + oneFile + bigEndian(0));
+        QByteArray overCap = SingleInstance::encode({QString(SingleInstance::kMaxMessageBytes / 2 + 8, u'x')});
+        QTest::newRow("longer than any message served") << overCap;
+
+        const QDir fixtures(QStringLiteral(PELMORA_FIXTURES_DIR "/hostile"));
+        QStringList found{fixtures.filePath(QStringLiteral("handover_list_count.bin"))};
+        const QDir fuzzed(fixtures.filePath(QStringLiteral("handover")));
+        for (const QString &name : fuzzed.entryList(QDir::Files, QDir::Name))
+            found.append(fuzzed.filePath(name));
+        QVERIFY(found.size() > 1);
+        for (const QString &path : std::as_const(found)) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            const QByteArray bytes = file.readAll();
+            const QByteArray name = QFileInfo(path).fileName().toUtf8();
+            QTest::newRow(name + " as sent") << bytes;
+            QTest::newRow(name + " framed") << framed(bytes);
+        }
+    }
+
+    void messagesClaimingMoreThanTheyHoldAreRefused()
+    {
+        QFETCH(QByteArray, message);
+        QVERIFY(passesInChild([&message] {
+            QStringList decoded{QStringLiteral("untouched")};
+            SingleInstance::Activation activation{QStringLiteral("untouched"), QString()};
+            g_largestRequest = 0;
+            const bool taken = SingleInstance::decode(message, &decoded, &activation);
+            const size_t largest = g_largestRequest;
+            if (largest > size_t(16 * message.size() + 4096))
+                std::fprintf(stderr, "a block of %zu bytes was asked for\n", largest);
+            return !taken && decoded == QStringList{QStringLiteral("untouched")}
+            && activation.startupId == QStringLiteral("untouched") && largest <= size_t(16 * message.size() + 4096);
+        }));
+    }
+
     void aLaterStartHandsItsFilesToTheFirst()
     {
         SingleInstance first(m_data, m_runtime);
@@ -204,7 +351,9 @@ private Q_SLOTS:
         const QStringList files{QStringLiteral("/pictures/a.png"), QStringLiteral("/图片/b c.jpg")};
         const SingleInstance::Activation launched{QStringLiteral("dock-9_TIME1234"), QStringLiteral("xdg-token")};
         const QList<std::pair<QStringList, SingleInstance::Activation>> starts{
-            {files, launched}, {QStringList(), SingleInstance::Activation()}, {files, {QString(), QStringLiteral("w")}}};
+            {files, launched},
+            {QStringList(), SingleInstance::Activation()},
+            {files, {QString(), QStringLiteral("w")}}};
         for (const auto &[sent, activation] : starts) {
             LaterStart later(m_data, m_runtime, sent, 20000, activation);
             QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
@@ -332,6 +481,8 @@ private Q_SLOTS:
         QByteArray garbage(4, '\0');
         qToBigEndian(quint32(6), garbage.data());
         QTest::newRow("too long") << huge;
+        // Far beyond any list a start sends in one message: not waited for.
+        QTest::newRow("two MiB announced") << bigEndian(2 * 1024 * 1024) + QByteArray(1024, 'x');
         QTest::newRow("garbage") << garbage + "abcdef";
     }
 
@@ -354,6 +505,93 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
         QCOMPARE(later.outcome(), SingleInstance::Outcome::HandedOver);
         QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
+    }
+
+    // Idle connections beyond the cap make room for newer ones, the oldest
+    // first, and a good handover still gets through while they sit there.
+    void idleConnectionsCannotShutOutAHandover()
+    {
+        SingleInstance first(m_data, m_runtime);
+        first.setMessageTimeout(3600 * 1000);  // never within this test: only the cap drops here
+        QSignalSpy handed(&first, &SingleInstance::handedOver);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+
+        constexpr int kIdle = 5 * SingleInstance::kMaxConnections;
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < kIdle; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(first.socketPath());
+            QVERIFY(idle.back()->waitForConnected(5000));
+            // Half a header, or a header and part of what it announces.
+            idle.back()->write(i % 2 == 0 ? QByteArray(2, '\0') : bigEndian(1000) + "PLM1");
+            QVERIFY(idle.back()->waitForBytesWritten(5000));
+        }
+        const auto closed = [&idle] {
+            return int(std::count_if(idle.begin(), idle.end(), [](const auto &socket) {
+                return socket->state() == QLocalSocket::UnconnectedState;
+            }));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(closed(), kIdle - SingleInstance::kMaxConnections, 30000);
+        for (int i = kIdle - SingleInstance::kMaxConnections; i < kIdle; ++i)
+            QCOMPARE(idle.at(size_t(i))->state(), QLocalSocket::ConnectedState);
+
+        LaterStart later(m_data, m_runtime, {QStringLiteral("/after idle.png")}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
+        QCOMPARE(later.outcome(), SingleInstance::Outcome::HandedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
+        QCOMPARE(handed.at(0).at(0).toStringList(), QStringList{QStringLiteral("/after idle.png")});
+    }
+
+    // A connection that does not deliver its message in time is closed.
+    void aConnectionThatStallsIsClosed()
+    {
+        SingleInstance first(m_data, m_runtime);
+        first.setMessageTimeout(50);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+        std::vector<std::unique_ptr<QLocalSocket>> stalled;
+        const QList<QByteArray> sent{QByteArray(), QByteArray(3, '\0'),
+                                     SingleInstance::encode({QStringLiteral("/a.png")}).chopped(1)};
+        for (const QByteArray &bytes : sent) {
+            stalled.push_back(std::make_unique<QLocalSocket>());
+            stalled.back()->connectToServer(first.socketPath());
+            QVERIFY(stalled.back()->waitForConnected(5000));
+            stalled.back()->write(bytes);
+            stalled.back()->flush();
+        }
+        for (const auto &socket : stalled)
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QLocalSocket::UnconnectedState, 30000);
+        for (const auto &socket : stalled)
+            QCOMPARE(socket->readAll(), QByteArray());
+    }
+
+    // A later start with more files than one message holds hands them all
+    // over, in order, in several messages.
+    void aLongListIsHandedOverWhole()
+    {
+        SingleInstance first(m_data, m_runtime);
+        QSignalSpy handed(&first, &SingleInstance::handedOver);
+        QCOMPARE(first.claim({}), SingleInstance::Outcome::First);
+        QStringList files;
+        const QString folder = QStringLiteral("/home/u/") + QString(200, u'图') + QStringLiteral("/");
+        qint64 bytes = 0;
+        for (int i = 0; bytes <= 5 * 1024 * 1024; ++i) {
+            files.append(folder + QString::number(i) + QStringLiteral(".png"));
+            bytes += 4 + 2 * files.last().size();
+        }
+        const SingleInstance::Activation activation{QStringLiteral("id_TIME1"), QStringLiteral("token")};
+        LaterStart later(m_data, m_runtime, files, 20000, activation);
+        QTRY_VERIFY_WITH_TIMEOUT(later.finished(), 30000);
+        QCOMPARE(later.outcome(), SingleInstance::Outcome::HandedOver);
+        const auto received = [&handed] {
+            QStringList all;
+            for (const QList<QVariant> &arguments : std::as_const(handed))
+                all += arguments.at(0).toStringList();
+            return all;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(received().size(), files.size(), 10000);
+        QVERIFY(received() == files);
+        QVERIFY(handed.size() > 1);
+        QCOMPARE(handed.at(0).at(1).value<SingleInstance::Activation>(), activation);
     }
 };
 

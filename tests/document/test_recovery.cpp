@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,6 +138,39 @@ private Q_SLOTS:
         QVERIFY(!third.takeLeftBehind());
         QVERIFY(!QFile::exists(third.path()));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("run-2-dead.pelmora"))));
+    }
+
+    // A killed run whose file's name holds a folder: this run and every one
+    // after still keep their canvas.
+    void aFolderLeftInASlotDoesNotStopTheCanvasBeingKept()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("run-3-dead.pelmora")));
+        QFile lock(dir.filePath(QStringLiteral("run-3-dead.lock")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        for (int run = 0; run < 2; ++run) {
+            auto recovery = std::make_unique<Recovery>(dir.path());
+            QVERIFY(!recovery->takeLeftBehind());
+            QSignalSpy written(recovery.get(), &Recovery::written);
+            recovery->changed(withPicture(70 + run));
+            QVERIFY(written.wait(5000));
+            QCOMPARE(leftIn(recovery->path()), 70 + run);
+            // Killed: its file and its lock stay, the lock no longer held.
+            const QString kept = recovery->path();
+            QVERIFY(QFile::copy(kept, dir.filePath(QStringLiteral("kept.copy"))));
+            recovery.reset();
+            QVERIFY(QFile::rename(dir.filePath(QStringLiteral("kept.copy")), kept));
+            QFile killedLock(QString(kept).replace(QStringLiteral(".pelmora"), QStringLiteral(".lock")));
+            QVERIFY(killedLock.open(QIODevice::WriteOnly));
+            killedLock.close();
+            Recovery next(dir.path());
+            const std::optional<Composition> taken = next.takeLeftBehind();
+            QVERIFY(taken);
+            QCOMPARE(taken->items.first().left, 70 + run);
+            next.finish();
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("run-3-dead.pelmora"))));
     }
 };
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "runtime/new_file.h"
 #include "runtime/run_slot.h"
 
 #include <QDir>
@@ -100,6 +101,60 @@ private Q_SLOTS:
         next.release();
         last.release();
         QCOMPARE(everything(dir), QStringList{QStringLiteral("run-14-d.pelmora")});
+    }
+
+    // A slot left behind whose data is not a file is cleared, never moved into
+    // this run's slot, where it would stand in the way of every write after.
+    void dataThatIsNoFileIsNeverAdopted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("stays");  // what is there is left alone
+        QTest::newRow("empty folder") << QStringLiteral("folder") << false;
+        QTest::newRow("folder with a file in it") << QStringLiteral("full folder") << true;
+        QTest::newRow("link to a file") << QStringLiteral("link") << false;
+        QTest::newRow("link to nothing") << QStringLiteral("dangling link") << false;
+    }
+
+    void dataThatIsNoFileIsNeverAdopted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, stays);
+        QTemporaryDir base;
+        QTemporaryDir elsewhere;
+        const QDir dir(base.path());
+        const QDateTime now = QDateTime::currentDateTime();
+        leaveBehind(dir, QStringLiteral("run-21-a"), "older canvas", now.addSecs(-600));
+        leaveBehind(dir, QStringLiteral("run-22-b"), QByteArray(), now);
+        const QString odd = dir.filePath(QStringLiteral("run-22-b.pelmora"));
+        const QString outside = elsewhere.filePath(QStringLiteral("someone's.pelmora"));
+        writeFile(outside, "not the program's");
+        if (kind.endsWith(QStringLiteral("folder"))) {
+            QVERIFY(dir.mkdir(QStringLiteral("run-22-b.pelmora")));
+            if (kind == QStringLiteral("full folder"))
+                writeFile(odd + QStringLiteral("/inside"), "kept");
+        } else {
+            QVERIFY(QFile::link(kind == QStringLiteral("link") ? outside : elsewhere.filePath(QStringLiteral("gone")),
+                                odd));
+        }
+
+        RunSlot slot(base.path(), QStringLiteral(".pelmora"));
+        QVERIFY(slot.adoptLeftBehind());
+        const QFileInfo adopted(slot.dataPath());
+        QVERIFY(adopted.isFile() && !adopted.isSymLink());
+        QCOMPARE(contents(slot.dataPath()), QByteArray("older canvas"));
+        QVERIFY(NewFile::replace(slot.dataPath(), "this run's canvas"));
+        QCOMPARE(contents(slot.dataPath()), QByteArray("this run's canvas"));
+        const QStringList left = everything(dir);
+        QVERIFY(!left.contains(QStringLiteral("run-22-b.lock")));
+        QCOMPARE(left.contains(QStringLiteral("run-22-b.pelmora")), stays);
+        if (stays)
+            QCOMPARE(contents(odd + QStringLiteral("/inside")), QByteArray("kept"));
+        QCOMPARE(contents(outside), QByteArray("not the program's"));
+
+        // Nothing is left for a later run to adopt.
+        RunSlot next(base.path(), QStringLiteral(".pelmora"));
+        QVERIFY(!next.adoptLeftBehind());
+        QVERIFY(!QFileInfo::exists(next.dataPath()));
     }
 
     void aFolderThatCannotBeMadeGivesNoSlot()
