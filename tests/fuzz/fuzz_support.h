@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What every fuzz target shares. A target defines LLVMFuzzerTestOneInput (and
-// LLVMFuzzerInitialize when it needs Qt started); libFuzzer drives it in the
-// fuzz build, replay_main.cpp in the ordinary one. A broken promise of the
+// What every fuzz target shares. A target defines LLVMFuzzerInitialize (which
+// starts Qt) and LLVMFuzzerTestOneInput; libFuzzer drives them in the fuzz
+// build, replay_main.cpp in the ordinary one. A broken promise of the
 // function under test ends the process as a crash, so both report it.
 
 #include <QByteArray>
