@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QPainter>
@@ -199,14 +200,27 @@ void TestStickerPixels::sameAsBefore()
                                        : saveAndCopyPicture(*canvas, c.width, c.height);
     QVERIFY(!picture.isNull());
     const QString path = kFolder + QLatin1Char('/') + c.name + (transparent ? u"_sticker.png"_qs : u"_jpeg.png"_qs);
+    // The transparent sticker is compared as it is saved, its alpha straight. 保存并复制's
+    // picture is opaque: it has nothing to unpremultiply.
+    const QByteArray saved = transparent ? TransparentSticker::encodePng(picture) : QByteArray();
+    QVERIFY(!transparent || !saved.isEmpty());
+    QVERIFY(transparent || !picture.hasAlphaChannel());
     if (qEnvironmentVariableIsSet("PELMORA_RECORD_FIXTURES")) {
         QDir().mkpath(kFolder);
-        QVERIFY(picture.convertToFormat(QImage::Format_ARGB32).save(path, "PNG"));
+        if (transparent) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(saved), saved.size());
+        } else {
+            QVERIFY(picture.convertToFormat(QImage::Format_ARGB32).save(path, "PNG"));
+        }
         return;
     }
     const QImage expected(path);
     QVERIFY2(!expected.isNull(), qPrintable(path));
-    const QImage actual = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage actual = transparent ? QImage::fromData(saved, "PNG").convertToFormat(QImage::Format_ARGB32)
+                                      : picture.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!actual.isNull());
     const QString difference = firstDifference(actual, expected.convertToFormat(QImage::Format_ARGB32));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
