@@ -205,8 +205,10 @@ private Q_SLOTS:
         cache.want(files.mid(0, 4), box, false);
         cache.waitForIdle();
         QCOMPARE(cache.cachedCount(), 4);
-        // Showing 0 makes 1 the least recently shown.
-        QCOMPARE(cache.thumbnail(files.at(0), box, false, nullptr), ThumbnailCache::State::Ready);
+        // The workers finish in any order: showing 1, 2, 3 and then 0 makes 1 the
+        // least recently shown.
+        for (const int i : {1, 2, 3, 0})
+            QCOMPARE(cache.thumbnail(files.at(i), box, false, nullptr), ThumbnailCache::State::Ready);
         cache.want({files.at(4)}, box, false);
         cache.waitForIdle();
         QCOMPARE(cache.cachedCount(), 4);
