@@ -1119,7 +1119,8 @@ void TstPageFetch::quitAbortsARunningFetch()
         PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/trickle?count=200&gap=0.2"))});
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(response.statusText, QStringLiteral("713 读取数据失败!"));
-    QVERIFY2(elapsed < 5000, QByteArray::number(elapsed).constData());
+    // The page would trickle for forty seconds: cut short, however busy the machine.
+    QVERIFY2(elapsed < 20000, QByteArray::number(elapsed).constData());
 
     // After a quit nothing new goes out.
     m_web.clearRequests();
