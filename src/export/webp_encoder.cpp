@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/webp_encoder.h"
 
+#include "runtime/straight_alpha.h"
+
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -68,7 +70,7 @@ bool WebpEncoder::addFrame(const QImage &frame, int delayMs)
         m_failed = true;
         return false;
     }
-    const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+    const QImage rgba = StraightAlpha::converted(frame, QImage::Format_RGBA8888);
     if (!m_anyTransparency && rgba.hasAlphaChannel()) {
         for (int y = 0; y < rgba.height() && !m_anyTransparency; ++y) {
             const uchar *line = rgba.constScanLine(y);

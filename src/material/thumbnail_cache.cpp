@@ -17,7 +17,7 @@ namespace {
 
 // Workers leave one core to the user interface, so scrolling stays smooth while
 // thumbnails are made.
-int workerCount()
+int poolSize()
 {
     return qMax(1, QThread::idealThreadCount() - 1);
 }
@@ -66,7 +66,7 @@ ThumbnailCache::ThumbnailCache(qint64 budgetBytes, QObject *parent)
     : QObject(parent)
     , m_cache(budgetBytes)
 {
-    m_pool.setMaxThreadCount(workerCount());
+    m_pool.setMaxThreadCount(poolSize());
 }
 
 ThumbnailCache::~ThumbnailCache()

@@ -52,6 +52,8 @@ public:
     qint64 usedBytes() const { return m_cache.totalCost(); }
     qint64 budgetBytes() const { return m_cache.maxCost(); }
     int cachedCount() const { return static_cast<int>(m_cache.count()); }
+    // How many thumbnails are made at once at most (one a processor, less one).
+    int workerCount() const { return m_pool.maxThreadCount(); }
 
     // The work of one thumbnail: a null image when the file is not a whole picture
     // of a size that can be decoded; of an animation, its first frame. Safe on any thread; never reads a file larger

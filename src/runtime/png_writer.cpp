@@ -2,6 +2,7 @@
 #include "runtime/png_writer.h"
 
 #include "runtime/deflate_join.h"
+#include "runtime/straight_alpha.h"
 
 #include <QtEndian>
 
@@ -275,7 +276,8 @@ QByteArray PngWriter::encode(const QImage &picture, int level)
         return {};
     try {
         const bool alpha = picture.hasAlphaChannel();
-        const QImage rows = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        const QImage rows = alpha ? StraightAlpha::converted(picture, QImage::Format_RGBA8888)
+                                  : picture.convertToFormat(QImage::Format_RGB888);
         if (rows.isNull())
             return {};
         const int bpp = alpha ? 4 : 3;

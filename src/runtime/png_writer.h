@@ -5,11 +5,12 @@
 #include <QImage>
 
 // The program's one PNG writer: 8-bit RGB, or RGBA when the picture has an alpha
-// channel (straight, not premultiplied), not interlaced. Each row gets the filter
-// that leaves it the least entropy, and the rows are deflated by libdeflate, which
-// packs as tight as zlib's default level in a third of its time. A large picture's
-// rows are filtered and deflated in two halves side by side and joined into one
-// zlib stream; the bytes do not depend on the machine.
+// channel (straight, not premultiplied; a premultiplied picture is unpremultiplied
+// by StraightAlpha, the same on every processor), not interlaced. Each row gets the
+// filter that leaves it the least entropy, and the rows are deflated by libdeflate,
+// which packs as tight as zlib's default level in a third of its time. A large
+// picture's rows are filtered and deflated in two halves side by side and joined
+// into one zlib stream; the bytes do not depend on the machine.
 class PngWriter
 {
 public:

@@ -8,6 +8,7 @@
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
+#include "runtime/straight_alpha.h"
 #include "support/test_pictures.h"
 
 #include <QBuffer>
@@ -97,9 +98,10 @@ QImage decoded(const QString &path)
 
 // A picture's pixels as unpremultiplied ARGB, without what a decoder adds
 // besides them (the PNG's colour space), so that equal pixels compare equal.
+// Unpremultiplied as a saved PNG is, the same on every processor.
 QImage pixels(const QImage &picture)
 {
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb = StraightAlpha::converted(picture, QImage::Format_ARGB32);
     return QImage(argb.constBits(), argb.width(), argb.height(), argb.bytesPerLine(), QImage::Format_ARGB32).copy();
 }
 

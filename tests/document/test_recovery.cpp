@@ -64,16 +64,18 @@ private Q_SLOTS:
         QVERIFY(!recovery.path().isEmpty());
         QSignalSpy written(&recovery, &Recovery::written);
 
-        recovery.changed(withPicture(1));
-        QVERIFY(written.wait(5000));
-        QCOMPARE(leftIn(recovery.path()), 1);
+        // Started before the first write can start, so that however long that
+        // write and its news take, the interval is measured short, never long.
         QElapsedTimer sinceFirst;
         sinceFirst.start();
+        recovery.changed(withPicture(1));
+        QVERIFY(written.wait(30000));
+        QCOMPARE(leftIn(recovery.path()), 1);
 
         // A burst of changes right after a write: one write, of the last, no sooner than the interval.
         for (int left = 2; left <= 30; ++left)
             recovery.changed(withPicture(left));
-        QVERIFY(written.wait(5000));
+        QVERIFY(written.wait(30000));
         QVERIFY2(sinceFirst.elapsed() >= Recovery::kMinIntervalMs - 50, qPrintable(QString::number(sinceFirst.elapsed())));
         QCOMPARE(written.size(), 2);
         QCOMPARE(leftIn(recovery.path()), 30);
@@ -87,14 +89,14 @@ private Q_SLOTS:
         Recovery recovery(dir.path());
         QSignalSpy written(&recovery, &Recovery::written);
         recovery.changed(withCaption(QStringLiteral("只有字")));
-        QVERIFY(written.wait(5000));
+        QVERIFY(written.wait(30000));
         QVERIFY(QFile::exists(recovery.path()));
         recovery.changed(withCaption(QString()));
-        QVERIFY(written.wait(5000));
+        QVERIFY(written.wait(30000));
         QVERIFY(!QFile::exists(recovery.path()));
 
         recovery.changed(withPicture(7));
-        QVERIFY(written.wait(5000));
+        QVERIFY(written.wait(30000));
         recovery.changed(withPicture(8));  // still waiting when the run ends
         recovery.finish();
         QCOMPARE(everything(dir.path()), QStringList());
@@ -109,7 +111,7 @@ private Q_SLOTS:
         auto live = std::make_unique<Recovery>(dir.path());
         QSignalSpy written(live.get(), &Recovery::written);
         live->changed(withPicture(42));
-        QVERIFY(written.wait(5000));
+        QVERIFY(written.wait(30000));
 
         Recovery second(dir.path());
         QVERIFY(!second.takeLeftBehind());

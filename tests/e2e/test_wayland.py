@@ -343,14 +343,26 @@ class WaylandTest(unittest.TestCase):
         self.assertLess(abs(nx - (x + dx)) + abs(ny - (y + dy)), 6)
         self.assert_docked(self.weston.screenshot(), nx, ny)
 
-    def pick_first_body(self, x, y):
-        """Places the first body on the canvas (the first pick lays the notice card, the second the body)."""
+    def lay_notice_card(self, x, y):
+        """The first pick: it lays the notice card on the canvas, and no body."""
         before = self.weston.screenshot()
         self.weston.click(x + FIRST_BODY_PICTURE[0], y + FIRST_BODY_PICTURE[1])
         canvas = (x + CANVAS_OFFSET[0], y + CANVAS_OFFSET[1]) + CANVAS_SIZE
         wait_until(lambda: self.weston.screenshot().count(is_white, *canvas) < before.count(is_white, *canvas) - 20000,
                    message="the notice card on the canvas")
-        self.weston.click(x + FIRST_BODY_PICTURE[0], y + FIRST_BODY_PICTURE[1])
+
+    def pick_first_body(self, x, y):
+        """Places the first body on the canvas (the first pick lays the notice card, the second the body).
+
+        The second click lands a little off the first, inside the same picture: at the same
+        point it would be a double click whenever the card came within the double-click
+        interval, and a list takes no pick from a double click.
+        """
+        self.lay_notice_card(x, y)
+        canvas = (x + CANVAS_OFFSET[0], y + CANVAS_OFFSET[1]) + CANVAS_SIZE
+        with_card = self.settled_screenshot().crop(*canvas).data
+        self.weston.click(x + FIRST_BODY_PICTURE[0] + 15, y + FIRST_BODY_PICTURE[1] + 15)
+        wait_until(lambda: self.weston.screenshot().crop(*canvas).data != with_card, message="the body on the canvas")
 
     def settled_screenshot(self):
         """The output once two screenshots in a row are the same (a menu closed, a mark repainted)."""
@@ -419,7 +431,7 @@ class WaylandTest(unittest.TestCase):
         app = self.launch(config_ini="[up]\r\nup=o\r\n")
         x, y = app.main_box()
         canvas = (x + CANVAS_OFFSET[0], y + CANVAS_OFFSET[1]) + CANVAS_SIZE
-        self.pick_first_body(x, y)
+        self.lay_notice_card(x, y)
         # The notice card goes (a click on it and Delete), and a body is placed alone.
         self.weston.click(canvas[0] + 60, canvas[1] + 60)
         self.weston.key("Delete")

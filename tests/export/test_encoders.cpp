@@ -60,6 +60,24 @@ int colourDifference(const QImage &a, const QImage &b, bool *sameHoles)
 
 using Frames = QList<AnimationFrame>;
 
+// Every premultiplied pixel there is, a row for each alpha, and the same
+// picture with straight alpha as it must be taken on every processor: each
+// channel c * 255 / alpha rounded to the nearest level, halves up.
+std::pair<QImage, QImage> everyPremultipliedPixel()
+{
+    QImage premultiplied(256, 256, QImage::Format_ARGB32_Premultiplied);
+    QImage straight(256, 256, QImage::Format_ARGB32);
+    for (int a = 0; a < 256; ++a) {
+        for (int x = 0; x < 256; ++x) {
+            const int c = x * a / 255;
+            premultiplied.setPixel(x, a, qRgba(c, a - c, c / 2, a));
+            const auto level = [a](int v) { return a == 0 ? 0 : (2 * v * 255 + a) / (2 * a); };
+            straight.setPixel(x, a, a == 0 ? 0u : qRgba(level(c), level(a - c), level(c / 2), a));
+        }
+    }
+    return {premultiplied, straight};
+}
+
 }  // namespace
 
 class TestEncoders : public QObject
@@ -342,6 +360,25 @@ private Q_SLOTS:
         QVERIFY(qAbs(qBlue(back.pixel(24, 8)) - 200) <= tolerance);
         if (alphaKept)
             QCOMPARE(back.pixel(20, 20), qRgba(0, 200, 0, 100));
+    }
+
+    // The renderer's premultiplied frames are taken out of premultiplied form the
+    // same way on every processor: the file is that of the exact straight frames.
+    void premultipliedFramesAreTakenExactly_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("png") << int(Encoder::Format::Png);
+        QTest::newRow("webp") << int(Encoder::Format::WebP);
+    }
+
+    void premultipliedFramesAreTakenExactly()
+    {
+        QFETCH(int, format);
+        const auto [premultiplied, straight] = everyPremultipliedPixel();
+        const auto chosen = static_cast<Encoder::Format>(format);
+        const QByteArray made = Encoder::encode(chosen, {{premultiplied, 40}, {premultiplied.mirrored(), 40}});
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(made, Encoder::encode(chosen, {{straight, 40}, {straight.mirrored(), 40}}));
     }
 
     void badFramesFailTheWholeEncode_data()

@@ -4,13 +4,11 @@
 #include "export/caption_window.h"
 #include "export/save_and_copy.h"
 #include "export/transparent_sticker.h"
-#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLinearGradient>
+#include <QFile>
 #include <QMimeData>
-#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -28,24 +26,17 @@ namespace {
 
 const QString kFolder = QStringLiteral(PELMORA_FIXTURES_DIR "/sticker_pixels");
 
-// A picture with every kind of pixel a sticker holds: a gradient, a
-// half-transparent band, a fully transparent corner, sharp edges.
-QImage material(int width, int height, const QColor &from, const QColor &to)
+// A picture with every kind of pixel a sticker holds: a gradient ellipse with
+// a black edge, a half-transparent white band across, a fully transparent
+// corner, a sharp dark green bar. The four were painted once (QPainter into
+// ARGB32, antialiased) and are kept as files: painting them afresh would round
+// their half-transparent pixels as each processor's division does.
+QByteArray material(const QString &name)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, from);
-    gradient.setColorAt(1, to);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(gradient);
-    painter.setPen(QPen(Qt::black, 3));
-    painter.drawEllipse(QRectF(2, 2, width - 4, height - 4));
-    painter.fillRect(QRect(0, height / 3, width, height / 6), QColor(255, 255, 255, 120));
-    painter.fillRect(QRect(width / 2 - 5, 0, 10, height / 4), Qt::darkGreen);
-    painter.end();
-    return image;
+    QFile file(kFolder + QStringLiteral("/material_") + name + QStringLiteral(".png"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no material %s", qPrintable(file.fileName()));
+    return file.readAll();
 }
 
 // What the caption window sends for a caption.
@@ -80,11 +71,11 @@ void selectAndZoom(CanvasWindow &canvas, int id, int notches)
 // way, both captions coloured with outlines.
 void buildTurnedZoomedFlipped(CanvasWindow &canvas)
 {
-    canvas.bodyPick(TestPictures::png(material(120, 90, Qt::yellow, Qt::magenta)));  // the card, 11
-    canvas.bodyPick(TestPictures::png(material(240, 200, Qt::cyan, Qt::red)));       // 12
+    canvas.bodyPick(material(QStringLiteral("card")));  // 120 x 90, yellow to magenta: the card, 11
+    canvas.bodyPick(material(QStringLiteral("body")));  // 240 x 200, cyan to red: 12
     selectAndZoom(canvas, 12, 15);
     turnSelectionTowards(canvas, QPoint(330, 120));
-    canvas.facePick(TestPictures::png(material(300, 300, Qt::blue, Qt::yellow)));  // 13
+    canvas.facePick(material(QStringLiteral("face")));  // 300 x 300, blue to yellow: 13
     canvas.manipulation().select(13);
     canvas.layerMenuCommands().run(LayerMenuCommands::FlipHorizontal);
     turnSelectionTowards(canvas, QPoint(60, 150));
@@ -104,7 +95,8 @@ void buildTurnedZoomedFlipped(CanvasWindow &canvas)
 void buildOwnPicture(CanvasWindow &canvas)
 {
     QMimeData offered;
-    offered.setData(QStringLiteral("image/png"), TestPictures::png(material(520, 300, Qt::green, Qt::darkBlue)));
+    // 520 x 300, green to dark blue.
+    offered.setData(QStringLiteral("image/png"), material(QStringLiteral("own")));
     canvas.placeOwnPictures(offered, QPoint(180, 160));  // 11, selected
     canvas.layerMenuCommands().run(LayerMenuCommands::FlipVertical);
     turnSelectionTowards(canvas, QPoint(300, 300));
@@ -199,14 +191,27 @@ void TestStickerPixels::sameAsBefore()
                                        : saveAndCopyPicture(*canvas, c.width, c.height);
     QVERIFY(!picture.isNull());
     const QString path = kFolder + QLatin1Char('/') + c.name + (transparent ? u"_sticker.png"_qs : u"_jpeg.png"_qs);
+    // The transparent sticker is compared as it is saved, its alpha straight. 保存并复制's
+    // picture is opaque: it has nothing to unpremultiply.
+    const QByteArray saved = transparent ? TransparentSticker::encodePng(picture) : QByteArray();
+    QVERIFY(!transparent || !saved.isEmpty());
+    QVERIFY(transparent || !picture.hasAlphaChannel());
     if (qEnvironmentVariableIsSet("PELMORA_RECORD_FIXTURES")) {
         QDir().mkpath(kFolder);
-        QVERIFY(picture.convertToFormat(QImage::Format_ARGB32).save(path, "PNG"));
+        if (transparent) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(saved), saved.size());
+        } else {
+            QVERIFY(picture.convertToFormat(QImage::Format_ARGB32).save(path, "PNG"));
+        }
         return;
     }
     const QImage expected(path);
     QVERIFY2(!expected.isNull(), qPrintable(path));
-    const QImage actual = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage actual = transparent ? QImage::fromData(saved, "PNG").convertToFormat(QImage::Format_ARGB32)
+                                      : picture.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!actual.isNull());
     const QString difference = firstDifference(actual, expected.convertToFormat(QImage::Format_ARGB32));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }

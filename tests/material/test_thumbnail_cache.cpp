@@ -205,8 +205,10 @@ private Q_SLOTS:
         cache.want(files.mid(0, 4), box, false);
         cache.waitForIdle();
         QCOMPARE(cache.cachedCount(), 4);
-        // Showing 0 makes 1 the least recently shown.
-        QCOMPARE(cache.thumbnail(files.at(0), box, false, nullptr), ThumbnailCache::State::Ready);
+        // The workers finish in any order: showing 1, 2, 3 and then 0 makes 1 the
+        // least recently shown.
+        for (const int i : {1, 2, 3, 0})
+            QCOMPARE(cache.thumbnail(files.at(i), box, false, nullptr), ThumbnailCache::State::Ready);
         cache.want({files.at(4)}, box, false);
         cache.waitForIdle();
         QCOMPARE(cache.cachedCount(), 4);
@@ -219,17 +221,26 @@ private Q_SLOTS:
     void aNewWishReplacesTheWaitingOnes()
     {
         ThumbnailCache cache;
+        // One picture for each worker the machine gives, and more besides: the
+        // pictures passed over and the ten the user scrolled to.
+        const int workers = cache.workerCount();
+        QVERIFY(workers >= 1);
+        const int total = workers + 190;
+        const int firstWanted = total - 10;
         QList<ThumbnailCache::Picture> files;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < total; ++i)
             files.append(writeFile(path(QStringLiteral("w%1.png").arg(i)), filledPng(200, 200, Qt::gray)));
         cache.want(files, QSize(40, 40), false);
         // Before the first results come back, the user has scrolled on.
-        cache.want(files.mid(190), QSize(40, 40), false);
+        cache.want(files.mid(firstWanted), QSize(40, 40), false);
         cache.waitForIdle();
-        for (int i = 190; i < 200; ++i)
+        for (int i = firstWanted; i < total; ++i)
             QCOMPARE(cache.thumbnail(files.at(i), QSize(40, 40), false, nullptr), ThumbnailCache::State::Ready);
-        // Only what had already started of the first wish was made.
-        QVERIFY(cache.cachedCount() <= 10 + 2 * 2);
+        // Only what had already started of the first wish was made: at most one
+        // picture a worker, the most wanted first; the rest waited and were forgotten.
+        QVERIFY2(cache.cachedCount() <= 10 + workers, qPrintable(QString::number(cache.cachedCount())));
+        for (int i = workers; i < firstWanted; ++i)
+            QCOMPARE(cache.thumbnail(files.at(i), QSize(40, 40), false, nullptr), ThumbnailCache::State::Pending);
     }
 };
 

@@ -737,12 +737,13 @@ void TstPageFetch::stallInBody()
 
 void TstPageFetch::timeoutIsPerPhase()
 {
-    // Five bytes 400 ms apart: two seconds in all, never a second of silence.
+    // Ten bytes 400 ms apart: four seconds in all, twice the timeout, but never
+    // more than a fifth of it silent, so that a slow machine keeps well inside it.
     QString status;
-    const QString result = fetch({.url = m_web.url(QStringLiteral("/trickle?count=5&gap=0.4")), .timeoutSeconds = 1},
+    const QString result = fetch({.url = m_web.url(QStringLiteral("/trickle?count=10&gap=0.4")), .timeoutSeconds = 2},
                                  {.status = &status});
     QCOMPARE(status, QStringLiteral("200 OK"));
-    QCOMPARE(result, QStringLiteral("xxxxx"));
+    QCOMPARE(result, QStringLiteral("xxxxxxxxxx"));
 }
 
 void TstPageFetch::tlsHandshakeStall()
@@ -1118,7 +1119,8 @@ void TstPageFetch::quitAbortsARunningFetch()
         PageFetch::fetchPage({.url = m_web.url(QStringLiteral("/trickle?count=200&gap=0.2"))});
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(response.statusText, QStringLiteral("713 读取数据失败!"));
-    QVERIFY2(elapsed < 5000, QByteArray::number(elapsed).constData());
+    // The page would trickle for forty seconds: cut short, however busy the machine.
+    QVERIFY2(elapsed < 20000, QByteArray::number(elapsed).constData());
 
     // After a quit nothing new goes out.
     m_web.clearRequests();

@@ -59,6 +59,40 @@ QImage mixed(int width, int height, quint32 seed)
     return image;
 }
 
+// Every premultiplied pixel there is: a row for each alpha, every level up to
+// it in each channel (red rising, green falling, blue in steps of three).
+QImage everyPremultipliedPixel()
+{
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(alpha));
+        for (int x = 0; x < 256; ++x) {
+            const int level = x * alpha / 255;
+            line[x] = qRgba(level, alpha - level, (3 * x) % (alpha + 1), alpha);
+        }
+    }
+    return image;
+}
+
+// The picture with straight alpha as a file must hold it on every processor: a
+// premultiplied channel c at alpha a is c * 255 / a rounded to the nearest level,
+// halves up (126 at 204 is 157.5: 158).
+QImage straight(const QImage &picture)
+{
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+        return picture.convertToFormat(QImage::Format_ARGB32);
+    QImage out(picture.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const int a = qAlpha(p);
+            const auto level = [a](int c) { return a == 0 ? 0 : (2 * c * 255 + a) / (2 * a); };
+            out.setPixel(x, y, a == 0 ? 0u : qRgba(level(qRed(p)), level(qGreen(p)), level(qBlue(p)), a));
+        }
+    }
+    return out;
+}
+
 // The IDAT chunks' contents, in order.
 QByteArray imageData(const QByteArray &png)
 {
@@ -79,7 +113,7 @@ void verifyComesBack(const QImage &picture, const QByteArray &png, int bpp)
     QVERIFY(back.loadFromData(png, "PNG"));
     QCOMPARE(back.size(), picture.size());
     // Straight alpha: what the picture holds once unpremultiplied.
-    QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), picture.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), straight(picture));
 }
 
 }  // namespace
@@ -106,6 +140,7 @@ private Q_SLOTS:
         QTest::newRow("large opaque noise") << noise(411, 219, false, 7) << 2;
         QImage premultiplied = gradient(50, 40).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QTest::newRow("premultiplied source") << premultiplied << 6;
+        QTest::newRow("every premultiplied pixel") << everyPremultipliedPixel() << 6;
     }
 
     void picturesComeBackExactly()

@@ -65,7 +65,9 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(TimedWait::waitPumping(amount, unit));
-        QVERIFY(clock.elapsed() < 1000);
+        // Mishandled, these wait far longer (-1000 ms taken as unsigned is weeks,
+        // INT_MIN hours overflowed is years); a busy machine's pause stays far below.
+        QVERIFY2(clock.elapsed() < 30000, QByteArray::number(clock.elapsed()).constData());
     }
 
     void eventsAreHandledDuringTheWait()

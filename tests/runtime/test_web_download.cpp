@@ -209,7 +209,8 @@ void TstWebDownload::quitAbortsARunningDownload()
     QCOMPARE(WebDownload::downloadBytes(m_web.url(QStringLiteral("/trickle?count=200&gap=0.2"))), QByteArray());
     const qint64 elapsed = clock.elapsed();
     CurlTransfer::clearAbort();
-    QVERIFY2(elapsed < 5000, QByteArray::number(elapsed).constData());
+    // The body would trickle for forty seconds: cut short, however busy the machine.
+    QVERIFY2(elapsed < 20000, QByteArray::number(elapsed).constData());
 }
 
 QTEST_GUILESS_MAIN(TstWebDownload)

@@ -131,11 +131,13 @@ private Q_SLOTS:
 
     void withoutTimeItStaysUntilClosed()
     {
-        QElapsedTimer clock;
-        clock.start();
+        // No wait: only the window's set-up. An event already due is still waiting when it returns.
+        bool tickHandled = false;
+        QTimer::singleShot(0, this, [&] { tickHandled = true; });
         ToastWindow::showToast(0, QStringLiteral("确认"), QString(), QStringLiteral("留着"));
-        QVERIFY(clock.elapsed() < 3000);  // no wait: only the window's set-up
+        QVERIFY(!tickHandled);
         QTest::qWait(100);
+        QVERIFY(tickHandled);
         ToastWindow *toast = onlyToast();
         QVERIFY(toast != nullptr);
 
