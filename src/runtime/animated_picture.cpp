@@ -14,6 +14,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 class AnimatedPicture::Decoder
@@ -32,13 +33,15 @@ using Decoder = AnimatedPicture::Decoder;
 
 constexpr QImage::Format kFrameFormat = QImage::Format_ARGB32_Premultiplied;
 
-// What a format's scan finds before any frame is decoded.
+// What a format's scan finds before any frame is decoded. The decoder is made
+// only once the size is known to be within the limits: making one may take the
+// whole canvas at once.
 struct Scan
 {
     QSize size;
     QList<int> delaysMs;
     int loopCount = 0;
-    std::unique_ptr<Decoder> decoder;
+    std::function<std::unique_ptr<Decoder>()> makeDecoder;
 };
 
 // ---- GIF: the block structure for delays and the loop, Qt's reader for the frames.
@@ -165,7 +168,7 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
     }
     if (!sawLoop)
         scan.loopCount = 1;  // no loop block: played once
-    scan.decoder = std::make_unique<GifDecoder>(bytes);
+    scan.makeDecoder = [bytes] { return std::make_unique<GifDecoder>(bytes); };
     return true;
 }
 
@@ -174,14 +177,23 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
 
 struct ApngFrame
 {
+    // The frame's place on the canvas as its control gives it, unchecked.
+    quint32 width = 0;
+    quint32 height = 0;
+    quint32 x = 0;
+    quint32 y = 0;
+    // The place once it is known to lie on the canvas; null when it does not,
+    // and the frame's data is then broken.
     QRect rect;
     int delayMs = 0;
-    uchar dispose = 0;       // 0 none, 1 background, 2 previous
-    uchar blend = 0;         // 0 source, 1 over
-    QList<QByteArray> data;  // the frame's image data, IDAT and fdAT bodies without the sequence
+    uchar dispose = 0;  // 0 none, 1 background, 2 previous
+    uchar blend = 0;    // 0 source, 1 over
+    // Where the frame's image data lies in the file: IDAT and fdAT bodies
+    // without the sequence number, as offset and length.
+    QList<std::pair<qsizetype, qsizetype>> data;
 };
 
-QByteArray pngChunk(const char *type, const QByteArray &body)
+QByteArray pngChunk(const char *type, QByteArrayView body)
 {
     QByteArray chunk;
     uchar length[4];
@@ -190,7 +202,8 @@ QByteArray pngChunk(const char *type, const QByteArray &body)
     chunk.append(type, 4);
     chunk.append(body);
     quint32 crc = libdeflate_crc32(0, type, 4);
-    crc = libdeflate_crc32(crc, body.constData(), static_cast<size_t>(body.size()));
+    if (!body.isEmpty())  // a null buffer would start the sum over
+        crc = libdeflate_crc32(crc, body.data(), static_cast<size_t>(body.size()));
     uchar sum[4];
     qToBigEndian<quint32>(static_cast<quint32>(crc), sum);
     chunk.append(reinterpret_cast<const char *>(sum), 4);
@@ -200,8 +213,9 @@ QByteArray pngChunk(const char *type, const QByteArray &body)
 class ApngDecoder : public Decoder
 {
 public:
-    ApngDecoder(QSize size, QByteArray header, QByteArray shared, QList<ApngFrame> frames)
-        : m_size(size)
+    ApngDecoder(QByteArray bytes, QSize size, QByteArray header, QByteArray shared, QList<ApngFrame> frames)
+        : m_bytes(std::move(bytes))
+        , m_size(size)
         , m_header(std::move(header))
         , m_shared(std::move(shared))
         , m_frames(std::move(frames))
@@ -221,8 +235,10 @@ public:
         if (m_index >= m_frames.size() || m_canvas.isNull())
             return {};
         const ApngFrame &frame = m_frames.at(m_index);
+        if (frame.rect.isNull() || !m_canvas.rect().contains(frame.rect))
+            return {};
         const QImage part = decodePart(frame);
-        if (part.isNull() || !m_canvas.rect().contains(frame.rect))
+        if (part.isNull())
             return {};
         const bool restore = frame.dispose == 2 && m_index > 0;
         const QImage saved = restore ? m_canvas.copy(frame.rect) : QImage();
@@ -255,15 +271,16 @@ private:
         QByteArray png("\x89PNG\r\n\x1a\n", 8);
         png += pngChunk("IHDR", ihdr);
         png += m_shared;
-        for (const QByteArray &data : frame.data)
-            png += pngChunk("IDAT", data);
-        png += pngChunk("IEND", QByteArray());
+        for (const auto &[at, length] : frame.data)
+            png += pngChunk("IDAT", QByteArrayView(m_bytes).sliced(at, length));
+        png += pngChunk("IEND", QByteArrayView());
         QImage part;
         if (!part.loadFromData(png, "PNG") || part.size() != frame.rect.size())
             return {};
         return part.convertToFormat(kFrameFormat);
     }
 
+    QByteArray m_bytes;  // the file, which the frames' data lies in
     QSize m_size;
     QByteArray m_header;  // IHDR's body
     QByteArray m_shared;  // whole chunks every frame needs (palette, transparency, colour space)
@@ -272,6 +289,13 @@ private:
     QImage m_canvas;
 };
 
+// A side as the picture's header gives it, kept past the limit (so that it is
+// refused as too large) but within an int.
+int sideOf(quint32 side)
+{
+    return static_cast<int>(std::min<quint32>(side, AnimatedPicture::kMaxSide + 1));
+}
+
 // 0: no APNG (a plain PNG, or not a PNG at all); 1: an APNG scanned; -1: an APNG
 // whose structure is broken before any frame.
 int scanApng(const QByteArray &bytes, Scan &scan)
@@ -279,8 +303,15 @@ int scanApng(const QByteArray &bytes, Scan &scan)
     if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
         return 0;
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    qsizetype pos = 8;
-    QByteArray header;
+    // The header is the first chunk, as every PNG reader takes it; an IHDR
+    // anywhere else is out of place and ignored.
+    if (bytes.size() < 8 + 12 + 13 || qFromBigEndian<quint32>(data + 8) != 13
+        || QByteArrayView(bytes).sliced(12, 4) != "IHDR")
+        return 0;
+    const QByteArray header = bytes.mid(16, 13);
+    const quint32 width = qFromBigEndian<quint32>(data + 16);
+    const quint32 height = qFromBigEndian<quint32>(data + 20);
+    qsizetype pos = 8 + 12 + 13;
     QByteArray shared;
     QList<ApngFrame> frames;
     bool animated = false;
@@ -288,30 +319,29 @@ int scanApng(const QByteArray &bytes, Scan &scan)
     bool openFrame = false;  // a frame control waits for its data
     while (pos + 12 <= bytes.size()) {
         const quint32 length = qFromBigEndian<quint32>(data + pos);
-        const QByteArray type(reinterpret_cast<const char *>(data + pos + 4), 4);
+        const QByteArrayView type(bytes.constData() + pos + 4, 4);
         if (length > static_cast<quint32>(bytes.size() - pos - 12))
-            break;  // cut off: the frames read so far remain
-        const QByteArray body(reinterpret_cast<const char *>(data + pos + 8), static_cast<qsizetype>(length));
-        const QByteArray whole(reinterpret_cast<const char *>(data + pos), static_cast<qsizetype>(length) + 12);
-        pos += static_cast<qsizetype>(length) + 12;
-        if (type == "IHDR" && body.size() == 13) {
-            header = body;
-            scan.size = QSize(static_cast<int>(qFromBigEndian<quint32>(body.constData())),
-                              static_cast<int>(qFromBigEndian<quint32>(body.constData() + 4)));
-        } else if (type == "acTL" && body.size() == 8 && !sawImageData) {
+            break;                     // cut off: the frames read so far remain
+        const qsizetype at = pos + 8;  // the body
+        const qsizetype whole = static_cast<qsizetype>(length) + 12;
+        const auto *body = data + at;
+        pos += whole;
+        if (type == "IHDR") {
+            continue;
+        } else if (type == "acTL" && length == 8 && !sawImageData) {
             animated = true;
-            scan.loopCount = static_cast<int>(std::min<quint32>(qFromBigEndian<quint32>(body.constData() + 4), 65535));
-        } else if (type == "fcTL" && body.size() == 26) {
-            const auto *f = reinterpret_cast<const uchar *>(body.constData());
+            scan.loopCount = static_cast<int>(std::min<quint32>(qFromBigEndian<quint32>(body + 4), 65535));
+        } else if (type == "fcTL" && length == 26) {
             ApngFrame frame;
-            frame.rect = QRect(
-                static_cast<int>(qFromBigEndian<quint32>(f + 12)), static_cast<int>(qFromBigEndian<quint32>(f + 16)),
-                static_cast<int>(qFromBigEndian<quint32>(f + 4)), static_cast<int>(qFromBigEndian<quint32>(f + 8)));
-            const int numerator = qFromBigEndian<quint16>(f + 20);
-            const int denominator = qFromBigEndian<quint16>(f + 22);
+            frame.width = qFromBigEndian<quint32>(body + 4);
+            frame.height = qFromBigEndian<quint32>(body + 8);
+            frame.x = qFromBigEndian<quint32>(body + 12);
+            frame.y = qFromBigEndian<quint32>(body + 16);
+            const int numerator = qFromBigEndian<quint16>(body + 20);
+            const int denominator = qFromBigEndian<quint16>(body + 22);
             frame.delayMs = numerator * 1000 / (denominator == 0 ? 100 : denominator);
-            frame.dispose = f[24];
-            frame.blend = f[25];
+            frame.dispose = body[24];
+            frame.blend = body[25];
             if (openFrame && frames.last().data.isEmpty())
                 frames.removeLast();  // a control without data is no frame
             frames.append(frame);
@@ -320,25 +350,36 @@ int scanApng(const QByteArray &bytes, Scan &scan)
             sawImageData = true;
             // Image data before any frame control is a default picture outside the animation.
             if (openFrame)
-                frames.last().data.append(body);
-        } else if (type == "fdAT" && body.size() > 4) {
+                frames.last().data.append({at, static_cast<qsizetype>(length)});
+        } else if (type == "fdAT" && length > 4) {
             if (openFrame)
-                frames.last().data.append(body.mid(4));
+                frames.last().data.append({at + 4, static_cast<qsizetype>(length) - 4});
         } else if (type == "IEND") {
             break;
-        } else if (!sawImageData && type != "acTL" && type != "fcTL" && type != "IHDR") {
-            shared += whole;  // palette, transparency, gamma, colour profile ...
+        } else if (!sawImageData && type != "acTL" && type != "fcTL") {
+            shared +=
+                QByteArrayView(bytes).sliced(pos - whole, whole);  // palette, transparency, gamma, colour profile ...
         }
     }
     if (!animated)
         return 0;
     if (!frames.isEmpty() && frames.last().data.isEmpty())
         frames.removeLast();
-    if (header.isEmpty() || frames.isEmpty())
+    if (frames.isEmpty())
         return -1;
-    for (const ApngFrame &frame : frames)
+    scan.size = QSize(sideOf(width), sideOf(height));
+    // Each place is checked against the canvas in 64 bits, whichever chunk came first.
+    for (ApngFrame &frame : frames) {
+        if (frame.width > 0 && frame.height > 0 && quint64(frame.x) + frame.width <= quint64(scan.size.width())
+            && quint64(frame.y) + frame.height <= quint64(scan.size.height()))
+            frame.rect = QRect(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
+                               static_cast<int>(frame.height));
         scan.delaysMs.append(frame.delayMs);
-    scan.decoder = std::make_unique<ApngDecoder>(scan.size, header, shared, frames);
+    }
+    const QSize size = scan.size;
+    scan.makeDecoder = [bytes, size, header, shared, frames] {
+        return std::make_unique<ApngDecoder>(bytes, size, header, shared, frames);
+    };
     return 1;
 }
 
@@ -403,8 +444,8 @@ bool scanWebp(const QByteArray &bytes, Scan &scan)
     WebPDemuxer *demux = WebPDemuxPartial(&data, &state);
     if (demux == nullptr)
         return false;
-    scan.size = QSize(static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH)),
-                      static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT)));
+    scan.size =
+        QSize(sideOf(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH)), sideOf(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT)));
     scan.loopCount = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_LOOP_COUNT));
     // A file cut off ends after its last whole frame: the animation decoder
     // reads it once the container says it ends there.
@@ -427,7 +468,7 @@ bool scanWebp(const QByteArray &bytes, Scan &scan)
         readable = bytes.left(end);
         qToLittleEndian<quint32>(static_cast<quint32>(readable.size() - 8), readable.data() + 4);
     }
-    scan.decoder = std::make_unique<WebpDecoder>(readable);
+    scan.makeDecoder = [readable] { return std::make_unique<WebpDecoder>(readable); };
     return true;
 }
 
@@ -478,7 +519,7 @@ bool scanStill(const QByteArray &bytes, Scan &scan)
         size.transpose();
     scan.size = size;
     scan.delaysMs = {0};
-    scan.decoder = std::make_unique<StillDecoder>(bytes);
+    scan.makeDecoder = [bytes] { return std::make_unique<StillDecoder>(bytes); };
     return true;
 }
 
@@ -532,19 +573,20 @@ std::unique_ptr<AnimatedPicture> AnimatedPicture::fromBytes(const QByteArray &by
         } else if (!scanStill(bytes, scan)) {
             return refuse(Problem::NotAPicture);
         }
-        if (scan.size.isEmpty() || scan.decoder == nullptr)
+        if (scan.size.isEmpty() || !scan.makeDecoder)
             return refuse(Problem::Unreadable);
         if (scan.size.width() > kMaxSide || scan.size.height() > kMaxSide)
             return refuse(Problem::TooLarge);
         if (scan.delaysMs.isEmpty())
             return refuse(Problem::Unreadable);
+        std::unique_ptr<Decoder> decoder = scan.makeDecoder();
 
         std::unique_ptr<AnimatedPicture> picture(new AnimatedPicture());
         picture->m_kind = kind;
         picture->m_size = scan.size;
         picture->m_loopCount = scan.loopCount;
         picture->m_budget = std::max<qint64>(0, budgetBytes);
-        picture->m_decoder = std::move(scan.decoder);
+        picture->m_decoder = std::move(decoder);
         qint64 end = 0;
         for (int delay : std::as_const(scan.delaysMs)) {
             if (delay < kShortestDelayMs)

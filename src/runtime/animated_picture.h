@@ -19,7 +19,8 @@
 // thousands of frames holds no more than the budget.
 //
 // The limits of the user's own pictures hold: the file at most kMaxBytes, each
-// frame at most kMaxSide on a side. A frame whose data is broken shows the last
+// frame at most kMaxSide on a side. They are checked from the file's header
+// and structure before any frame or canvas is allocated. A frame whose data is broken shows the last
 // frame decoded before it (transparent when there is none); the frames after a
 // broken one do the same.
 class AnimatedPicture

@@ -6,9 +6,12 @@
 #include "export/encoder.h"
 #include "runtime/animated_picture.h"
 #include "runtime/png_writer.h"
+#include "support/allocation_watch.h"
+#include "support/guarded_bytes.h"
 #include "support/test_animations.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -127,6 +130,20 @@ QByteArray gifWithScreen(int width, int height)
     gif.append(QByteArray("\x02\x02\x44\x01\x00\x3b", 6));
     return gif;
 }
+
+// A file of tests/fixtures/hostile/: the hostile inputs and, named by what
+// they do, inputs found by fuzzing the decoders.
+QByteArray hostile(const QString &name)
+{
+    QFile file(QStringLiteral(PELMORA_FIXTURES_DIR "/hostile/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// More than any of the small hostile pictures needs decoded, far less than
+// what they claim.
+constexpr std::size_t kSmallAllocation = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -265,6 +282,86 @@ private Q_SLOTS:
         AnimatedPicture::Problem got = AnimatedPicture::Problem::None;
         QVERIFY(AnimatedPicture::fromBytes(bytes, AnimatedPicture::kDefaultBudget, &got) == nullptr);
         QCOMPARE(int(got), problem);
+    }
+
+    // Hostile files and one input of each kind that fuzzing found: each is
+    // refused with its reason, or opened with every frame of its own size
+    // (a broken one showing the frame before it), and none costs more than a
+    // small picture would. The bytes end at a page that cannot be read, so a
+    // read past them stops the test.
+    void hostileBytesAreRefusedOrKeepThePromise_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QSize>("size");       // when opened
+        QTest::addColumn<int>("frames");       // when opened
+        QTest::addColumn<int>("firstBroken");  // the first frame that shows the one before it; -1 none
+
+        const int none = int(AnimatedPicture::Problem::None);
+        const int tooLarge = int(AnimatedPicture::Problem::TooLarge);
+        // The header is the first IHDR; one after the image data asking for
+        // 40,000 x 20,000 is out of place and changes nothing.
+        QTest::newRow("APNG, a second IHDR of 40000 x 20000")
+            << QStringLiteral("apng_late_ihdr_3gb.png") << none << QSize(8, 8) << 2 << -1;
+        // The second frame's place, x = 2^31 - 1, lies off the canvas.
+        QTest::newRow("APNG, a frame off the canvas by int overflow")
+            << QStringLiteral("apng_fctl_offset_overflow.png") << none << QSize(8, 8) << 2 << 1;
+        QTest::newRow("APNG, a control without data placed past int")
+            << QStringLiteral("fuzz_apng_frame_place_overflow.png") << none << QSize(6, 6) << 1 << -1;
+        QTest::newRow("APNG, a header of 3,211,270 x 131,078")
+            << QStringLiteral("fuzz_apng_header_over_limit.png") << tooLarge << QSize() << 0 << -1;
+        QTest::newRow("WebP, a canvas of 16,776,967 x 255")
+            << QStringLiteral("webp_canvas_17gb_request.webp") << tooLarge << QSize() << 0 << -1;
+    }
+
+    void hostileBytesAreRefusedOrKeepThePromise()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, problem);
+        QFETCH(QSize, size);
+        QFETCH(int, frames);
+        QFETCH(int, firstBroken);
+
+        // Qt's reader limit as the program leaves it once a large picture of
+        // the user's own was read: only the decoder's checks stand between
+        // the claims and the memory.
+        const int qtLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(1024 + 64);
+        const GuardedBytes guarded(hostile(file));
+        QVERIFY(!guarded.bytes().isEmpty());
+        AllocationWatch watch;
+        AnimatedPicture::Problem got = AnimatedPicture::Problem::Unreadable;
+        const std::unique_ptr<AnimatedPicture> picture = AnimatedPicture::fromBytes(guarded.bytes(), 256 * 1024, &got);
+        QCOMPARE(int(got), problem);
+        if (problem == int(AnimatedPicture::Problem::None)) {
+            QVERIFY(picture != nullptr);
+            QCOMPARE(picture->size(), size);
+            QCOMPARE(picture->frameCount(), frames);
+            QImage before;
+            for (int i = 0; i < std::min(40, picture->frameCount()); ++i) {
+                const QImage frame = picture->frame(i);
+                QVERIFY2(!frame.isNull(), qPrintable(QStringLiteral("frame %1").arg(i)));
+                QCOMPARE(frame.size(), size);
+                QCOMPARE(picture->brokenSoFar(), firstBroken >= 0 && i >= firstBroken);
+                if (i == firstBroken)
+                    QCOMPARE(frame, before);
+                before = frame;
+            }
+        } else {
+            QVERIFY(picture == nullptr);
+        }
+        const std::size_t largest = watch.largest();
+        QImageReader::setAllocationLimit(qtLimit);
+        QVERIFY2(largest < kSmallAllocation, qPrintable(QStringLiteral("%1 bytes at once").arg(largest)));
+    }
+
+    // The allocation watch the test above relies on sees a large request.
+    void theAllocationWatchSeesLargeRequests()
+    {
+        AllocationWatch watch;
+        QImage image(4096, 4096, QImage::Format_ARGB32);
+        QVERIFY(!image.isNull());
+        QVERIFY(watch.largest() >= std::size_t(4096) * 4096 * 4);
     }
 
     void opensFilesAsMaterialIsOpened()
