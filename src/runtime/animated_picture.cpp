@@ -139,7 +139,7 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
             in.skip(2);
             if (label == 0xF9 && in.has(5) && in.byte(0) >= 4) {
                 delayCs = in.le16(2);
-            } else if (label == 0xFF && in.has(15) && in.byte(0) == 11
+            } else if (label == 0xFF && in.has(16) && in.byte(0) == 11
                        && (std::equal(in.here() + 1, in.here() + 12, "NETSCAPE2.0")
                            || std::equal(in.here() + 1, in.here() + 12, "ANIMEXTS1.0"))
                        && in.byte(12) >= 3 && in.byte(13) == 1 && !sawLoop) {

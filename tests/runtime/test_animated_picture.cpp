@@ -299,6 +299,7 @@ private Q_SLOTS:
 
         const int none = int(AnimatedPicture::Problem::None);
         const int tooLarge = int(AnimatedPicture::Problem::TooLarge);
+        const int unreadable = int(AnimatedPicture::Problem::Unreadable);
         // The header is the first IHDR; one after the image data asking for
         // 40,000 x 20,000 is out of place and changes nothing.
         QTest::newRow("APNG, a second IHDR of 40000 x 20000")
@@ -312,6 +313,11 @@ private Q_SLOTS:
             << QStringLiteral("fuzz_apng_header_over_limit.png") << tooLarge << QSize() << 0 << -1;
         QTest::newRow("WebP, a canvas of 16,776,967 x 255")
             << QStringLiteral("webp_canvas_17gb_request.webp") << tooLarge << QSize() << 0 << -1;
+        // The loop block is the last thing in the file: no frame at all.
+        QTest::newRow("GIF ending in its loop block")
+            << QStringLiteral("gif_netscape_overread.gif") << unreadable << QSize() << 0 << -1;
+        QTest::newRow("GIF of a screen ending in its loop block")
+            << QStringLiteral("fuzz_gif_ends_in_loop_block.gif") << unreadable << QSize() << 0 << -1;
     }
 
     void hostileBytesAreRefusedOrKeepThePromise()
