@@ -41,6 +41,9 @@ struct Scan
     QSize size;
     QList<int> delaysMs;
     int loopCount = 0;
+    // How far a GIF's frames reach on its screen (right and bottom edges); empty
+    // for the other formats.
+    QSize reach;
     std::function<std::unique_ptr<Decoder>()> makeDecoder;
 };
 
@@ -94,8 +97,9 @@ public:
     void skip(qsizetype n) { m_pos += n; }
     qsizetype pos() const { return m_pos; }
 
-    // Skips data sub-blocks up to and including the empty one; false when cut off.
-    bool skipSubBlocks()
+    // Skips data sub-blocks up to and including the empty one, adding their
+    // data's length to *total; false when cut off.
+    bool skipSubBlocks(qint64 *total = nullptr)
     {
         while (has(1)) {
             const uchar length = byte(0);
@@ -105,6 +109,8 @@ public:
             if (!has(length))
                 return false;
             skip(length);
+            if (total != nullptr)
+                *total += length;
         }
         return false;
     }
@@ -154,6 +160,10 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
         }
         if (introducer != 0x2C || !in.has(11))
             break;
+        const int left = in.le16(1);
+        const int top = in.le16(3);
+        const int width = in.le16(5);
+        const int height = in.le16(7);
         const uchar imagePacked = in.byte(9);
         in.skip(10);
         if (imagePacked & 0x80)
@@ -161,9 +171,19 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
         if (!in.has(1))
             break;
         in.skip(1);  // LZW minimum code size
-        if (!in.skipSubBlocks())
+        qint64 dataBytes = 0;
+        if (!in.skipSubBlocks(&dataBytes))
             break;
         scan.delaysMs.append(delayCs * 10);
+        // A frame reaches only as far as its data can draw: an LZW code takes
+        // at least a bit and gives at most 4,096 pixels, and rows are filled
+        // from the top (interlaced, every eighth row first).
+        if (width > 0 && height > 0) {
+            const qint64 pixels = dataBytes * 8 * 4096;
+            const qint64 rows = std::min<qint64>(height, (pixels + width - 1) / width * 8);
+            const qint64 columns = std::min<qint64>(width, pixels);
+            scan.reach = scan.reach.expandedTo(QSize(left + static_cast<int>(columns), top + static_cast<int>(rows)));
+        }
         delayCs = 0;
     }
     if (!sawLoop)
@@ -523,6 +543,13 @@ bool scanStill(const QByteArray &bytes, Scan &scan)
     return true;
 }
 
+bool screenEarned(const QSize &screen, const QSize &reach)
+{
+    const QSize drawn = reach.boundedTo(screen);
+    const qint64 earned = std::max(AnimatedPicture::kFreeScreenPixels, qint64(drawn.width()) * drawn.height());
+    return qint64(screen.width()) * screen.height() <= earned;
+}
+
 qint64 frameBytes(const QSize &size)
 {
     return qint64(size.width()) * size.height() * 4;
@@ -531,6 +558,14 @@ qint64 frameBytes(const QSize &size)
 }  // namespace
 
 AnimatedPicture::~AnimatedPicture() = default;
+
+bool AnimatedPicture::gifScreenEarned(const QByteArray &bytes)
+{
+    Scan scan;
+    if (!(bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) || !scanGif(bytes, scan))
+        return false;
+    return screenEarned(scan.size, scan.reach);
+}
 
 std::unique_ptr<AnimatedPicture> AnimatedPicture::fromFile(const QString &path, qint64 budgetBytes, Problem *problem)
 {
@@ -578,6 +613,8 @@ std::unique_ptr<AnimatedPicture> AnimatedPicture::fromBytes(const QByteArray &by
         if (scan.size.width() > kMaxSide || scan.size.height() > kMaxSide)
             return refuse(Problem::TooLarge);
         if (scan.delaysMs.isEmpty())
+            return refuse(Problem::Unreadable);
+        if (kind == Kind::Gif && !screenEarned(scan.size, scan.reach))
             return refuse(Problem::Unreadable);
         std::unique_ptr<Decoder> decoder = scan.makeDecoder();
 

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,19 @@ public:
 // Room for the largest picture taken, 16,384 x 16,384 at four bytes a pixel,
 // whatever Qt's own allocation limit for readers says.
 constexpr int kReaderAllocationMiB = 1024 + 64;
+
+// Qt's allocation limit is one for the whole program: it is raised as far as a
+// picture's checked size needs (at eight bytes a pixel, as 16-bit colour is
+// read) up to kReaderAllocationMiB, and never lowered, so that a reader on
+// another thread is not cut short.
+void allowReaderAllocation(const QSize &size)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    const qint64 needed = (qint64(size.width()) * size.height() * 8 + kMiB - 1) / kMiB;
+    const int limit = static_cast<int>(std::min<qint64>(needed, kReaderAllocationMiB));
+    if (limit > QImageReader::allocationLimit())
+        QImageReader::setAllocationLimit(limit);
+}
 
 bool takenFormat(const QByteArray &format)
 {
@@ -155,7 +169,6 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(kReaderAllocationMiB);
     // Asked before reading: afterwards the reader may no longer tell.
     const QByteArray format = reader.format();
     if (!takenFormat(format))
@@ -168,6 +181,10 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
     if (size.isValid()) {
         if (size.width() > kMaxSide || size.height() > kMaxSide)
             return refused(name, QString(), Refusal::TooLarge);
+        // Qt's reader takes a GIF's whole screen, however little its frames draw.
+        if (format == "gif" && !AnimatedPicture::gifScreenEarned(bytes))
+            return refused(name, QString(), Refusal::Unreadable);
+        allowReaderAllocation(size);
         const QSize decoded = fitted(size, fit);
         if (decoded != size)
             reader.setScaledSize(decoded);

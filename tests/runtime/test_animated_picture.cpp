@@ -313,6 +313,12 @@ private Q_SLOTS:
             << QStringLiteral("fuzz_apng_header_over_limit.png") << tooLarge << QSize() << 0 << -1;
         QTest::newRow("WebP, a canvas of 16,776,967 x 255")
             << QStringLiteral("webp_canvas_17gb_request.webp") << tooLarge << QSize() << 0 << -1;
+        // Screens of 16,191 x 16,191 and 14,848 x 9,736 whose frames draw a
+        // few pixels: the screen is not taken.
+        QTest::newRow("GIF, a vast screen and two tiny frames")
+            << QStringLiteral("gif_16191px_screen_93B.gif") << unreadable << QSize() << 0 << -1;
+        QTest::newRow("GIF, a frame that claims the screen with 7 bytes of data")
+            << QStringLiteral("fuzz_gif_frame_claims_screen.gif") << unreadable << QSize() << 0 << -1;
         // The loop block is the last thing in the file: no frame at all.
         QTest::newRow("GIF ending in its loop block")
             << QStringLiteral("gif_netscape_overread.gif") << unreadable << QSize() << 0 << -1;
@@ -368,6 +374,27 @@ private Q_SLOTS:
         QImage image(4096, 4096, QImage::Format_ARGB32);
         QVERIFY(!image.isNull());
         QVERIFY(watch.largest() >= std::size_t(4096) * 4096 * 4);
+    }
+
+    // A GIF whose screen is larger than its frames keeps its screen while the
+    // screen is no larger than kFreeScreenPixels, or while its frames reach it.
+    void aGifScreenIsTakenWhereItsFramesReach_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("earned");
+        QTest::newRow("a 1 x 1 frame on 4096 x 4096") << gifWithScreen(4096, 4096) << true;
+        QTest::newRow("a 1 x 1 frame on 4097 x 4096") << gifWithScreen(4097, 4096) << false;
+        QTest::newRow("a 1 x 1 frame on 16384 x 2") << gifWithScreen(16384, 2) << true;
+        // The one frame covers all of 5000 x 4000 in 1 x 1, its data run long.
+        QTest::newRow("a frame as large as the screen") << TestAnimations::gif(QSize(5000, 4000), {Qt::red}) << true;
+        QTest::newRow("words") << QByteArray("no picture at all") << false;
+    }
+
+    void aGifScreenIsTakenWhereItsFramesReach()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, earned);
+        QCOMPARE(AnimatedPicture::gifScreenEarned(bytes), earned);
     }
 
     void opensFilesAsMaterialIsOpened()
