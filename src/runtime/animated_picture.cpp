@@ -340,14 +340,15 @@ int scanApng(const QByteArray &bytes, Scan &scan)
     while (pos + 12 <= bytes.size()) {
         const quint32 length = qFromBigEndian<quint32>(data + pos);
         const QByteArrayView type(bytes.constData() + pos + 4, 4);
+        // Cut off: the frames read so far remain.
         if (length > static_cast<quint32>(bytes.size() - pos - 12))
-            break;                     // cut off: the frames read so far remain
+            break;
+        const qsizetype start = pos;
         const qsizetype at = pos + 8;  // the body
-        const qsizetype whole = static_cast<qsizetype>(length) + 12;
         const auto *body = data + at;
-        pos += whole;
+        pos += static_cast<qsizetype>(length) + 12;
         if (type == "IHDR") {
-            continue;
+            // Out of place after the first chunk: neither a header nor shared.
         } else if (type == "acTL" && length == 8 && !sawImageData) {
             animated = true;
             scan.loopCount = static_cast<int>(std::min<quint32>(qFromBigEndian<quint32>(body + 4), 65535));
@@ -377,8 +378,8 @@ int scanApng(const QByteArray &bytes, Scan &scan)
         } else if (type == "IEND") {
             break;
         } else if (!sawImageData && type != "acTL" && type != "fcTL") {
-            shared +=
-                QByteArrayView(bytes).sliced(pos - whole, whole);  // palette, transparency, gamma, colour profile ...
+            // Palette, transparency, gamma, colour profile ...
+            shared += QByteArrayView(bytes).sliced(start, pos - start);
         }
     }
     if (!animated)
