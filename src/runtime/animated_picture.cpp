@@ -316,6 +316,19 @@ int sideOf(quint32 side)
     return static_cast<int>(std::min<quint32>(side, AnimatedPicture::kMaxSide + 1));
 }
 
+// Whether `dataBytes` of zlib data can hold the pixels of a picture of
+// width x height as the PNG header `header` describes them: deflate gives at
+// most 1,032 bytes for every byte it reads, whatever the data.
+bool dataHolds(qint64 dataBytes, qint64 width, qint64 height, const QByteArray &header)
+{
+    const int depth = std::max(1, static_cast<int>(static_cast<uchar>(header.at(8))));
+    const uchar colourType = static_cast<uchar>(header.at(9));
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    // The pixels alone, without the rows' filter bytes, in any interlace.
+    const qint64 pixelBytes = (width * height * depth * channels + 7) / 8;
+    return dataBytes * 1032 + 1032 >= pixelBytes;
+}
+
 // 0: no APNG (a plain PNG, or not a PNG at all); 1: an APNG scanned; -1: an APNG
 // whose structure is broken before any frame.
 int scanApng(const QByteArray &bytes, Scan &scan)
@@ -336,7 +349,8 @@ int scanApng(const QByteArray &bytes, Scan &scan)
     QList<ApngFrame> frames;
     bool animated = false;
     bool sawImageData = false;
-    bool openFrame = false;  // a frame control waits for its data
+    bool openFrame = false;     // a frame control waits for its data
+    qint64 imageDataBytes = 0;  // IDAT's, the whole canvas as the header gives it
     while (pos + 12 <= bytes.size()) {
         const quint32 length = qFromBigEndian<quint32>(data + pos);
         const QByteArrayView type(bytes.constData() + pos + 4, 4);
@@ -369,6 +383,7 @@ int scanApng(const QByteArray &bytes, Scan &scan)
             openFrame = true;
         } else if (type == "IDAT") {
             sawImageData = true;
+            imageDataBytes += length;
             // Image data before any frame control is a default picture outside the animation.
             if (openFrame)
                 frames.last().data.append({at, static_cast<qsizetype>(length)});
@@ -389,10 +404,20 @@ int scanApng(const QByteArray &bytes, Scan &scan)
     if (frames.isEmpty())
         return -1;
     scan.size = QSize(sideOf(width), sideOf(height));
-    // Each place is checked against the canvas in 64 bits, whichever chunk came first.
+    // A header within the limits that no image data could fill claims a
+    // canvas the file has not earned: it is broken before any frame.
+    const bool withinLimits = width <= AnimatedPicture::kMaxSide && height <= AnimatedPicture::kMaxSide;
+    if (withinLimits && !dataHolds(imageDataBytes, scan.size.width(), scan.size.height(), header))
+        return -1;
+    // Each place is checked against the canvas in 64 bits, whichever chunk
+    // came first, and against what the frame's data could fill.
     for (ApngFrame &frame : frames) {
+        qint64 frameDataBytes = 0;
+        for (const auto &part : std::as_const(frame.data))
+            frameDataBytes += part.second;
         if (frame.width > 0 && frame.height > 0 && quint64(frame.x) + frame.width <= quint64(scan.size.width())
-            && quint64(frame.y) + frame.height <= quint64(scan.size.height()))
+            && quint64(frame.y) + frame.height <= quint64(scan.size.height())
+            && dataHolds(frameDataBytes, frame.width, frame.height, header))
             frame.rect = QRect(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
                                static_cast<int>(frame.height));
         scan.delaysMs.append(frame.delayMs);

@@ -311,6 +311,9 @@ private Q_SLOTS:
             << QStringLiteral("fuzz_apng_frame_place_overflow.png") << none << QSize(6, 6) << 1 << -1;
         QTest::newRow("APNG, a header of 3,211,270 x 131,078")
             << QStringLiteral("fuzz_apng_header_over_limit.png") << tooLarge << QSize() << 0 << -1;
+        // Within the limits, but its 457 bytes could never fill 16,384 x 16,384.
+        QTest::newRow("APNG, a canvas its data cannot fill")
+            << QStringLiteral("apng_canvas_16384_unfilled.png") << unreadable << QSize() << 0 << -1;
         QTest::newRow("WebP, a canvas of 16,776,967 x 255")
             << QStringLiteral("webp_canvas_17gb_request.webp") << tooLarge << QSize() << 0 << -1;
         // Screens of 16,191 x 16,191 and 14,848 x 9,736 whose frames draw a
