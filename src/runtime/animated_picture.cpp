@@ -41,8 +41,8 @@ struct Scan
     QSize size;
     QList<int> delaysMs;
     int loopCount = 0;
-    // How far a GIF's frames reach on its screen (right and bottom edges); empty
-    // for the other formats.
+    // How far the frames of a GIF or WebP reach on its canvas (right and
+    // bottom edges); empty for the other formats.
     QSize reach;
     std::function<std::unique_ptr<Decoder>()> makeDecoder;
 };
@@ -503,6 +503,8 @@ bool scanWebp(const QByteArray &bytes, Scan &scan)
             if (iterator.complete == 0)
                 break;
             scan.delaysMs.append(iterator.duration);
+            scan.reach =
+                scan.reach.expandedTo(QSize(iterator.x_offset + iterator.width, iterator.y_offset + iterator.height));
             end = (iterator.fragment.bytes + iterator.fragment.size) - data.bytes;
         } while (WebPDemuxNextFrame(&iterator) != 0);
         WebPDemuxReleaseIterator(&iterator);
@@ -585,12 +587,15 @@ qint64 frameBytes(const QSize &size)
 
 AnimatedPicture::~AnimatedPicture() = default;
 
-bool AnimatedPicture::gifScreenEarned(const QByteArray &bytes)
+AnimatedPicture::Problem AnimatedPicture::canvasProblem(const QByteArray &bytes)
 {
     Scan scan;
-    if (!(bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) || !scanGif(bytes, scan))
-        return false;
-    return screenEarned(scan.size, scan.reach);
+    const bool gif = bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
+    if (!(gif ? scanGif(bytes, scan) : scanWebp(bytes, scan)))
+        return Problem::None;
+    if (scan.size.width() > kMaxSide || scan.size.height() > kMaxSide)
+        return Problem::TooLarge;
+    return screenEarned(scan.size, scan.reach) ? Problem::None : Problem::Unreadable;
 }
 
 std::unique_ptr<AnimatedPicture> AnimatedPicture::fromFile(const QString &path, qint64 budgetBytes, Problem *problem)
@@ -640,7 +645,7 @@ std::unique_ptr<AnimatedPicture> AnimatedPicture::fromBytes(const QByteArray &by
             return refuse(Problem::TooLarge);
         if (scan.delaysMs.isEmpty())
             return refuse(Problem::Unreadable);
-        if (kind == Kind::Gif && !screenEarned(scan.size, scan.reach))
+        if ((kind == Kind::Gif || kind == Kind::WebP) && !screenEarned(scan.size, scan.reach))
             return refuse(Problem::Unreadable);
         std::unique_ptr<Decoder> decoder = scan.makeDecoder();
 

@@ -34,10 +34,10 @@ public:
     static constexpr int kShortestDelayMs = 20;
     static constexpr int kShortDelayMs = 100;
 
-    // A GIF's screen larger than this many pixels must be reached by its
-    // frames: Qt's reader takes the whole screen for every frame, so a few
-    // bytes that claim 16,000 x 16,000 would cost a gigabyte each. Smaller
-    // screens are taken as they are.
+    // A GIF's screen or a WebP's canvas larger than this many pixels must be
+    // reached by its frames: the readers take the whole canvas for every
+    // frame, so a few bytes that claim 16,000 x 16,000 would cost gigabytes.
+    // Smaller canvases are taken as they are.
     static constexpr qint64 kFreeScreenPixels = qint64(4096) * 4096;
 
     enum class Kind { Still, Gif, Apng, WebP };
@@ -51,9 +51,11 @@ public:
     // too large a picture, or not even the first frame decodes.
     static std::unique_ptr<AnimatedPicture> fromBytes(const QByteArray &bytes, qint64 budgetBytes = kDefaultBudget,
                                                       Problem *problem = nullptr);
-    // Whether the GIF `bytes` keeps to kFreeScreenPixels (false for bytes that
-    // are no GIF); read from its structure alone.
-    static bool gifScreenEarned(const QByteArray &bytes);
+    // What the canvas of the GIF or WebP `bytes` says against it, read from
+    // its structure alone: TooLarge past kMaxSide, Unreadable when it is
+    // larger than kFreeScreenPixels and its frames do not reach it; None
+    // otherwise, and for bytes that are neither.
+    static Problem canvasProblem(const QByteArray &bytes);
     // The file at path, opened as material is (a regular file only).
     static std::unique_ptr<AnimatedPicture> fromFile(const QString &path, qint64 budgetBytes = kDefaultBudget,
                                                      Problem *problem = nullptr);

@@ -165,6 +165,17 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
 {
     if (bytes.size() > kMaxBytes)
         return refused(name, QString(), Refusal::TooManyBytes);
+    // Qt's readers take a GIF's or WebP's whole canvas, however little its
+    // frames draw, and the WebP reader takes it as soon as it is asked what
+    // the bytes are: the canvas is checked first.
+    switch (AnimatedPicture::canvasProblem(bytes)) {
+    case AnimatedPicture::Problem::TooLarge:
+        return refused(name, QString(), Refusal::TooLarge);
+    case AnimatedPicture::Problem::None:
+        break;
+    default:
+        return refused(name, QString(), Refusal::Unreadable);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -181,9 +192,6 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
     if (size.isValid()) {
         if (size.width() > kMaxSide || size.height() > kMaxSide)
             return refused(name, QString(), Refusal::TooLarge);
-        // Qt's reader takes a GIF's whole screen, however little its frames draw.
-        if (format == "gif" && !AnimatedPicture::gifScreenEarned(bytes))
-            return refused(name, QString(), Refusal::Unreadable);
         allowReaderAllocation(size);
         const QSize decoded = fitted(size, fit);
         if (decoded != size)

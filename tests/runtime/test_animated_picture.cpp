@@ -314,6 +314,8 @@ private Q_SLOTS:
         // Within the limits, but its 457 bytes could never fill 16,384 x 16,384.
         QTest::newRow("APNG, a canvas its data cannot fill")
             << QStringLiteral("apng_canvas_16384_unfilled.png") << unreadable << QSize() << 0 << -1;
+        QTest::newRow("WebP, a canvas of 16,384 x 16,384 and two 1 x 1 frames")
+            << QStringLiteral("webp_canvas_16384_two_1px_frames.webp") << unreadable << QSize() << 0 << -1;
         QTest::newRow("WebP, a canvas of 16,776,967 x 255")
             << QStringLiteral("webp_canvas_17gb_request.webp") << tooLarge << QSize() << 0 << -1;
         // Screens of 16,191 x 16,191 and 14,848 x 9,736 whose frames draw a
@@ -379,25 +381,33 @@ private Q_SLOTS:
         QVERIFY(watch.largest() >= std::size_t(4096) * 4096 * 4);
     }
 
-    // A GIF whose screen is larger than its frames keeps its screen while the
-    // screen is no larger than kFreeScreenPixels, or while its frames reach it.
-    void aGifScreenIsTakenWhereItsFramesReach_data()
+    // A GIF or WebP whose canvas is larger than its frames keeps its canvas
+    // while it is no larger than kFreeScreenPixels, or while its frames reach it.
+    void aCanvasIsTakenWhereItsFramesReach_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("earned");
-        QTest::newRow("a 1 x 1 frame on 4096 x 4096") << gifWithScreen(4096, 4096) << true;
-        QTest::newRow("a 1 x 1 frame on 4097 x 4096") << gifWithScreen(4097, 4096) << false;
-        QTest::newRow("a 1 x 1 frame on 16384 x 2") << gifWithScreen(16384, 2) << true;
-        // The one frame covers all of 5000 x 4000 in 1 x 1, its data run long.
-        QTest::newRow("a frame as large as the screen") << TestAnimations::gif(QSize(5000, 4000), {Qt::red}) << true;
-        QTest::newRow("words") << QByteArray("no picture at all") << false;
+        QTest::addColumn<int>("problem");
+        const int none = int(AnimatedPicture::Problem::None);
+        const int unearned = int(AnimatedPicture::Problem::Unreadable);
+        QTest::newRow("a 1 x 1 frame on 4096 x 4096") << gifWithScreen(4096, 4096) << none;
+        QTest::newRow("a 1 x 1 frame on 4097 x 4096") << gifWithScreen(4097, 4096) << unearned;
+        QTest::newRow("a 1 x 1 frame on 16384 x 2") << gifWithScreen(16384, 2) << none;
+        // The one frame fills all of its 5000 x 4000 screen.
+        QTest::newRow("a frame as large as the screen") << TestAnimations::gif(QSize(5000, 4000), {Qt::red}) << none;
+        QTest::newRow("WebP, two 1 x 1 frames on 16384 x 16384")
+            << hostile(QStringLiteral("webp_canvas_16384_two_1px_frames.webp")) << unearned;
+        QTest::newRow("a still WebP of 6000 x 4000")
+            << TestAnimations::still(QSize(6000, 4000), Qt::red, "webp") << none;
+        QTest::newRow("GIF screen too wide") << gifWithScreen(AnimatedPicture::kMaxSide + 1, 10)
+                                             << int(AnimatedPicture::Problem::TooLarge);
+        QTest::newRow("words, which are no canvas") << QByteArray("no picture at all") << none;
     }
 
-    void aGifScreenIsTakenWhereItsFramesReach()
+    void aCanvasIsTakenWhereItsFramesReach()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, earned);
-        QCOMPARE(AnimatedPicture::gifScreenEarned(bytes), earned);
+        QFETCH(int, problem);
+        QCOMPARE(int(AnimatedPicture::canvasProblem(bytes)), problem);
     }
 
     void opensFilesAsMaterialIsOpened()

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QMap>
 #include <QMimeData>
@@ -578,6 +579,10 @@ private Q_SLOTS:
             << QStringLiteral("apng_fctl_offset_overflow.png") << checked << unreadable << QSize() << false;
         QTest::newRow("APNG, a control without data placed past int")
             << QStringLiteral("fuzz_apng_frame_place_overflow.png") << checked << none << QSize(6, 6) << false;
+        // Qt's WebP reader would fill the 16,384 x 16,384 canvas as soon as it
+        // is asked what the bytes are.
+        QTest::newRow("WebP, a vast canvas and two 1 x 1 frames")
+            << QStringLiteral("webp_canvas_16384_two_1px_frames.webp") << first << unreadable << QSize() << false;
         // The PNG reader refuses an IHDR after the image data.
         QTest::newRow("APNG, a second IHDR of 40000 x 20000")
             << QStringLiteral("apng_late_ihdr_3gb.png") << kept << int(OwnPicture::Refusal::NotAPicture) << QSize()
@@ -592,12 +597,17 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(bool, animated);
 
+        // Qt's reader limit as the program leaves it once a large picture was
+        // read: only the checks before reading stand between claim and memory.
+        const int qtLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(1024 + 64);
         const GuardedBytes guarded(hostile(file));
         QVERIFY(!guarded.bytes().isEmpty());
         AllocationWatch watch;
         const OwnPicture picture =
             OwnPicture::fromBytes(guarded.bytes(), QStringLiteral("h"), QSize(), OwnPicture::Frames(frames));
         const std::size_t largest = watch.largest();
+        QImageReader::setAllocationLimit(qtLimit);
         QCOMPARE(int(picture.refusal), refusal);
         if (refusal == int(OwnPicture::Refusal::None)) {
             QCOMPARE(picture.picture.size(), size);
