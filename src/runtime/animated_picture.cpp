@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/animated_picture.h"
 
+#include "runtime/picture_completeness.h"
 #include "runtime/picture_file.h"
 
 #include <QBuffer>
@@ -316,17 +317,12 @@ int sideOf(quint32 side)
     return static_cast<int>(std::min<quint32>(side, AnimatedPicture::kMaxSide + 1));
 }
 
-// Whether `dataBytes` of zlib data can hold the pixels of a picture of
-// width x height as the PNG header `header` describes them: deflate gives at
-// most 1,032 bytes for every byte it reads, whatever the data.
+// Whether `dataBytes` of image data can hold the pixels of a picture of
+// width x height as the PNG header `header` describes them.
 bool dataHolds(qint64 dataBytes, qint64 width, qint64 height, const QByteArray &header)
 {
-    const int depth = std::max(1, static_cast<int>(static_cast<uchar>(header.at(8))));
-    const uchar colourType = static_cast<uchar>(header.at(9));
-    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-    // The pixels alone, without the rows' filter bytes, in any interlace.
-    const qint64 pixelBytes = (width * height * depth * channels + 7) / 8;
-    return dataBytes * 1032 + 1032 >= pixelBytes;
+    return PictureCompleteness::pngDataCanHold(dataBytes, width, height, static_cast<uchar>(header.at(8)),
+                                               static_cast<uchar>(header.at(9)));
 }
 
 // 0: no APNG (a plain PNG, or not a PNG at all); 1: an APNG scanned; -1: an APNG

@@ -583,6 +583,11 @@ private Q_SLOTS:
         // is asked what the bytes are.
         QTest::newRow("WebP, a vast canvas and two 1 x 1 frames")
             << QStringLiteral("webp_canvas_16384_two_1px_frames.webp") << first << unreadable << QSize() << false;
+        // 457 bytes that claim 16,384 x 16,384: Qt's PNG reader would take the
+        // whole picture before it finds the data short.
+        QTest::newRow("APNG, a canvas its data cannot fill, first frame")
+            << QStringLiteral("apng_canvas_16384_unfilled.png") << first << int(OwnPicture::Refusal::Incomplete)
+            << QSize() << false;
         // The PNG reader refuses an IHDR after the image data.
         QTest::newRow("APNG, a second IHDR of 40000 x 20000")
             << QStringLiteral("apng_late_ihdr_3gb.png") << kept << int(OwnPicture::Refusal::NotAPicture) << QSize()
