@@ -53,6 +53,13 @@ void fillLine(QPainter &painter, const QPointF &origin, const QString &line, con
     const QPointF at = origin - QPointF(0, laid.ascent());
     for (QGlyphRun run : layout.glyphRuns()) {
         const QRawFont own = run.rawFont();
+        // Letters no installed font has come as empty boxes from a font with
+        // no file and no family; Qt crashes when asked that family's name.
+        // There is nothing to hint: the boxes are drawn as laid out.
+        if (!own.isValid() || own.fontTable("head").isEmpty()) {
+            painter.drawGlyphRun(at, run);
+            continue;
+        }
         const QRawFont hinted = QRawFont::fromFont(configuredFont(font, own.familyName(), own.pixelSize()));
         if (hinted.isValid() && hinted.familyName() == own.familyName() && hinted.pixelSize() == own.pixelSize())
             run.setRawFont(hinted);
@@ -183,7 +190,11 @@ QSize ItemShape::textSize(const QString &text, const QFont &font)
         width = std::max(width, lineWidth);
     }
     const qreal height = metrics.height() + metrics.lineSpacing() * (lines.size() - 1);
-    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    // Clamped like every other size (a wide spacing makes any width).
+    const auto side = [](qreal length) {
+        return static_cast<int>(std::clamp<qreal>(std::ceil(length), 0, static_cast<qreal>(kMaxSide)));
+    };
+    return QSize(side(width), side(height));
 }
 
 QTransform ItemShape::placement() const
@@ -330,7 +341,9 @@ QImage ItemShape::makePicture(qreal ratio) const
     if (m_drawn.isEmpty())
         return {};
     const QSize drawnPixels = dense(m_drawn);
-    if (static_cast<qint64>(drawnPixels.width()) * drawnPixels.height() > kCachedPixelLimit)
+    // A caption's picture holds its outline's reach around it too.
+    const QSize heldPixels = dense(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach)));
+    if (static_cast<qint64>(heldPixels.width()) * heldPixels.height() > kCachedPixelLimit)
         return {};
 
     if (m_item.isPicture()) {
@@ -376,8 +389,7 @@ QImage ItemShape::makePicture(qreal ratio) const
     // once beforehand makes every drawing of it alike, whatever was drawn
     // before it in the process. The outline is a path, drawn alike every
     // time: the first drawing leaves it out.
-    QImage image(dense(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach))),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(heldPixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.setDevicePixelRatio(ratio);
