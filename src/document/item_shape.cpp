@@ -67,6 +67,41 @@ void fillLine(QPainter &painter, const QPointF &origin, const QString &line, con
     }
 }
 
+// The closed shapes of `path` whose bounds, grown by `reach`, meet `shown`;
+// the path itself when every one does. Stroking a shape paints no further than
+// its bounds and the pen's reach, so what is shown is stroked alike either way,
+// while a caption of many letters mostly off the picture costs only the ones
+// shown (Qt's rasterizer slows down with the square of the shapes on a row).
+QPainterPath shapesMeeting(const QPainterPath &path, const QRectF &shown, qreal reach)
+{
+    QPainterPath kept;
+    bool dropped = false;
+    QPainterPath shape;
+    const auto close = [&] {
+        if (shape.isEmpty())
+            return;
+        if (shape.boundingRect().adjusted(-reach, -reach, reach, reach).intersects(shown))
+            kept.addPath(shape);
+        else
+            dropped = true;
+        shape = QPainterPath();
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isMoveTo()) {
+            close();
+            shape.moveTo(element);
+        } else if (element.isLineTo()) {
+            shape.lineTo(element);
+        } else if (element.isCurveTo() && i + 2 < path.elementCount()) {
+            shape.cubicTo(element, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    close();
+    return dropped ? kept : path;
+}
+
 void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &colour,
               const std::optional<Composition::Outline> &outline)
 {
@@ -80,6 +115,8 @@ void drawText(QPainter &painter, const QString &text, const QFont &font, const Q
             path.addText(QPointF(0, baseline), font, line);
             baseline += metrics.lineSpacing();
         }
+        if (painter.hasClipping())
+            path = shapesMeeting(path, painter.clipBoundingRect(), 2 * outline->width);
         painter.strokePath(path, QPen(outline->colour, 2 * outline->width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     painter.setPen(colour);
@@ -344,6 +381,8 @@ QImage ItemShape::makePicture(qreal ratio) const
     // A caption's picture holds its outline's reach around it too.
     const QSize heldPixels = dense(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach)));
     if (static_cast<qint64>(heldPixels.width()) * heldPixels.height() > kCachedPixelLimit)
+        return {};
+    if (!m_item.isPicture() && std::max(heldPixels.width(), heldPixels.height()) > kCachedCaptionSide)
         return {};
 
     if (m_item.isPicture()) {

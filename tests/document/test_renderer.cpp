@@ -52,6 +52,7 @@ private Q_SLOTS:
     void lettersNoFontHasAreDrawnAsBoxes_data();
     void lettersNoFontHasAreDrawnAsBoxes();
     void aWideOutlineIsNotKeptAsAHugePicture();
+    void aLongOutlinedCaptionShowsAlikeWhereverItIsCut();
 };
 
 void TestRenderer::groundAndAreaClip_data()
@@ -320,6 +321,61 @@ void TestRenderer::aWideOutlineIsNotKeptAsAHugePicture()
     composition.items << caption;
     const QImage image = Renderer::render(composition, composition.canvasSize, Qt::black);
     QCOMPARE(image.pixelColor(200, 200), QColor(Qt::white));
+}
+
+// A caption of many outlined letters is drawn through its transform, and only
+// the letters that reach the picture are stroked: the part shown is the same
+// as that part of the whole caption drawn on a canvas wide enough for it.
+void TestRenderer::aLongOutlinedCaptionShowsAlikeWhereverItIsCut()
+{
+    Composition::Item caption;
+    caption.id = Composition::kFirstCaptionId;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = QString(200, QChar(0x5B57)) + QStringLiteral("\n") + QString(150, QLatin1Char('W'));
+    caption.font = QFont(QStringLiteral("Noto Sans CJK SC"));
+    caption.font.setPixelSize(21);
+    caption.colour = Qt::red;
+    caption.outline = Composition::Outline{Qt::blue, 3};
+    caption.top = 100;
+    const ItemShape shape(caption);
+    QVERIFY(shape.drawn().width() > ItemShape::kCachedCaptionSide);
+
+    constexpr int kCut = 2500;
+    Composition cut;
+    caption.left = -kCut;
+    cut.items << caption;
+    const QImage shown = Renderer::render(cut, cut.canvasSize, Qt::white);
+
+    Composition whole;
+    whole.canvasSize = QSize(shape.paintedRect().width() + 20, 400);
+    whole.area = QRect(QPoint(-1, -1), whole.canvasSize - QSize(3, 3));
+    caption.left = 0;
+    whole.items << caption;
+    const QImage all = Renderer::render(whole, whole.canvasSize, Qt::white);
+
+    // Letters are placed a little differently on a row far from the canvas's
+    // origin (a few antialiased pixels); a letter or outline left out would
+    // differ by the whole colour.
+    const QRect compared(0, 0, 396, 396);
+    int blue = 0;
+    int worst = 0;
+    QPoint where;
+    for (int y = compared.top(); y <= compared.bottom(); ++y) {
+        for (int x = compared.left(); x <= compared.right(); ++x) {
+            const QRgb expected = all.pixel(x + kCut, y);
+            const QRgb got = shown.pixel(x, y);
+            const int difference = std::max({std::abs(qRed(got) - qRed(expected)),
+                                             std::abs(qGreen(got) - qGreen(expected)),
+                                             std::abs(qBlue(got) - qBlue(expected))});
+            if (difference > worst) {
+                worst = difference;
+                where = QPoint(x, y);
+            }
+            blue += qBlue(expected) > 200 && qRed(expected) < 100 ? 1 : 0;
+        }
+    }
+    QVERIFY2(worst <= 48, qPrintable(QStringLiteral("pixel (%1, %2) differs by %3").arg(where.x()).arg(where.y()).arg(worst)));
+    QVERIFY2(blue > 500, "the outline shows in the part compared");
 }
 
 QTEST_MAIN(TestRenderer)
