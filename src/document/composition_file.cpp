@@ -35,9 +35,11 @@ const QString kFormatName = QStringLiteral("pelmora-composition");
 const QString kPictureFolder = QStringLiteral("pictures/");
 // The formats of the pictures the program takes in.
 const QSet<QByteArray> kPictureFormats{"png", "jpeg", "gif", "bmp", "webp"};
-// Zoom beyond a thousandfold of a picture is no sticker; it bounds the arithmetic of a hostile file.
-constexpr int kMaxZoom = 1000 * 1000;
+// Zoom beyond a hundredfold of a picture is no sticker (the canvas zooms up to
+// fivefold); it bounds the arithmetic of a hostile file and what drawing costs.
+constexpr int kMaxZoom = 100 * 1000;
 constexpr int kMaxCoordinate = 1000 * 1000;
+constexpr qreal kMaxOutlineWidth = 100;
 
 const QHash<Composition::ItemKind, QString> &kindNames()
 {
@@ -279,7 +281,10 @@ private:
             if (outline.isObject()) {
                 const QJsonObject edge = outline.toObject();
                 const QJsonValue width = edge.value(QStringLiteral("width"));
-                if (!width.isDouble() || !(width.toDouble() >= 0 && width.toDouble() <= 1000))
+                // An edge wider than the letters are high is no outline, and
+                // stroking it costs the square of its width (the program draws 3 px on 21 px).
+                if (!width.isDouble() || !(width.toDouble() >= 0 && width.toDouble() <= kMaxOutlineWidth)
+                    || width.toDouble() > fontPixels(item.font))
                     m_bad = true;
                 item.outline = Composition::Outline{colour(edge, QStringLiteral("colour")), width.toDouble()};
             } else if (!outline.isNull()) {
@@ -321,6 +326,12 @@ private:
         m_pictureSize = size;
         m_ownSize = own;
         return item;
+    }
+
+    // The font's letter height in pixels, a point being 1/72 inch at 96 dpi.
+    static qreal fontPixels(const QFont &font)
+    {
+        return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
     }
 
     // A font Qt can lay out and draw, within the sizes a caption can need.

@@ -557,6 +557,20 @@ private Q_SLOTS:
         malformed("outline not an object",
                   [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("outline"), QStringLiteral("white")); });
 
+        // Stroking an outline costs the square of its width: none wider than
+        // the letters are high, nor than 100 px; zoom up to a hundredfold.
+        malformed("outline wider than the letters", [](QJsonObject &root) {
+            setItemField(root, 4, QStringLiteral("outline"),
+                         QJsonObject{{QStringLiteral("colour"), QStringLiteral("#ffffff")}, {QStringLiteral("width"), 22}});
+        });
+        malformed("outline of 101 px", [](QJsonObject &root) {
+            setItemField(root, 4, QStringLiteral("font"), QStringLiteral("Sans,-1,1000,5,400,0,0,0,0,0,0,0,0,0,0,1"));
+            setItemField(root, 4, QStringLiteral("outline"),
+                         QJsonObject{{QStringLiteral("colour"), QStringLiteral("#ffffff")}, {QStringLiteral("width"), 101}});
+        });
+        malformed("zoom over a hundredfold",
+                  [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("zoomV"), 100001); });
+
         // Beyond what a caption can be drawn with; the program writes 21 px and a 3 px outline.
         const auto font = [&composition](const char *row, const char *text, Refusal refusal, const QString &reason) {
             QTest::newRow(row) << edited(composition,
