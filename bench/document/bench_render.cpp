@@ -5,7 +5,8 @@
 // composition alone (no window). A composition rendered again reuses the
 // scaled and turned pictures of its last render; the first render of a
 // loaded composition (nothing kept yet) is measured apart.
-// Targets: PNG under 8 ms, JPEG under 6.7 ms (median). Beside the wall clock
+// Targets: PNG under 8 ms, JPEG under 6.7 ms (median); a first render of a
+// composition whose captions have 2,000 outlined letters under 100 ms. Beside the wall clock
 // the thread's processor time is shown: on a shared machine the wall clock
 // also counts time spent waiting for a processor.
 //   QT_QPA_PLATFORM=offscreen ./bench/document/bench_render
@@ -88,5 +89,23 @@ int main(int argc, char **argv)
            }));
     std::printf("JPEG %lld bytes, PNG %lld bytes\n", static_cast<long long>(jpeg.size()),
                 static_cast<long long>(png.size()));
+
+    // A caption of many letters with its outline, most of it past the canvas:
+    // only the letters shown are stroked. Each round a caption never drawn
+    // before (its words differ), as a file of them is opened and rendered once.
+    // Target: under 100 ms (stroking all 2,000 letters took seconds).
+    const int longRounds = 10;
+    int round = 0;
+    report("first render of a 2,000-letter outlined caption", measure(longRounds, [&] {
+               Composition outlined = sticker;
+               for (Composition::Item &item : outlined.items) {
+                   if (item.isPicture())
+                       continue;
+                   item.text = QString(2000, QChar(0x5B57)) + QString::number(round++);
+                   item.outline = Composition::Outline{Qt::white, 3};
+               }
+               picture = Renderer::render(outlined, outlined.canvasSize, outlined.ground);
+           }),
+           100);
     return 0;
 }

@@ -36,9 +36,11 @@ const QString kFormatName = QStringLiteral("pelmora-composition");
 const QString kPictureFolder = QStringLiteral("pictures/");
 // The formats of the pictures the program takes in.
 const QSet<QByteArray> kPictureFormats{"png", "jpeg", "gif", "bmp", "webp"};
-// Zoom beyond a thousandfold of a picture is no sticker; it bounds the arithmetic of a hostile file.
-constexpr int kMaxZoom = 1000 * 1000;
+// Zoom beyond a hundredfold of a picture is no sticker (the canvas zooms up to
+// fivefold); it bounds the arithmetic of a hostile file and what drawing costs.
+constexpr int kMaxZoom = 100 * 1000;
 constexpr int kMaxCoordinate = 1000 * 1000;
+constexpr qreal kMaxOutlineWidth = 100;
 
 const QHash<Composition::ItemKind, QString> &kindNames()
 {
@@ -133,7 +135,8 @@ public:
         if (!itemsValue.isArray())
             m_bad = true;
         QSet<int> ids;
-        QList<QSize> sizes;  // each item's picture size, invalid for captions
+        QList<QSize> sizes;     // each item's picture size, invalid for captions
+        QList<QSize> ownSizes;  // each picture's own size, as its header gives it
         int lastLayer = std::numeric_limits<int>::min();
         for (const QJsonValue &value : itemsValue.toArray()) {
             if (m_bad || m_refusal != CompositionFile::Refusal::None)
@@ -143,6 +146,7 @@ public:
                 break;
             }
             m_pictureSize = QSize();
+            m_ownSize = QSize();
             Composition::Item item = readItem(value.toObject());
             if (ids.contains(item.id) || item.layer < lastLayer)
                 m_bad = true;  // ids are unique; items come bottom first
@@ -150,12 +154,14 @@ public:
             lastLayer = item.layer;
             composition.items.append(std::move(item));
             sizes.append(m_pictureSize);
+            ownSizes.append(m_ownSize);
         }
         if (m_refusal != CompositionFile::Refusal::None)
             return refuse(m_refusal, m_detail);
         if (m_bad)
             return refuse(CompositionFile::Refusal::Malformed);
-        deferPictures(composition, sizes);
+        if (!deferPictures(composition, sizes, ownSizes))
+            return refuse(CompositionFile::Refusal::PicturesOverBudget);
         CompositionFile::Loaded loaded;
         loaded.composition = std::move(composition);
         return loaded;
@@ -267,12 +273,19 @@ private:
             item.text = text(object, QStringLiteral("text"));
             if (!item.font.fromString(text(object, QStringLiteral("font"))))
                 m_bad = true;
+            else if (!drawableFont(item.font))
+                fail(CompositionFile::Refusal::FontOutOfRange, item.font.toString());
+            if (item.text.size() > CompositionFile::kMaxCaptionLength)
+                fail(CompositionFile::Refusal::TextTooLong, QString());
             item.colour = colour(object, QStringLiteral("colour"));
             const QJsonValue outline = object.value(QStringLiteral("outline"));
             if (outline.isObject()) {
                 const QJsonObject edge = outline.toObject();
                 const QJsonValue width = edge.value(QStringLiteral("width"));
-                if (!width.isDouble() || !(width.toDouble() >= 0 && width.toDouble() <= 1000))
+                // An edge wider than the letters are high is no outline, and
+                // stroking it costs the square of its width (the program draws 3 px on 21 px).
+                if (!width.isDouble() || !(width.toDouble() >= 0 && width.toDouble() <= kMaxOutlineWidth)
+                    || width.toDouble() > fontPixels(item.font))
                     m_bad = true;
                 item.outline = Composition::Outline{colour(edge, QStringLiteral("colour")), width.toDouble()};
             } else if (!outline.isNull()) {
@@ -280,7 +293,7 @@ private:
             }
             return item;
         }
-        item.source = text(object, QStringLiteral("source"));
+        item.source = CompositionFile::sourceName(text(object, QStringLiteral("source")));
         const QSize size(integer(object, QStringLiteral("width"), 1, OwnPicture::kMaxSide),
                          integer(object, QStringLiteral("height"), 1, OwnPicture::kMaxSide));
         const QString entry = text(object, QStringLiteral("picture"));
@@ -302,29 +315,70 @@ private:
         else if (!kPictureFormats.contains(format) || own.isEmpty()
                  || PictureCompleteness::endsEarly(item.bytes, format))
             fail(CompositionFile::Refusal::BadPicture, entry);
+        // The program draws a picture at its own size or shrunk, never larger
+        // (the zoom enlarges it): a larger size only asks for memory. Either
+        // side may take the longer one, for a picture its decoder turns upright.
+        else if (std::max(size.width(), size.height()) > std::max(own.width(), own.height())
+                 || qint64(size.width()) * size.height() > qint64(own.width()) * own.height())
+            fail(CompositionFile::Refusal::PictureOverdrawn, entry);
         m_pictureSize = size;
+        m_ownSize = own;
         return item;
     }
 
+    // The font's letter height in pixels, a point being 1/72 inch at 96 dpi.
+    static qreal fontPixels(const QFont &font)
+    {
+        return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+    }
+
+    // A font Qt can lay out and draw, within the sizes a caption can need.
+    static bool drawableFont(const QFont &font)
+    {
+        const auto within = [](qreal value, qreal highest) {
+            return std::isfinite(value) && std::abs(value) <= highest;
+        };
+        return font.pixelSize() <= CompositionFile::kMaxFontPixels
+            && within(font.pointSizeF(), CompositionFile::kMaxFontPoints)
+            && within(font.letterSpacing(), CompositionFile::kMaxFontSpacing)
+            && within(font.wordSpacing(), CompositionFile::kMaxFontSpacing);
+    }
+
     // Gives every picture its saved size, to be decoded when first drawn or
-    // hit; a file and size met again shares the first one's decoding.
-    static void deferPictures(Composition &composition, const QList<QSize> &sizes)
+    // hit; a file and size met again shares the first one's decoding. False,
+    // deferring nothing, when the distinct decodings together would hold more
+    // than kMaxDrawnBytes.
+    static bool deferPictures(Composition &composition, const QList<QSize> &sizes, const QList<QSize> &ownSizes)
     {
         // Items of one archive entry share its bytes: their storage names the file.
-        QHash<QPair<quintptr, QSize>, ItemPicture> first;
+        using Key = QPair<quintptr, QSize>;
+        const auto keyOf = [&composition, &sizes](qsizetype i) {
+            return qMakePair(quintptr(composition.items.at(i).bytes.constData()), sizes.at(i));
+        };
+        QSet<Key> distinct;
+        qint64 drawnBytes = 0;
+        for (qsizetype i = 0; i < composition.items.size(); ++i) {
+            if (!sizes.at(i).isValid() || distinct.contains(keyOf(i)))
+                continue;
+            distinct.insert(keyOf(i));
+            drawnBytes += qint64(4) * sizes.at(i).width() * sizes.at(i).height();
+            if (drawnBytes > CompositionFile::kMaxDrawnBytes)
+                return false;
+        }
+        QHash<Key, ItemPicture> first;
         for (qsizetype i = 0; i < composition.items.size(); ++i) {
             if (!sizes.at(i).isValid())
                 continue;
             Composition::Item &item = composition.items[i];
-            const auto key = qMakePair(quintptr(item.bytes.constData()), sizes.at(i));
-            const auto found = first.constFind(key);
+            const auto found = first.constFind(keyOf(i));
             if (found != first.cend()) {
                 item.picture = *found;
                 continue;
             }
-            item.picture = ItemPicture::deferred(item.bytes, sizes.at(i));
-            first.insert(key, item.picture);
+            item.picture = ItemPicture::deferred(item.bytes, sizes.at(i), ownSizes.at(i));
+            first.insert(keyOf(i), item.picture);
         }
+        return true;
     }
 
     void fail(CompositionFile::Refusal refusal, const QString &detail)
@@ -339,11 +393,19 @@ private:
     QString m_name;
     bool m_bad = false;
     QSize m_pictureSize;
+    QSize m_ownSize;
     CompositionFile::Refusal m_refusal = CompositionFile::Refusal::None;
     QString m_detail;
 };
 
 }  // namespace
+
+QString CompositionFile::sourceName(const QString &source)
+{
+    // A path written on Windows may part its folders with backslashes.
+    const qsizetype cut = std::max(source.lastIndexOf(QLatin1Char('/')), source.lastIndexOf(QLatin1Char('\\')));
+    return source.mid(cut + 1);
+}
 
 QString CompositionFile::reasonText(Refusal refusal, const QString &name)
 {
@@ -375,6 +437,14 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里的图片超过 64 MB 或边长超过 16384，没有打开");
     case Refusal::BadPicture:
         return quoted + QStringLiteral("里有一张图片坏了，没有打开");
+    case Refusal::FontOutOfRange:
+        return quoted + QStringLiteral("里的文字字号大得画不出来，没有打开");
+    case Refusal::TextTooLong:
+        return quoted + QStringLiteral("里的文字太长了，没有打开");
+    case Refusal::PictureOverdrawn:
+        return quoted + QStringLiteral("里有一张图片要画得比原图还大，没有打开");
+    case Refusal::PicturesOverBudget:
+        return quoted + QStringLiteral("里的图片加起来太大了，没有打开");
     }
     return {};
 }
@@ -517,7 +587,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures)
                               : QJsonValue(QJsonValue::Null));
         } else {
             object.insert(QStringLiteral("picture"), pictures.at(index));
-            object.insert(QStringLiteral("source"), item.source);
+            object.insert(QStringLiteral("source"), CompositionFile::sourceName(item.source));
             object.insert(QStringLiteral("width"), item.picture.width());
             object.insert(QStringLiteral("height"), item.picture.height());
         }

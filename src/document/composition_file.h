@@ -15,8 +15,14 @@
 // Reading takes nothing on trust: an unsafe entry name, an archive or picture
 // over the limits (a picture as own pictures are: 64 MB, 16384 px a side), a
 // ZIP bomb, a missing picture, a malformed composition.json or one of a newer
-// version each refuse the whole file with a reason the user can read, and the
-// caller keeps what it had.
+// version, a caption's font or words beyond what can be drawn, a picture drawn
+// larger than its own size or pictures that together would take more memory
+// than kMaxDrawnBytes each refuse the whole file with a reason the user can
+// read, and the caller keeps what it had.
+//
+// A picture's `source` is stored as its file name alone: a shared file tells
+// nothing of where its maker keeps their files. Older files holding a whole
+// path are read, keeping the name only.
 class CompositionFile
 {
 public:
@@ -33,6 +39,19 @@ public:
     // The unpacked total of one file; far above any real sticker, far below the memory of a small machine.
     static constexpr qint64 kMaxUnpackedBytes = qint64(256) * 1024 * 1024;
     static constexpr qint64 kMaxDocumentBytes = qint64(8) * 1024 * 1024;
+    // A caption's font: the program draws 21 px; Qt's font engines fail from
+    // 65,536 px on. Point sizes are held to the same pixels at 96 dpi.
+    static constexpr int kMaxFontPixels = 1000;
+    static constexpr qreal kMaxFontPoints = kMaxFontPixels * 72 / 96.0;
+    // Letter and word spacing, in pixels or per cent of the normal spacing.
+    static constexpr qreal kMaxFontSpacing = 1000;
+    // What a caption edit box holds.
+    static constexpr qsizetype kMaxCaptionLength = 32767;
+    // What the pictures of one file may hold decoded at their drawn sizes, 4
+    // bytes a pixel, each distinct picture and size counted once; checked before
+    // any is decoded. A picture of the most pixels own pictures may have
+    // (16384 x 16384) fits once; real stickers hold a few megabytes.
+    static constexpr qint64 kMaxDrawnBytes = qint64(1024) * 1024 * 1024;
     static inline const QString kSuffix = QStringLiteral(".pelmora");
     static inline const QString kDocumentEntry = QStringLiteral("composition.json");
     static inline const QString kThumbnailEntry = QStringLiteral("thumbnail.png");
@@ -48,7 +67,11 @@ public:
         Newer,           // written by a newer version of the program
         MissingPicture,  // an item names a picture the archive does not hold
         PictureTooLarge,
-        BadPicture,  // a picture that does not decode
+        BadPicture,          // a picture that does not decode
+        FontOutOfRange,      // a caption's font too large (or its spacing too wide) to draw
+        TextTooLong,         // a caption longer than an edit box holds
+        PictureOverdrawn,    // a picture drawn at a size larger than its own
+        PicturesOverBudget,  // the pictures together drawn take more than kMaxDrawnBytes
     };
 
     struct Loaded
@@ -75,6 +98,10 @@ public:
     // that name is replaced in one step (the user chose to overwrite it);
     // without, the name is claimed exclusively and an existing file stays.
     static bool write(const QString &path, const Composition &composition, bool replace);
+
+    // What a file keeps of a picture's source: the name of its file, without
+    // the folders (empty stays empty).
+    static QString sourceName(const QString &source);
 
     // The reason text for a refusal of the file `name`.
     static QString reasonText(Refusal refusal, const QString &name);

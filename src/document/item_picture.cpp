@@ -13,14 +13,16 @@ class ItemPicture::Data
 public:
     explicit Data(const QImage &picture)
         : m_size(picture.size())
+        , m_own(picture.size())
         , m_key(picture.cacheKey())
         , m_picture(picture)
         , m_decoded(true)
     {
     }
 
-    Data(const QByteArray &bytes, const QSize &size)
+    Data(const QByteArray &bytes, const QSize &size, const QSize &own)
         : m_size(size)
+        , m_own(own.isValid() ? own : size)
         , m_key(nextDeferredKey())
         , m_bytes(bytes)
     {
@@ -45,6 +47,7 @@ public:
 
     bool decoded() const { return m_decoded.load(std::memory_order_acquire); }
     QSize size() const { return m_size; }
+    QSize own() const { return m_own; }
     qint64 key() const { return m_key; }
 
 private:
@@ -56,6 +59,7 @@ private:
     }
 
     const QSize m_size;
+    const QSize m_own;
     const qint64 m_key;
     QByteArray m_bytes;  // until decoded
     QImage m_picture;
@@ -86,12 +90,23 @@ ItemPicture &ItemPicture::operator=(const QImage &picture)
     return *this;
 }
 
-ItemPicture ItemPicture::deferred(const QByteArray &bytes, const QSize &size)
+ItemPicture ItemPicture::deferred(const QByteArray &bytes, const QSize &size, const QSize &own)
 {
     ItemPicture picture;
     if (!bytes.isEmpty() && size.isValid() && !size.isEmpty())
-        picture.m_data = std::make_shared<Data>(bytes, size);
+        picture.m_data = std::make_shared<Data>(bytes, size, own);
     return picture;
+}
+
+qint64 ItemPicture::decodeBytes() const
+{
+    return isDecoded() ? 0 : decodeBytes(m_data->own(), m_data->size());
+}
+
+qint64 ItemPicture::decodeBytes(const QSize &own, const QSize &drawn)
+{
+    const auto pixels = [](const QSize &size) { return size.isValid() ? qint64(size.width()) * size.height() : 0; };
+    return 2 * 4 * (pixels(own) + pixels(drawn));
 }
 
 const QImage &ItemPicture::image() const

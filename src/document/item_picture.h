@@ -24,8 +24,9 @@ public:
     ItemPicture &operator=(const QImage &picture);
 
     // The bytes decoded as Composition::decodePicture does it, at `size`, when
-    // first needed. `size` must be valid.
-    static ItemPicture deferred(const QByteArray &bytes, const QSize &size);
+    // first needed. `size` must be valid; `own` is the picture's own size as
+    // its header gives it (for decodeBytes; `size` stands in when invalid).
+    static ItemPicture deferred(const QByteArray &bytes, const QSize &size, const QSize &own = QSize());
 
     // The pixels, decoded now if they were not yet; null when there is no
     // picture or it does not decode.
@@ -42,6 +43,11 @@ public:
     bool isNull() const;
     // Whether the pixels are at hand without decoding.
     bool isDecoded() const;
+    // The most memory decoding it may hold at once: the picture at its own
+    // size and at its drawn size, each with one converted copy, 4 bytes a
+    // pixel. 0 when there is nothing to decode.
+    qint64 decodeBytes() const;
+    static qint64 decodeBytes(const QSize &own, const QSize &drawn);
     // Equal for copies of one picture (and, for a picture given decoded, for
     // every ItemPicture made from that QImage); never changes with decoding.
     qint64 cacheKey() const;

@@ -53,11 +53,53 @@ void fillLine(QPainter &painter, const QPointF &origin, const QString &line, con
     const QPointF at = origin - QPointF(0, laid.ascent());
     for (QGlyphRun run : layout.glyphRuns()) {
         const QRawFont own = run.rawFont();
+        // Letters no installed font has come as empty boxes from a font with
+        // no file and no family; Qt crashes when asked that family's name.
+        // There is nothing to hint: the boxes are drawn as laid out.
+        if (!own.isValid() || own.fontTable("head").isEmpty()) {
+            painter.drawGlyphRun(at, run);
+            continue;
+        }
         const QRawFont hinted = QRawFont::fromFont(configuredFont(font, own.familyName(), own.pixelSize()));
         if (hinted.isValid() && hinted.familyName() == own.familyName() && hinted.pixelSize() == own.pixelSize())
             run.setRawFont(hinted);
         painter.drawGlyphRun(at, run);
     }
+}
+
+// The closed shapes of `path` whose bounds, grown by `reach`, meet `shown`;
+// the path itself when every one does. Stroking a shape paints no further than
+// its bounds and the pen's reach, so what is shown is stroked alike either way,
+// while a caption of many letters mostly off the picture costs only the ones
+// shown (Qt's rasterizer slows down with the square of the shapes on a row).
+QPainterPath shapesMeeting(const QPainterPath &path, const QRectF &shown, qreal reach)
+{
+    QPainterPath kept;
+    bool dropped = false;
+    QPainterPath shape;
+    const auto close = [&] {
+        if (shape.isEmpty())
+            return;
+        if (shape.boundingRect().adjusted(-reach, -reach, reach, reach).intersects(shown))
+            kept.addPath(shape);
+        else
+            dropped = true;
+        shape = QPainterPath();
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isMoveTo()) {
+            close();
+            shape.moveTo(element);
+        } else if (element.isLineTo()) {
+            shape.lineTo(element);
+        } else if (element.isCurveTo() && i + 2 < path.elementCount()) {
+            shape.cubicTo(element, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    close();
+    return dropped ? kept : path;
 }
 
 void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &colour,
@@ -73,6 +115,8 @@ void drawText(QPainter &painter, const QString &text, const QFont &font, const Q
             path.addText(QPointF(0, baseline), font, line);
             baseline += metrics.lineSpacing();
         }
+        if (painter.hasClipping())
+            path = shapesMeeting(path, painter.clipBoundingRect(), 2 * outline->width);
         painter.strokePath(path, QPen(outline->colour, 2 * outline->width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     painter.setPen(colour);
@@ -183,7 +227,11 @@ QSize ItemShape::textSize(const QString &text, const QFont &font)
         width = std::max(width, lineWidth);
     }
     const qreal height = metrics.height() + metrics.lineSpacing() * (lines.size() - 1);
-    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    // Clamped like every other size (a wide spacing makes any width).
+    const auto side = [](qreal length) {
+        return static_cast<int>(std::clamp<qreal>(std::ceil(length), 0, static_cast<qreal>(kMaxSide)));
+    };
+    return QSize(side(width), side(height));
 }
 
 QTransform ItemShape::placement() const
@@ -330,7 +378,11 @@ QImage ItemShape::makePicture(qreal ratio) const
     if (m_drawn.isEmpty())
         return {};
     const QSize drawnPixels = dense(m_drawn);
-    if (static_cast<qint64>(drawnPixels.width()) * drawnPixels.height() > kCachedPixelLimit)
+    // A caption's picture holds its outline's reach around it too.
+    const QSize heldPixels = dense(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach)));
+    if (static_cast<qint64>(heldPixels.width()) * heldPixels.height() > kCachedPixelLimit)
+        return {};
+    if (!m_item.isPicture() && std::max(heldPixels.width(), heldPixels.height()) > kCachedCaptionSide)
         return {};
 
     if (m_item.isPicture()) {
@@ -376,8 +428,7 @@ QImage ItemShape::makePicture(qreal ratio) const
     // once beforehand makes every drawing of it alike, whatever was drawn
     // before it in the process. The outline is a path, drawn alike every
     // time: the first drawing leaves it out.
-    QImage image(dense(m_drawn.grownBy(QMargins(m_reach, m_reach, m_reach, m_reach))),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(heldPixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.setDevicePixelRatio(ratio);

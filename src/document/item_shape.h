@@ -27,6 +27,10 @@ public:
     // Drawn items up to this many pixels are kept ready to blit; larger ones
     // are drawn through a transform each time, clipped to what is shown.
     static constexpr qint64 kCachedPixelLimit = 4 * 1024 * 1024;
+    // A caption wider or taller than this is drawn through a transform each
+    // time too, so only its letters that show are drawn: its outline costs
+    // the square of the letters on a row when stroked whole.
+    static constexpr int kCachedCaptionSide = 4096;
 
     ItemShape() = default;
     explicit ItemShape(const Composition::Item &item);

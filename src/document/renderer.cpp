@@ -70,12 +70,17 @@ DrawnPictures &drawnPictures()
     return pictures;
 }
 
+void decodePending(const Composition &composition);
+
 // Makes the drawn pictures of the pictures in `composition` that `kept` does
 // not hold (the costly part of a first render: each is scaled and turned), on
 // every processor at once. Their shapes go into `shapes`; each shape is worked
 // on by one thread alone, and nothing else is touched off this thread.
 void makePicturesAtOnce(const Composition &composition, std::map<int, ItemShape> &shapes, DrawnPictures &kept)
 {
+    // Decoding comes first, in its own bounded rounds: the threads below would
+    // otherwise decode every pending picture at once.
+    decodePending(composition);
     std::vector<const ItemShape *> toMake;
     for (const Composition::Item &item : composition.items) {
         if (!item.isPicture() || !kept.find(ItemShape::lookKey(item)).isNull())
@@ -102,25 +107,19 @@ void makePicturesAtOnce(const Composition &composition, std::map<int, ItemShape>
         thread.join();
 }
 
-// Pictures not decoded yet (those of a composition just read from a file) are
-// decoded side by side on every processor before the first of them is drawn,
-// each once however many items show it.
+// Pictures not decoded yet are decoded before the first of them is drawn, in
+// rounds that bound the memory decoding takes at once.
 void decodePending(const Composition &composition)
 {
-    std::vector<ItemPicture> pending;
-    QSet<qint64> seen;
-    for (const Composition::Item &item : composition.items) {
-        if (item.isPicture() && !item.picture.isDecoded() && !seen.contains(item.picture.cacheKey())) {
-            seen.insert(item.picture.cacheKey());
-            pending.push_back(item.picture);
-        }
+    for (const QList<ItemPicture> &round : Renderer::decodingRounds(composition)) {
+        // One alone is decoded when it is drawn.
+        if (round.size() < 2)
+            continue;
+        QThreadPool pool;
+        for (const ItemPicture &picture : round)
+            pool.start([picture] { picture.image(); });
+        pool.waitForDone();
     }
-    if (pending.size() < 2)
-        return;
-    QThreadPool pool;
-    for (const ItemPicture &picture : pending)
-        pool.start([picture] { picture.image(); });
-    pool.waitForDone();
 }
 
 }  // namespace
@@ -159,6 +158,26 @@ QImage Renderer::render(const Composition &composition, QSize size, const QColor
         0, {}, timeMs);
     painter.end();
     return PictureStretch::stretched(canvas, size);
+}
+
+QList<QList<ItemPicture>> Renderer::decodingRounds(const Composition &composition)
+{
+    QList<QList<ItemPicture>> rounds;
+    QSet<qint64> seen;
+    qint64 held = 0;
+    for (const Composition::Item &item : composition.items) {
+        if (!item.isPicture() || item.picture.isDecoded() || seen.contains(item.picture.cacheKey()))
+            continue;
+        seen.insert(item.picture.cacheKey());
+        const qint64 bytes = item.picture.decodeBytes();
+        if (rounds.isEmpty() || held + bytes > kDecodingBytes) {
+            rounds.append(QList<ItemPicture>());
+            held = 0;
+        }
+        rounds.last().append(item.picture);
+        held += bytes;
+    }
+    return rounds;
 }
 
 QSize Renderer::outputPixels(const Composition &composition)

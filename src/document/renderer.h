@@ -51,6 +51,14 @@ public:
     // At `timeMs` a moving item is drawn where its motion has it, its kept
     // picture carried by the painter's transform, and an animated picture shows
     // the frame of that moment, drawn through the item's transform.
+    // The rounds in which paint() decodes the pictures not decoded yet (those
+    // of a composition just read from a file): each picture once however many
+    // items show it, the pictures of a round side by side on the processors,
+    // the rounds one after another. A round holds no more than kDecodingBytes
+    // (by ItemPicture::decodeBytes), but at least one picture.
+    static constexpr qint64 kDecodingBytes = qint64(1024) * 1024 * 1024;
+    static QList<QList<ItemPicture>> decodingRounds(const Composition &composition);
+
     using ShapeOf = std::function<const ItemShape &(const Composition::Item &)>;
     static void paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
                       int afterLayer = 0, const std::function<void()> &after = {}, qint64 timeMs = 0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/animated_picture.h"
 
+#include "runtime/picture_completeness.h"
 #include "runtime/picture_file.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 class AnimatedPicture::Decoder
@@ -32,13 +34,18 @@ using Decoder = AnimatedPicture::Decoder;
 
 constexpr QImage::Format kFrameFormat = QImage::Format_ARGB32_Premultiplied;
 
-// What a format's scan finds before any frame is decoded.
+// What a format's scan finds before any frame is decoded. The decoder is made
+// only once the size is known to be within the limits: making one may take the
+// whole canvas at once.
 struct Scan
 {
     QSize size;
     QList<int> delaysMs;
     int loopCount = 0;
-    std::unique_ptr<Decoder> decoder;
+    // How far the frames of a GIF or WebP reach on its canvas (right and
+    // bottom edges); empty for the other formats.
+    QSize reach;
+    std::function<std::unique_ptr<Decoder>()> makeDecoder;
 };
 
 // ---- GIF: the block structure for delays and the loop, Qt's reader for the frames.
@@ -91,8 +98,9 @@ public:
     void skip(qsizetype n) { m_pos += n; }
     qsizetype pos() const { return m_pos; }
 
-    // Skips data sub-blocks up to and including the empty one; false when cut off.
-    bool skipSubBlocks()
+    // Skips data sub-blocks up to and including the empty one, adding their
+    // data's length to *total; false when cut off.
+    bool skipSubBlocks(qint64 *total = nullptr)
     {
         while (has(1)) {
             const uchar length = byte(0);
@@ -102,6 +110,8 @@ public:
             if (!has(length))
                 return false;
             skip(length);
+            if (total != nullptr)
+                *total += length;
         }
         return false;
     }
@@ -136,7 +146,7 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
             in.skip(2);
             if (label == 0xF9 && in.has(5) && in.byte(0) >= 4) {
                 delayCs = in.le16(2);
-            } else if (label == 0xFF && in.has(15) && in.byte(0) == 11
+            } else if (label == 0xFF && in.has(16) && in.byte(0) == 11
                        && (std::equal(in.here() + 1, in.here() + 12, "NETSCAPE2.0")
                            || std::equal(in.here() + 1, in.here() + 12, "ANIMEXTS1.0"))
                        && in.byte(12) >= 3 && in.byte(13) == 1 && !sawLoop) {
@@ -151,6 +161,10 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
         }
         if (introducer != 0x2C || !in.has(11))
             break;
+        const int left = in.le16(1);
+        const int top = in.le16(3);
+        const int width = in.le16(5);
+        const int height = in.le16(7);
         const uchar imagePacked = in.byte(9);
         in.skip(10);
         if (imagePacked & 0x80)
@@ -158,14 +172,24 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
         if (!in.has(1))
             break;
         in.skip(1);  // LZW minimum code size
-        if (!in.skipSubBlocks())
+        qint64 dataBytes = 0;
+        if (!in.skipSubBlocks(&dataBytes))
             break;
         scan.delaysMs.append(delayCs * 10);
+        // A frame reaches only as far as its data can draw: an LZW code takes
+        // at least a bit and gives at most 4,096 pixels, and rows are filled
+        // from the top (interlaced, every eighth row first).
+        if (width > 0 && height > 0) {
+            const qint64 pixels = dataBytes * 8 * 4096;
+            const qint64 rows = std::min<qint64>(height, (pixels + width - 1) / width * 8);
+            const qint64 columns = std::min<qint64>(width, pixels);
+            scan.reach = scan.reach.expandedTo(QSize(left + static_cast<int>(columns), top + static_cast<int>(rows)));
+        }
         delayCs = 0;
     }
     if (!sawLoop)
         scan.loopCount = 1;  // no loop block: played once
-    scan.decoder = std::make_unique<GifDecoder>(bytes);
+    scan.makeDecoder = [bytes] { return std::make_unique<GifDecoder>(bytes); };
     return true;
 }
 
@@ -174,14 +198,23 @@ bool scanGif(const QByteArray &bytes, Scan &scan)
 
 struct ApngFrame
 {
+    // The frame's place on the canvas as its control gives it, unchecked.
+    quint32 width = 0;
+    quint32 height = 0;
+    quint32 x = 0;
+    quint32 y = 0;
+    // The place once it is known to lie on the canvas; null when it does not,
+    // and the frame's data is then broken.
     QRect rect;
     int delayMs = 0;
-    uchar dispose = 0;       // 0 none, 1 background, 2 previous
-    uchar blend = 0;         // 0 source, 1 over
-    QList<QByteArray> data;  // the frame's image data, IDAT and fdAT bodies without the sequence
+    uchar dispose = 0;  // 0 none, 1 background, 2 previous
+    uchar blend = 0;    // 0 source, 1 over
+    // Where the frame's image data lies in the file: IDAT and fdAT bodies
+    // without the sequence number, as offset and length.
+    QList<std::pair<qsizetype, qsizetype>> data;
 };
 
-QByteArray pngChunk(const char *type, const QByteArray &body)
+QByteArray pngChunk(const char *type, QByteArrayView body)
 {
     QByteArray chunk;
     uchar length[4];
@@ -190,7 +223,8 @@ QByteArray pngChunk(const char *type, const QByteArray &body)
     chunk.append(type, 4);
     chunk.append(body);
     quint32 crc = libdeflate_crc32(0, type, 4);
-    crc = libdeflate_crc32(crc, body.constData(), static_cast<size_t>(body.size()));
+    if (!body.isEmpty())  // a null buffer would start the sum over
+        crc = libdeflate_crc32(crc, body.data(), static_cast<size_t>(body.size()));
     uchar sum[4];
     qToBigEndian<quint32>(static_cast<quint32>(crc), sum);
     chunk.append(reinterpret_cast<const char *>(sum), 4);
@@ -200,8 +234,9 @@ QByteArray pngChunk(const char *type, const QByteArray &body)
 class ApngDecoder : public Decoder
 {
 public:
-    ApngDecoder(QSize size, QByteArray header, QByteArray shared, QList<ApngFrame> frames)
-        : m_size(size)
+    ApngDecoder(QByteArray bytes, QSize size, QByteArray header, QByteArray shared, QList<ApngFrame> frames)
+        : m_bytes(std::move(bytes))
+        , m_size(size)
         , m_header(std::move(header))
         , m_shared(std::move(shared))
         , m_frames(std::move(frames))
@@ -221,8 +256,10 @@ public:
         if (m_index >= m_frames.size() || m_canvas.isNull())
             return {};
         const ApngFrame &frame = m_frames.at(m_index);
+        if (frame.rect.isNull() || !m_canvas.rect().contains(frame.rect))
+            return {};
         const QImage part = decodePart(frame);
-        if (part.isNull() || !m_canvas.rect().contains(frame.rect))
+        if (part.isNull())
             return {};
         const bool restore = frame.dispose == 2 && m_index > 0;
         const QImage saved = restore ? m_canvas.copy(frame.rect) : QImage();
@@ -255,15 +292,16 @@ private:
         QByteArray png("\x89PNG\r\n\x1a\n", 8);
         png += pngChunk("IHDR", ihdr);
         png += m_shared;
-        for (const QByteArray &data : frame.data)
-            png += pngChunk("IDAT", data);
-        png += pngChunk("IEND", QByteArray());
+        for (const auto &[at, length] : frame.data)
+            png += pngChunk("IDAT", QByteArrayView(m_bytes).sliced(at, length));
+        png += pngChunk("IEND", QByteArrayView());
         QImage part;
         if (!part.loadFromData(png, "PNG") || part.size() != frame.rect.size())
             return {};
         return part.convertToFormat(kFrameFormat);
     }
 
+    QByteArray m_bytes;  // the file, which the frames' data lies in
     QSize m_size;
     QByteArray m_header;  // IHDR's body
     QByteArray m_shared;  // whole chunks every frame needs (palette, transparency, colour space)
@@ -272,6 +310,21 @@ private:
     QImage m_canvas;
 };
 
+// A side as the picture's header gives it, kept past the limit (so that it is
+// refused as too large) but within an int.
+int sideOf(quint32 side)
+{
+    return static_cast<int>(std::min<quint32>(side, AnimatedPicture::kMaxSide + 1));
+}
+
+// Whether `dataBytes` of image data can hold the pixels of a picture of
+// width x height as the PNG header `header` describes them.
+bool dataHolds(qint64 dataBytes, qint64 width, qint64 height, const QByteArray &header)
+{
+    return PictureCompleteness::pngDataCanHold(dataBytes, width, height, static_cast<uchar>(header.at(8)),
+                                               static_cast<uchar>(header.at(9)));
+}
+
 // 0: no APNG (a plain PNG, or not a PNG at all); 1: an APNG scanned; -1: an APNG
 // whose structure is broken before any frame.
 int scanApng(const QByteArray &bytes, Scan &scan)
@@ -279,66 +332,96 @@ int scanApng(const QByteArray &bytes, Scan &scan)
     if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
         return 0;
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    qsizetype pos = 8;
-    QByteArray header;
+    // The header is the first chunk, as every PNG reader takes it; an IHDR
+    // anywhere else is out of place and ignored.
+    if (bytes.size() < 8 + 12 + 13 || qFromBigEndian<quint32>(data + 8) != 13
+        || QByteArrayView(bytes).sliced(12, 4) != "IHDR")
+        return 0;
+    const QByteArray header = bytes.mid(16, 13);
+    const quint32 width = qFromBigEndian<quint32>(data + 16);
+    const quint32 height = qFromBigEndian<quint32>(data + 20);
+    qsizetype pos = 8 + 12 + 13;
     QByteArray shared;
     QList<ApngFrame> frames;
     bool animated = false;
     bool sawImageData = false;
-    bool openFrame = false;  // a frame control waits for its data
+    bool openFrame = false;     // a frame control waits for its data
+    qint64 imageDataBytes = 0;  // IDAT's, the whole canvas as the header gives it
     while (pos + 12 <= bytes.size()) {
         const quint32 length = qFromBigEndian<quint32>(data + pos);
-        const QByteArray type(reinterpret_cast<const char *>(data + pos + 4), 4);
+        const QByteArrayView type(bytes.constData() + pos + 4, 4);
+        // Cut off: the frames read so far remain.
         if (length > static_cast<quint32>(bytes.size() - pos - 12))
-            break;  // cut off: the frames read so far remain
-        const QByteArray body(reinterpret_cast<const char *>(data + pos + 8), static_cast<qsizetype>(length));
-        const QByteArray whole(reinterpret_cast<const char *>(data + pos), static_cast<qsizetype>(length) + 12);
+            break;
+        const qsizetype start = pos;
+        const qsizetype at = pos + 8;  // the body
+        const auto *body = data + at;
         pos += static_cast<qsizetype>(length) + 12;
-        if (type == "IHDR" && body.size() == 13) {
-            header = body;
-            scan.size = QSize(static_cast<int>(qFromBigEndian<quint32>(body.constData())),
-                              static_cast<int>(qFromBigEndian<quint32>(body.constData() + 4)));
-        } else if (type == "acTL" && body.size() == 8 && !sawImageData) {
+        if (type == "IHDR") {
+            // Out of place after the first chunk: neither a header nor shared.
+        } else if (type == "acTL" && length == 8 && !sawImageData) {
             animated = true;
-            scan.loopCount = static_cast<int>(std::min<quint32>(qFromBigEndian<quint32>(body.constData() + 4), 65535));
-        } else if (type == "fcTL" && body.size() == 26) {
-            const auto *f = reinterpret_cast<const uchar *>(body.constData());
+            scan.loopCount = static_cast<int>(std::min<quint32>(qFromBigEndian<quint32>(body + 4), 65535));
+        } else if (type == "fcTL" && length == 26) {
             ApngFrame frame;
-            frame.rect = QRect(
-                static_cast<int>(qFromBigEndian<quint32>(f + 12)), static_cast<int>(qFromBigEndian<quint32>(f + 16)),
-                static_cast<int>(qFromBigEndian<quint32>(f + 4)), static_cast<int>(qFromBigEndian<quint32>(f + 8)));
-            const int numerator = qFromBigEndian<quint16>(f + 20);
-            const int denominator = qFromBigEndian<quint16>(f + 22);
+            frame.width = qFromBigEndian<quint32>(body + 4);
+            frame.height = qFromBigEndian<quint32>(body + 8);
+            frame.x = qFromBigEndian<quint32>(body + 12);
+            frame.y = qFromBigEndian<quint32>(body + 16);
+            const int numerator = qFromBigEndian<quint16>(body + 20);
+            const int denominator = qFromBigEndian<quint16>(body + 22);
             frame.delayMs = numerator * 1000 / (denominator == 0 ? 100 : denominator);
-            frame.dispose = f[24];
-            frame.blend = f[25];
+            frame.dispose = body[24];
+            frame.blend = body[25];
             if (openFrame && frames.last().data.isEmpty())
                 frames.removeLast();  // a control without data is no frame
             frames.append(frame);
             openFrame = true;
         } else if (type == "IDAT") {
             sawImageData = true;
+            imageDataBytes += length;
             // Image data before any frame control is a default picture outside the animation.
             if (openFrame)
-                frames.last().data.append(body);
-        } else if (type == "fdAT" && body.size() > 4) {
+                frames.last().data.append({at, static_cast<qsizetype>(length)});
+        } else if (type == "fdAT" && length > 4) {
             if (openFrame)
-                frames.last().data.append(body.mid(4));
+                frames.last().data.append({at + 4, static_cast<qsizetype>(length) - 4});
         } else if (type == "IEND") {
             break;
-        } else if (!sawImageData && type != "acTL" && type != "fcTL" && type != "IHDR") {
-            shared += whole;  // palette, transparency, gamma, colour profile ...
+        } else if (!sawImageData && type != "acTL" && type != "fcTL") {
+            // Palette, transparency, gamma, colour profile ...
+            shared += QByteArrayView(bytes).sliced(start, pos - start);
         }
     }
     if (!animated)
         return 0;
     if (!frames.isEmpty() && frames.last().data.isEmpty())
         frames.removeLast();
-    if (header.isEmpty() || frames.isEmpty())
+    if (frames.isEmpty())
         return -1;
-    for (const ApngFrame &frame : frames)
+    scan.size = QSize(sideOf(width), sideOf(height));
+    // A header within the limits that no image data could fill claims a
+    // canvas the file has not earned: it is broken before any frame.
+    const bool withinLimits = width <= AnimatedPicture::kMaxSide && height <= AnimatedPicture::kMaxSide;
+    if (withinLimits && !dataHolds(imageDataBytes, scan.size.width(), scan.size.height(), header))
+        return -1;
+    // Each place is checked against the canvas in 64 bits, whichever chunk
+    // came first, and against what the frame's data could fill.
+    for (ApngFrame &frame : frames) {
+        qint64 frameDataBytes = 0;
+        for (const auto &part : std::as_const(frame.data))
+            frameDataBytes += part.second;
+        if (frame.width > 0 && frame.height > 0 && quint64(frame.x) + frame.width <= quint64(scan.size.width())
+            && quint64(frame.y) + frame.height <= quint64(scan.size.height())
+            && dataHolds(frameDataBytes, frame.width, frame.height, header))
+            frame.rect = QRect(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
+                               static_cast<int>(frame.height));
         scan.delaysMs.append(frame.delayMs);
-    scan.decoder = std::make_unique<ApngDecoder>(scan.size, header, shared, frames);
+    }
+    const QSize size = scan.size;
+    scan.makeDecoder = [bytes, size, header, shared, frames] {
+        return std::make_unique<ApngDecoder>(bytes, size, header, shared, frames);
+    };
     return 1;
 }
 
@@ -403,8 +486,8 @@ bool scanWebp(const QByteArray &bytes, Scan &scan)
     WebPDemuxer *demux = WebPDemuxPartial(&data, &state);
     if (demux == nullptr)
         return false;
-    scan.size = QSize(static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH)),
-                      static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT)));
+    scan.size =
+        QSize(sideOf(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH)), sideOf(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT)));
     scan.loopCount = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_LOOP_COUNT));
     // A file cut off ends after its last whole frame: the animation decoder
     // reads it once the container says it ends there.
@@ -416,6 +499,8 @@ bool scanWebp(const QByteArray &bytes, Scan &scan)
             if (iterator.complete == 0)
                 break;
             scan.delaysMs.append(iterator.duration);
+            scan.reach =
+                scan.reach.expandedTo(QSize(iterator.x_offset + iterator.width, iterator.y_offset + iterator.height));
             end = (iterator.fragment.bytes + iterator.fragment.size) - data.bytes;
         } while (WebPDemuxNextFrame(&iterator) != 0);
         WebPDemuxReleaseIterator(&iterator);
@@ -427,7 +512,7 @@ bool scanWebp(const QByteArray &bytes, Scan &scan)
         readable = bytes.left(end);
         qToLittleEndian<quint32>(static_cast<quint32>(readable.size() - 8), readable.data() + 4);
     }
-    scan.decoder = std::make_unique<WebpDecoder>(readable);
+    scan.makeDecoder = [readable] { return std::make_unique<WebpDecoder>(readable); };
     return true;
 }
 
@@ -478,8 +563,15 @@ bool scanStill(const QByteArray &bytes, Scan &scan)
         size.transpose();
     scan.size = size;
     scan.delaysMs = {0};
-    scan.decoder = std::make_unique<StillDecoder>(bytes);
+    scan.makeDecoder = [bytes] { return std::make_unique<StillDecoder>(bytes); };
     return true;
+}
+
+bool screenEarned(const QSize &screen, const QSize &reach)
+{
+    const QSize drawn = reach.boundedTo(screen);
+    const qint64 earned = std::max(AnimatedPicture::kFreeScreenPixels, qint64(drawn.width()) * drawn.height());
+    return qint64(screen.width()) * screen.height() <= earned;
 }
 
 qint64 frameBytes(const QSize &size)
@@ -490,6 +582,17 @@ qint64 frameBytes(const QSize &size)
 }  // namespace
 
 AnimatedPicture::~AnimatedPicture() = default;
+
+AnimatedPicture::Problem AnimatedPicture::canvasProblem(const QByteArray &bytes)
+{
+    Scan scan;
+    const bool gif = bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
+    if (!(gif ? scanGif(bytes, scan) : scanWebp(bytes, scan)))
+        return Problem::None;
+    if (scan.size.width() > kMaxSide || scan.size.height() > kMaxSide)
+        return Problem::TooLarge;
+    return screenEarned(scan.size, scan.reach) ? Problem::None : Problem::Unreadable;
+}
 
 std::unique_ptr<AnimatedPicture> AnimatedPicture::fromFile(const QString &path, qint64 budgetBytes, Problem *problem)
 {
@@ -532,19 +635,22 @@ std::unique_ptr<AnimatedPicture> AnimatedPicture::fromBytes(const QByteArray &by
         } else if (!scanStill(bytes, scan)) {
             return refuse(Problem::NotAPicture);
         }
-        if (scan.size.isEmpty() || scan.decoder == nullptr)
+        if (scan.size.isEmpty() || !scan.makeDecoder)
             return refuse(Problem::Unreadable);
         if (scan.size.width() > kMaxSide || scan.size.height() > kMaxSide)
             return refuse(Problem::TooLarge);
         if (scan.delaysMs.isEmpty())
             return refuse(Problem::Unreadable);
+        if ((kind == Kind::Gif || kind == Kind::WebP) && !screenEarned(scan.size, scan.reach))
+            return refuse(Problem::Unreadable);
+        std::unique_ptr<Decoder> decoder = scan.makeDecoder();
 
         std::unique_ptr<AnimatedPicture> picture(new AnimatedPicture());
         picture->m_kind = kind;
         picture->m_size = scan.size;
         picture->m_loopCount = scan.loopCount;
         picture->m_budget = std::max<qint64>(0, budgetBytes);
-        picture->m_decoder = std::move(scan.decoder);
+        picture->m_decoder = std::move(decoder);
         qint64 end = 0;
         for (int delay : std::as_const(scan.delaysMs)) {
             if (delay < kShortestDelayMs)

@@ -19,7 +19,8 @@
 // thousands of frames holds no more than the budget.
 //
 // The limits of the user's own pictures hold: the file at most kMaxBytes, each
-// frame at most kMaxSide on a side. A frame whose data is broken shows the last
+// frame at most kMaxSide on a side. They are checked from the file's header
+// and structure before any frame or canvas is allocated. A frame whose data is broken shows the last
 // frame decoded before it (transparent when there is none); the frames after a
 // broken one do the same.
 class AnimatedPicture
@@ -33,6 +34,12 @@ public:
     static constexpr int kShortestDelayMs = 20;
     static constexpr int kShortDelayMs = 100;
 
+    // A GIF's screen or a WebP's canvas larger than this many pixels must be
+    // reached by its frames: the readers take the whole canvas for every
+    // frame, so a few bytes that claim 16,000 x 16,000 would cost gigabytes.
+    // Smaller canvases are taken as they are.
+    static constexpr qint64 kFreeScreenPixels = qint64(4096) * 4096;
+
     enum class Kind { Still, Gif, Apng, WebP };
     enum class Problem { None, NotAPicture, TooManyBytes, TooLarge, Unreadable };
 
@@ -44,6 +51,11 @@ public:
     // too large a picture, or not even the first frame decodes.
     static std::unique_ptr<AnimatedPicture> fromBytes(const QByteArray &bytes, qint64 budgetBytes = kDefaultBudget,
                                                       Problem *problem = nullptr);
+    // What the canvas of the GIF or WebP `bytes` says against it, read from
+    // its structure alone: TooLarge past kMaxSide, Unreadable when it is
+    // larger than kFreeScreenPixels and its frames do not reach it; None
+    // otherwise, and for bytes that are neither.
+    static Problem canvasProblem(const QByteArray &bytes);
     // The file at path, opened as material is (a regular file only).
     static std::unique_ptr<AnimatedPicture> fromFile(const QString &path, qint64 budgetBytes = kDefaultBudget,
                                                      Problem *problem = nullptr);

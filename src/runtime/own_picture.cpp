@@ -149,6 +149,17 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
 {
     if (bytes.size() > kMaxBytes)
         return refused(name, QString(), Refusal::TooManyBytes);
+    // Qt's readers take a GIF's or WebP's whole canvas, however little its
+    // frames draw, and the WebP reader takes it as soon as it is asked what
+    // the bytes are: the canvas is checked first.
+    switch (AnimatedPicture::canvasProblem(bytes)) {
+    case AnimatedPicture::Problem::TooLarge:
+        return refused(name, QString(), Refusal::TooLarge);
+    case AnimatedPicture::Problem::None:
+        break;
+    default:
+        return refused(name, QString(), Refusal::Unreadable);
+    }
     // The header alone first: a picture cut short or too large is refused before its pixels are decoded.
     const StillPicture::Header header = StillPicture::probe(bytes);
     const QByteArray format = header.format;

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -122,10 +123,12 @@ bool PictureCompleteness::pngEndsEarly(QByteArrayView data)
     if (size < 8 || data.first(8) != QByteArrayView(kSignature, 8))
         return true;
     qsizetype at = 8;
+    qint64 imageDataBytes = 0;
     while (at + 12 <= size) {
         const std::uint32_t length = bigEndian32(data, at);
         if (length > 0x7FFFFFFFu || qsizetype(length) > size - at - 12)
             return true;
+        const QByteArrayView type = data.sliced(at + 4, 4);
         // Critical chunks (a capital first letter) must match their CRC, as
         // decoders require; a bad ancillary chunk is only dropped by them. A
         // tail of zeros, left by a copy that never finished, fails here too.
@@ -136,11 +139,28 @@ bool PictureCompleteness::pngEndsEarly(QByteArrayView data)
             if (crc != bigEndian32(data, at + 8 + qsizetype(length)))
                 return true;
         }
-        if (data.sliced(at + 4, 4) == "IEND")
-            return false;
+        if (type == "IDAT")
+            imageDataBytes += length;
+        if (type == "IEND") {
+            // The header is the first chunk; a file without one is left to the reader.
+            if (at == 8 || data.sliced(12, 4) != "IHDR" || bigEndian32(data, 8) != 13)
+                return false;
+            return !pngDataCanHold(imageDataBytes, bigEndian32(data, 16), bigEndian32(data, 20), byteAt(data, 24),
+                                   byteAt(data, 25));
+        }
         at += 12 + qsizetype(length);
     }
     return true;
+}
+
+bool PictureCompleteness::pngDataCanHold(qint64 dataBytes, qint64 width, qint64 height, int bitDepth, int colourType)
+{
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    // The pixels alone, without the rows' filter bytes, in any interlace; a
+    // row's bytes against the data a row could have, so that no header overflows.
+    const qint64 rowBytes = (width * std::max(1, bitDepth) * channels + 7) / 8;
+    const qint64 maxData = dataBytes * 1032 + 1032;
+    return height == 0 || rowBytes <= maxData / height;
 }
 
 bool PictureCompleteness::gifEndsEarly(QByteArrayView data)

@@ -11,7 +11,8 @@
 //  - JPEG: the markers are followed from SOI through every segment and every
 //    scan's entropy-coded data to EOI. (A thumbnail inside APP1 is skipped with
 //    its segment, so its own EOI never counts.)
-//  - PNG: every chunk lies whole in the data with a matching CRC, up to IEND.
+//  - PNG: every chunk lies whole in the data with a matching CRC, up to IEND,
+//    and the image data could hold the pixels the header gives.
 //  - GIF: every block and sub-block lies whole in the data, up to the trailer.
 //  - WebP: the RIFF size and every chunk in it lie within the data.
 //  - BMP: the file size the header gives, and the pixels of an uncompressed
@@ -29,4 +30,9 @@ public:
     static bool gifEndsEarly(QByteArrayView data);
     static bool webpEndsEarly(QByteArrayView data);
     static bool bmpEndsEarly(QByteArrayView data);
+
+    // Whether `dataBytes` of zlib data could hold the pixels of a PNG picture
+    // of width x height with the header's bit depth and colour type: deflate
+    // gives at most 1,032 bytes for every byte it reads, whatever the data.
+    static bool pngDataCanHold(qint64 dataBytes, qint64 width, qint64 height, int bitDepth, int colourType);
 };

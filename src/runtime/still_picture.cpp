@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/still_picture.h"
 
+#include "runtime/animated_picture.h"
 #include "runtime/large_picture.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <png.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -21,6 +23,37 @@ namespace {
 // Room for the largest picture taken, kMaxSide x kMaxSide at four bytes a
 // pixel, whatever Qt's own allocation limit for readers says.
 constexpr int kReaderAllocationMiB = 1024 + 64;
+
+// Qt's allocation limit is one for the whole program: it is raised as far as a
+// picture's checked size needs (at eight bytes a pixel, as 16-bit colour is
+// read) up to kReaderAllocationMiB, and never lowered, so that a reader on
+// another thread is not cut short. Raised for every read, it would let a tiny
+// file that claims a huge canvas have Qt fill it.
+void allowReaderAllocation(const QSize &size)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    const qint64 needed = (qint64(size.width()) * size.height() * 8 + kMiB - 1) / kMiB;
+    const int limit = static_cast<int>(std::min<qint64>(needed, kReaderAllocationMiB));
+    if (limit > QImageReader::allocationLimit())
+        QImageReader::setAllocationLimit(limit);
+}
+
+// Qt's readers take a GIF's or WebP's whole canvas, however little its frames
+// draw, and the WebP reader takes it as soon as it is asked what the bytes
+// are: the canvas is checked from the structure before any reader sees them.
+bool canvasRefused(const QByteArray &bytes, StillPicture::Header &header)
+{
+    switch (AnimatedPicture::canvasProblem(bytes)) {
+    case AnimatedPicture::Problem::None:
+        return false;
+    case AnimatedPicture::Problem::TooLarge:
+        header.problem = StillPicture::Problem::TooLarge;
+        return true;
+    default:
+        header.problem = StillPicture::Problem::Unreadable;
+        return true;
+    }
+}
 
 constexpr char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
 constexpr char kExifHeader[6] = {'E', 'x', 'i', 'f', '\0', '\0'};
@@ -322,7 +355,6 @@ QImage decodeWithQt(const QByteArray &bytes, const QSize &shownSize, StillPictur
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(kReaderAllocationMiB);
     // The orientation is applied here, the same way for every format.
     reader.setAutoTransform(false);
     header.format = reader.format();
@@ -335,6 +367,8 @@ QImage decodeWithQt(const QByteArray &bytes, const QSize &shownSize, StillPictur
         header.problem = StillPicture::Problem::TooLarge;
         return {};
     }
+    if (own.isValid())
+        allowReaderAllocation(own);
     // Shrunk while read: JPEG's reader decodes straight to the smaller size
     // (libjpeg's own scaling) and WebP's through libwebp's scaler, so a large
     // photo never lands in memory whole; the other readers scale smoothly after.
@@ -376,6 +410,8 @@ StillPicture::Header StillPicture::probe(const QByteArray &bytes)
             QSize(int(qMin<png_uint_32>(read.width(), 0x7FFFFFFF)), int(qMin<png_uint_32>(read.height(), 0x7FFFFFFF)));
         header.orientation = read.orientation();
     } else {
+        if (canvasRefused(bytes, header))
+            return header;
         // A reader that cannot tell the size beforehand leaves it invalid; decode() still reads it.
         readHeaderWithQt(bytes, header);
         if (header.format.isEmpty()) {
@@ -408,6 +444,8 @@ QImage StillPicture::decode(const QByteArray &bytes, const QSize &size, Header *
         told.format = QByteArrayLiteral("png");
         picture = decodePng(bytes, told);
     } else {
+        if (canvasRefused(bytes, told))
+            return {};
         if (isJpeg(bytes))
             told.orientation = jpegOrientation(bytes);
         else if (isWebp(bytes))

@@ -9,10 +9,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -200,6 +202,42 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString hostileFixture(const QString &name)
+{
+    return QStringLiteral(PELMORA_FIXTURES_DIR "/hostile/") + name;
+}
+
+// A composition.json found by fuzzing, packed as the fuzzer packed it: the
+// text up to a line "@@PIC@@" is composition.json, the bytes after it the one
+// picture it names. Without them a picture named pictures/red.png is a small
+// red one, larger than any size the inputs draw it at.
+QByteArray packedFuzzInput(const QByteArray &input)
+{
+    const QByteArray marker("\n@@PIC@@\n");
+    const qsizetype at = input.indexOf(marker);
+    const QByteArray json = at < 0 ? input : input.left(at);
+    QByteArray picture = at < 0 ? QByteArray() : input.mid(at + marker.size());
+    QString pictureName = QStringLiteral("pictures/red.png");
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("\"picture\": \"([^\"]*)\"")).match(QString::fromUtf8(json));
+    if (named.hasMatch())
+        pictureName = named.captured(1);
+    if (picture.isEmpty() && pictureName == QStringLiteral("pictures/red.png"))
+        picture = TestPictures::filledPng(64, 32, Qt::red);
+    QList<ZipArchive::Entry> entries{{CompositionFile::kDocumentEntry, json, true}};
+    if (!picture.isEmpty())
+        entries.append({pictureName, picture, false});
+    return ZipArchive::write(entries);
+}
+
+// A PNG of one bit a pixel: a picture of many pixels in a few bytes.
+QByteArray monoPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(1);
+    return TestPictures::png(image);
+}
+
 }  // namespace
 
 class TestCompositionFile : public QObject
@@ -232,7 +270,8 @@ private Q_SLOTS:
             QCOMPARE(b.flipH, a.flipH);
             QCOMPARE(b.flipV, a.flipV);
             QCOMPARE(b.bytes, a.bytes);
-            QCOMPARE(b.source, a.source);
+            // The file keeps the name of the picture's file, never its folders.
+            QCOMPARE(b.source, QFileInfo(a.source).fileName());
             QCOMPARE(b.picture, a.picture);
             QCOMPARE(b.text, a.text);
             QCOMPARE(b.font, a.font);
@@ -517,6 +556,58 @@ private Q_SLOTS:
                   [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("colour"), QStringLiteral("#zz")); });
         malformed("outline not an object",
                   [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("outline"), QStringLiteral("white")); });
+
+        // Stroking an outline costs the square of its width: none wider than
+        // the letters are high, nor than 100 px; zoom up to a hundredfold.
+        malformed("outline wider than the letters", [](QJsonObject &root) {
+            setItemField(root, 4, QStringLiteral("outline"),
+                         QJsonObject{{QStringLiteral("colour"), QStringLiteral("#ffffff")}, {QStringLiteral("width"), 22}});
+        });
+        malformed("outline of 101 px", [](QJsonObject &root) {
+            setItemField(root, 4, QStringLiteral("font"), QStringLiteral("Sans,-1,1000,5,400,0,0,0,0,0,0,0,0,0,0,1"));
+            setItemField(root, 4, QStringLiteral("outline"),
+                         QJsonObject{{QStringLiteral("colour"), QStringLiteral("#ffffff")}, {QStringLiteral("width"), 101}});
+        });
+        malformed("zoom over a hundredfold",
+                  [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("zoomV"), 100001); });
+
+        // Beyond what a caption can be drawn with; the program writes 21 px and a 3 px outline.
+        const auto font = [&composition](const char *row, const char *text, Refusal refusal, const QString &reason) {
+            QTest::newRow(row) << edited(composition,
+                                         [text](QJsonObject &root) {
+                                             setItemField(root, 5, QStringLiteral("font"), QString::fromLatin1(text));
+                                         })
+                               << refusal << reason;
+        };
+        const QString tooLargeFont = QStringLiteral("「a.pelmora」里的文字字号大得画不出来，没有打开");
+        font("font of 65536 px", "Sans,-1,65536,5,400,0,0,0,0,0,0,0,0,0,0,1", Refusal::FontOutOfRange, tooLargeFont);
+        font("font of 1001 px", "Sans,-1,1001,5,400,0,0,0,0,0,0,0,0,0,0,1", Refusal::FontOutOfRange, QString());
+        font("font of 49200 pt", "Sans,49200,-1,5,400,0,0,0,0,0,0,0,0,0,0,1", Refusal::FontOutOfRange, QString());
+        font("font of 751 pt", "Sans,751,-1,5,400,0,0,0,0,0,0,0,0,0,0,1", Refusal::FontOutOfRange, QString());
+        font("letters spaced a billion px", "Sans,-1,21,5,400,0,0,0,0,0,0,1,1000000000,0,0,1", Refusal::FontOutOfRange,
+             QString());
+        font("words spaced a billion px", "Sans,-1,21,5,400,0,0,0,0,0,0,1,0,1000000000,0,1", Refusal::FontOutOfRange,
+             QString());
+        QTest::newRow("caption longer than an edit box")
+            << edited(composition,
+                      [](QJsonObject &root) {
+                          setItemField(root, 5, QStringLiteral("text"),
+                                       QString(CompositionFile::kMaxCaptionLength + 1, QLatin1Char('x')));
+                      })
+            << Refusal::TextTooLong << QStringLiteral("「a.pelmora」里的文字太长了，没有打开");
+        // The first picture is 120 x 80 of its own.
+        const auto drawnAt = [&composition](const char *row, int width, int height) {
+            QTest::newRow(row) << edited(composition,
+                                         [width, height](QJsonObject &root) {
+                                             setItemField(root, 0, QStringLiteral("width"), width);
+                                             setItemField(root, 0, QStringLiteral("height"), height);
+                                         })
+                               << Refusal::PictureOverdrawn
+                               << QStringLiteral("「a.pelmora」里有一张图片要画得比原图还大，没有打开");
+        };
+        drawnAt("picture drawn one pixel wider than its own", 121, 80);
+        drawnAt("picture drawn at its own pixels and more", 120, 120);
+        drawnAt("picture drawn at the largest size", 16384, 16384);
     }
 
     void hostileFilesAreRefusedWithAReason()
@@ -530,6 +621,160 @@ private Q_SLOTS:
         if (!reason.isEmpty())
             QCOMPARE(loaded.reason, reason);
         QVERIFY(loaded.composition.items.isEmpty());
+    }
+
+    // Files made by hand and inputs found by fuzzing: each is refused with its
+    // reason before anything is drawn or decoded.
+    void hostileCompositionFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QString>("reason");
+        // A caption in a font of 100,000 px and of 70,000 pt crashed Qt's font engine when drawn.
+        QTest::newRow("font of 100000 px") << QStringLiteral("caption_font_px100000.pelmora") << Refusal::FontOutOfRange
+                                           << QStringLiteral("「capti…elmora」里的文字字号大得画不出来，没有打开");
+        QTest::newRow("font of 70000 pt") << QStringLiteral("caption_font_pt70000.pelmora") << Refusal::FontOutOfRange
+                                          << QString();
+        QTest::newRow("fuzzed font of 2116384 pt")
+            << QStringLiteral("composition_json_caption_font_pt2116384.fuzz") << Refusal::FontOutOfRange << QString();
+        // One 1 x 1 PNG drawn at 24 sizes near 16384 x 16384: 24 GB to decode.
+        QTest::newRow("one png at 24 sizes") << QStringLiteral("one_png_24_sizes.pelmora") << Refusal::PictureOverdrawn
+                                             << QStringLiteral("「one_p…elmora」里有一张图片要画得比原图还大，没有打开");
+    }
+
+    void hostileCompositionFilesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(Refusal, refusal);
+        QFETCH(QString, reason);
+        const QString path = hostileFixture(name);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        const CompositionFile::Loaded loaded = name.endsWith(CompositionFile::kSuffix)
+            ? CompositionFile::read(path)
+            : CompositionFile::fromBytes(packedFuzzInput(contents(path)), name);
+        QCOMPARE(loaded.refusal, refusal);
+        QVERIFY(!loaded.reason.isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(loaded.reason, reason);
+        QVERIFY(loaded.composition.items.isEmpty());
+    }
+
+    // A picture of many pixels drawn at several sizes: what they would take
+    // decoded is counted from the headers, and a file over the budget is
+    // refused before anything is decoded.
+    void picturesTogetherHaveABudget_data()
+    {
+        QTest::addColumn<int>("sizes");
+        QTest::addColumn<Refusal>("refusal");
+        // 8192 x 8192 is 256 MiB drawn: four such fit in the budget, five do not.
+        QTest::newRow("four sizes") << 4 << Refusal::None;
+        QTest::newRow("five sizes") << 5 << Refusal::PicturesOverBudget;
+        QTest::newRow("twelve sizes") << 12 << Refusal::PicturesOverBudget;
+    }
+
+    void picturesTogetherHaveABudget()
+    {
+        QFETCH(int, sizes);
+        QFETCH(Refusal, refusal);
+        constexpr int kSide = 8192;
+        Composition composition;
+        const QByteArray png = monoPng(kSide, kSide);
+        for (int i = 0; i < sizes; ++i) {
+            Composition::Item item;
+            item.id = Composition::kFirstPlacementId + i;
+            item.layer = i;
+            item.bytes = png;
+            item.picture = ItemPicture::deferred(png, QSize(kSide, kSide - i));
+            composition.items.append(item);
+        }
+        // Written through the program's own writer, with the sizes claimed; the
+        // pictures are never decoded to write it.
+        const QByteArray json = CompositionFile::documentJson(composition);
+        QList<ZipArchive::Entry> entries{{CompositionFile::kDocumentEntry, json, true}};
+        const QString pictureName =
+            QJsonDocument::fromJson(json).object().value(QStringLiteral("items")).toArray().at(0).toObject().value(
+                QStringLiteral("picture")).toString();
+        entries.append({pictureName, png, false});
+        const CompositionFile::Loaded loaded =
+            CompositionFile::fromBytes(ZipArchive::write(entries), QStringLiteral("b.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
+        if (!loaded.ok()) {
+            QCOMPARE(loaded.reason, QStringLiteral("「b.pelmora」里的图片加起来太大了，没有打开"));
+            return;
+        }
+        qint64 drawn = 0;
+        for (const Composition::Item &item : loaded.composition.items) {
+            QVERIFY(!item.picture.isDecoded());
+            drawn += qint64(4) * item.picture.width() * item.picture.height();
+            // The picture at its own size and at the drawn one, each with a copy.
+            QCOMPARE(item.picture.decodeBytes(), qint64(8) * (qint64(kSide) * kSide + qint64(item.picture.width()) * item.picture.height()));
+        }
+        QVERIFY(drawn <= CompositionFile::kMaxDrawnBytes);
+        // Decoding them all at once would hold 4 GiB: each gets a round of its own.
+        const QList<QList<ItemPicture>> rounds = Renderer::decodingRounds(loaded.composition);
+        QCOMPARE(rounds.size(), sizes);
+        for (const QList<ItemPicture> &round : rounds) {
+            QCOMPARE(round.size(), 1);
+            QVERIFY(!round.first().isDecoded());
+        }
+    }
+
+    // Who made a file and where they keep their pictures stays theirs: the
+    // file holds each picture's file name alone, and a file that holds more
+    // gives the name alone when read.
+    void aPictureKeepsOnlyItsFileName_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("home folder") << QStringLiteral("/home/ann/素材/face/笑.png") << QStringLiteral("笑.png");
+        QTest::newRow("windows path") << QStringLiteral("C:\\Users\\ann\\cat.gif") << QStringLiteral("cat.gif");
+        QTest::newRow("name alone") << QStringLiteral("cat.png") << QStringLiteral("cat.png");
+        QTest::newRow("clipboard") << QString() << QString();
+    }
+
+    void aPictureKeepsOnlyItsFileName()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, kept);
+        Composition composition = sample();
+        composition.items[0].source = source;
+        const QByteArray file = CompositionFile::toBytes(composition);
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("source")).toString(),
+                 kept);
+        QVERIFY(!file.contains(QStringLiteral("ann").toUtf8()));
+        QCOMPARE(CompositionFile::fromBytes(file, QStringLiteral("a.pelmora")).composition.items.at(0).source, kept);
+
+        // A file written before kept the whole path.
+        const QByteArray older = edited(composition, [&source](QJsonObject &written) {
+            setItemField(written, 0, QStringLiteral("source"), source);
+        });
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(older, QStringLiteral("a.pelmora"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        QCOMPARE(loaded.composition.items.at(0).source, kept);
+    }
+
+    // A letter that no installed font has is drawn as a box: the caption of a
+    // fuzzed file with one crashed the renderer.
+    void aCaptionWithALetterNoFontHasIsDrawn()
+    {
+        const QString name = QStringLiteral("composition_json_letter_without_font.fuzz");
+        const CompositionFile::Loaded loaded =
+            CompositionFile::fromBytes(packedFuzzInput(contents(hostileFixture(name))), name);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        const Composition &composition = loaded.composition;
+        const QImage still = Renderer::render(composition, Renderer::outputPixels(composition), composition.ground);
+        QCOMPARE(still.size(), QSize(408, 400));
+        const QImage moving = Renderer::render(composition, composition.canvasSize, composition.ground, 250);
+        QCOMPARE(moving.size(), composition.canvasSize);
+        QCOMPARE(CompositionFile::thumbnail(composition).size(), QSize(256, 250));
+        // The caption's letters are drawn in its colour (green, on white).
+        const QImage captionArea = still.copy(30, 320, 378, 80);
+        bool green = false;
+        for (int y = 0; y < captionArea.height() && !green; ++y)
+            for (int x = 0; x < captionArea.width() && !green; ++x)
+                green = captionArea.pixelColor(x, y).green() > captionArea.pixelColor(x, y).red() + 60;
+        QVERIFY(green);
     }
 
     void theStoredEntriesReadBackAsWritten()

@@ -49,6 +49,10 @@ private Q_SLOTS:
     void hitsFollowTransparency();
     void decodePictureKeepsTheDrawnSize();
     void renderingAgainGivesTheSamePicture();
+    void lettersNoFontHasAreDrawnAsBoxes_data();
+    void lettersNoFontHasAreDrawnAsBoxes();
+    void aWideOutlineIsNotKeptAsAHugePicture();
+    void aLongOutlinedCaptionShowsAlikeWhereverItIsCut();
 };
 
 void TestRenderer::groundAndAreaClip_data()
@@ -251,6 +255,127 @@ void TestRenderer::renderingAgainGivesTheSamePicture()
     const QImage changed = Renderer::render(composition, composition.canvasSize, Qt::transparent);
     QVERIFY(changed != first);
     QCOMPARE(changed, freshly(composition));
+}
+
+// A caption with letters of a script no installed font can shape (Bengali and
+// Oriya here) is laid out partly in a font Qt makes up, without a file or a
+// family; drawing such a run crashed. The letters are drawn as boxes in the
+// caption's colour, and the letters beside them as always.
+void TestRenderer::lettersNoFontHasAreDrawnAsBoxes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Bengali letter") << QStringLiteral("\u0995") << QStringLiteral("Sans");
+    QTest::newRow("Oriya mark") << QStringLiteral("\u0B57") << QStringLiteral("DejaVu Sans");
+    QTest::newRow("Oriya mark before a CJK letter") << QStringLiteral("\u0B57字") << QStringLiteral("Noto Sans CJK SC");
+}
+
+void TestRenderer::lettersNoFontHasAreDrawnAsBoxes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    Composition composition;
+    Composition::Item caption;
+    caption.id = Composition::kFirstCaptionId;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = text;
+    caption.font = QFont(family);
+    caption.font.setPixelSize(40);
+    caption.colour = Qt::red;
+    caption.left = 20;
+    caption.top = 20;
+    composition.items << caption;
+    const QImage image = Renderer::render(composition, composition.canvasSize, Qt::transparent);
+    QCOMPARE(image.size(), composition.canvasSize);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += qRed(image.pixel(x, y)) > 128 && qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    QVERIFY2(red > 50, "the caption's letters are drawn");
+}
+
+// A caption's kept picture holds its outline's reach too: a wide outline on
+// a zoomed caption is drawn through a transform, never kept as a picture of
+// tens of megapixels.
+void TestRenderer::aWideOutlineIsNotKeptAsAHugePicture()
+{
+    Composition::Item caption;
+    caption.id = Composition::kFirstCaptionId;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = QStringLiteral("b");
+    caption.font.setPixelSize(21);
+    caption.zoomH = caption.zoomV = 10000;
+    caption.outline = Composition::Outline{Qt::white, 100};
+    caption.left = 10;
+    caption.top = 10;
+    const ItemShape shape(caption);
+    QVERIFY(qint64(shape.drawn().width()) * shape.drawn().height() < ItemShape::kCachedPixelLimit);
+    const QSize held = shape.paintedRect().size();
+    QVERIFY(qint64(held.width()) * held.height() > ItemShape::kCachedPixelLimit);
+    const QImage kept = shape.drawnPicture();
+    QVERIFY2(qint64(kept.width()) * kept.height() <= ItemShape::kCachedPixelLimit,
+             qPrintable(QStringLiteral("%1 x %2 kept").arg(kept.width()).arg(kept.height())));
+
+    // Drawn through its transform it still shows: the outline around the letter.
+    Composition composition;
+    composition.items << caption;
+    const QImage image = Renderer::render(composition, composition.canvasSize, Qt::black);
+    QCOMPARE(image.pixelColor(200, 200), QColor(Qt::white));
+}
+
+// A caption of many outlined letters is drawn through its transform, and only
+// the letters that reach the picture are stroked: the part shown is the same
+// as that part of the whole caption drawn on a canvas wide enough for it.
+void TestRenderer::aLongOutlinedCaptionShowsAlikeWhereverItIsCut()
+{
+    Composition::Item caption;
+    caption.id = Composition::kFirstCaptionId;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = QString(200, QChar(0x5B57)) + QStringLiteral("\n") + QString(150, QLatin1Char('W'));
+    caption.font = QFont(QStringLiteral("Noto Sans CJK SC"));
+    caption.font.setPixelSize(21);
+    caption.colour = Qt::red;
+    caption.outline = Composition::Outline{Qt::blue, 3};
+    caption.top = 100;
+    const ItemShape shape(caption);
+    QVERIFY(shape.drawn().width() > ItemShape::kCachedCaptionSide);
+
+    constexpr int kCut = 2500;
+    Composition cut;
+    caption.left = -kCut;
+    cut.items << caption;
+    const QImage shown = Renderer::render(cut, cut.canvasSize, Qt::white);
+
+    Composition whole;
+    whole.canvasSize = QSize(shape.paintedRect().width() + 20, 400);
+    whole.area = QRect(QPoint(-1, -1), whole.canvasSize - QSize(3, 3));
+    caption.left = 0;
+    whole.items << caption;
+    const QImage all = Renderer::render(whole, whole.canvasSize, Qt::white);
+
+    // Letters are placed a little differently on a row far from the canvas's
+    // origin (a few antialiased pixels); a letter or outline left out would
+    // differ by the whole colour.
+    const QRect compared(0, 0, 396, 396);
+    int blue = 0;
+    int worst = 0;
+    QPoint where;
+    for (int y = compared.top(); y <= compared.bottom(); ++y) {
+        for (int x = compared.left(); x <= compared.right(); ++x) {
+            const QRgb expected = all.pixel(x + kCut, y);
+            const QRgb got = shown.pixel(x, y);
+            const int difference = std::max({std::abs(qRed(got) - qRed(expected)),
+                                             std::abs(qGreen(got) - qGreen(expected)),
+                                             std::abs(qBlue(got) - qBlue(expected))});
+            if (difference > worst) {
+                worst = difference;
+                where = QPoint(x, y);
+            }
+            blue += qBlue(expected) > 200 && qRed(expected) < 100 ? 1 : 0;
+        }
+    }
+    QVERIFY2(worst <= 48, qPrintable(QStringLiteral("pixel (%1, %2) differs by %3").arg(where.x()).arg(where.y()).arg(worst)));
+    QVERIFY2(blue > 500, "the outline shows in the part compared");
 }
 
 QTEST_MAIN(TestRenderer)

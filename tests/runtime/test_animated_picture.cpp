@@ -6,9 +6,12 @@
 #include "export/encoder.h"
 #include "runtime/animated_picture.h"
 #include "runtime/png_writer.h"
+#include "support/allocation_watch.h"
+#include "support/guarded_bytes.h"
 #include "support/test_animations.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -127,6 +130,20 @@ QByteArray gifWithScreen(int width, int height)
     gif.append(QByteArray("\x02\x02\x44\x01\x00\x3b", 6));
     return gif;
 }
+
+// A file of tests/fixtures/hostile/: the hostile inputs and, named by what
+// they do, inputs found by fuzzing the decoders.
+QByteArray hostile(const QString &name)
+{
+    QFile file(QStringLiteral(PELMORA_FIXTURES_DIR "/hostile/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// More than any of the small hostile pictures needs decoded, far less than
+// what they claim.
+constexpr std::size_t kSmallAllocation = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -265,6 +282,132 @@ private Q_SLOTS:
         AnimatedPicture::Problem got = AnimatedPicture::Problem::None;
         QVERIFY(AnimatedPicture::fromBytes(bytes, AnimatedPicture::kDefaultBudget, &got) == nullptr);
         QCOMPARE(int(got), problem);
+    }
+
+    // Hostile files and one input of each kind that fuzzing found: each is
+    // refused with its reason, or opened with every frame of its own size
+    // (a broken one showing the frame before it), and none costs more than a
+    // small picture would. The bytes end at a page that cannot be read, so a
+    // read past them stops the test.
+    void hostileBytesAreRefusedOrKeepThePromise_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QSize>("size");       // when opened
+        QTest::addColumn<int>("frames");       // when opened
+        QTest::addColumn<int>("firstBroken");  // the first frame that shows the one before it; -1 none
+
+        const int none = int(AnimatedPicture::Problem::None);
+        const int tooLarge = int(AnimatedPicture::Problem::TooLarge);
+        const int unreadable = int(AnimatedPicture::Problem::Unreadable);
+        // The header is the first IHDR; one after the image data asking for
+        // 40,000 x 20,000 is out of place and changes nothing.
+        QTest::newRow("APNG, a second IHDR of 40000 x 20000")
+            << QStringLiteral("apng_late_ihdr_3gb.png") << none << QSize(8, 8) << 2 << -1;
+        // The second frame's place, x = 2^31 - 1, lies off the canvas.
+        QTest::newRow("APNG, a frame off the canvas by int overflow")
+            << QStringLiteral("apng_fctl_offset_overflow.png") << none << QSize(8, 8) << 2 << 1;
+        QTest::newRow("APNG, a control without data placed past int")
+            << QStringLiteral("fuzz_apng_frame_place_overflow.png") << none << QSize(6, 6) << 1 << -1;
+        QTest::newRow("APNG, a header of 3,211,270 x 131,078")
+            << QStringLiteral("fuzz_apng_header_over_limit.png") << tooLarge << QSize() << 0 << -1;
+        // Within the limits, but its 457 bytes could never fill 16,384 x 16,384.
+        QTest::newRow("APNG, a canvas its data cannot fill")
+            << QStringLiteral("apng_canvas_16384_unfilled.png") << unreadable << QSize() << 0 << -1;
+        QTest::newRow("WebP, a canvas of 16,384 x 16,384 and two 1 x 1 frames")
+            << QStringLiteral("webp_canvas_16384_two_1px_frames.webp") << unreadable << QSize() << 0 << -1;
+        QTest::newRow("WebP, a canvas of 16,776,967 x 255")
+            << QStringLiteral("webp_canvas_17gb_request.webp") << tooLarge << QSize() << 0 << -1;
+        // Screens of 16,191 x 16,191 and 14,848 x 9,736 whose frames draw a
+        // few pixels: the screen is not taken.
+        QTest::newRow("GIF, a vast screen and two tiny frames")
+            << QStringLiteral("gif_16191px_screen_93B.gif") << unreadable << QSize() << 0 << -1;
+        QTest::newRow("GIF, a frame that claims the screen with 7 bytes of data")
+            << QStringLiteral("fuzz_gif_frame_claims_screen.gif") << unreadable << QSize() << 0 << -1;
+        // The loop block is the last thing in the file: no frame at all.
+        QTest::newRow("GIF ending in its loop block")
+            << QStringLiteral("gif_netscape_overread.gif") << unreadable << QSize() << 0 << -1;
+        QTest::newRow("GIF of a screen ending in its loop block")
+            << QStringLiteral("fuzz_gif_ends_in_loop_block.gif") << unreadable << QSize() << 0 << -1;
+    }
+
+    void hostileBytesAreRefusedOrKeepThePromise()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, problem);
+        QFETCH(QSize, size);
+        QFETCH(int, frames);
+        QFETCH(int, firstBroken);
+
+        // Qt's reader limit as the program leaves it once a large picture of
+        // the user's own was read: only the decoder's checks stand between
+        // the claims and the memory.
+        const int qtLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(1024 + 64);
+        const GuardedBytes guarded(hostile(file));
+        QVERIFY(!guarded.bytes().isEmpty());
+        AllocationWatch watch;
+        AnimatedPicture::Problem got = AnimatedPicture::Problem::Unreadable;
+        const std::unique_ptr<AnimatedPicture> picture = AnimatedPicture::fromBytes(guarded.bytes(), 256 * 1024, &got);
+        QCOMPARE(int(got), problem);
+        if (problem == int(AnimatedPicture::Problem::None)) {
+            QVERIFY(picture != nullptr);
+            QCOMPARE(picture->size(), size);
+            QCOMPARE(picture->frameCount(), frames);
+            QImage before;
+            for (int i = 0; i < std::min(40, picture->frameCount()); ++i) {
+                const QImage frame = picture->frame(i);
+                QVERIFY2(!frame.isNull(), qPrintable(QStringLiteral("frame %1").arg(i)));
+                QCOMPARE(frame.size(), size);
+                QCOMPARE(picture->brokenSoFar(), firstBroken >= 0 && i >= firstBroken);
+                if (i == firstBroken)
+                    QCOMPARE(frame, before);
+                before = frame;
+            }
+        } else {
+            QVERIFY(picture == nullptr);
+        }
+        const std::size_t largest = watch.largest();
+        QImageReader::setAllocationLimit(qtLimit);
+        QVERIFY2(largest < kSmallAllocation, qPrintable(QStringLiteral("%1 bytes at once").arg(largest)));
+    }
+
+    // The allocation watch the test above relies on sees a large request.
+    void theAllocationWatchSeesLargeRequests()
+    {
+        AllocationWatch watch;
+        QImage image(4096, 4096, QImage::Format_ARGB32);
+        QVERIFY(!image.isNull());
+        QVERIFY(watch.largest() >= std::size_t(4096) * 4096 * 4);
+    }
+
+    // A GIF or WebP whose canvas is larger than its frames keeps its canvas
+    // while it is no larger than kFreeScreenPixels, or while its frames reach it.
+    void aCanvasIsTakenWhereItsFramesReach_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("problem");
+        const int none = int(AnimatedPicture::Problem::None);
+        const int unearned = int(AnimatedPicture::Problem::Unreadable);
+        QTest::newRow("a 1 x 1 frame on 4096 x 4096") << gifWithScreen(4096, 4096) << none;
+        QTest::newRow("a 1 x 1 frame on 4097 x 4096") << gifWithScreen(4097, 4096) << unearned;
+        QTest::newRow("a 1 x 1 frame on 16384 x 2") << gifWithScreen(16384, 2) << none;
+        // The one frame fills all of its 5000 x 4000 screen.
+        QTest::newRow("a frame as large as the screen") << TestAnimations::gif(QSize(5000, 4000), {Qt::red}) << none;
+        QTest::newRow("WebP, two 1 x 1 frames on 16384 x 16384")
+            << hostile(QStringLiteral("webp_canvas_16384_two_1px_frames.webp")) << unearned;
+        QTest::newRow("a still WebP of 6000 x 4000")
+            << TestAnimations::still(QSize(6000, 4000), Qt::red, "webp") << none;
+        QTest::newRow("GIF screen too wide") << gifWithScreen(AnimatedPicture::kMaxSide + 1, 10)
+                                             << int(AnimatedPicture::Problem::TooLarge);
+        QTest::newRow("words, which are no canvas") << QByteArray("no picture at all") << none;
+    }
+
+    void aCanvasIsTakenWhereItsFramesReach()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, problem);
+        QCOMPARE(int(AnimatedPicture::canvasProblem(bytes)), problem);
     }
 
     void opensFilesAsMaterialIsOpened()

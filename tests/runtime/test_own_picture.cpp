@@ -2,12 +2,15 @@
 #include "runtime/own_picture.h"
 
 #include "runtime/picture_completeness.h"
+#include "support/allocation_watch.h"
+#include "support/guarded_bytes.h"
 #include "support/test_animations.h"
 #include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QMap>
 #include <QMimeData>
@@ -100,6 +103,16 @@ protected:
         return offered.value(type);
     }
 };
+
+// A file of tests/fixtures/hostile/: the hostile inputs and, named by what
+// they do, inputs found by fuzzing the decoders.
+QByteArray hostile(const QString &name)
+{
+    QFile file(QStringLiteral(PELMORA_FIXTURES_DIR "/hostile/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no fixture %s", qPrintable(name));
+    return file.readAll();
+}
 
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -530,6 +543,105 @@ private Q_SLOTS:
             QVERIFY(kept.animated);
             QCOMPARE(kept.bytes, bytes);
         }
+    }
+
+    // Hostile files, read as a paste reads them: refused with their reason or
+    // taken at their own size, and never at the cost of what they claim (a few
+    // bytes may claim a gigabyte). The bytes end at a page that cannot be read.
+    void hostileBytesCostWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QSize>("size");  // when taken
+        QTest::addColumn<bool>("animated");
+
+        const int first = int(OwnPicture::Frames::First);
+        const int kept = int(OwnPicture::Frames::Kept);
+        const int checked = int(OwnPicture::Frames::Checked);
+        const int none = int(OwnPicture::Refusal::None);
+        const int unreadable = int(OwnPicture::Refusal::Unreadable);
+        // A screen of 16,191 x 16,191 whose frames draw a few pixels: Qt's
+        // reader would take the whole screen, a gigabyte.
+        QTest::newRow("GIF, a vast screen, first frame")
+            << QStringLiteral("gif_16191px_screen_93B.gif") << first << unreadable << QSize() << false;
+        QTest::newRow("GIF, a vast screen, kept")
+            << QStringLiteral("gif_16191px_screen_93B.gif") << kept << unreadable << QSize() << false;
+        QTest::newRow("GIF, a frame that claims the screen with 7 bytes of data")
+            << QStringLiteral("fuzz_gif_frame_claims_screen.gif") << first << unreadable << QSize() << false;
+        // The second frame lies off the canvas (x = 2^31 - 1): it plays as the
+        // first, and checked, it refuses the animation.
+        QTest::newRow("APNG, a frame off the canvas, first frame")
+            << QStringLiteral("apng_fctl_offset_overflow.png") << first << none << QSize(8, 8) << false;
+        QTest::newRow("APNG, a frame off the canvas, kept")
+            << QStringLiteral("apng_fctl_offset_overflow.png") << kept << none << QSize(8, 8) << true;
+        QTest::newRow("APNG, a frame off the canvas, checked")
+            << QStringLiteral("apng_fctl_offset_overflow.png") << checked << unreadable << QSize() << false;
+        QTest::newRow("APNG, a control without data placed past int")
+            << QStringLiteral("fuzz_apng_frame_place_overflow.png") << checked << none << QSize(6, 6) << false;
+        // Qt's WebP reader would fill the 16,384 x 16,384 canvas as soon as it
+        // is asked what the bytes are.
+        QTest::newRow("WebP, a vast canvas and two 1 x 1 frames")
+            << QStringLiteral("webp_canvas_16384_two_1px_frames.webp") << first << unreadable << QSize() << false;
+        // 457 bytes that claim 16,384 x 16,384: Qt's PNG reader would take the
+        // whole picture before it finds the data short.
+        QTest::newRow("APNG, a canvas its data cannot fill, first frame")
+            << QStringLiteral("apng_canvas_16384_unfilled.png") << first << int(OwnPicture::Refusal::Incomplete)
+            << QSize() << false;
+        // The PNG reader refuses an IHDR after the image data.
+        QTest::newRow("APNG, a second IHDR of 40000 x 20000")
+            << QStringLiteral("apng_late_ihdr_3gb.png") << kept << int(OwnPicture::Refusal::NotAPicture) << QSize()
+            << false;
+    }
+
+    void hostileBytesCostWhatTheyHold()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, frames);
+        QFETCH(int, refusal);
+        QFETCH(QSize, size);
+        QFETCH(bool, animated);
+
+        // Qt's reader limit as the program leaves it once a large picture was
+        // read: only the checks before reading stand between claim and memory.
+        const int qtLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(1024 + 64);
+        const GuardedBytes guarded(hostile(file));
+        QVERIFY(!guarded.bytes().isEmpty());
+        AllocationWatch watch;
+        const OwnPicture picture =
+            OwnPicture::fromBytes(guarded.bytes(), QStringLiteral("h"), QSize(), OwnPicture::Frames(frames));
+        const std::size_t largest = watch.largest();
+        QImageReader::setAllocationLimit(qtLimit);
+        QCOMPARE(int(picture.refusal), refusal);
+        if (refusal == int(OwnPicture::Refusal::None)) {
+            QCOMPARE(picture.picture.size(), size);
+            QCOMPARE(picture.animated, animated);
+        } else {
+            QVERIFY(picture.picture.isNull());
+            QVERIFY(!picture.refusalText().isEmpty());
+        }
+        QVERIFY2(largest < std::size_t(64) * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes at once").arg(largest)));
+    }
+
+    // A picture of 6,000 x 6,000 has earned its size: it is read whole, past
+    // what Qt's readers take by default.
+    void aLargePictureIsReadWhole()
+    {
+        const OwnPicture picture =
+            OwnPicture::fromBytes(TestPictures::filledPng(6000, 6000, Qt::blue), QStringLiteral("large.png"));
+        QVERIFY2(picture.accepted(), qPrintable(picture.refusalText()));
+        QCOMPARE(picture.picture.size(), QSize(6000, 6000));
+        QCOMPARE(picture.picture.pixelColor(5999, 5999), QColor(Qt::blue));
+    }
+
+    // The allocation watch the tests above rely on sees a large request.
+    void theAllocationWatchSeesLargeRequests()
+    {
+        AllocationWatch watch;
+        QImage image(4096, 4096, QImage::Format_ARGB32);
+        QVERIFY(!image.isNull());
+        QVERIFY(watch.largest() >= std::size_t(4096) * 4096 * 4);
     }
 
     // A program that offers an animation offers a still of it too, often first:

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/still_picture.h"
 
+#include "support/allocation_watch.h"
 #include "support/reference_decode.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QtTest>
 
 #include <zlib.h>
@@ -118,6 +120,44 @@ private Q_SLOTS:
             QVERIFY(StillPicture::decode(bytes, size, &header).isNull());
             QVERIFY(header.problem != StillPicture::Problem::None);
         }
+    }
+
+    // A tiny GIF or WebP claiming a huge canvas its frames never fill is
+    // refused from its structure, by the header read and by the decode (the
+    // list's thumbnails and the canvas's pictures), before Qt's reader is let
+    // near it, even with Qt's limit as high as a large picture leaves it.
+    void hugeCanvasesAreRefusedBeforeTheyAreMade_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("problem");
+        const int tooLarge = int(StillPicture::Problem::TooLarge);
+        const int unreadable = int(StillPicture::Problem::Unreadable);
+        QTest::newRow("GIF, 16,191 px screen") << QStringLiteral("gif_16191px_screen_93B.gif") << unreadable;
+        QTest::newRow("GIF, a frame claiming the screen") << QStringLiteral("fuzz_gif_frame_claims_screen.gif")
+                                                          << unreadable;
+        QTest::newRow("WebP, 17 GB canvas") << QStringLiteral("webp_canvas_17gb_request.webp") << tooLarge;
+        QTest::newRow("WebP, 16,384 px canvas of two 1 px frames")
+            << QStringLiteral("webp_canvas_16384_two_1px_frames.webp") << unreadable;
+    }
+
+    void hugeCanvasesAreRefusedBeforeTheyAreMade()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, problem);
+        const QByteArray bytes = fileBytes(QStringLiteral(PELMORA_FIXTURES_DIR "/hostile/") + file);
+        QVERIFY(!bytes.isEmpty());
+        const int qtLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(1024 + 64);
+        AllocationWatch watch;
+        const StillPicture::Header probed = StillPicture::probe(bytes);
+        StillPicture::Header decoded;
+        const QImage picture = StillPicture::decode(bytes, QSize(85, 85), &decoded);
+        const std::size_t largest = watch.largest();
+        QImageReader::setAllocationLimit(qtLimit);
+        QCOMPARE(int(probed.problem), problem);
+        QVERIFY(picture.isNull());
+        QCOMPARE(int(decoded.problem), problem);
+        QVERIFY2(largest < std::size_t(64) * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes at once").arg(largest)));
     }
 
     // A picture stored turned shows upright, its size that of the upright
