@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "app/window_system_guard.h"
 #include "kit/font_substitutions.h"
+#include "kit/skin.h"
 #include "runtime/event_pump.h"
 #include "runtime/run_directory.h"
 #include "runtime/termination_signals.h"
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("app.pelmora.Pelmora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
     FontSubstitutions::install();
+    Skin::applyToToolTips();
     TerminationSignals::attach(&qapp);
     // Qt's own dialogs (files, colours) speak the program's language. Without
     // the translations installed they stay in English and nothing else changes.

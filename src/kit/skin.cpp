@@ -4,6 +4,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
+#include <QToolTip>
 
 Skin::Skin()
     : background(0xFB, 0xF8, 0xF3)
@@ -128,4 +130,18 @@ QFont Skin::uiFont(int pixelSize, const QString &family, bool bold)
     font.setPixelSize(qMax(1, pixelSize));
     font.setBold(bold);
     return font;
+}
+
+void Skin::applyToToolTips()
+{
+    const Skin skin;
+    QPalette palette = QToolTip::palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::ToolTipBase, skin.panel);
+        palette.setColor(group, QPalette::ToolTipText, skin.text);
+        palette.setColor(group, QPalette::Window, skin.panel);
+        palette.setColor(group, QPalette::WindowText, skin.text);
+    }
+    QToolTip::setPalette(palette);
+    QToolTip::setFont(uiFont(12));
 }

@@ -49,6 +49,9 @@ public:
 
     // The program's UI font with a CJK face for the given family name (黑体, 宋体, ...).
     static QFont uiFont(int pixelSize, const QString &family = QString(), bool bold = false);
+    // Tool tips (a button's, a long menu entry's whole path) in the default
+    // skin's panel and text colours and the UI font, not the platform's yellow.
+    static void applyToToolTips();
 
 private:
     QString m_name;

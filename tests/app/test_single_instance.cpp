@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/single_instance.h"
 
+#include "support/allocation_watch.h"
+#include "support/child_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,49 +15,14 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern "C" {
-void *__libc_malloc(size_t bytes);
-void *__libc_calloc(size_t count, size_t bytes);
-void *__libc_realloc(void *block, size_t bytes);
-}
-
-namespace {
-void noteRequest(size_t bytes);
-}
-
-// Wrappers of the allocator that note each request; glibc's own functions do the work.
-extern "C" {
-void *malloc(size_t bytes) noexcept
-{
-    noteRequest(bytes);
-    return __libc_malloc(bytes);
-}
-
-void *calloc(size_t count, size_t bytes) noexcept
-{
-    size_t total = 0;
-    noteRequest(__builtin_mul_overflow(count, bytes, &total) ? SIZE_MAX : total);
-    return __libc_calloc(count, bytes);
-}
-
-void *realloc(void *block, size_t bytes) noexcept
-{
-    noteRequest(bytes);
-    return __libc_realloc(block, bytes);
-}
-}
 
 namespace {
 
@@ -99,45 +67,6 @@ bool leaveDeadSocket(const QString &path)
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
     ::close(fd);
     return bound && QFile::exists(path);
-}
-
-// The largest block asked of the allocator since the last reset. The
-// allocator's own entry points are wrapped for the whole test program, so a
-// request is seen even when it fails (as gigabytes for a claimed count do).
-std::atomic<size_t> g_largestRequest{0};
-
-void noteRequest(size_t bytes)
-{
-    size_t seen = g_largestRequest.load(std::memory_order_relaxed);
-    while (bytes > seen && !g_largestRequest.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
-    }
-}
-
-// Runs `call` in a child process that may take 256 MiB of data, so that a
-// call which does take gigabytes cannot take the test runner's memory. True
-// when the child exited by itself with call() true.
-bool passesInChild(const std::function<bool()> &call)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        constexpr rlim_t kDataBytes = rlim_t(256) << 20;
-        const struct rlimit limit
-        {
-            kDataBytes, kDataBytes
-        };
-        ::setrlimit(RLIMIT_DATA, &limit);
-        ::alarm(120);
-        ::_exit(call() ? 0 : 1);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status))
-        qWarning("child ended by signal %d", WTERMSIG(status));
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 QByteArray framed(const QByteArray &payload)
@@ -328,17 +257,19 @@ private Q_SLOTS:
     void messagesClaimingMoreThanTheyHoldAreRefused()
     {
         QFETCH(QByteArray, message);
+        // A child that may take 256 MiB: a decode that does take gigabytes
+        // cannot take the test runner's memory.
         QVERIFY(passesInChild([&message] {
             QStringList decoded{QStringLiteral("untouched")};
             SingleInstance::Activation activation{QStringLiteral("untouched"), QString()};
-            g_largestRequest = 0;
+            const AllocationWatch watch;
             const bool taken = SingleInstance::decode(message, &decoded, &activation);
-            const size_t largest = g_largestRequest;
+            const size_t largest = watch.largest();
             if (largest > size_t(16 * message.size() + 4096))
                 std::fprintf(stderr, "a block of %zu bytes was asked for\n", largest);
             return !taken && decoded == QStringList{QStringLiteral("untouched")}
             && activation.startupId == QStringLiteral("untouched") && largest <= size_t(16 * message.size() + 4096);
-        }));
+        }, size_t(256) << 20));
     }
 
     void aLaterStartHandsItsFilesToTheFirst()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/private_profile.h"
 
+#include "support/child_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -11,38 +13,15 @@
 #include <cstdio>
 #include <functional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Runs `call` in a child process: a call that blocks or reads without end must
-// neither hold nor exhaust the test runner. The child may take 1 GiB of data
-// and is ended by SIGALRM if it is still there after two minutes. True when it
-// exited by itself with call() true.
-bool passesInChild(const std::function<bool()> &call)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        constexpr rlim_t kDataBytes = rlim_t(1) << 30;
-        const struct rlimit limit{kDataBytes, kDataBytes};
-        ::setrlimit(RLIMIT_DATA, &limit);
-        ::alarm(120);
-        ::_exit(call() ? 0 : 1);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status))
-        qWarning("child ended by signal %d", WTERMSIG(status));
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// A read or write that blocks or reads without end runs in a child that may
+// take 1 GiB, so it neither holds nor exhausts the test runner.
+constexpr std::size_t kChildDataBytes = std::size_t(1) << 30;
 
 struct stat lstatOf(const QString &path)
 {
@@ -345,13 +324,13 @@ private Q_SLOTS:
 
         QVERIFY(passesInChild([&] {
             return PrivateProfile::read(path, QStringLiteral("up"), QStringLiteral("up")) == readBack;
-        }));
+        }, kChildDataBytes));
         if (!mayWrite)
             QSKIP("no device node can be made here to write through safely; reading was checked");
         QVERIFY(passesInChild([&] {
             PrivateProfile::write(path, QStringLiteral("up"), QStringLiteral("up"), QStringLiteral("o"));
             return true;
-        }));
+        }, kChildDataBytes));
 
         const struct stat after = lstatOf(path);
         QCOMPARE(QFile::symLinkTarget(path), linkTarget);
