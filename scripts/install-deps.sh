@@ -13,7 +13,8 @@
 # orientation a photo's EXIF gives it; webp's webpmux and dwebp to read the WebP
 # files back in the tests, img2webp to make animated WebP fixtures; libxcb1-dev for bringing a
 # window to the front for a later start on X11; qt6-translations-l10n for the Chinese texts of
-# Qt's own dialogs).
+# Qt's own dialogs; clang (14) and libclang-rt-14-dev for the libFuzzer targets of the fuzz
+# preset and their sanitizers' runtime).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -31,7 +32,7 @@ packages=(
   qt6-svg-dev
   desktop-file-utils appstream dpkg-dev file
   shared-mime-info man-db lintian
-  clang-format
+  clang-format clang libclang-rt-14-dev
   dbus at-spi2-core python3-pyatspi
 )
 
