@@ -643,6 +643,8 @@ std::unique_ptr<AnimatedPicture> AnimatedPicture::fromBytes(const QByteArray &by
             return refuse(Problem::Unreadable);
         if ((kind == Kind::Gif || kind == Kind::WebP) && !screenEarned(scan.size, scan.reach))
             return refuse(Problem::Unreadable);
+        if (scan.delaysMs.size() > 1 && qint64(scan.size.width()) * scan.size.height() > kMaxMovingPixels)
+            return refuse(Problem::TooLargeToMove);
         std::unique_ptr<Decoder> decoder = scan.makeDecoder();
 
         std::unique_ptr<AnimatedPicture> picture(new AnimatedPicture());

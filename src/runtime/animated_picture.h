@@ -39,9 +39,14 @@ public:
     // frame, so a few bytes that claim 16,000 x 16,000 would cost gigabytes.
     // Smaller canvases are taken as they are.
     static constexpr qint64 kFreeScreenPixels = qint64(4096) * 4096;
+    // A picture that moves holds at most this many pixels on its canvas: each
+    // frame is composed on a canvas of that size and the readers hold a few
+    // such canvases at once, so a larger one would cost gigabytes to play
+    // (TooLargeToMove).
+    static constexpr qint64 kMaxMovingPixels = qint64(8192) * 8192;
 
     enum class Kind { Still, Gif, Apng, WebP };
-    enum class Problem { None, NotAPicture, TooManyBytes, TooLarge, Unreadable };
+    enum class Problem { None, NotAPicture, TooManyBytes, TooLarge, TooLargeToMove, Unreadable };
 
     ~AnimatedPicture();
     AnimatedPicture(const AnimatedPicture &) = delete;

@@ -122,6 +122,8 @@ QString OwnPicture::refusalText() const
         return quoted + QStringLiteral("不是本机文件");
     case Refusal::Incomplete:
         return quoted + QStringLiteral("数据不完整");
+    case Refusal::TooLargeToMove:
+        return quoted + QStringLiteral("是动图，画面超过 8192 × 8192");
     }
     return {};
 }
@@ -173,6 +175,11 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
         return refused(name, QString(), Refusal::TooLarge);
     if (header.problem != StillPicture::Problem::None)
         return refused(name, QString(), Refusal::NotAPicture);
+    // An animation too large to play is refused before its first frame is
+    // decoded as a still, which alone would take the whole canvas.
+    const bool moving = frames != Frames::First && mayMove(bytes, format);
+    if (moving && qint64(header.size.width()) * header.size.height() > AnimatedPicture::kMaxMovingPixels)
+        return refused(name, QString(), Refusal::TooLargeToMove);
     StillPicture::Header decodedHeader;
     QImage picture = StillPicture::decode(bytes, fitted(header.size, fit), &decodedHeader);
     if (picture.isNull())
@@ -188,13 +195,15 @@ OwnPicture OwnPicture::fromBytes(const QByteArray &bytes, const QString &name, c
         result.pngBytes = bytes;
     if (frames != Frames::First) {
         result.bytes = bytes;
-        if (mayMove(bytes, format)) {
+        if (moving) {
             // No frame is held: each is decoded when asked for.
             AnimatedPicture::Problem problem = AnimatedPicture::Problem::None;
             const std::unique_ptr<AnimatedPicture> animation = AnimatedPicture::fromBytes(bytes, 0, &problem);
             if (animation == nullptr)
                 return refused(name, QString(),
-                               problem == AnimatedPicture::Problem::TooLarge ? Refusal::TooLarge : Refusal::Unreadable);
+                               problem == AnimatedPicture::Problem::TooLarge             ? Refusal::TooLarge
+                                   : problem == AnimatedPicture::Problem::TooLargeToMove ? Refusal::TooLargeToMove
+                                                                                         : Refusal::Unreadable);
             if (animation->isAnimated()) {
                 // The first frame as the animation shows it (an APNG may hold a
                 // still of its own that Qt's reader would give instead).

@@ -24,7 +24,8 @@ public:
     static constexpr int kMaxSide = 16384;
 
     // Incomplete: the data ends before the picture does (PictureCompleteness).
-    enum class Refusal { None, NotAPicture, TooManyBytes, TooLarge, Unreadable, NotLocal, Incomplete };
+    // TooLargeToMove: an animation over AnimatedPicture::kMaxMovingPixels.
+    enum class Refusal { None, NotAPicture, TooManyBytes, TooLarge, Unreadable, NotLocal, Incomplete, TooLargeToMove };
 
     // First: only the first frame matters (the picture). Kept: an animated
     // picture keeps its own bytes in `bytes` (its first frame decoded, as for a

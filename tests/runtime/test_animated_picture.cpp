@@ -324,6 +324,11 @@ private Q_SLOTS:
             << QStringLiteral("gif_16191px_screen_93B.gif") << unreadable << QSize() << 0 << -1;
         QTest::newRow("GIF, a frame that claims the screen with 7 bytes of data")
             << QStringLiteral("fuzz_gif_frame_claims_screen.gif") << unreadable << QSize() << 0 << -1;
+        // Its frames do reach the 14,848 x 9,736 screen, but every frame is
+        // composed on the whole screen, several at once: too large to play.
+        QTest::newRow("GIF, moving on a screen too large to play")
+            << QStringLiteral("fuzz_gif_moving_14848x9736.gif") << int(AnimatedPicture::Problem::TooLargeToMove)
+            << QSize() << 0 << -1;
         // The loop block is the last thing in the file: no frame at all.
         QTest::newRow("GIF ending in its loop block")
             << QStringLiteral("gif_netscape_overread.gif") << unreadable << QSize() << 0 << -1;

@@ -588,6 +588,15 @@ private Q_SLOTS:
         QTest::newRow("APNG, a canvas its data cannot fill, first frame")
             << QStringLiteral("apng_canvas_16384_unfilled.png") << first << int(OwnPicture::Refusal::Incomplete)
             << QSize() << false;
+        // 190 bytes of an animation on a 14,848 x 9,736 screen that its frames
+        // reach: every frame is composed on the whole screen, and the reader
+        // holds several, over 2 GB in all.
+        QTest::newRow("GIF, moving on a screen too large to play, kept")
+            << QStringLiteral("fuzz_gif_moving_14848x9736.gif") << kept << int(OwnPicture::Refusal::TooLargeToMove)
+            << QSize() << false;
+        QTest::newRow("GIF, moving on a screen too large to play, checked")
+            << QStringLiteral("fuzz_gif_moving_14848x9736.gif") << checked
+            << int(OwnPicture::Refusal::TooLargeToMove) << QSize() << false;
         // The PNG reader refuses an IHDR after the image data.
         QTest::newRow("APNG, a second IHDR of 40000 x 20000")
             << QStringLiteral("apng_late_ihdr_3gb.png") << kept << int(OwnPicture::Refusal::NotAPicture) << QSize()
