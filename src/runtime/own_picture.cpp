@@ -326,7 +326,7 @@ QList<OwnPicture> OwnPicture::fromMimeData(const QMimeData &data, const QSize &f
 {
     QList<OwnPicture> pictures;
     forEachInMimeData(
-        data, fit, [&pictures](OwnPicture &&picture) { pictures.append(std::move(picture)); }, frames);
+        data, fit, [&pictures](OwnPicture &&taken) { pictures.append(std::move(taken)); }, frames);
     return pictures;
 }
 
