@@ -35,6 +35,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("复制一份");
     case CanvasCommand::Motion:
         return QStringLiteral("动作");
+    case CanvasCommand::Resize:
+        return QStringLiteral("改变大小");
     }
     return QString();
 }
@@ -102,17 +104,20 @@ CanvasCommand::Side CanvasCommand::capture(const CompositionModel &model, const 
     return side;
 }
 
-void CanvasCommand::apply(const Side &side)
+void CanvasCommand::restore(CompositionModel &model, const Side &side)
 {
     for (const Record &record : side.records)
         if (!record.state)
-            m_model.removeItem(record.id);
+            model.removeItem(record.id);
     // Top first, so that the object each one goes beneath is already back.
     for (auto it = side.records.crbegin(); it != side.records.crend(); ++it)
         if (it->state)
-            m_model.restoreItem(*it->state, it->beneath);
-    if (side.zoomSize)
-        m_state.zoomSize = *side.zoomSize;
+            model.restoreItem(*it->state, it->beneath);
+}
+
+void CanvasCommand::apply(const Side &side)
+{
+    restore(m_model, side);
     if (m_applied)
         m_applied();
 }

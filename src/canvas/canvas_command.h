@@ -25,7 +25,7 @@ struct CanvasState;
 class CanvasCommand : public QUndoCommand
 {
 public:
-    enum Kind { Place, Drag, Rotate, Zoom, Nudge, Raise, Lower, Delete, DeleteAll, Flip, Duplicate, Motion };
+    enum Kind { Place, Drag, Rotate, Zoom, Nudge, Raise, Lower, Delete, DeleteAll, Flip, Duplicate, Motion, Resize };
 
     static constexpr qint64 kMergeWindowMs = 1000;
 
@@ -38,8 +38,7 @@ public:
     };
     struct Side
     {
-        QList<Record> records;        // from the bottom of the drawing up
-        std::optional<int> zoomSize;  // the wheel zoom, for zoom steps
+        QList<Record> records;  // from the bottom of the drawing up
     };
 
     CanvasCommand(Kind kind, CompositionModel &model, CanvasState &state, Side before, Side after, qint64 time,
@@ -55,6 +54,8 @@ public:
     // The records of the given ids as the composition holds them now, in
     // drawing order (ids not in it last, as missing records).
     static Side capture(const CompositionModel &model, const QList<int> &ids);
+    // Puts the items of a side back as it holds them (what undo and redo do).
+    static void restore(CompositionModel &model, const Side &side);
 
 private:
     void apply(const Side &side);

@@ -63,6 +63,26 @@ bool CanvasHandles::rotateKnobAt(QPoint point) const
     return m_shown && m_shapes[CanvasIds::kRotateHandle - 1].hits(point);
 }
 
+int CanvasHandles::handleAt(QPoint point) const
+{
+    if (!m_shown)
+        return 0;
+    if (rotateKnobAt(point))
+        return CanvasIds::kRotateHandle;
+    if (m_selectionBounds.contains(point))
+        return 0;
+    for (int handle = CanvasIds::kFirstHandle; handle <= CanvasIds::kLastHandle; ++handle) {
+        if (handle == CanvasIds::kRotateHandle)
+            continue;
+        const ItemShape &mark = m_shapes[handle - 1];
+        const QImage drawn = mark.drawnPicture();
+        const QPoint inside = point - mark.rect().topLeft();
+        if (mark.rect().contains(point) && drawn.valid(inside) && qAlpha(drawn.pixel(inside)) != 0)
+            return handle;
+    }
+    return 0;
+}
+
 void CanvasHandles::paint(QPainter &painter) const
 {
     if (!m_shown)

@@ -17,8 +17,8 @@ class QPainter;
 // never part of it: seven blue marks and the rotate knob (handle 2, ids as in
 // CanvasIds). They are drawn after the items up to their layer (one above the
 // selection's), so what lies above the selection's layer still covers them.
-// Only the rotate knob takes presses; a press on a mark goes to what lies
-// beneath.
+// Shown handles take presses: the knob turns the selection, the marks at the
+// corners and edges resize it (see handleAt).
 class CanvasHandles : public QObject
 {
     Q_OBJECT
@@ -39,6 +39,12 @@ public:
 
     // Whether the rotate knob is shown and has a non-transparent pixel at the point.
     bool rotateKnobAt(QPoint point) const;
+    // The shown handle at the point, by its drawn pixels, the knob first; 0
+    // for none. A mark takes no press inside the selection's bounds, so the
+    // selection's very edge still drags it.
+    int handleAt(QPoint point) const;
+    // The bounds of the item the handles are laid around.
+    void setSelectionBounds(const QRect &bounds) { m_selectionBounds = bounds; }
     // Draws the handles (nothing while hidden).
     void paint(QPainter &painter) const;
 
@@ -52,4 +58,5 @@ private:
     std::array<ItemShape, 8> m_shapes;
     bool m_shown = false;
     int m_layer = 0;
+    QRect m_selectionBounds;
 };

@@ -22,9 +22,7 @@ CanvasHistory::CanvasHistory(CanvasState &state, CompositionModel &model)
 
 CanvasCommand::Side CanvasHistory::capture(const QList<int> &ids) const
 {
-    CanvasCommand::Side side = CanvasCommand::capture(m_model, ids);
-    side.zoomSize = m_state.zoomSize;
-    return side;
+    return CanvasCommand::capture(m_model, ids);
 }
 
 void CanvasHistory::record(CanvasCommand::Kind kind, const CanvasCommand::Side &before)
@@ -32,14 +30,8 @@ void CanvasHistory::record(CanvasCommand::Kind kind, const CanvasCommand::Side &
     QList<int> ids;
     for (const CanvasCommand::Record &record : before.records)
         ids << record.id;
-    CanvasCommand::Side beforeSide = before;
     CanvasCommand::Side after = capture(ids);
-    if (kind != CanvasCommand::Zoom) {
-        // Only a zoom step changes the wheel zoom; other steps leave it alone.
-        beforeSide.zoomSize.reset();
-        after.zoomSize.reset();
-    }
-    m_stack.push(new CanvasCommand(kind, m_model, m_state, std::move(beforeSide), std::move(after), m_clock(), [this] {
+    m_stack.push(new CanvasCommand(kind, m_model, m_state, before, std::move(after), m_clock(), [this] {
         if (m_applied)
             m_applied();
     }));

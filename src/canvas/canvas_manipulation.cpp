@@ -59,25 +59,50 @@ void CanvasManipulation::objectPress(int id)
     drag.grabY = m_state.pressPoint.y - m_model.itemTop(id);
     drag.dragging = 1;
     m_dragStart.reset();
+    m_resize.reset();
+    m_rotateHeld = false;
     if (id > CanvasIds::kLastUnselectable) {
         m_dragStart = m_history.capture(id);
         select(id);
     }
     if (id == CanvasIds::kRotateHandle) {
         drag.rotateMode = 1;
+        m_rotateHeld = true;
+        m_rotateDragged = false;
         if (m_model.contains(m_state.selection.selectedId))
             m_rotateStart = m_history.capture(m_state.selection.selectedId);
     }
+    const int selected = selectedObject();
+    if (isResizeHandle(id) && selected != 0) {
+        const QRect start = m_model.itemRect(selected);
+        const QPoint press(m_state.pressPoint.x, m_state.pressPoint.y);
+        // The corner or edge the handle drags, on the item's bounds.
+        const int x = id == 1 || id == 4 || id == 7 ? start.left() : id == 5 ? press.x() : start.left() + start.width();
+        const int y = id == 1 || id == 3 ? start.top() : id == 7 || id == 8 ? press.y() : start.top() + start.height();
+        m_resize = Resize{id,
+                          selected,
+                          start,
+                          QSize(m_model.itemZoomH(selected), m_model.itemZoomV(selected)),
+                          press - QPoint(x, y),
+                          m_history.capture(selected)};
+    }
 }
 
-void CanvasManipulation::mouseMove(int x, int y, int pressedObject)
+void CanvasManipulation::mouseMove(int x, int y, int pressedObject, Qt::KeyboardModifiers modifiers)
 {
     const CanvasState::DragState &drag = m_state.dragState;
+    if (m_resize && pressedObject == m_resize->handle) {
+        resizeTo(QPoint(x, y), modifiers.testFlag(Qt::ShiftModifier));
+        return;
+    }
     if (drag.dragging == 1 && pressedObject > CanvasIds::kLastUnselectable) {
         m_model.moveItem(pressedObject, x - drag.grabX, y - drag.grabY);
         return;
     }
     if (drag.rotateMode == 1) {
+        if (m_rotateHeld && pressedObject == CanvasIds::kRotateHandle
+            && (std::abs(x - m_state.pressPoint.x) > kClickSlop || std::abs(y - m_state.pressPoint.y) > kClickSlop))
+            m_rotateDragged = true;
         const CanvasState::Selection &selection = m_state.selection;
         m_model.setItemAngle(selection.selectedId, bearing(x, y, selection.centreX, selection.centreY));
     }
@@ -86,6 +111,22 @@ void CanvasManipulation::mouseMove(int x, int y, int pressedObject)
 void CanvasManipulation::objectRelease(int id)
 {
     m_state.dragState.dragging = 0;
+    if (m_resize) {
+        endResize();
+        return;
+    }
+    if (m_rotateHeld) {
+        m_rotateHeld = false;
+        // A turn by dragging the knob ends with the release; a click leaves
+        // rotate mode on until the next press.
+        if (m_rotateDragged && m_state.dragState.rotateMode == 1) {
+            endRotateSession();
+            m_state.dragState.rotateMode = 2;
+            if (selectedObject() != 0)
+                select(selectedObject());
+            return;
+        }
+    }
     if (m_dragStart) {
         // A press without a move adds no step.
         if (!sameRecords(*m_dragStart, m_model, samePlace))
@@ -98,17 +139,51 @@ void CanvasManipulation::objectRelease(int id)
 
 void CanvasManipulation::wheel(int notches)
 {
-    const int id = m_state.selection.selectedId;
-    const bool recorded = id > CanvasIds::kLastUnselectable && m_model.contains(id);
-    const CanvasCommand::Side before = recorded ? m_history.capture(id) : CanvasCommand::Side();
-    const int zoomBefore = m_state.zoomSize;
-    const int objectZoomBefore = m_model.itemZoomH(id);
-    m_state.zoomSize = nextZoomSize(m_state.zoomSize, notches);
-    zoomSelection(m_state.zoomSize);
-    layOutHandles(m_state.selection.selectedId);
+    const int id = selectedObject();
+    if (id == 0 || notches == 0 || m_resize)
+        return;
+    const QSize zoom(m_model.itemZoomH(id), m_model.itemZoomV(id));
+    const QSize next = nextZoom(zoom, notches);
     // A notch at the end of the range changes nothing and adds no step.
-    if (recorded && (m_state.zoomSize != zoomBefore || m_model.itemZoomH(id) != objectZoomBefore))
-        m_history.record(CanvasCommand::Zoom, before);
+    if (next == zoom)
+        return;
+    const CanvasCommand::Side before = m_history.capture(id);
+    zoomSelection(next.width(), next.height());
+    layOutHandles(id);
+    m_history.record(CanvasCommand::Zoom, before);
+}
+
+void CanvasManipulation::rightPress(int id)
+{
+    if (id <= CanvasIds::kLastUnselectable || !m_model.contains(id))
+        return;
+    // A gesture left open would go on with the new selection.
+    settleGestures();
+    select(id);
+}
+
+void CanvasManipulation::resizeTo(QPoint point, bool freeAspect)
+{
+    const Resize &resize = *m_resize;
+    if (!m_model.contains(resize.id))
+        return;
+    const QSize zoom = resizedZoom(resize.handle, resize.start, resize.zoom, point - resize.grab, freeAspect);
+    m_model.setItemZoom(resize.id, zoom.width(), zoom.height());
+    const QPoint place = resizedPlace(resize.handle, resize.start, m_model.itemRect(resize.id).size());
+    m_model.moveItem(resize.id, place.x(), place.y());
+}
+
+void CanvasManipulation::endResize()
+{
+    const Resize resize = *m_resize;
+    m_resize.reset();
+    const auto sameSize = [](const Composition::Item &a, const Composition::Item &b) {
+        return a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.left == b.left && a.top == b.top;
+    };
+    if (!sameRecords(resize.before, m_model, sameSize))
+        m_history.record(CanvasCommand::Resize, resize.before);
+    if (m_model.contains(resize.id) && resize.id == m_state.selection.selectedId)
+        select(resize.id);
 }
 
 void CanvasManipulation::nudge(int dx, int dy)
@@ -125,7 +200,15 @@ void CanvasManipulation::nudge(int dx, int dy)
 
 void CanvasManipulation::escape()
 {
-    endRotateSession();
+    if (m_resize) {
+        CanvasCommand::restore(m_model, m_resize->before);
+        m_resize.reset();
+        m_state.dragState.dragging = 0;
+    }
+    if (m_rotateStart && m_state.dragState.rotateMode == 1)
+        CanvasCommand::restore(m_model, *m_rotateStart);
+    m_rotateStart.reset();
+    m_rotateHeld = false;
     if (m_state.dragState.rotateMode == 1)
         m_state.dragState.rotateMode = 2;
     hideHandles();
@@ -133,6 +216,9 @@ void CanvasManipulation::escape()
 
 void CanvasManipulation::settleGestures()
 {
+    if (m_resize)
+        endResize();
+    m_rotateHeld = false;
     endRotateSession();
     if (m_state.dragState.rotateMode == 1)
         m_state.dragState.rotateMode = 2;
@@ -199,20 +285,27 @@ void CanvasManipulation::layOutHandles(int id)
     const QRect object(m_model.itemLeft(id), m_model.itemTop(id), m_model.itemWidth(id), m_model.itemHeight(id));
     for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
         m_handles.moveHandle(i, handlePosition(i, object));
+    m_handles.setSelectionBounds(object);
     // One layer above the selection: drawn over the items up to that layer.
     m_handles.setLayer(m_model.itemLayer(m_state.selection.selectedId) + 1);
 }
 
 void CanvasManipulation::zoomSelection(int zoom)
 {
+    zoomSelection(zoom, zoom);
+}
+
+void CanvasManipulation::zoomSelection(int zoomH, int zoomV)
+{
     const int id = m_state.selection.selectedId;
     const int left = m_model.itemLeft(id);
     const int top = m_model.itemTop(id);
     const int halfWidth = m_model.itemWidth(id) / 2;
     const int halfHeight = m_model.itemHeight(id) / 2;
-    m_model.setItemZoom(id, zoom, zoom);
+    m_model.setItemZoom(id, zoomH, zoomV);
     m_model.moveItem(id, left + halfWidth - m_model.itemWidth(id) / 2, top + halfHeight - m_model.itemHeight(id) / 2);
 }
+
 QPoint CanvasManipulation::handlePosition(int handle, const QRect &object)
 {
     // Halves are exact and the sum is truncated: L = 150, W = 105 gives 202.
@@ -260,9 +353,83 @@ int CanvasManipulation::bearing(int x, int y, int centreX, int centreY)
     return static_cast<int>(degrees);
 }
 
-int CanvasManipulation::nextZoomSize(int zoomSize, int notches)
+namespace {
+
+// The factor nearest to `factor` that keeps both zooms in the range; 1 when
+// the zoom is already past the end it would go toward.
+double heldFactor(QSize zoom, double factor)
 {
-    if (notches > 0)
-        return std::min(zoomSize + kZoomStepUp, kMaxZoomSize);
-    return std::max(zoomSize - kZoomStepDown, kMinZoomSize);
+    const double smaller = std::min(zoom.width(), zoom.height());
+    const double larger = std::max(zoom.width(), zoom.height());
+    const double lowest = std::min(1.0, CanvasManipulation::kMinZoomSize / smaller);
+    const double highest = std::max(1.0, CanvasManipulation::kMaxZoomSize / larger);
+    return std::clamp(factor, lowest, highest);
+}
+
+int heldZoom(double zoom)
+{
+    return std::clamp(static_cast<int>(std::lround(zoom)), CanvasManipulation::kMinZoomSize,
+                      CanvasManipulation::kMaxZoomSize);
+}
+
+}  // namespace
+
+QSize CanvasManipulation::nextZoom(QSize zoom, int notches)
+{
+    if (notches == 0 || zoom.width() <= 0 || zoom.height() <= 0)
+        return zoom;
+    const double factor = heldFactor(zoom, std::pow(kZoomFactor, notches));
+    if (factor == 1.0)
+        return zoom;
+    return QSize(static_cast<int>(std::lround(zoom.width() * factor)),
+                 static_cast<int>(std::lround(zoom.height() * factor)));
+}
+
+bool CanvasManipulation::isResizeHandle(int id)
+{
+    return id >= CanvasIds::kFirstHandle && id <= CanvasIds::kLastHandle && id != CanvasIds::kRotateHandle;
+}
+
+QSize CanvasManipulation::resizedZoom(int handle, const QRect &start, QSize zoom, QPoint to, bool freeAspect)
+{
+    if (!isResizeHandle(handle) || zoom.width() <= 0 || zoom.height() <= 0)
+        return zoom;
+    const bool left = handle == 1 || handle == 4 || handle == 7;
+    const bool right = handle == 3 || handle == 6 || handle == 8;
+    const bool top = handle == 1 || handle == 3;
+    const bool bottom = handle == 4 || handle == 5 || handle == 6;
+    const double width = std::max(1, start.width());
+    const double height = std::max(1, start.height());
+    // The dragged side's distance from the one that stays, against the start.
+    double scaleX = 1;
+    double scaleY = 1;
+    if (left)
+        scaleX = (start.left() + start.width() - to.x()) / width;
+    else if (right)
+        scaleX = (to.x() - start.left()) / width;
+    if (top)
+        scaleY = (start.top() + start.height() - to.y()) / height;
+    else if (bottom)
+        scaleY = (to.y() - start.top()) / height;
+    const bool corner = (left || right) && (top || bottom);
+    if (corner && !freeAspect) {
+        const double factor = heldFactor(zoom, std::max(scaleX, scaleY));
+        return QSize(heldZoom(zoom.width() * factor), heldZoom(zoom.height() * factor));
+    }
+    return QSize(heldZoom(zoom.width() * scaleX), heldZoom(zoom.height() * scaleY));
+}
+
+QPoint CanvasManipulation::resizedPlace(int handle, const QRect &start, QSize size)
+{
+    const bool left = handle == 1 || handle == 4 || handle == 7;
+    const bool right = handle == 3 || handle == 6 || handle == 8;
+    const bool top = handle == 1 || handle == 3;
+    const bool bottom = handle == 4 || handle == 5 || handle == 6;
+    const int x = left    ? start.left() + start.width() - size.width()
+                  : right ? start.left()
+                          : start.left() + start.width() / 2 - size.width() / 2;
+    const int y = top      ? start.top() + start.height() - size.height()
+                  : bottom ? start.top()
+                           : start.top() + start.height() / 2 - size.height() / 2;
+    return {x, y};
 }

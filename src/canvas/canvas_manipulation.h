@@ -5,6 +5,8 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+#include <Qt>
 
 #include <optional>
 
@@ -14,34 +16,46 @@ class CompositionModel;
 struct CanvasState;
 
 // Direct manipulation of the canvas with the mouse and the keys: selecting an
-// object shows the eight handles around it, dragging moves it, the rotate
-// handle (object 2) starts rotate mode, the wheel zooms the selection about its
-// centre. Each finished change is one step in the history: a whole drag, a
-// whole rotate-mode session, a zoom step or a nudge (the last two merge when
-// they follow each other quickly).
+// object shows the eight handles around it, dragging moves it, the wheel zooms
+// the selection about its centre. The rotate handle (object 2) turns the
+// selection toward the mouse: dragged, until its release; clicked, in rotate
+// mode until the next press. Dragging a corner mark resizes the selection
+// keeping its aspect (Shift frees it), an edge mark stretches it one way, the
+// opposite corner or edge staying put. Each finished change is one step in the
+// history: a whole drag, resize or turn, a zoom step or a nudge (the last two
+// merge when they follow each other quickly).
 class CanvasManipulation
 {
 public:
-    // Each notch away from the user adds this much to the wheel zoom, each notch
-    // toward the user takes twice as much, and the zoom stays in [min, max].
-    static constexpr int kZoomStepUp = 50;
-    static constexpr int kZoomStepDown = 100;
+    // A wheel notch away from the user zooms the selection in by this factor of
+    // its own size, one toward the user out by it; every zoom stays in
+    // [min, max] per mille, and resizing keeps to the same range.
+    static constexpr double kZoomFactor = 1.1;
     static constexpr int kMinZoomSize = 100;
     static constexpr int kMaxZoomSize = 5000;
+    // A press on the rotate handle that moves less than this (in either
+    // direction) before its release is a click: rotate mode stays on.
+    static constexpr int kClickSlop = 3;
 
     CanvasManipulation(CanvasState &state, CompositionModel &model, CanvasHandles &handles, CanvasHistory &history);
 
     // The box's events.
     void press(int x, int y);
     void objectPress(int id);
-    void mouseMove(int x, int y, int pressedObject);
+    void mouseMove(int x, int y, int pressedObject, Qt::KeyboardModifiers modifiers = {});
     void objectRelease(int id);
     void wheel(int notches);
+    // A right press: an item under it becomes the selection, so the layer menu
+    // that opens on the release acts on it; elsewhere nothing changes.
+    void rightPress(int id);
 
     // Moves the selection by (dx, dy), as one step.
     void nudge(int dx, int dy);
-    // Ends rotate mode (recording the session) and hides the handles.
+    // Ends a resize or turn in progress, putting the item back as it was when
+    // it began (no step), and hides the handles.
     void escape();
+    // Whether a resize by a handle is in progress.
+    bool resizing() const { return m_resize.has_value(); }
     // Records a drag or rotate-mode session in progress as it stands and ends
     // rotate mode, so that an undo or redo never lands inside an open step.
     void settleGestures();
@@ -51,6 +65,8 @@ public:
     bool handlesShown() const;
     void layOutHandles(int id);
     void zoomSelection(int zoom);
+    // Sets the selection's zoom per direction, keeping its centre.
+    void zoomSelection(int zoomH, int zoomV);
     // Makes the object the selection and shows the handles around it, as a
     // press on it does.
     void select(int id);
@@ -64,11 +80,33 @@ public:
     // The clockwise bearing of (x, y) from the centre, measured from straight
     // up, in whole degrees before the box takes it modulo 360 (-180 to 180).
     static int bearing(int x, int y, int centreX, int centreY);
-    // The next wheel zoom from the present one.
-    static int nextZoomSize(int zoomSize, int notches);
+    // An item's zoom after `notches` wheel notches (positive: in), both
+    // directions by the same factor, held in the zoom range; a notch at the
+    // end of the range leaves it as it is.
+    static QSize nextZoom(QSize zoom, int notches);
+    // The zoom a resize by `handle` gives an item drawn as `start` at `zoom`
+    // when the dragged corner or edge is at `to`; `freeAspect` lets a corner
+    // change the two directions apart.
+    static QSize resizedZoom(int handle, const QRect &start, QSize zoom, QPoint to, bool freeAspect);
+    // Where an item resized by `handle` from `start` to `size` goes: the
+    // opposite corner or edge stays, an edge resize keeps the other axis's centre.
+    static QPoint resizedPlace(int handle, const QRect &start, QSize size);
+    static bool isResizeHandle(int id);
 
 private:
+    struct Resize
+    {
+        int handle = 0;
+        int id = 0;
+        QRect start;   // the drawn bounds at the press
+        QSize zoom;    // zoomH, zoomV at the press
+        QPoint grab;   // the press point less the dragged corner or edge
+        CanvasCommand::Side before;
+    };
+
     void endRotateSession();
+    void resizeTo(QPoint point, bool freeAspect);
+    void endResize();
 
     CanvasState &m_state;
     CompositionModel &m_model;
@@ -78,4 +116,8 @@ private:
     std::optional<CanvasCommand::Side> m_dragStart;
     // The turned object as it was when rotate mode began.
     std::optional<CanvasCommand::Side> m_rotateStart;
+    // From a press on the rotate handle to its release; whether it moved.
+    bool m_rotateHeld = false;
+    bool m_rotateDragged = false;
+    std::optional<Resize> m_resize;
 };

@@ -93,7 +93,7 @@ void CanvasPlacement::recordPlacement(int id)
     ++m_state.placedCount;
     // Undoing a placement takes the item away; redoing brings it back under
     // the same id. The counters stay as they are either way.
-    m_history.record(CanvasCommand::Place, CanvasCommand::Side{{{id, std::nullopt, 0}}, std::nullopt});
+    m_history.record(CanvasCommand::Place, CanvasCommand::Side{{{id, std::nullopt, 0}}});
 }
 
 void CanvasPlacement::placePicture(PictureKind kind)

@@ -5,7 +5,7 @@
 
 // What the editor remembers between events (the composition itself lives in
 // the document): the pick and placement counters, the selection, the last
-// press and the drag in progress, and the wheel zoom. The canvas is its one
+// press and the drag in progress. The canvas is its one
 // owner; the windows above it only ask the canvas to act.
 struct CanvasState
 {
@@ -38,5 +38,4 @@ struct CanvasState
     Selection selection;
     PressPoint pressPoint;
     DragState dragState;
-    int zoomSize = 0;
 };

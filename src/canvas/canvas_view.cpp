@@ -40,9 +40,10 @@ CanvasView::CanvasView(CompositionModel &model, CanvasHandles &handles, QWidget 
 int CanvasView::objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point)
 {
     const int item = model.itemAt(point);
-    // The knob lies above the items up to its layer and beneath the rest.
-    if (handles.rotateKnobAt(point) && (item == 0 || model.itemLayer(item) <= handles.layer()))
-        return CanvasIds::kRotateHandle;
+    // The handles lie above the items up to their layer and beneath the rest.
+    const int handle = handles.handleAt(point);
+    if (handle != 0 && (item == 0 || model.itemLayer(item) <= handles.layer()))
+        return handle;
     return item;
 }
 
@@ -92,6 +93,8 @@ void CanvasView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         leftPress(event);
+    else if (event->button() == Qt::RightButton)
+        Q_EMIT objectRightPressed(objectAt(pixelAt(event->position())));
 }
 
 void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -115,7 +118,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = pixelAt(event->position());
     const bool leftHeld = m_leftHeld && event->buttons().testFlag(Qt::LeftButton);
-    Q_EMIT mousePositionChanged(at.x(), at.y(), leftHeld ? m_pressedObject : 0);
+    Q_EMIT mousePositionChanged(at.x(), at.y(), leftHeld ? m_pressedObject : 0, event->modifiers());
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent *event)

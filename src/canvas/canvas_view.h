@@ -14,7 +14,7 @@ class CompositionModel;
 // leftPressed, objectLeftPressed, mousePositionChanged..., objectLeftReleased.
 // What lies under the mouse at a press is found once, before either press
 // event runs, so a handler that hides the handles does not change what the
-// click is reported to have hit. The rotate knob reports as its handle id.
+// click is reported to have hit. A shown handle reports as its id.
 // Moving items are drawn at the moment its playback's clock shows; the
 // handles and every hit stay on the items' places at rest.
 class CanvasView : public QWidget
@@ -23,7 +23,7 @@ class CanvasView : public QWidget
 public:
     CanvasView(CompositionModel &model, CanvasHandles &handles, QWidget *parent = nullptr);
 
-    // The item or the rotate knob at a point (0: nothing), as a click finds it.
+    // The item or shown handle at a point (0: nothing), as a click finds it.
     int objectAt(QPoint point) const { return objectAt(m_model, m_handles, point); }
     static int objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point);
 
@@ -39,8 +39,12 @@ Q_SIGNALS:
     void objectLeftPressed(int id);
     // pressedObject: while the left button is held, the object it went down on
     // (-1 when it went down on nothing); 0 while it is not held.
-    void mousePositionChanged(int x, int y, int pressedObject);
+    // modifiers: the keys held (Shift frees a corner resize's aspect).
+    void mousePositionChanged(int x, int y, int pressedObject, Qt::KeyboardModifiers modifiers);
     void objectLeftReleased(int id);
+    // A right click: the press (the item under it is selected), then the
+    // release (the layer menu opens).
+    void objectRightPressed(int id);
     void objectRightReleased(int id);
     // Positive away from the user.
     void wheelTurned(int notches);

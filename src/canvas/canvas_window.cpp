@@ -52,9 +52,12 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     });
     connect(m_view, &CanvasView::objectLeftPressed, this, [this](int id) { m_manipulation.objectPress(id); });
     connect(m_view, &CanvasView::mousePositionChanged, this,
-            [this](int x, int y, int pressed) { m_manipulation.mouseMove(x, y, pressed); });
+            [this](int x, int y, int pressed, Qt::KeyboardModifiers modifiers) {
+                m_manipulation.mouseMove(x, y, pressed, modifiers);
+            });
     connect(m_view, &CanvasView::objectLeftReleased, this, [this](int id) { m_manipulation.objectRelease(id); });
     connect(m_view, &CanvasView::wheelTurned, this, [this](int notches) { m_manipulation.wheel(notches); });
+    connect(m_view, &CanvasView::objectRightPressed, this, [this](int id) { m_manipulation.rightPress(id); });
     connect(m_view, &CanvasView::objectRightReleased, this, [this](int) { m_layerMenu.popUp(QCursor::pos()); });
     m_history.setOnApplied([this] { m_manipulation.followSelection(); });
     m_keyboard.setOpenMenu([this] { openLayerMenuAtSelection(); });

@@ -256,5 +256,5 @@ void LayerMenuCommands::duplicate()
     ++m_state.placedCount;
 
     m_manipulation.select(id);
-    m_history.record(CanvasCommand::Duplicate, CanvasCommand::Side{{{id, std::nullopt, 0}}, std::nullopt});
+    m_history.record(CanvasCommand::Duplicate, CanvasCommand::Side{{{id, std::nullopt, 0}}});
 }

@@ -40,10 +40,10 @@ struct Canvas : CanvasFixture
         manipulation.objectRelease(id);
     }
     // Everything a step may change: the drawing order of the user's objects and
-    // each one's place, layer, zoom, angle and flip, and the wheel zoom.
+    // each one's place, layer, zoom, angle and flip.
     QString picture() const
     {
-        QString text = QStringLiteral("zoomSize %1\n").arg(state.zoomSize);
+        QString text;
         for (const int id : model.drawingOrder()) {
             if (id <= CanvasIds::kLastUnselectable)
                 continue;
@@ -277,7 +277,6 @@ private Q_SLOTS:
         QFETCH(bool, zoom);
         Canvas canvas;
         canvas.select(12);
-        canvas.state.zoomSize = 650;
         const int steps = canvas.history.count();
         const QString before = canvas.picture();
         const auto step = [&] {
@@ -301,8 +300,6 @@ private Q_SLOTS:
         QCOMPARE(canvas.picture(), merged);
         canvas.history.undo();
         QCOMPARE(canvas.picture(), before);
-        if (zoom)
-            QCOMPARE(canvas.state.zoomSize, 650); // the shared wheel zoom goes back too
 
         // A step on another object does not merge.
         canvas.history.redo();

@@ -156,39 +156,133 @@ private Q_SLOTS:
         QCOMPARE(canvas.model.itemRect(12).topLeft(), QPoint(160, 170));
     }
 
-    void onlyTheRotateHandleTakesPresses()
+    void shownHandlesTakePresses()
     {
         Canvas canvas;
-        canvas.pressAt(215, 215);
-        canvas.releaseAt(215, 215);
+        // Hidden, the marks let a press through to what lies beneath.
         for (int handle = CanvasIds::kFirstHandle; handle <= CanvasIds::kLastHandle; ++handle) {
             const QPoint mark = canvas.handles.handleRect(handle).center();
-            // Beneath the marks: the picture, or else the notice card.
-            const int beneath = canvas.model.itemRect(12).contains(mark) ? 12 : CanvasIds::kNoticeCard;
-            QCOMPARE(canvas.objectAt(mark), handle == CanvasIds::kRotateHandle ? handle : beneath);
+            QVERIFY(canvas.objectAt(mark) != handle);
         }
-        // A press on a mark over empty canvas hides the handles as before.
-        canvas.model.removeItem(CanvasIds::kNoticeCard);
-        const QPoint mark = canvas.handles.handleRect(1).topLeft();
-        QCOMPARE(canvas.objectAt(mark), 0);
+        canvas.pressAt(215, 215);
+        canvas.releaseAt(215, 215);
+        for (int handle = CanvasIds::kFirstHandle; handle <= CanvasIds::kLastHandle; ++handle)
+            QCOMPARE(canvas.objectAt(canvas.handles.handleRect(handle).center()), handle);
+        // A press on a mark keeps the selection.
+        const QPoint mark = canvas.handles.handleRect(1).center();
         canvas.pressAt(mark.x(), mark.y());
-        QVERIFY(canvas.handlesHidden());
         QCOMPARE(canvas.state.selection.selectedId, 12);
+        QVERIFY(canvas.manipulation.resizing());
     }
 
-    void handlesAndEmptyCanvasAreNotDragged()
+    void emptyCanvasIsNotDragged()
     {
         Canvas canvas;
         canvas.model.removeItem(CanvasIds::kNoticeCard);
         canvas.pressAt(200, 200);
         canvas.releaseAt(200, 200);
-        canvas.pressAt(145, 145); // handle 1 is on top there
+        canvas.pressAt(20, 20);
         QCOMPARE(canvas.state.selection.selectedId, 12);
         QVERIFY(canvas.handlesHidden());
-        canvas.manipulation.mouseMove(100, 100, 1);
-        QCOMPARE(canvas.handles.handleRect(1).topLeft(), QPoint(142, 142));
         canvas.manipulation.mouseMove(100, 100, -1);
         QCOMPARE(canvas.model.itemRect(12).topLeft(), QPoint(150, 150));
+        QVERIFY(!canvas.manipulation.resizing());
+    }
+
+    // The picture (130 x 130 at (150, 150), zoom 650) resized by dragging a
+    // handle by `by`: the dragged corner or edge follows the mouse, the
+    // opposite one stays.
+    void resizeByAHandle_data()
+    {
+        QTest::addColumn<int>("handle");
+        QTest::addColumn<QPoint>("by");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QRect>("drawn");
+        QTest::addColumn<QSize>("zoom");
+        QTest::newRow("bottom-right corner, aspect kept by the larger")
+            << 6 << QPoint(65, 13) << false << QRect(150, 150, 195, 195) << QSize(975, 975);
+        QTest::newRow("Shift frees the corner")
+            << 6 << QPoint(65, 13) << true << QRect(150, 150, 195, 143) << QSize(975, 715);
+        QTest::newRow("top-left corner, bottom-right stays")
+            << 1 << QPoint(-65, -65) << false << QRect(85, 85, 195, 195) << QSize(975, 975);
+        QTest::newRow("top-right corner, bottom-left stays")
+            << 3 << QPoint(65, -10) << false << QRect(150, 85, 195, 195) << QSize(975, 975);
+        QTest::newRow("bottom-left corner, top-right stays")
+            << 4 << QPoint(-13, 0) << false << QRect(137, 150, 143, 143) << QSize(715, 715);
+        QTest::newRow("corner shrinks") << 6 << QPoint(-65, -65) << false << QRect(150, 150, 65, 65) << QSize(325, 325);
+        QTest::newRow("right edge stretches one way")
+            << 8 << QPoint(65, 30) << false << QRect(150, 150, 195, 130) << QSize(975, 650);
+        QTest::newRow("left edge, right edge stays")
+            << 7 << QPoint(26, 0) << false << QRect(176, 150, 104, 130) << QSize(520, 650);
+        QTest::newRow("bottom edge, top edge stays")
+            << 5 << QPoint(0, -65) << false << QRect(150, 150, 130, 65) << QSize(650, 325);
+        QTest::newRow("past the opposite corner: the least zoom")
+            << 6 << QPoint(-200, -200) << false << QRect(150, 150, 20, 20) << QSize(100, 100);
+        QTest::newRow("far out: the greatest zoom")
+            << 8 << QPoint(5000, 0) << false << QRect(150, 150, 1000, 130) << QSize(5000, 650);
+    }
+
+    void resizeByAHandle()
+    {
+        QFETCH(int, handle);
+        QFETCH(QPoint, by);
+        QFETCH(bool, shift);
+        QFETCH(QRect, drawn);
+        QFETCH(QSize, zoom);
+        Canvas canvas;
+        canvas.select(12);
+        const int steps = canvas.history.count();
+        const QPoint at = canvas.handles.handleRect(handle).center();
+        canvas.pressAt(at.x(), at.y());
+        QVERIFY(canvas.manipulation.resizing());
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        canvas.manipulation.mouseMove(at.x() + by.x() / 2, at.y() + by.y() / 2, handle, modifiers);
+        canvas.manipulation.mouseMove(at.x() + by.x(), at.y() + by.y(), handle, modifiers);
+        QCOMPARE(canvas.model.itemRect(12), drawn);
+        QCOMPARE(QSize(canvas.model.itemZoomH(12), canvas.model.itemZoomV(12)), zoom);
+        canvas.releaseAt(at.x() + by.x(), at.y() + by.y());
+        QVERIFY(!canvas.manipulation.resizing());
+        // The handles come back around the resized picture; the resize is one step.
+        QVERIFY(canvas.handlesShown());
+        QCOMPARE(canvas.handles.handleRect(6).topLeft(), drawn.topLeft() + QPoint(drawn.width(), drawn.height()));
+        QCOMPARE(canvas.history.count(), steps + 1);
+        canvas.history.undo();
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+        QCOMPARE(canvas.model.itemZoomH(12), 650);
+        QCOMPARE(canvas.model.itemZoomV(12), 650);
+        canvas.history.redo();
+        QCOMPARE(canvas.model.itemRect(12), drawn);
+    }
+
+    void resizeWithoutAMoveIsNoStep()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        const int steps = canvas.history.count();
+        const QPoint at = canvas.handles.handleRect(6).center();
+        canvas.pressAt(at.x(), at.y());
+        canvas.releaseAt(at.x(), at.y());
+        QCOMPARE(canvas.history.count(), steps);
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+    }
+
+    void escapeEndsAResizeAndPutsTheItemBack()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        const int steps = canvas.history.count();
+        const QPoint at = canvas.handles.handleRect(6).center();
+        canvas.pressAt(at.x(), at.y());
+        canvas.manipulation.mouseMove(at.x() + 40, at.y() + 40, 6);
+        QVERIFY(canvas.model.itemWidth(12) > 130);
+        canvas.manipulation.escape();
+        QVERIFY(!canvas.manipulation.resizing());
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+        // The button still held: further moves resize nothing.
+        canvas.manipulation.mouseMove(at.x() + 80, at.y() + 80, 6);
+        canvas.releaseAt(at.x() + 80, at.y() + 80);
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+        QCOMPARE(canvas.history.count(), steps);
     }
 
     void bearing_data()
@@ -249,6 +343,73 @@ private Q_SLOTS:
         QCOMPARE(canvas.model.itemAngle(12), 45);
     }
 
+    void draggingTheRotateHandleTurnsUntilTheRelease()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        const int steps = canvas.history.count();
+        const QPoint rotate = canvas.handles.handleRect(CanvasIds::kRotateHandle).center();
+        canvas.pressAt(rotate.x(), rotate.y());
+        canvas.manipulation.mouseMove(300, 130, CanvasIds::kRotateHandle);
+        QCOMPARE(canvas.model.itemAngle(12), 45);
+        canvas.manipulation.mouseMove(315, 215, CanvasIds::kRotateHandle);
+        QCOMPARE(canvas.model.itemAngle(12), 90);
+        canvas.manipulation.objectRelease(0);
+        QCOMPARE(canvas.state.dragState.rotateMode, 2);
+        QVERIFY(canvas.handlesShown());
+        // After the release the mouse turns nothing.
+        canvas.manipulation.mouseMove(215, 300, 0);
+        QCOMPARE(canvas.model.itemAngle(12), 90);
+        QCOMPARE(canvas.history.count(), steps + 1);
+        canvas.history.undo();
+        QCOMPARE(canvas.model.itemAngle(12), 0);
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+    }
+
+    void aShakeOnTheRotateHandleIsAClick()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        const QPoint rotate = canvas.handles.handleRect(CanvasIds::kRotateHandle).center();
+        canvas.pressAt(rotate.x(), rotate.y());
+        const int slop = CanvasManipulation::kClickSlop;
+        canvas.manipulation.mouseMove(rotate.x() + slop, rotate.y() - slop, CanvasIds::kRotateHandle);
+        canvas.releaseAt(rotate.x() + slop, rotate.y() - slop);
+        // Still in rotate mode: moves without a button turn the picture.
+        QCOMPARE(canvas.state.dragState.rotateMode, 1);
+        canvas.manipulation.mouseMove(315, 215, 0);
+        QCOMPARE(canvas.model.itemAngle(12), 90);
+    }
+
+    void escapeEndsATurnAndPutsTheItemBack_data()
+    {
+        QTest::addColumn<bool>("dragged");
+        QTest::newRow("rotate mode after a click") << false;
+        QTest::newRow("dragging the handle") << true;
+    }
+
+    void escapeEndsATurnAndPutsTheItemBack()
+    {
+        QFETCH(bool, dragged);
+        Canvas canvas;
+        canvas.select(12);
+        const int steps = canvas.history.count();
+        const QPoint rotate = canvas.handles.handleRect(CanvasIds::kRotateHandle).center();
+        canvas.pressAt(rotate.x(), rotate.y());
+        if (!dragged)
+            canvas.releaseAt(rotate.x(), rotate.y());
+        canvas.manipulation.mouseMove(315, 215, dragged ? CanvasIds::kRotateHandle : 0);
+        QCOMPARE(canvas.model.itemAngle(12), 90);
+        canvas.manipulation.escape();
+        QCOMPARE(canvas.model.itemAngle(12), 0);
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+        QCOMPARE(canvas.state.dragState.rotateMode, 2);
+        canvas.manipulation.mouseMove(300, 130, dragged ? CanvasIds::kRotateHandle : 0);
+        canvas.manipulation.objectRelease(0);
+        QCOMPARE(canvas.model.itemAngle(12), 0);
+        QCOMPARE(canvas.history.count(), steps);
+    }
+
     void rotationAfterADragMeasuresFromTheRecordedCentre()
     {
         Canvas canvas;
@@ -262,37 +423,87 @@ private Q_SLOTS:
         QCOMPARE(canvas.model.itemAngle(12), 90);
     }
 
-    void wheelSteps_data()
+    // The wheel zooms the selection by its own zoom: x 1.1 a notch in, / 1.1 a
+    // notch out, held in [100, 5000], both directions alike.
+    void wheelZoomsRelativeToTheItem_data()
     {
-        QTest::addColumn<int>("start");
+        QTest::addColumn<QSize>("start");
         QTest::addColumn<QList<int>>("notches");
-        QTest::addColumn<QList<int>>("zoomSizes");
-        QTest::newRow("first notch away") << 0 << QList<int>{1} << QList<int>{50};
-        QTest::newRow("then three more") << 0 << QList<int>{1, 1, 1, 1} << QList<int>{50, 100, 150, 200};
-        QTest::newRow("first notch toward") << 0 << QList<int>{-1} << QList<int>{100};
-        QTest::newRow("toward from 150") << 150 << QList<int>{-1} << QList<int>{100};
-        QTest::newRow("toward from 100 stays") << 100 << QList<int>{-1, -3} << QList<int>{100, 100};
-        QTest::newRow("a partial notch is toward") << 300 << QList<int>{0} << QList<int>{200};
-        QTest::newRow("one step whatever the count") << 300 << QList<int>{5, -5} << QList<int>{350, 250};
-        QTest::newRow("upper limit") << 4950 << QList<int>{1, 1, -1} << QList<int>{5000, 5000, 4900};
+        QTest::addColumn<QList<QSize>>("zooms");
+        QTest::newRow("first notch in") << QSize(650, 650) << QList<int>{1} << QList<QSize>{{715, 715}};
+        QTest::newRow("first notch out") << QSize(650, 650) << QList<int>{-1} << QList<QSize>{{591, 591}};
+        QTest::newRow("in and out again") << QSize(650, 650) << QList<int>{1, -1} << QList<QSize>{{715, 715}, {650, 650}};
+        QTest::newRow("three in") << QSize(1000, 1000) << QList<int>{1, 1, 1}
+                                  << QList<QSize>{{1100, 1100}, {1210, 1210}, {1331, 1331}};
+        QTest::newRow("two notches at once") << QSize(1000, 1000) << QList<int>{2} << QList<QSize>{{1210, 1210}};
+        QTest::newRow("held at the top") << QSize(4800, 4800) << QList<int>{1, 1, -1}
+                                         << QList<QSize>{{5000, 5000}, {5000, 5000}, {4545, 4545}};
+        QTest::newRow("held at the bottom") << QSize(105, 105) << QList<int>{-1, -1, 1}
+                                            << QList<QSize>{{100, 100}, {100, 100}, {110, 110}};
+        QTest::newRow("a stretch keeps its aspect") << QSize(1000, 500) << QList<int>{1, -1, -1}
+                                                    << QList<QSize>{{1100, 550}, {1000, 500}, {909, 455}};
+        QTest::newRow("a stretch held by its narrower side") << QSize(1000, 110) << QList<int>{-1}
+                                                             << QList<QSize>{{909, 100}};
     }
 
-    void wheelSteps()
+    void wheelZoomsRelativeToTheItem()
     {
-        QFETCH(int, start);
+        QFETCH(QSize, start);
         QFETCH(QList<int>, notches);
-        QFETCH(QList<int>, zoomSizes);
+        QFETCH(QList<QSize>, zooms);
         Canvas canvas;
-        canvas.pressAt(200, 200);
-        canvas.state.zoomSize = start;
-        QList<int> seen;
+        canvas.select(12);
+        canvas.manipulation.zoomSelection(start.width(), start.height());
+        QList<QSize> seen;
         for (const int n : std::as_const(notches)) {
+            const QRect before = canvas.model.itemRect(12);
             canvas.manipulation.wheel(n);
-            QCOMPARE(canvas.model.itemZoomH(12), canvas.state.zoomSize);
-            QCOMPARE(canvas.model.itemZoomV(12), canvas.state.zoomSize);
-            seen << canvas.state.zoomSize;
+            seen << QSize(canvas.model.itemZoomH(12), canvas.model.itemZoomV(12));
+            // About the centre: left + trunc(width / 2) stays where it was.
+            const QRect after = canvas.model.itemRect(12);
+            QCOMPARE(after.left() + after.width() / 2, before.left() + before.width() / 2);
+            QCOMPARE(after.top() + after.height() / 2, before.top() + before.height() / 2);
         }
-        QCOMPARE(seen, zoomSizes);
+        QCOMPARE(seen, zooms);
+    }
+
+    void firstNotchChangesAPastedPhotoByATenth_data()
+    {
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<int>("side");
+        QTest::newRow("in") << 1 << 286;   // 260 x 1.1
+        QTest::newRow("out") << -1 << 236; // 260 x 909 / 1000 = 236.3
+    }
+
+    void firstNotchChangesAPastedPhotoByATenth()
+    {
+        QFETCH(int, notches);
+        QFETCH(int, side);
+        Canvas canvas;
+        const int photo = canvas.placement.placeOwnPicture(TestPictures::filled(260, 260, Qt::blue), QPoint(200, 200));
+        canvas.select(photo);
+        const QRect placed = canvas.model.itemRect(photo);
+        QCOMPARE(placed.size(), QSize(260, 260));
+        const int steps = canvas.history.count();
+        canvas.manipulation.wheel(notches);
+        const QRect zoomed = canvas.model.itemRect(photo);
+        QCOMPARE(zoomed.size(), QSize(side, side));
+        QVERIFY(std::abs(QRectF(zoomed).center().x() - QRectF(placed).center().x()) <= 0.5);
+        QVERIFY(std::abs(QRectF(zoomed).center().y() - QRectF(placed).center().y()) <= 0.5);
+        QCOMPARE(canvas.history.count(), steps + 1);
+        canvas.history.undo();
+        QCOMPARE(canvas.model.itemRect(photo), placed);
+    }
+
+    void aNotchAtTheEndOfTheRangeIsNoStep()
+    {
+        Canvas canvas;
+        canvas.select(12);
+        canvas.manipulation.zoomSelection(CanvasManipulation::kMinZoomSize);
+        const int steps = canvas.history.count();
+        canvas.manipulation.wheel(-1);
+        QCOMPARE(canvas.history.count(), steps);
+        QCOMPARE(canvas.model.itemZoomH(12), CanvasManipulation::kMinZoomSize);
     }
 
     void zoomKeepsTheCentre_data()
@@ -318,22 +529,22 @@ private Q_SLOTS:
     {
         Canvas canvas;
         canvas.pressAt(200, 200);
-        canvas.state.zoomSize = 1050;
-        canvas.manipulation.wheel(-1); // 950: 190 x 190 at (120, 120)
-        QCOMPARE(canvas.model.itemRect(12), QRect(120, 120, 190, 190));
-        QCOMPARE(canvas.handlePlaces().first(), QPoint(112, 112));
-        QCOMPARE(canvas.handlePlaces().at(5), QPoint(310, 310));
+        canvas.manipulation.wheel(-1); // 591: 118 x 118 at (156, 156)
+        QCOMPARE(canvas.model.itemRect(12), QRect(156, 156, 118, 118));
+        QCOMPARE(canvas.handlePlaces().first(), QPoint(148, 148));
+        QCOMPARE(canvas.handlePlaces().at(5), QPoint(274, 274));
     }
 
-    void wheelWithoutASelection()
+    void wheelWithoutASelectionDoesNothing()
     {
         Canvas canvas;
+        const QList<QPoint> handles = canvas.handlePlaces();
+        const int steps = canvas.history.count();
         canvas.manipulation.wheel(1);
-        QCOMPARE(canvas.state.zoomSize, 50);
         QCOMPARE(canvas.model.itemZoomH(12), 650);
-        QCOMPARE(canvas.handlePlaces(), (QList<QPoint>{{-8, -8}, {0, -35}, {0, -8}, {-8, 0},
-                                                  {0, 0}, {0, 0}, {-8, 0}, {0, 0}}));
-        QCOMPARE(canvas.handles.layer(), 1);
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+        QCOMPARE(canvas.handlePlaces(), handles);
+        QCOMPARE(canvas.history.count(), steps);
         QVERIFY(canvas.handlesHidden());
     }
 
@@ -349,7 +560,7 @@ private Q_SLOTS:
         canvas.releaseAt(caption.left() + 12, caption.top() - 298);
         QCOMPARE(canvas.handlePlaces().first(), caption.topLeft() + QPoint(2, -308));
         canvas.manipulation.wheel(-1);
-        QCOMPARE(canvas.model.itemZoomH(9), 100);
+        QCOMPARE(canvas.model.itemZoomH(9), 909);
         QVERIFY(canvas.model.itemWidth(9) < caption.width());
     }
 

@@ -258,7 +258,6 @@ private Q_SLOTS:
         QCOMPARE(m_canvas->model().itemMotion(12).kind, Kind::Sway);
         QCOMPARE(m_canvas->handles().handleRect(CanvasIds::kFirstHandle), atRest.first().translated(30, 10));
         // So does the wheel.
-        m_canvas->state().zoomSize = 1000;
         m_canvas->manipulation().wheel(1);
         QVERIFY(m_canvas->model().itemWidth(12) > 130);
         QCOMPARE(m_canvas->model().itemMotion(12).kind, Kind::Sway);

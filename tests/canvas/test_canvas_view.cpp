@@ -29,6 +29,8 @@ public:
         });
         connect(&box, &CanvasView::objectLeftReleased, this,
                 [this](int id) { events << QStringLiteral("object release %1").arg(id); });
+        connect(&box, &CanvasView::objectRightPressed, this,
+                [this](int id) { events << QStringLiteral("right press %1").arg(id); });
         connect(&box, &CanvasView::objectRightReleased, this,
                 [this](int id) { events << QStringLiteral("right release %1").arg(id); });
         connect(&box, &CanvasView::wheelTurned, this,
@@ -125,7 +127,7 @@ private Q_SLOTS:
         Recorder recorder(*m_box);
         QTest::mouseClick(m_box.get(), Qt::RightButton, {}, QPoint(149, 149));
         QTest::mouseClick(m_box.get(), Qt::RightButton, {}, QPoint(150, 150));
-        QCOMPARE(recorder.take(), QStringList({"right release 9", "right release 0"}));
+        QCOMPARE(recorder.take(), QStringList({"right press 9", "right release 9", "right press 0", "right release 0"}));
     }
 
     void secondPressOfADoubleClickIsAPress()
@@ -200,7 +202,9 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(127, 67), QColor(Qt::darkCyan));
         QVERIFY(shot.pixelColor(95, 98).blue() > 200 && shot.pixelColor(95, 98).red() < 60);  // the blue mark
         QCOMPARE(m_box->objectAt(QPoint(127, 67)), CanvasIds::kRotateHandle);
-        // A mark takes no presses: the picture beneath it does.
+        // A mark takes presses on its drawn square; beside it, in its glyph's box,
+        // the picture beneath does.
+        QCOMPARE(m_box->objectAt(QPoint(95, 98)), CanvasIds::kFirstHandle);
         QCOMPARE(m_box->objectAt(m_handles->handleRect(CanvasIds::kFirstHandle).bottomRight()), m_picture);
         Recorder recorder(*m_box);
         QTest::mouseClick(m_box.get(), Qt::LeftButton, {}, QPoint(127, 67));

@@ -111,16 +111,16 @@ private Q_SLOTS:
         CanvasView *box = m_canvas->view();
         const CompositionModel &model = m_canvas->model();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        m_canvas->state().zoomSize = 1000;
+        // From the picture's own 650: 715, 787, then back to 715 (143 px).
         for (const int delta : {120, 120, -120}) {
             QWheelEvent event(QPointF(200, 200), QPointF(box->mapToGlobal(QPoint(200, 200))), QPoint(),
                               QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(box, &event);
         }
-        QCOMPARE(m_canvas->state().zoomSize, 1000);
-        QCOMPARE(model.itemZoomH(12), 1000);
-        QCOMPARE(model.itemRect(12), QRect(115, 115, 200, 200));  // centre kept at (215, 215)
-        QCOMPARE(m_canvas->handles().handleRect(1).topLeft(), QPoint(107, 107));
+        QCOMPARE(model.itemZoomH(12), 715);
+        QCOMPARE(model.itemZoomV(12), 715);
+        QCOMPARE(model.itemRect(12), QRect(144, 144, 143, 143));  // centre kept at (215, 215)
+        QCOMPARE(m_canvas->handles().handleRect(1).topLeft(), QPoint(136, 136));
     }
 
     void releaseOnTheUncoveredStripHidesTheHandles()
@@ -148,6 +148,25 @@ private Q_SLOTS:
         QTest::mouseClick(menu, Qt::LeftButton, {}, m_canvas->layerMenuCommands().menu().entryRect(4).center());
         QVERIFY(!m_canvas->model().contains(12));
         QVERIFY(!m_canvas->handles().shown());
+    }
+
+    void rightClickOnAnItemSelectsItBeforeTheMenuOpens()
+    {
+        CanvasView *box = m_canvas->view();
+        // A second picture, 13, apart from 12 (130 x 130 at (150, 150)).
+        m_canvas->bodyPick(filledPng(200, 200, Qt::red));
+        m_canvas->model().moveItem(13, 10, 10);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
+        QCOMPARE(m_canvas->state().selection.selectedId, 12);
+        QTest::mouseClick(box, Qt::RightButton, {}, QPoint(60, 60));
+        QCOMPARE(m_canvas->state().selection.selectedId, 13);
+        QVERIFY(m_canvas->handles().shown());
+        QWidget *menu = m_canvas->layerMenuCommands().menu().window();
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, m_canvas->layerMenuCommands().menu().entryRect(4).center());
+        QVERIFY(!m_canvas->model().contains(13));
+        QVERIFY(m_canvas->model().contains(12));
     }
 
     void layerMenuSaveAndCopyRunsTheCallback()
@@ -192,14 +211,17 @@ private Q_SLOTS:
                                 << 0;
         QTest::newRow("PageDown") << keys(Qt::Key_PageDown) << true << at << 650 << -1 << false << false << 4 << true
                                   << 0 << 0;
-        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0 << false
+        // One notch of the wheel: 650 x 1.1 = 715 (143 px), 650 / 1.1 = 591 (118 px), about the centre.
+        QTest::newRow("+") << keys(Qt::ShiftModifier | Qt::Key_Plus) << true << QPoint(144, 144) << 715 << 0 << false
                            << false << 4 << true << 0 << 0;
-        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(145, 145) << 700 << 0 << false << false << 4 << true
+        QTest::newRow("=") << keys(Qt::Key_Equal) << true << QPoint(144, 144) << 715 << 0 << false << false << 4 << true
                            << 0 << 0;
-        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(145, 145) << 700 << 0
+        QTest::newRow("keypad +") << keys(Qt::KeypadModifier | Qt::Key_Plus) << true << QPoint(144, 144) << 715 << 0
                                   << false << false << 4 << true << 0 << 0;
-        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(160, 160) << 550 << 0 << false << false << 4 << true
+        QTest::newRow("-") << keys(Qt::Key_Minus) << true << QPoint(156, 156) << 591 << 0 << false << false << 4 << true
                            << 0 << 0;
+        QTest::newRow("+, Ctrl+Z") << keys(Qt::Key_Equal, Qt::ControlModifier | Qt::Key_Z) << true << at << 650 << 0
+                                   << false << false << 4 << true << 0 << 0;
         QTest::newRow("H") << keys(Qt::Key_H) << true << at << 650 << 0 << true << false << 4 << true << 0 << 0;
         QTest::newRow("V") << keys(Qt::Key_V) << true << at << 650 << 0 << false << true << 4 << true << 0 << 0;
         QTest::newRow("Ctrl+D") << keys(Qt::ControlModifier | Qt::Key_D) << true << at << 650 << 0 << false << false
@@ -248,7 +270,6 @@ private Q_SLOTS:
         CanvasView *box = m_canvas->view();
         const CompositionModel &model = m_canvas->model();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 200));
-        m_canvas->state().zoomSize = 650;
         for (int i = 0; i < keys.count(); ++i)
             QTest::keyClick(m_canvas, keys[i].key(), keys[i].keyboardModifiers());
         QCOMPARE(model.contains(12), exists);

@@ -167,6 +167,32 @@ private Q_SLOTS:
         QCOMPARE(canvas.model.itemCount(), kept ? 5 : 4);
     }
 
+    // A right press selects what it lands on, so the menu that opens on the
+    // release acts on it; on empty canvas the selection stays.
+    void theMenuActsOnWhatWasRightPressed_data()
+    {
+        QTest::addColumn<QPoint>("rightPress");
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("on the other picture") << QPoint(20, 20) << QList<int>{9, 10, 12};
+        QTest::newRow("on the selected picture") << QPoint(200, 200) << QList<int>{9, 10, 13};
+        QTest::newRow("on empty canvas") << QPoint(390, 20) << QList<int>{9, 10, 13};
+        QTest::newRow("on a caption: kept") << QPoint() << QList<int>{9, 10, 12, 13};
+    }
+
+    void theMenuActsOnWhatWasRightPressed()
+    {
+        QFETCH(QPoint, rightPress);
+        QFETCH(QList<int>, left);
+        Canvas canvas;
+        canvas.model.removeItem(CanvasIds::kNoticeCard);
+        canvas.model.moveItem(13, 0, 0);  // 13 at (0, 0), 12 at (150, 150)
+        canvas.select(12);
+        const QPoint at = rightPress.isNull() ? canvas.model.itemRect(9).topLeft() + QPoint(2, 2) : rightPress;
+        canvas.manipulation.rightPress(canvas.objectAt(at));
+        canvas.commands.menu().choose(LayerMenuCommands::Delete);
+        QCOMPARE(canvas.ids(), left);
+    }
+
     void deletingTheCardUncoversTheCaptions()
     {
         Canvas canvas;
