@@ -425,11 +425,11 @@ QPoint CanvasManipulation::resizedPlace(int handle, const QRect &start, QSize si
     const bool right = handle == 3 || handle == 6 || handle == 8;
     const bool top = handle == 1 || handle == 3;
     const bool bottom = handle == 4 || handle == 5 || handle == 6;
-    const int x = left    ? start.left() + start.width() - size.width()
-                  : right ? start.left()
-                          : start.left() + start.width() / 2 - size.width() / 2;
-    const int y = top      ? start.top() + start.height() - size.height()
-                  : bottom ? start.top()
-                           : start.top() + start.height() / 2 - size.height() / 2;
+    const int x = left ? start.left() + start.width() - size.width()
+        : right        ? start.left()
+                       : start.left() + start.width() / 2 - size.width() / 2;
+    const int y = top ? start.top() + start.height() - size.height()
+        : bottom      ? start.top()
+                      : start.top() + start.height() / 2 - size.height() / 2;
     return {x, y};
 }

@@ -98,9 +98,9 @@ private:
     {
         int handle = 0;
         int id = 0;
-        QRect start;   // the drawn bounds at the press
-        QSize zoom;    // zoomH, zoomV at the press
-        QPoint grab;   // the press point less the dragged corner or edge
+        QRect start;  // the drawn bounds at the press
+        QSize zoom;   // zoomH, zoomV at the press
+        QPoint grab;  // the press point less the dragged corner or edge
         CanvasCommand::Side before;
     };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/composition_model.h"
 
+#include "document/caption_layout.h"
+
 #include "document/renderer.h"
 
 #include <QSet>
@@ -395,6 +397,11 @@ qsizetype CompositionModel::indexOf(int id) const
 
 void CompositionModel::notify(const QRect &area)
 {
-    if (!area.isEmpty())
-        Q_EMIT changed(area.adjusted(-m_outlineReach, -m_outlineReach, m_outlineReach, m_outlineReach));
+    // A change can move the captions the renderer lays out anew: where they
+    // were drawn and where they are drawn now are drawn again too.
+    const QRect fitted = CaptionLayout::fittedReach(m_composition);
+    const QRect changedArea = area | fitted | m_fittedCaptionReach;
+    m_fittedCaptionReach = fitted;
+    if (!changedArea.isEmpty())
+        Q_EMIT changed(changedArea.adjusted(-m_outlineReach, -m_outlineReach, m_outlineReach, m_outlineReach));
 }

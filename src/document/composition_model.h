@@ -119,4 +119,6 @@ private:
     // The farthest any outline has reached past its item; every changed area
     // grows by it, so moved or removed outlines leave nothing behind.
     int m_outlineReach = 0;
+    // What the captions drawn elsewhere than placed painted at the last change.
+    QRect m_fittedCaptionReach;
 };

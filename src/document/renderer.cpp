@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/renderer.h"
 
+#include "document/caption_layout.h"
 #include "document/item_shape.h"
 #include "document/motion.h"
 #include "runtime/picture_stretch.h"
@@ -122,6 +123,22 @@ void decodePending(const Composition &composition)
     }
 }
 
+// The shape of a caption drawn elsewhere than placed (CaptionLayout), its
+// letters taken from the drawn pictures kept on this thread when they were
+// drawn before, so they are not drawn again while only other items change.
+const ItemShape &fittedShape(std::map<int, ItemShape> &shapes, const Composition::Item &item)
+{
+    ItemShape &shape = shapes.insert_or_assign(item.id, ItemShape(item)).first->second;
+    DrawnPictures &kept = drawnPictures();
+    const QString key = ItemShape::lookKey(item);
+    const QImage found = kept.find(key);
+    if (!found.isNull())
+        shape.adoptDrawnPicture(found);
+    else
+        kept.keep(key, shape.drawnPicture());
+    return shape;
+}
+
 }  // namespace
 
 QImage Renderer::render(const Composition &composition, QSize size, const QColor &ground, qint64 timeMs)
@@ -224,12 +241,16 @@ void Renderer::paint(QPainter &painter, const Composition &composition, const QR
     if (timeMs != 0 && composition.frames)
         composition.frames->keepOnly(composition);
     bool afterDone = !after;
+    const QList<Composition::Item> fitted = CaptionLayout::fitted(composition);
+    std::map<int, ItemShape> fittedShapes;
     for (const Composition::Item &item : composition.items) {
         if (!afterDone && item.layer > afterLayer) {
             after();
             afterDone = true;
         }
-        const ItemShape &shape = shapes(item);
+        const auto drawnAs = std::find_if(fitted.cbegin(), fitted.cend(),
+                                          [&item](const Composition::Item &caption) { return caption.id == item.id; });
+        const ItemShape &shape = drawnAs == fitted.cend() ? shapes(item) : fittedShape(fittedShapes, *drawnAs);
         if (shape.drawn().isEmpty())
             continue;
         // At rest (every still, and every moment 0) an item is drawn exactly

@@ -43,7 +43,8 @@ public:
     static QSize outputPixels(const Composition &composition);
 
     // Draws the items that meet `exposed` (area pixels), bottom first, onto
-    // whatever the painter holds; the painter's origin is the area's top-left.
+    // whatever the painter holds, the captions as CaptionLayout lays them out;
+    // the painter's origin is the area's top-left.
     // `shapes` gives each item's shape (so a caller can keep shapes and their
     // drawn pictures between paints); `after`, when set, runs once after the
     // last item whose layer is not above `afterLayer` (or before the first

@@ -5,6 +5,7 @@
 #include "support/test_pictures.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -28,6 +29,21 @@ QImage twoColours(int width, int height)
     image.fill(Qt::red);
     QPainter painter(&image);
     painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+    return image;
+}
+
+// One item's shape drawn on a white canvas as the renderer draws an item
+// (clipped to the area, from its corner), without the captions' layout: for
+// a caption deliberately far larger than the canvas.
+QImage paintedAlone(const Composition::Item &item, QSize canvasSize, const QRect &area)
+{
+    QImage image(canvasSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setClipRect(area);
+    painter.translate(area.topLeft());
+    ItemShape(item).paint(painter);
+    painter.end();
     return image;
 }
 
@@ -341,17 +357,13 @@ void TestRenderer::aLongOutlinedCaptionShowsAlikeWhereverItIsCut()
     QVERIFY(shape.drawn().width() > ItemShape::kCachedCaptionSide);
 
     constexpr int kCut = 2500;
-    Composition cut;
+    const Composition canvas;
     caption.left = -kCut;
-    cut.items << caption;
-    const QImage shown = Renderer::render(cut, cut.canvasSize, Qt::white);
+    const QImage shown = paintedAlone(caption, canvas.canvasSize, canvas.area);
 
-    Composition whole;
-    whole.canvasSize = QSize(shape.paintedRect().width() + 20, 400);
-    whole.area = QRect(QPoint(-1, -1), whole.canvasSize - QSize(3, 3));
+    const QSize wholeSize(shape.paintedRect().width() + 20, 400);
     caption.left = 0;
-    whole.items << caption;
-    const QImage all = Renderer::render(whole, whole.canvasSize, Qt::white);
+    const QImage all = paintedAlone(caption, wholeSize, QRect(QPoint(-1, -1), wholeSize - QSize(3, 3)));
 
     // Letters are placed a little differently on a row far from the canvas's
     // origin (a few antialiased pixels); a letter or outline left out would

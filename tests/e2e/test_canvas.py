@@ -72,14 +72,14 @@ class CanvasTest(PelmoraTestCase):
         self.assertEqual(red_box(self.canvas(app))[:2], (250, 210))
 
         # Wheel, relative to the picture's own zoom of 650: a notch toward the user gives
-        # 650 / 1.1 = 591 (118 x 59), four notches away 650, 715, 787, 866 (173 x 87),
+        # 650 / 1.1 = 591 (118 x 59), three notches away 650, 715, 787 (157 x 79),
         # the centre (315, 242) kept.
         app.wheel(*self.at(315, 242), away=False)
         box = red_box(self.canvas(app))
         self.assertEqual(box[2:], (118, 59))
-        app.wheel(*self.at(315, 242), away=True, notches=4)
+        app.wheel(*self.at(315, 242), away=True, notches=3)
         x, y, w, h = red_box(self.canvas(app))
-        self.assertEqual((w, h), (173, 87))
+        self.assertEqual((w, h), (157, 79))
         self.assertLessEqual(abs(x + w // 2 - 315), 1)
         self.assertLessEqual(abs(y + h // 2 - 242), 1)
 

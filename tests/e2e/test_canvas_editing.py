@@ -36,6 +36,22 @@ class CanvasEditingTest(PlacedPictureCase):
         app.key("ctrl+z")
         self.wait_red_box(app, (150, 150, 65, 65), "the drag undone again")
 
+    def test_dragging_the_corner_handle_resizes_and_one_undo_takes_it_back(self):
+        app = self.start()
+        app.click(*self.at(182, 182))  # selects the picture (red left half, blue right): its handles show
+        # Handle 6 lies at the picture's bottom-right corner (280, 215): press its blue square.
+        shot = self.canvas(app)
+        mark = [(x + 1, y + 1) for y in range(214, 240) for x in range(279, 305) if is_blue(*shot.pixel(x, y))]
+        self.assertTrue(mark, "the corner handle on the screen")
+        mx = (min(p[0] for p in mark) + max(p[0] for p in mark)) // 2
+        my = (min(p[1] for p in mark) + max(p[1] for p in mark)) // 2
+        # Twice as far from the top-left corner, which stays: twice the size.
+        app.drag(*self.at(mx, my), *self.at(mx + 130, my + 40))
+        app.key("Escape")  # the handles out of the way
+        self.wait_red_box(app, (150, 150, 130, 130), "the picture resized by its corner")
+        app.key("ctrl+z")
+        self.wait_red_box(app, (150, 150, 65, 65), "the resize undone in one step")
+
     def test_delete_all_is_undone_in_one_step(self):
         app = self.start()
         app.click(*FIRST_BODY_PICTURE)  # a second picture on the first

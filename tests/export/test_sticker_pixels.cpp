@@ -60,11 +60,11 @@ void turnSelectionTowards(CanvasWindow &canvas, QPoint to)
     manipulation.settleGestures();
 }
 
-void selectAndZoom(CanvasWindow &canvas, int id, int notches)
+// The zoom per mille, about the item's centre, as the wheel sets it.
+void selectAndZoom(CanvasWindow &canvas, int id, int zoom)
 {
     canvas.manipulation().select(id);
-    for (int i = 0; i < notches; ++i)
-        canvas.manipulation().wheel(1);
+    canvas.manipulation().zoomSelection(zoom);
 }
 
 // Card, a body picture turned and zoomed, a face flipped and turned the other
@@ -73,7 +73,7 @@ void buildTurnedZoomedFlipped(CanvasWindow &canvas)
 {
     canvas.bodyPick(material(QStringLiteral("card")));  // 120 x 90, yellow to magenta: the card, 11
     canvas.bodyPick(material(QStringLiteral("body")));  // 240 x 200, cyan to red: 12
-    selectAndZoom(canvas, 12, 15);
+    selectAndZoom(canvas, 12, 750);
     turnSelectionTowards(canvas, QPoint(330, 120));
     canvas.facePick(material(QStringLiteral("face")));  // 300 x 300, blue to yellow: 13
     canvas.manipulation().select(13);
