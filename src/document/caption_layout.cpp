@@ -120,11 +120,3 @@ QList<Composition::Item> CaptionLayout::fitted(const Composition &composition)
     }
     return drawn;
 }
-
-QRect CaptionLayout::fittedReach(const Composition &composition)
-{
-    QRect reach;
-    for (const Composition::Item &item : fitted(composition))
-        reach |= ItemShape(item).paintedRect();
-    return reach;
-}

@@ -26,7 +26,4 @@ public:
     // The captions as they are drawn when that differs from the composition;
     // empty when every caption stands as placed.
     static QList<Composition::Item> fitted(const Composition &composition);
-    // The area that the captions drawn elsewhere than placed paint; empty when
-    // none is.
-    static QRect fittedReach(const Composition &composition);
 };

@@ -225,29 +225,27 @@ void CompositionModel::setCaption(int id, const QString &text, const QFont &font
 
 int CompositionModel::itemLeft(int id) const
 {
-    const Composition::Item *found = item(id);
-    return found ? found->left : 0;
+    return contains(id) ? drawnShape(id).rect().left() : 0;
 }
 
 int CompositionModel::itemTop(int id) const
 {
-    const Composition::Item *found = item(id);
-    return found ? found->top : 0;
+    return contains(id) ? drawnShape(id).rect().top() : 0;
 }
 
 int CompositionModel::itemWidth(int id) const
 {
-    return shape(id).drawn().width();
+    return drawnShape(id).drawn().width();
 }
 
 int CompositionModel::itemHeight(int id) const
 {
-    return shape(id).drawn().height();
+    return drawnShape(id).drawn().height();
 }
 
 QRect CompositionModel::itemRect(int id) const
 {
-    return contains(id) ? shape(id).rect() : QRect();
+    return contains(id) ? drawnShape(id).rect() : QRect();
 }
 
 int CompositionModel::itemLayer(int id) const
@@ -335,7 +333,7 @@ QList<int> CompositionModel::drawingOrder() const
 int CompositionModel::itemAt(QPoint point) const
 {
     for (auto it = m_composition.items.crbegin(); it != m_composition.items.crend(); ++it)
-        if (m_shapes.at(it->id).hits(point))
+        if (drawnShape(it->id).hits(point))
             return it->id;
     return 0;
 }
@@ -399,9 +397,18 @@ void CompositionModel::notify(const QRect &area)
 {
     // A change can move the captions the renderer lays out anew: where they
     // were drawn and where they are drawn now are drawn again too.
-    const QRect fitted = CaptionLayout::fittedReach(m_composition);
-    const QRect changedArea = area | fitted | m_fittedCaptionReach;
-    m_fittedCaptionReach = fitted;
+    QRect changedArea = area;
+    for (const auto &[id, shape] : m_fittedShapes)
+        changedArea |= shape.paintedRect();
+    m_fittedShapes.clear();
+    for (const Composition::Item &caption : CaptionLayout::fitted(m_composition))
+        changedArea |= m_fittedShapes.try_emplace(caption.id, caption).first->second.paintedRect();
     if (!changedArea.isEmpty())
         Q_EMIT changed(changedArea.adjusted(-m_outlineReach, -m_outlineReach, m_outlineReach, m_outlineReach));
+}
+
+const ItemShape &CompositionModel::drawnShape(int id) const
+{
+    const auto fitted = m_fittedShapes.find(id);
+    return fitted != m_fittedShapes.end() ? fitted->second : shape(id);
 }

@@ -65,6 +65,8 @@ public:
     void setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                     const std::optional<Composition::Outline> &outline);
 
+    // Where and how large the item is drawn. A caption the renderer lays out
+    // anew (CaptionLayout) reads where it is drawn, not the place it keeps.
     int itemLeft(int id) const;
     int itemTop(int id) const;
     int itemWidth(int id) const;
@@ -76,7 +78,7 @@ public:
     int itemZoomV(int id) const;
     bool itemFlippedH(int id) const;
     bool itemFlippedV(int id) const;
-    // The item's shape; an empty one for a missing id.
+    // The item's shape at its own place; an empty one for a missing id.
     const ItemShape &shape(int id) const;
 
     // Puts an item back into the drawing order directly beneath the item
@@ -90,7 +92,7 @@ public:
     // Ids from the bottom of the drawing to the top.
     QList<int> drawingOrder() const;
     // The topmost item with a non-transparent drawn pixel at the point (a
-    // caption counts its whole text box); 0 when there is none.
+    // caption counts its whole text box, where it is drawn); 0 when there is none.
     int itemAt(QPoint point) const;
     int itemAt(int x, int y) const { return itemAt(QPoint(x, y)); }
 
@@ -112,6 +114,8 @@ private:
     void placeInOrder(Composition::Item item, int beneath);
     qsizetype indexOf(int id) const;
     void notify(const QRect &area);
+    // The item's shape as drawn: a caption laid out anew, or its own shape.
+    const ItemShape &drawnShape(int id) const;
 
     Composition m_composition;
     std::map<int, ItemShape> m_shapes;
@@ -119,6 +123,7 @@ private:
     // The farthest any outline has reached past its item; every changed area
     // grows by it, so moved or removed outlines leave nothing behind.
     int m_outlineReach = 0;
-    // What the captions drawn elsewhere than placed painted at the last change.
-    QRect m_fittedCaptionReach;
+    // The shapes of the captions the renderer draws elsewhere than placed
+    // (CaptionLayout), as of the last change.
+    std::map<int, ItemShape> m_fittedShapes;
 };

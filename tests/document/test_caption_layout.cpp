@@ -102,7 +102,6 @@ private Q_SLOTS:
         QFETCH(bool, outlined);
         const Composition composition = captions(first, second, outlined);
         QVERIFY(CaptionLayout::fitted(composition).isEmpty());
-        QVERIFY(CaptionLayout::fittedReach(composition).isEmpty());
         // Nothing moves on the canvas either: no area beyond the caption's own
         // is drawn again when one is typed (the sticker pixel fixtures hold the
         // pixels of such captions exactly).
@@ -221,6 +220,13 @@ private Q_SLOTS:
         QVERIFY(firstNow != firstAsPlaced);
         QVERIFY(redrawn.contains(firstAsPlaced));
         QVERIFY(redrawn.contains(firstNow));
+        // What is hit and where the handles go is where it is drawn.
+        const QRect firstBox = ItemShape(*drawnAs(model.composition(), Composition::kFirstCaptionId)).rect();
+        QCOMPARE(model.itemRect(Composition::kFirstCaptionId), firstBox);
+        QCOMPARE(model.itemLeft(Composition::kFirstCaptionId), firstBox.left());
+        QCOMPARE(model.itemTop(Composition::kFirstCaptionId), firstBox.top());
+        QCOMPARE(model.itemAt(firstBox.center()), Composition::kFirstCaptionId);
+        QCOMPARE(model.item(Composition::kFirstCaptionId)->top, 350);  // the place it keeps
         // Back to short words: the first caption is drawn where it was placed again.
         changed.clear();
         model.setCaption(Composition::kSecondCaptionId, QStringLiteral("在写了"), second.font, second.colour,
@@ -231,6 +237,7 @@ private Q_SLOTS:
         QVERIFY(CaptionLayout::fitted(model.composition()).isEmpty());
         QVERIFY(redrawn.contains(firstNow));
         QVERIFY(redrawn.contains(firstAsPlaced));
+        QCOMPARE(model.itemRect(Composition::kFirstCaptionId), model.shape(Composition::kFirstCaptionId).rect());
     }
 };
 
