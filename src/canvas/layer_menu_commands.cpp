@@ -7,6 +7,7 @@
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
 #include "document/composition_model.h"
+#include "document/renderer.h"
 #include "kit/popup_menu.h"
 
 #include <algorithm>
@@ -102,10 +103,25 @@ void LayerMenuCommands::setUpMenu()
 
 void LayerMenuCommands::popUp(const QPoint &screenPoint)
 {
+    updateEntryStates();
+    m_menu->popup(screenPoint);
+}
+
+void LayerMenuCommands::updateEntryStates()
+{
     m_menu->setEntryEnabled(Undo, m_history.canUndo());
     m_menu->setEntryEnabled(Redo, m_history.canRedo());
+    const int id = m_manipulation.selectedObject();
+    const Composition::Item *selected = m_model.item(id);
+    const bool caption = selected != nullptr && !selected->isPicture();
+    for (const int entry : {Raise, Lower, FlipHorizontal, FlipVertical})
+        m_menu->setEntryEnabled(entry, id != 0);
+    m_menu->setEntryEnabled(Delete, id != 0 && !caption);
+    m_menu->setEntryEnabled(Duplicate, canDuplicate(id));
+    const bool moving = Renderer::moves(m_model.composition());
+    m_menu->setEntryEnabled(SaveAnimation, moving);
+    m_menu->setEntryEnabled(SaveTransparentAnimation, moving);
     updateMotionEntries();
-    m_menu->popup(screenPoint);
 }
 
 void LayerMenuCommands::updateMotionEntries()
@@ -237,12 +253,19 @@ void LayerMenuCommands::flip(bool horizontal)
     m_history.record(CanvasCommand::Flip, before);
 }
 
+bool LayerMenuCommands::canDuplicate(int id) const
+{
+    const Composition::Item *source = m_model.item(id);
+    // Only placed pictures are duplicated; captions are not.
+    return id >= CanvasIds::kNoticeCard && source != nullptr && source->isPicture() && !source->picture.isNull();
+}
+
 void LayerMenuCommands::duplicate()
 {
     const int original = m_manipulation.selectedObject();
+    if (!canDuplicate(original))
+        return;
     const Composition::Item *source = m_model.item(original);
-    if (original < CanvasIds::kNoticeCard || source == nullptr || !source->isPicture() || source->picture.isNull())
-        return;  // only placed pictures are duplicated; captions are not
 
     Composition::Item copy = *source;
     copy.kind = Composition::ItemKind::Picture;

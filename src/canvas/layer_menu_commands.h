@@ -92,10 +92,14 @@ public:
     // Styles LayerMenu with this routine as its click callback and fills it
     // with the entries (the entries only when it has none yet).
     void setUpMenu();
-    // Pops LayerMenu up at a screen point, 撤销 and 重做 enabled as the history
-    // allows, 动作 enabled while an object is selected and its submenu
-    // checking the selection's motion and speed.
+    // Pops LayerMenu up at a screen point with its entries' states updated
+    // (updateEntryStates).
     void popUp(const QPoint &screenPoint);
+    // Greys the entries whose command cannot act: 上移一层, 下移一层 and the flips
+    // with nothing selected, 删除 also for a caption, 复制一份 for anything but a
+    // placed picture, the two animation saves while nothing moves, 撤销 and 重做
+    // as the history allows; 动作 and its submenu as updateMotionEntries.
+    void updateEntryStates();
     // The command of entry number k; numbers without a command do nothing.
     void run(int entry);
     // The command of the 动作 submenu's entry number k (MotionEntry): one step
@@ -118,6 +122,7 @@ public:
 
 private:
     void flip(bool horizontal);
+    bool canDuplicate(int id) const;
     void duplicate();
 
     CanvasState &m_state;

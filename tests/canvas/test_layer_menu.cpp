@@ -419,6 +419,61 @@ private Q_SLOTS:
         QCOMPARE(canvas.model.itemMotion(12).kind, Composition::Motion::Kind::Spin);
     }
 
+    // Entries whose command cannot act are greyed when the menu opens.
+    void entriesThatCannotActAreGreyed_data()
+    {
+        using E = LayerMenuCommands;
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("moving");
+        QTest::addColumn<QList<int>>("greyed");
+        const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation};
+        QTest::newRow("a picture, nothing moving") << 12 << false << animations;
+        QTest::newRow("a moving picture") << 12 << true << QList<int>{};
+        QTest::newRow("the notice card") << 11 << false << animations;
+        QTest::newRow("a caption") << 9 << false << (QList<int>{E::Delete, E::Duplicate} + animations);
+        QTest::newRow("nothing selected")
+            << 0 << false
+            << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate}
+                + animations);
+        QTest::newRow("a deleted selection, another item moving")
+            << -12 << true
+            << QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate};
+    }
+
+    void entriesThatCannotActAreGreyed()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, moving);
+        QFETCH(QList<int>, greyed);
+        Canvas canvas;
+        int animationSaves = 0;
+        canvas.commands.setSaveAnimation([&animationSaves] { ++animationSaves; });
+        if (moving)
+            canvas.model.setItemMotion(13, {Composition::Motion::Kind::Shake, 1000});
+        if (selected != 0)
+            canvas.manipulation.select(std::abs(selected));
+        if (selected < 0)
+            canvas.model.removeItem(-selected);
+        QCOMPARE(canvas.manipulation.selectedObject(), std::max(selected, 0));
+        canvas.commands.updateEntryStates();
+        const PopupMenu &menu = canvas.commands.menu();
+        for (int entry = 1; entry <= menu.entries().size(); ++entry) {
+            if (menu.entries().at(entry - 1).separator)
+                continue;
+            const bool history = entry == LayerMenuCommands::Undo || entry == LayerMenuCommands::Redo;
+            if (history || entry == LayerMenuCommands::Motion)
+                continue;
+            QVERIFY2(menu.entryEnabled(entry) == !greyed.contains(entry),
+                     qPrintable(QStringLiteral("entry %1 (%2)").arg(entry).arg(menu.entries().at(entry - 1).text)));
+        }
+        // A greyed entry chosen does nothing.
+        canvas.commands.menu().choose(LayerMenuCommands::SaveAnimation);
+        QCOMPARE(animationSaves, moving ? 1 : 0);
+        const int items = canvas.model.itemCount();
+        canvas.commands.menu().choose(LayerMenuCommands::Duplicate);
+        QCOMPARE(canvas.model.itemCount(), items + (greyed.contains(LayerMenuCommands::Duplicate) ? 0 : 1));
+    }
+
     void submenuChecksTheSelectionsMotionAndSpeed_data()
     {
         using Kind = Composition::Motion::Kind;
