@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/render_command.h"
+#include "document/caption_layout.h"
 #include "document/composition.h"
 #include "document/composition_file.h"
+#include "document/item_shape.h"
 #include "document/renderer.h"
 #include "export/animation_frames.h"
 #include "export/picture_encoder.h"
@@ -348,6 +350,32 @@ private Q_SLOTS:
             QCOMPARE(decoded(path(QStringLiteral("batch/%1.jpg").arg(i + 1))),
                      jpegOf(Renderer::render(composition, QSize(400, 400), Qt::white)));
         }
+    }
+
+    // Captions too long for the canvas are laid out by the one renderer, as
+    // the canvas and 保存并复制 draw them: shrunk, each on its own line, inside.
+    void aBatchKeepsLongCaptionsWhole()
+    {
+        const QString list = path(QStringLiteral("long.txt"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString first(20, QChar(0x5B57));
+        const QString second = QStringLiteral("一二三四五六七八九十甲乙丙丁戊己庚辛壬癸");
+        file.write((first + QLatin1Char('\t') + second + QLatin1Char('\n')).toUtf8());
+        file.close();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("long"))));
+        QCOMPARE(render({m_input, QStringLiteral("--captions"), list, QStringLiteral("-o"),
+                         path(QStringLiteral("long/%d.jpg"))}),
+                 0);
+        const Composition composition = withCaptions(sample(), first, second);
+        const QList<Composition::Item> laidOut = CaptionLayout::fitted(composition);
+        QCOMPARE(laidOut.size(), 2);
+        const QRect shown(1, 1, 396, 396);  // the area's pixels on the canvas
+        for (const Composition::Item &caption : laidOut)
+            QVERIFY(shown.contains(ItemShape(caption).paintedRect()));
+        QVERIFY(ItemShape(laidOut.at(0)).paintedRect().bottom() < ItemShape(laidOut.at(1)).paintedRect().top());
+        QCOMPARE(decoded(path(QStringLiteral("long/1.jpg"))),
+                 jpegOf(Renderer::render(composition, QSize(400, 400), Qt::white)));
     }
 
     // The list is read whole, however long: text after 8 MiB of blank lines
