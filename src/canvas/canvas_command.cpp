@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/canvas_command.h"
 
-#include "canvas/canvas_state.h"
 #include "document/composition_model.h"
 
 #include <algorithm>
@@ -43,12 +42,11 @@ QString stepName(CanvasCommand::Kind kind)
 
 }  // namespace
 
-CanvasCommand::CanvasCommand(Kind kind, CompositionModel &model, CanvasState &state, Side before, Side after,
-                             qint64 time, std::function<void()> applied)
+CanvasCommand::CanvasCommand(Kind kind, CompositionModel &model, Side before, Side after, qint64 time,
+                             std::function<void()> applied)
     : QUndoCommand(stepName(kind))
     , m_kind(kind)
     , m_model(model)
-    , m_state(state)
     , m_before(std::move(before))
     , m_after(std::move(after))
     , m_time(time)

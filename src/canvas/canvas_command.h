@@ -10,7 +10,6 @@
 #include <optional>
 
 class CompositionModel;
-struct CanvasState;
 
 // One user operation on the composition, kept as the state of every item it
 // touched before and after it. Undo puts the before states back, redo the after
@@ -41,7 +40,7 @@ public:
         QList<Record> records;  // from the bottom of the drawing up
     };
 
-    CanvasCommand(Kind kind, CompositionModel &model, CanvasState &state, Side before, Side after, qint64 time,
+    CanvasCommand(Kind kind, CompositionModel &model, Side before, Side after, qint64 time,
                   std::function<void()> applied);
 
     int id() const override;
@@ -62,7 +61,6 @@ private:
 
     Kind m_kind;
     CompositionModel &m_model;
-    CanvasState &m_state;
     Side m_before;
     Side m_after;
     qint64 m_time;

@@ -31,7 +31,7 @@ void CanvasHistory::record(CanvasCommand::Kind kind, const CanvasCommand::Side &
     for (const CanvasCommand::Record &record : before.records)
         ids << record.id;
     CanvasCommand::Side after = capture(ids);
-    m_stack.push(new CanvasCommand(kind, m_model, m_state, before, std::move(after), m_clock(), [this] {
+    m_stack.push(new CanvasCommand(kind, m_model, before, std::move(after), m_clock(), [this] {
         if (m_applied)
             m_applied();
     }));
