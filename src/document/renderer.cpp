@@ -146,8 +146,9 @@ QImage detailOf(const Composition::Item &item, QHash<qint64, QImage> &details)
         && static_cast<qint64>(own.width()) * own.height() <= PictureStretch::kMaxPixels)
         detail = Composition::decodePicture(item.bytes);
     // Only a decode of the same shape can stand for the picture.
-    if (!detail.isNull() && std::abs(detail.width() * drawn.height() - detail.height() * drawn.width())
-                                > std::max(detail.width(), detail.height()))
+    if (!detail.isNull()
+        && std::abs(detail.width() * drawn.height() - detail.height() * drawn.width())
+            > std::max(detail.width(), detail.height()))
         detail = QImage();
     details.insert(key, detail);
     return detail.isNull() ? drawn : detail;

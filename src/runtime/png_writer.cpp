@@ -295,7 +295,7 @@ QByteArray PngWriter::encode(const QImage &picture, int level)
         uchar header[13];
         qToBigEndian<quint32>(static_cast<quint32>(rows.width()), header);
         qToBigEndian<quint32>(static_cast<quint32>(rows.height()), header + 4);
-        header[8] = 8;                // bits per channel
+        header[8] = 8;                            // bits per channel
         header[9] = indexed ? 3 : alpha ? 6 : 2;  // palette, RGBA or RGB
         header[10] = header[11] = 0;              // deflate, adaptive filtering
         header[12] = 0;                           // not interlaced
