@@ -163,6 +163,13 @@ StickerExport::Result StickerExport::render(const Composition &composition, cons
             result.bytes.clear();
         result.outcome.bytes = result.bytes;
         result.outcome.fits = !result.bytes.isEmpty();
+        result.outcome.format = format;
+        result.outcome.encodes = 1;
+        result.outcome.limit = profile.byteLimit;
+        if (!result.bytes.isEmpty())
+            result.report = QStringLiteral("%1 帧动图，%2 KB")
+                                .arg(count)
+                                .arg(QString::number(double(result.bytes.size()) / 1024.0, 'f', 1));
         return result;
     }
 
