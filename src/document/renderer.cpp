@@ -228,6 +228,9 @@ QImage Renderer::renderAt(const Composition &composition, const QRectF &source, 
     picture.setDevicePixelRatio(scale);
 
     QPainter painter(&picture);
+    // Items land at fractions of the picture's pixels: each is placed where it
+    // lies, interpolated, not moved to the nearest whole pixel.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF logical(size.width() / scale, size.height() / scale);
     painter.translate((logical.width() - source.width()) / 2 - source.left(),
                       (logical.height() - source.height()) / 2 - source.top());
