@@ -102,6 +102,52 @@ QImage reference(const Composition &composition, int side)
     return picture;
 }
 
+// A photo of the user's own (1200 x 1000, soft light under heavy grain), shrunk
+// to fit the canvas as the program shrinks one: over WhatsApp's and Signal's
+// byte limits at full quality, so the budget search has work to do.
+Composition photo()
+{
+    QImage image(1200, 1000, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525U + 1013904223U;
+            const int grain = int(seed >> 24) - 128;
+            const auto c = [grain](double v) { return std::clamp(int(v) + grain, 0, 255); };
+            line[x] = qRgb(c(120 + 100 * std::sin(x / 90.0)), c(110 + 90 * std::cos(y / 70.0)),
+                           c(128 + 80 * std::sin((x + y) / 130.0)));
+        }
+    }
+    Composition composition;
+    Composition::Item item;
+    item.id = Composition::kFirstPlacementId;
+    item.bytes = StickerFixture::pngOf(image);
+    item.picture = Composition::decodePicture(item.bytes, QSize(396, 330));
+    item.left = 0;
+    item.top = 30;
+    composition.items << item;
+    return composition;
+}
+
+void platforms(const char *title, const Composition &sticker)
+{
+    std::printf("\n%s for each platform (whole pipeline: cut, draw, border, budget, encode):\n", title);
+    for (const StickerProfile &profile : StickerProfile::platforms()) {
+        for (const Encoder::Format format : profile.formats) {
+            StickerExport::Result result;
+            const BenchTiming::Figures time = BenchTiming::measure(3, [&](int round) {
+                result = StickerExport::render(StickerFixture::fresh(sticker, 2000 + round), profile, format);
+            });
+            const char *name = format == Encoder::Format::WebP ? "webp" : format == Encoder::Format::Png ? "png" : "gif";
+            std::printf("  %-15s %-4s %8.1f KB  limit %7.1f KB  %2d encode(s)  median %7.2f ms  %s\n",
+                        qPrintable(profile.name), name, double(result.bytes.size()) / 1024.0,
+                        double(profile.byteLimit) / 1024.0, result.outcome.encodes, time.median,
+                        qPrintable(result.report));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -140,19 +186,7 @@ int main(int argc, char **argv)
         enlarged.save(keep + QStringLiteral("/enlarged_400.png"));
     }
 
-    const Composition sticker = StickerFixture::composition();
-    std::printf("\nThe bench sticker for each platform (whole pipeline: cut, draw, border, budget, encode):\n");
-    for (const StickerProfile &profile : StickerProfile::platforms()) {
-        for (const Encoder::Format format : profile.formats) {
-            StickerExport::Result result;
-            const BenchTiming::Figures time = BenchTiming::measure(3, [&](int round) {
-                result = StickerExport::render(StickerFixture::fresh(sticker, 2000 + round), profile, format);
-            });
-            const char *name = format == Encoder::Format::WebP ? "webp" : format == Encoder::Format::Png ? "png" : "gif";
-            std::printf("  %-15s %-4s %8.1f KB  limit %7.1f KB  %d encode(s)  median %7.2f ms\n",
-                        qPrintable(profile.name), name, double(result.bytes.size()) / 1024.0,
-                        double(profile.byteLimit) / 1024.0, result.outcome.encodes, time.median);
-        }
-    }
+    platforms("The bench sticker", StickerFixture::composition());
+    platforms("A photo", photo());
     return 0;
 }

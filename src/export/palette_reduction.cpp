@@ -4,6 +4,7 @@
 #include "runtime/straight_alpha.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <new>
@@ -11,8 +12,8 @@
 
 namespace {
 
-// libimagequant's speed (1-10): 4 keeps nearly all of the slowest setting's quality.
-constexpr int kSpeed = 4;
+// libimagequant's speed (1-10): 8 keeps most of the slower settings' quality in a tenth of their time.
+constexpr int kSpeed = 8;
 constexpr float kDither = 1.0F;
 
 }  // namespace
@@ -22,6 +23,17 @@ QImage PaletteReduction::reduced(const QImage &picture, int colours)
     if (picture.isNull())
         return {};
     colours = std::clamp(colours, 2, kMaxColours);
+    // One picture is reduced on this thread alone: libimagequant's threads
+    // would share out its rows and wait for each other, three times slower on
+    // a busy machine. The thread's own setting is given back afterwards.
+    struct OneThread
+    {
+        int before = omp_get_max_threads();
+        OneThread() { omp_set_num_threads(1); }
+        ~OneThread() { omp_set_num_threads(before); }
+        OneThread(const OneThread &) = delete;
+        OneThread &operator=(const OneThread &) = delete;
+    } oneThread;
     try {
         const QImage rgba = StraightAlpha::converted(picture, QImage::Format_RGBA8888);
         if (rgba.isNull())
