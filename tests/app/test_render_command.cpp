@@ -631,6 +631,30 @@ private Q_SLOTS:
         QCOMPARE(everything(m_home), QStringList());
     }
 
+    void aMovingStickerBecomesAGifOfTheProfilesSize()
+    {
+        // gif240 of the sample turning once a second: 25 frames of 40 ms, as
+        // the program's own animations, every one 240 px on its longer side.
+        QByteArray errors;
+        QCOMPARE(render(QStringList{m_moving, QStringLiteral("--profile"), QStringLiteral("gif240"), QStringLiteral("-o"),
+                                    QStringLiteral("moving.gif")},
+                        &errors),
+                 0);
+        QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("25 帧动图")), errors.constData());
+        QProcess identify;
+        identify.start(QStringLiteral("identify"),
+                       {QStringLiteral("-format"), QStringLiteral("%T %W %H\n"), path(QStringLiteral("moving.gif"))});
+        QVERIFY(identify.waitForFinished(60000));
+        QCOMPARE(identify.exitCode(), 0);
+        const QStringList frames =
+            QString::fromUtf8(identify.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(frames.size(), 25);
+        const QStringList first = frames.first().split(QLatin1Char(' '));
+        QCOMPARE(first.at(0), QStringLiteral("4"));
+        QCOMPARE(std::max(first.at(1).toInt(), first.at(2).toInt()), 240);
+        QCOMPARE(frames, QStringList(25, frames.first()));
+    }
+
     void theBorderCanBeColouredAndTakenAway()
     {
         // WhatsApp's sticker with a green border holds many pure green pixels;
