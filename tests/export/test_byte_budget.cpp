@@ -122,8 +122,9 @@ private Q_SLOTS:
         QCOMPARE(outcome.scale, 1.0);
         QCOMPARE(outcome.size, QSize(512, 512));
         QVERIFY(outcome.quality < ByteBudget::kTopQuality);
-        // The search stops within two steps of the best setting: three up no longer fits.
-        QVERIFY(ByteBudget::encode(picture, format, outcome.quality + 3, 0).size() >= limit);
+        // The search stops within two steps of a setting that does not fit.
+        QVERIFY(ByteBudget::encode(picture, format, outcome.quality + 1, 0).size() >= limit
+                || ByteBudget::encode(picture, format, outcome.quality + 2, 0).size() >= limit);
         // The model and the bisection need few encodes.
         QVERIFY2(outcome.encodes <= 6, qPrintable(QString::number(outcome.encodes)));
         QCOMPARE(outcome.bytes, ByteBudget::encode(picture, format, outcome.quality, 0));
