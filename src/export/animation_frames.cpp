@@ -65,7 +65,7 @@ QImage AnimationFrames::draw(qint64 timeMs) const
     if (m_ground == Ground::Own)
         return StickerExport::picture(m_composition, StickerProfile::saveAndCopy(), timeMs);
     // Whole: the frames are cut alike afterwards, around what all of them draw.
-    return Renderer::render(m_composition, m_composition.canvasSize, Qt::transparent, timeMs);
+    return StickerExport::canvas(m_composition, StickerProfile::transparentSticker(), timeMs);
 }
 
 AnimationFrame AnimationFrames::next()

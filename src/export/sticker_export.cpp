@@ -32,8 +32,8 @@ QRect StickerExport::contentOf(const Composition &composition)
     const int count = AnimationFrames::frameCountOf(loop);
     QRect content;
     for (int i = 0; i < count; ++i) {
-        const QImage drawn = Renderer::render(composition, composition.canvasSize, Qt::transparent,
-                                              qint64(i) * AnimationFrames::kFrameMs);
+        const QImage drawn =
+            canvas(composition, StickerProfile::transparentSticker(), qint64(i) * AnimationFrames::kFrameMs);
         content |= TransparentSticker::contentBounds(drawn);
     }
     return content.isEmpty() ? QRect(QPoint(0, 0), composition.canvasSize) : content;
@@ -110,6 +110,13 @@ QImage StickerExport::cutPicture(const Composition &composition, const StickerPr
     return flat;
 }
 
+QImage StickerExport::canvas(const Composition &composition, const StickerProfile &profile, qint64 timeMs)
+{
+    const bool transparent = profile.ground == StickerProfile::Ground::Transparent;
+    return Renderer::render(composition, composition.canvasSize,
+                            transparent ? QColor(Qt::transparent) : composition.ground, timeMs);
+}
+
 QImage StickerExport::picture(const Composition &composition, const StickerProfile &profile, qint64 timeMs,
                               const Options &options)
 {
@@ -121,8 +128,7 @@ QImage StickerExport::picture(const Composition &composition, const StickerProfi
         return Renderer::render(composition, size, composition.ground, timeMs);
     }
     case Fit::SizeBoxesCut:
-        return TransparentSticker::sizedSticker(
-            Renderer::render(composition, composition.canvasSize, Qt::transparent, timeMs), composition.outputSize);
+        return TransparentSticker::sizedSticker(canvas(composition, profile, timeMs), composition.outputSize);
     case Fit::LongerSide:
     case Fit::Exact:
     case Fit::AtMost:

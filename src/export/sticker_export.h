@@ -59,6 +59,10 @@ public:
     static Layout layout(const StickerProfile &profile, const QRect &content, int border, qreal scale = 1);
     static int borderOf(const StickerProfile &profile, const Options &options);
 
+    // The whole canvas on the profile's ground at the canvas's own size, before
+    // any cut or stretch: what the transparent animations measure and cut alike.
+    static QImage canvas(const Composition &composition, const StickerProfile &profile, qint64 timeMs = 0);
+
     // The picture of one moment as the profile draws it; null when it breaks
     // the picture limits.
     static QImage picture(const Composition &composition, const StickerProfile &profile, qint64 timeMs = 0,
