@@ -6,6 +6,7 @@
 #include "export/animation_frames.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
+#include "export/sticker_export.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
 #include "runtime/straight_alpha.h"
@@ -629,6 +630,33 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(path(output + QStringLiteral(".png"))));
         }
         QCOMPARE(everything(m_home), QStringList());
+    }
+
+    void aBatchRendersAPlatformsStickerALine()
+    {
+        // LINE's stickers of two caption pairs: each the pipeline's own file
+        // for that pair, each under LINE's rules.
+        const QString list = path(QStringLiteral("line list.txt"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("早上好\t吃了吗\n晚安\t明天见\n");
+        file.close();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("line"))));
+        QCOMPARE(render({m_input, QStringLiteral("--profile"), QStringLiteral("line"), QStringLiteral("--captions"), list,
+                         QStringLiteral("-o"), path(QStringLiteral("line/%d.png"))}),
+                 0);
+        QCOMPARE(everything(path(QStringLiteral("line"))), (QStringList{QStringLiteral("1.png"), QStringLiteral("2.png")}));
+        const StickerProfile line = *StickerProfile::platform(QStringLiteral("line"));
+        const QList<QPair<QString, QString>> pairs{{QStringLiteral("早上好"), QStringLiteral("吃了吗")},
+                                                   {QStringLiteral("晚安"), QStringLiteral("明天见")}};
+        for (int i = 0; i < pairs.size(); ++i) {
+            QFile made(path(QStringLiteral("line/%1.png").arg(i + 1)));
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            const QByteArray bytes = made.readAll();
+            QVERIFY(bytes.size() < line.byteLimit);
+            const Composition composition = withCaptions(sample(), pairs.at(i).first, pairs.at(i).second);
+            QCOMPARE(bytes, StickerExport::render(composition, line, Encoder::Format::Png).bytes);
+        }
     }
 
     void aMovingStickerBecomesAGifOfTheProfilesSize()
