@@ -6,6 +6,7 @@
 #include "export/animation_frames.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
+#include "export/sticker_export.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
 #include "runtime/new_file.h"
@@ -20,18 +21,27 @@
 
 namespace {
 
-const char kUsage[] = "用法：pelmora render 工程.pelmora -o 输出.jpg|.png|.gif|.webp [--size 宽x高]\n"
-                      "                     [--transparent] [--caption1 文字] [--caption2 文字]\n"
-                      "      pelmora render 工程.pelmora -o 输出%d.png --captions 文字表.txt [--size 宽x高]\n"
-                      "\n"
-                      "不开窗口，把工程画成图片：.jpg 与“保存并复制”的图片相同，.png 与透明贴纸相同；\n"
-                      "画成动图：.gif 与“保存动图并复制”的动图相同，.webp 是同样的 WebP 动图。\n"
-                      "  --size 宽x高     与输出像素大小的两个框相同：0 为画布大小，负数为百分比（-50 为一半）\n"
-                      "  --transparent    .gif、.webp 画在透明底上，与“保存透明动图并复制”相同\n"
-                      "  --caption1/2     换掉第一行或第二行文字\n"
-                      "  --captions 文件  每行一对文字，用 Tab 隔开；每行出一张图，输出名里的 %d 换成序号\n"
-                      "\n"
-                      "退出码：0 完成，2 用法不对，3 工程读不出来或被拒绝，4 输出写不进去。\n";
+const char kUsage[] =
+    "用法：pelmora render 工程.pelmora -o 输出.jpg|.png|.gif|.webp [--size 宽x高]\n"
+    "                     [--transparent] [--caption1 文字] [--caption2 文字]\n"
+    "      pelmora render 工程.pelmora -o 输出%d.png --captions 文字表.txt [--size 宽x高]\n"
+    "\n"
+    "不开窗口，把工程画成图片：.jpg 与“保存并复制”的图片相同，.png 与透明贴纸相同；\n"
+    "画成动图：.gif 与“保存动图并复制”的动图相同，.webp 是同样的 WebP 动图。\n"
+    "  --size 宽x高     与输出像素大小的两个框相同：0 为画布大小，负数为百分比（-50 为一半）\n"
+    "  --transparent    .gif、.webp 画在透明底上，与“保存透明动图并复制”相同\n"
+    "  --caption1/2     换掉第一行或第二行文字\n"
+    "  --captions 文件  每行一对文字，用 Tab 隔开；每行出一张图，输出名里的 %d 换成序号\n"
+    "      pelmora render 工程.pelmora --profile 平台 -o 输出.png|.webp|.gif\n"
+    "                     [--border 像素] [--border-colour 颜色]\n"
+    "  --profile 平台   画成聊天平台要的贴纸（大小、透明底、字节上限）：telegram、telegram-emoji、\n"
+    "                   whatsapp、whatsapp-tray、signal、line、line-main、line-tab、discord、gif240；\n"
+    "                   超过字节上限时先降质量或颜色，再缩小画面，改了什么写在 stderr 里；\n"
+    "                   怎么压都超过上限时不写文件，退出码 3\n"
+    "  --border 像素    贴纸外的描边，0 到 20 像素（whatsapp 默认 8）\n"
+    "  --border-colour  描边的颜色，例如 white、#ff0000（默认白色）\n"
+    "\n"
+    "退出码：0 完成，2 用法不对，3 工程读不出来或被拒绝，4 输出写不进去。\n";
 
 void say(const QString &text)
 {
@@ -102,6 +112,39 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
             if (!v)
                 return std::nullopt;
             options.captionsFile = *v;
+        } else if (argument == u"--profile") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            if (!StickerProfile::platform(*v)) {
+                QStringList names;
+                for (const StickerProfile &profile : StickerProfile::platforms())
+                    names << profile.name;
+                error = QStringLiteral("没有「%1」这个平台，可以用：%2").arg(*v, names.join(QStringLiteral("、")));
+                return std::nullopt;
+            }
+            options.profile = *v;
+        } else if (argument == u"--border") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            bool ok = false;
+            const int border = v->toInt(&ok);
+            if (!ok || border < 0 || border > StickerProfile::kMaxBorder) {
+                error = QStringLiteral("--border 要写 0 到 %1 的像素数").arg(StickerProfile::kMaxBorder);
+                return std::nullopt;
+            }
+            options.border = border;
+        } else if (argument == u"--border-colour" || argument == u"--border-color") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            const QColor colour = QColor::fromString(*v);
+            if (!colour.isValid()) {
+                error = QStringLiteral("--border-colour 不认识「%1」这个颜色").arg(*v);
+                return std::nullopt;
+            }
+            options.borderColour = colour;
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             error = QStringLiteral("不认识的选项 %1").arg(argument);
             return std::nullopt;
@@ -124,6 +167,27 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
     if (!kind) {
         error = QStringLiteral("输出文件要以 .jpg、.png、.gif 或 .webp 结尾");
         return std::nullopt;
+    }
+    if (options.profile.isEmpty() && (options.border || options.borderColour)) {
+        error = QStringLiteral("--border、--border-colour 只和 --profile 一起用");
+        return std::nullopt;
+    }
+    if (!options.profile.isEmpty()) {
+        const StickerProfile profile = *StickerProfile::platform(options.profile);
+        if (!profile.allows(formatOf(*kind))) {
+            QStringList suffixes;
+            for (const Encoder::Format format : profile.formats)
+                suffixes << (format == Encoder::Format::Png        ? QStringLiteral(".png")
+                                 : format == Encoder::Format::WebP ? QStringLiteral(".webp")
+                                 : format == Encoder::Format::Gif  ? QStringLiteral(".gif")
+                                                                   : QStringLiteral(".jpg"));
+            error = QStringLiteral("%1 的贴纸只能是 %2").arg(options.profile, suffixes.join(QStringLiteral("、")));
+            return std::nullopt;
+        }
+        if (options.size || options.transparent) {
+            error = QStringLiteral("--profile 自己定大小和底色，不能和 --size、--transparent 一起用");
+            return std::nullopt;
+        }
     }
     if (options.transparent && !isAnimation(*kind)) {
         error = QStringLiteral("--transparent 只用于 .gif 和 .webp 动图");
@@ -219,6 +283,21 @@ std::optional<RenderCommand::Kind> RenderCommand::kindOf(const QString &output)
     if (suffix == u"webp")
         return Kind::WebP;
     return std::nullopt;
+}
+
+Encoder::Format RenderCommand::formatOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Jpeg:
+        return Encoder::Format::Jpeg;
+    case Kind::Png:
+        return Encoder::Format::Png;
+    case Kind::Gif:
+        return Encoder::Format::Gif;
+    case Kind::WebP:
+        return Encoder::Format::WebP;
+    }
+    return Encoder::Format::Png;
 }
 
 QImage RenderCommand::picture(const Composition &composition, Kind kind, const std::optional<std::pair<int, int>> &size)
@@ -350,7 +429,21 @@ int RenderCommand::run(int argc, char **argv)
     };
     const auto renderOne = [&](const Composition &composition, const QString &output) {
         QByteArray bytes;
-        if (isAnimation(kind)) {
+        if (!options->profile.isEmpty()) {
+            StickerExport::Options choices;
+            choices.border = options->border;
+            choices.borderColour = options->borderColour;
+            const StickerExport::Result sticker = StickerExport::render(
+                composition, *StickerProfile::platform(options->profile), formatOf(kind), choices);
+            if (!sticker.report.isEmpty())
+                say(QStringLiteral("pelmora render：%1：%2").arg(options->profile, sticker.report));
+            if (sticker.bytes.isEmpty()) {
+                if (sticker.outcome.smallestBytes == 0)
+                    return tooLarge();
+                return BadInput;
+            }
+            bytes = sticker.bytes;
+        } else if (isAnimation(kind)) {
             Composition sized = composition;
             if (options->size)
                 sized.outputSize = {options->size->first, options->size->second};

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/encoder.h"
+
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -21,7 +24,13 @@ class QIODevice;
 // draws them. All under the size rules of the two size boxes (the
 // composition's own, or --size's).
 //
-// Exit codes: 0 done, 2 usage, 3 input unreadable or refused, 4 output not
+// `--profile NAME` renders a chat platform's sticker instead (its size, ground,
+// border and byte limit; the format OUT's suffix names, among the ones the
+// profile allows), `--border PX` and `--border-colour COLOUR` change its border;
+// what the byte budget gave up is told on stderr.
+//
+// Exit codes: 0 done, 2 usage, 3 input unreadable or refused (also a sticker
+// that cannot be brought under its profile's byte limit), 4 output not
 // writable. Every picture is written whole or not at all. An OUT that is a
 // symbolic link to a file has that file written; any other link is refused.
 class RenderCommand
@@ -39,6 +48,11 @@ public:
         std::optional<QString> caption1;
         std::optional<QString> caption2;
         QString captionsFile;
+        // A chat platform's sticker (StickerProfile::platforms) instead of
+        // the program's own pictures; its border may be changed.
+        QString profile;
+        std::optional<int> border;
+        std::optional<QColor> borderColour;
     };
 
     // Whether argv names this command (argv[1] is "render").
@@ -72,6 +86,8 @@ public:
     // looping forever; empty when it cannot be made.
     static QByteArray animation(const Composition &composition, Kind kind, bool transparent,
                                 const std::optional<std::pair<int, int>> &size);
+    // The encoder's format of a kind.
+    static Encoder::Format formatOf(Kind kind);
     // OUT with %d replaced by number (%% stands for one %).
     static QString numbered(const QString &output, int number);
 };

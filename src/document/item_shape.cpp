@@ -169,6 +169,13 @@ void ItemShape::adoptDrawnPicture(const QImage &picture)
     m_cacheValid = true;
 }
 
+void ItemShape::setDetail(const QImage &detail)
+{
+    m_detail = detail;
+    m_denseRatio = 0;
+    m_denseCache = QImage();
+}
+
 QString ItemShape::lookKey(const Composition::Item &item)
 {
     QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -320,7 +327,7 @@ void ItemShape::drawDirect(QPainter &painter, bool outline) const
         drawText(painter, m_item.text, m_item.font, m_item.colour, outline ? m_item.outline : std::nullopt);
         return;
     }
-    drawPicture(painter, m_item.picture.image());
+    drawPicture(painter, m_detail.isNull() ? m_item.picture.image() : m_detail);
 }
 
 void ItemShape::drawPicture(QPainter &painter, const QImage &picture) const
@@ -357,7 +364,9 @@ const QImage &ItemShape::densePicture(qreal ratio) const
         m_denseRatio = ratio;
         // A picture shown no smaller than its own size has no more detail to
         // give: its 1x picture is shown, stretched by the device as before.
-        if (m_item.isPicture() && !turned() && m_item.picture.width() <= m_unturned.width()
+        // One given its detail (a drawing at another size from the originals)
+        // is always scaled once, from that detail straight to the device.
+        if (m_detail.isNull() && m_item.isPicture() && !turned() && m_item.picture.width() <= m_unturned.width()
             && m_item.picture.height() <= m_unturned.height())
             m_denseCache = cachedPicture();
         else
@@ -386,7 +395,7 @@ QImage ItemShape::makePicture(qreal ratio) const
         return {};
 
     if (m_item.isPicture()) {
-        const QImage &source = m_item.picture.image();
+        const QImage &source = ratio != 1.0 && !m_detail.isNull() ? m_detail : m_item.picture.image();
         if (source.isNull())
             return {};
         const QSize unturnedPixels = ratio == 1.0

@@ -44,6 +44,10 @@ public:
     // Takes a drawn picture made earlier by a shape of the same look
     // (sameLook), so it is not made again.
     void adoptDrawnPicture(const QImage &picture);
+    // A finer picture of the item's own source (its file's bytes decoded at
+    // their own size, where the item's picture was shrunk) that every drawing
+    // denser than 1x takes its pixels from; the geometry stays the item's.
+    void setDetail(const QImage &detail);
     // A key that is equal for two items of the same look.
     static QString lookKey(const Composition::Item &item);
     // Whether two items look the same wherever they are: same source, words,
@@ -102,6 +106,7 @@ private:
     int m_reach = 0;
     mutable QImage m_cache;
     mutable bool m_cacheValid = false;
+    QImage m_detail;
     mutable QImage m_denseCache;
     mutable qreal m_denseRatio = 0;
 };

@@ -6,7 +6,9 @@
 #include "document/motion.h"
 #include "runtime/picture_stretch.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QSet>
 #include <QThread>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <list>
 #include <map>
 #include <numeric>
@@ -139,6 +142,35 @@ const ItemShape &fittedShape(std::map<int, ItemShape> &shapes, const Composition
     return shape;
 }
 
+// The picture an item's pixels come from when it is drawn at another size:
+// its file's bytes decoded at their own size where they hold more than the
+// drawn picture (a picture of the user's own, shrunk to fit the canvas),
+// otherwise the drawn picture itself.
+QImage detailOf(const Composition::Item &item, QHash<qint64, QImage> &details)
+{
+    const QImage &drawn = item.picture.image();
+    if (item.bytes.isEmpty())
+        return drawn;
+    const auto key = static_cast<qint64>(reinterpret_cast<quintptr>(item.bytes.constData()));
+    if (const auto found = details.constFind(key); found != details.constEnd())
+        return found->isNull() ? drawn : *found;
+    QBuffer buffer;
+    buffer.setData(item.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize own = QImageReader(&buffer).size();
+    QImage detail;
+    if (own.isValid() && (own.width() > drawn.width() || own.height() > drawn.height())
+        && static_cast<qint64>(own.width()) * own.height() <= PictureStretch::kMaxPixels)
+        detail = Composition::decodePicture(item.bytes);
+    // Only a decode of the same shape can stand for the picture.
+    if (!detail.isNull()
+        && std::abs(detail.width() * drawn.height() - detail.height() * drawn.width())
+            > std::max(detail.width(), detail.height()))
+        detail = QImage();
+    details.insert(key, detail);
+    return detail.isNull() ? drawn : detail;
+}
+
 }  // namespace
 
 QImage Renderer::render(const Composition &composition, QSize size, const QColor &ground, qint64 timeMs)
@@ -175,6 +207,70 @@ QImage Renderer::render(const Composition &composition, QSize size, const QColor
         0, {}, timeMs);
     painter.end();
     return PictureStretch::stretched(canvas, size);
+}
+
+qreal Renderer::scaleOf(const QRectF &source, QSize size)
+{
+    if (source.isEmpty() || size.isEmpty())
+        return 0;
+    return std::min(size.width() / source.width(), size.height() / source.height());
+}
+
+QImage Renderer::renderAt(const Composition &composition, const QRectF &source, QSize size, const QColor &ground,
+                          qint64 timeMs)
+{
+    const qreal scale = scaleOf(source, size);
+    if (composition.canvasSize.isEmpty() || !(scale > 0) || size.width() > PictureStretch::kMaxSide
+        || size.height() > PictureStretch::kMaxSide
+        || static_cast<qint64>(size.width()) * size.height() > PictureStretch::kMaxPixels)
+        return {};
+    if (scale == 1.0 && source == QRectF(QPointF(0, 0), QSizeF(composition.canvasSize))
+        && size == composition.canvasSize)
+        return render(composition, size, ground, timeMs);
+    if (scale < 1.0) {
+        // Painting takes no density under 1: the picture is drawn a whole
+        // number of times larger, at a density of at least 1, and averaged down.
+        const int times = static_cast<int>(std::ceil(1.0 / scale - 1e-9));
+        const QImage large = renderAt(composition, source, size * times, ground, timeMs);
+        return large.isNull() ? QImage() : large.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const bool opaque = ground.alpha() == 255;
+    QImage picture(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return {};
+    picture.fill(opaque ? ground : QColor(Qt::transparent));
+    // The scale is the picture's density: every item is made at the device's
+    // pixels (ItemShape's dense pictures), the way a high-density screen shows
+    // the canvas, never drawn at 1x and stretched.
+    picture.setDevicePixelRatio(scale);
+
+    QPainter painter(&picture);
+    // Items land at fractions of the picture's pixels: each is placed where it
+    // lies, interpolated, not moved to the nearest whole pixel.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF logical(size.width() / scale, size.height() / scale);
+    painter.translate((logical.width() - source.width()) / 2 - source.left(),
+                      (logical.height() - source.height()) / 2 - source.top());
+    painter.setClipRect(composition.area);
+    painter.translate(composition.area.topLeft());
+    decodePending(composition);
+    std::map<int, ItemShape> shapes;
+    QHash<qint64, QImage> details;  // by the bytes' key: copies of one picture share its decode
+    for (const Composition::Item &item : composition.items) {
+        ItemShape &shape = shapes.try_emplace(item.id, item).first->second;
+        if (!item.isPicture() || item.picture.isNull())
+            continue;
+        shape.setDetail(detailOf(item, details));
+    }
+    paint(
+        painter, composition, QRect(QPoint(0, 0), composition.area.size()),
+        [&shapes](const Composition::Item &item) -> const ItemShape & {
+            return shapes.try_emplace(item.id, item).first->second;
+        },
+        0, {}, timeMs);
+    painter.end();
+    picture.setDevicePixelRatio(1.0);
+    return picture;
 }
 
 QList<QList<ItemPicture>> Renderer::decodingRounds(const Composition &composition)

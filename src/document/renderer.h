@@ -29,6 +29,19 @@ public:
     // pictures); at 0 everything is at rest and on its first frame.
     static QImage render(const Composition &composition, QSize size, const QColor &ground, qint64 timeMs = 0);
 
+    // The rectangle `source` of the canvas (canvas pixels) drawn AT `size`:
+    // scaled alike in both directions by the largest factor that fits it in
+    // `size`, centred, the rest `ground`. Nothing is drawn at the canvas's size
+    // and enlarged: each picture is scaled once, from its original bytes
+    // decoded at their own size (where its picture was shrunk to the canvas),
+    // straight to the pixels it covers, and the captions are drawn in their
+    // fonts at that scale. At a factor of 1 this is render()'s picture.
+    // Null when the size is empty or breaks the picture limits.
+    static QImage renderAt(const Composition &composition, const QRectF &source, QSize size, const QColor &ground,
+                           qint64 timeMs = 0);
+    // The factor renderAt draws `source` at in `size`.
+    static qreal scaleOf(const QRectF &source, QSize size);
+
     // One loop of the whole animation in milliseconds: the least common
     // multiple of the motions' periods and the animated pictures' durations,
     // capped at kMaxLoopMs; 0 when nothing moves.

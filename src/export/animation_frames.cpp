@@ -3,7 +3,7 @@
 
 #include "document/picture_frames.h"
 #include "document/renderer.h"
-#include "export/save_and_copy.h"
+#include "export/sticker_export.h"
 #include "export/transparent_sticker.h"
 #include "runtime/picture_stretch.h"
 
@@ -63,8 +63,9 @@ bool AnimationFrames::atEnd() const
 QImage AnimationFrames::draw(qint64 timeMs) const
 {
     if (m_ground == Ground::Own)
-        return SaveAndCopy::picture(m_composition, timeMs);
-    return Renderer::render(m_composition, m_composition.canvasSize, Qt::transparent, timeMs);
+        return StickerExport::picture(m_composition, StickerProfile::saveAndCopy(), timeMs);
+    // Whole: the frames are cut alike afterwards, around what all of them draw.
+    return StickerExport::canvas(m_composition, StickerProfile::transparentSticker(), timeMs);
 }
 
 AnimationFrame AnimationFrames::next()

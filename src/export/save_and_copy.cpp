@@ -3,9 +3,9 @@
 
 #include "core/program_folders.h"
 #include "document/composition_model.h"
-#include "document/renderer.h"
 #include "export/clipboard_copy.h"
 #include "export/picture_encoder.h"
+#include "export/sticker_export.h"
 #include "runtime/new_file.h"
 
 #include <QDesktopServices>
@@ -76,10 +76,7 @@ int SaveAndCopy::leadingInteger(const QString &text)
 
 QImage SaveAndCopy::picture(const Composition &composition, qint64 timeMs)
 {
-    const QSize size = Renderer::outputPixels(composition);
-    if (size.isEmpty())
-        return {};
-    return Renderer::render(composition, size, composition.ground, timeMs);
+    return StickerExport::picture(composition, StickerProfile::saveAndCopy(), timeMs);
 }
 
 QImage SaveAndCopy::snapshot() const

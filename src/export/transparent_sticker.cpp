@@ -3,10 +3,10 @@
 
 #include "core/program_folders.h"
 #include "document/composition_model.h"
-#include "document/renderer.h"
 #include "export/clipboard_copy.h"
 #include "export/encoder.h"
 #include "export/pixel_bounds.h"
+#include "export/sticker_export.h"
 #include "runtime/new_file.h"
 #include "runtime/picture_stretch.h"
 
@@ -57,8 +57,7 @@ QString TransparentSticker::saveAndCopy()
 
 QImage TransparentSticker::picture(const Composition &composition, qint64 timeMs)
 {
-    return sizedSticker(Renderer::render(composition, composition.canvasSize, Qt::transparent, timeMs),
-                        composition.outputSize);
+    return StickerExport::picture(composition, StickerProfile::transparentSticker(), timeMs);
 }
 
 QRect TransparentSticker::contentBounds(const QImage &picture)

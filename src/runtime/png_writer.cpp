@@ -275,12 +275,15 @@ QByteArray PngWriter::encode(const QImage &picture, int level)
     if (picture.isNull())
         return {};
     try {
-        const bool alpha = picture.hasAlphaChannel();
-        const QImage rows = alpha ? StraightAlpha::converted(picture, QImage::Format_RGBA8888)
-                                  : picture.convertToFormat(QImage::Format_RGB888);
+        const bool indexed = picture.format() == QImage::Format_Indexed8 && !picture.colorTable().isEmpty()
+            && picture.colorTable().size() <= 256;
+        const bool alpha = !indexed && picture.hasAlphaChannel();
+        const QImage rows = indexed ? picture
+            : alpha                 ? StraightAlpha::converted(picture, QImage::Format_RGBA8888)
+                                    : picture.convertToFormat(QImage::Format_RGB888);
         if (rows.isNull())
             return {};
-        const int bpp = alpha ? 4 : 3;
+        const int bpp = indexed ? 1 : alpha ? 4 : 3;
         const std::vector<uchar> packed = packPicture(rows, bpp, std::clamp(level, 1, 12));
         if (packed.empty())
             return {};
@@ -292,11 +295,26 @@ QByteArray PngWriter::encode(const QImage &picture, int level)
         uchar header[13];
         qToBigEndian<quint32>(static_cast<quint32>(rows.width()), header);
         qToBigEndian<quint32>(static_cast<quint32>(rows.height()), header + 4);
-        header[8] = 8;                // bits per channel
-        header[9] = alpha ? 6 : 2;    // RGBA or RGB
-        header[10] = header[11] = 0;  // deflate, adaptive filtering
-        header[12] = 0;               // not interlaced
+        header[8] = 8;                            // bits per channel
+        header[9] = indexed ? 3 : alpha ? 6 : 2;  // palette, RGBA or RGB
+        header[10] = header[11] = 0;              // deflate, adaptive filtering
+        header[12] = 0;                           // not interlaced
         appendChunk(out, "IHDR", header, 13);
+        if (indexed) {
+            // The palette, and the alphas of its entries up to the last one not opaque.
+            const QList<QRgb> table = picture.colorTable();
+            QByteArray colours;
+            QByteArray alphas;
+            for (const QRgb entry : table) {
+                colours.append(char(qRed(entry))).append(char(qGreen(entry))).append(char(qBlue(entry)));
+                alphas.append(char(qAlpha(entry)));
+            }
+            while (!alphas.isEmpty() && uchar(alphas.back()) == 255)
+                alphas.chop(1);
+            appendChunk(out, "PLTE", reinterpret_cast<const uchar *>(colours.constData()), colours.size());
+            if (!alphas.isEmpty())
+                appendChunk(out, "tRNS", reinterpret_cast<const uchar *>(alphas.constData()), alphas.size());
+        }
         for (size_t at = 0; at < packedSize; at += kIdatPiece) {
             const auto piece = static_cast<qsizetype>(std::min<size_t>(kIdatPiece, packedSize - at));
             appendChunk(out, "IDAT", packed.data() + at, piece);

@@ -6,7 +6,8 @@
 
 // The program's one PNG writer: 8-bit RGB, or RGBA when the picture has an alpha
 // channel (straight, not premultiplied; a premultiplied picture is unpremultiplied
-// by StraightAlpha, the same on every processor), not interlaced. Each row gets the
+// by StraightAlpha, the same on every processor), or a palette of at most 256
+// colours with their alphas for an Indexed8 picture, not interlaced. Each row gets the
 // filter that leaves it the least entropy, and the rows are deflated by libdeflate,
 // which packs as tight as zlib's default level in a third of its time. A large
 // picture's rows are filtered and deflated in two halves side by side and joined

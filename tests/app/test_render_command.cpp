@@ -8,6 +8,7 @@
 #include "export/animation_frames.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
+#include "export/sticker_export.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
 #include "runtime/straight_alpha.h"
@@ -566,6 +567,180 @@ private Q_SLOTS:
                                                << 4 << QStringLiteral("写不进去");
         QTest::newRow("output is a folder") << QStringList{in, QStringLiteral("-o"), QStringLiteral("batch.png")}
                                             << 4 << QStringLiteral("写不进去");
+        const QString profile = QStringLiteral("--profile");
+        QTest::newRow("unknown platform") << QStringList{in, profile, QStringLiteral("myspace"), QStringLiteral("-o"),
+                                                         QStringLiteral("x.png")}
+                                          << 2 << QStringLiteral("telegram、telegram-emoji");
+        QTest::newRow("format the platform refuses")
+            << QStringList{in, profile, QStringLiteral("whatsapp"), QStringLiteral("-o"), QStringLiteral("x.png")} << 2
+            << QStringLiteral("whatsapp 的贴纸只能是 .webp");
+        QTest::newRow("platform and size") << QStringList{in, profile, QStringLiteral("signal"), QStringLiteral("-o"),
+                                                          QStringLiteral("x.png"), QStringLiteral("--size"),
+                                                          QStringLiteral("100x100")}
+                                           << 2 << QStringLiteral("--size");
+        QTest::newRow("border past 20") << QStringList{in, profile, QStringLiteral("signal"), QStringLiteral("-o"),
+                                                       QStringLiteral("x.png"), QStringLiteral("--border"),
+                                                       QStringLiteral("21")}
+                                        << 2 << QStringLiteral("0 到 20");
+        QTest::newRow("border without a platform") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.png"),
+                                                                  QStringLiteral("--border"), QStringLiteral("4")}
+                                                   << 2 << QStringLiteral("--profile");
+        QTest::newRow("unknown border colour") << QStringList{in, profile, QStringLiteral("whatsapp"),
+                                                              QStringLiteral("-o"), QStringLiteral("x.webp"),
+                                                              QStringLiteral("--border-colour"), QStringLiteral("nope")}
+                                               << 2 << QStringLiteral("nope");
+    }
+
+    // --profile: each platform's sticker read back by decoders that are not
+    // ours (ImageMagick's identify, libwebp's dwebp and webpmux): its format,
+    // its size, its transparency and its byte limit; the budget's report on stderr.
+    void rendersForThePlatforms_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("format");  // identify's name of it
+        QTest::addColumn<QSize>("size");      // exact, or the longest side in width (height 0), or at most (height < 0)
+        QTest::addColumn<qint64>("limit");
+        const qint64 k = 1024;
+        QTest::newRow("telegram png") << "telegram" << "t.png" << "PNG" << QSize(512, 0) << 512 * k;
+        QTest::newRow("telegram webp") << "telegram" << "t.webp" << "WEBP" << QSize(512, 0) << 512 * k;
+        QTest::newRow("telegram-emoji") << "telegram-emoji" << "e.webp" << "WEBP" << QSize(100, 100) << 512 * k;
+        QTest::newRow("whatsapp") << "whatsapp" << "w.webp" << "WEBP" << QSize(512, 512) << 100 * k;
+        QTest::newRow("whatsapp-tray") << "whatsapp-tray" << "tray.png" << "PNG" << QSize(96, 96) << 50 * k;
+        QTest::newRow("signal") << "signal" << "s.png" << "PNG" << QSize(512, 512) << 300 * k;
+        QTest::newRow("line") << "line" << "l.png" << "PNG" << QSize(370, -320) << 1024 * k;
+        QTest::newRow("line-main") << "line-main" << "main.png" << "PNG" << QSize(240, 240) << 1024 * k;
+        QTest::newRow("line-tab") << "line-tab" << "tab.png" << "PNG" << QSize(96, 74) << 1024 * k;
+        QTest::newRow("discord") << "discord" << "d.png" << "PNG" << QSize(320, 320) << 512 * k;
+        QTest::newRow("gif240") << "gif240" << "g.gif" << "GIF" << QSize(240, 0) << qint64(0);
+    }
+
+    void rendersForThePlatforms()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, output);
+        QFETCH(QString, format);
+        QFETCH(QSize, size);
+        QFETCH(qint64, limit);
+        QByteArray errors;
+        QCOMPARE(render(QStringList{m_input, QStringLiteral("--profile"), profile, QStringLiteral("-o"), output}, &errors),
+                 0);
+        QVERIFY2(QString::fromLocal8Bit(errors).startsWith(QStringLiteral("pelmora render：%1：").arg(profile)),
+                 errors.constData());
+        const QFileInfo file(path(output));
+        QVERIFY(file.isFile());
+        if (limit > 0)
+            QVERIFY(file.size() < limit);
+        QProcess identify;
+        identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h %A\n"), file.filePath()});
+        QVERIFY(identify.waitForFinished(60000));
+        QCOMPARE(identify.exitCode(), 0);
+        const QStringList info = QString::fromUtf8(identify.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        QCOMPARE(info.size(), 4);
+        QCOMPARE(info.at(0), format);
+        const QSize made(info.at(1).toInt(), info.at(2).toInt());
+        if (size.height() > 0)
+            QCOMPARE(made, size);
+        else if (size.height() == 0)
+            QCOMPARE(std::max(made.width(), made.height()), size.width());
+        else
+            QVERIFY(made.width() <= size.width() && made.height() <= -size.height() && made.width() % 2 == 0
+                    && made.height() % 2 == 0);
+        // Every sticker but the GIF keeps its transparency.
+        QCOMPARE(info.at(3) != QStringLiteral("False") && info.at(3) != QStringLiteral("Undefined"), format != u"GIF");
+        if (format == u"WEBP") {
+            QProcess dwebp;
+            dwebp.start(QStringLiteral("dwebp"), {file.filePath(), QStringLiteral("-o"), path(output + QStringLiteral(".png"))});
+            QVERIFY(dwebp.waitForFinished(60000));
+            QCOMPARE(dwebp.exitCode(), 0);
+            QVERIFY(QString::fromUtf8(dwebp.readAllStandardError())
+                        .contains(QStringLiteral("Dimensions: %1 x %2  (with alpha)").arg(made.width()).arg(made.height())));
+            QVERIFY(QFile::remove(path(output + QStringLiteral(".png"))));
+        }
+        QCOMPARE(everything(m_home), QStringList());
+    }
+
+    void aBatchRendersAPlatformsStickerALine()
+    {
+        // LINE's stickers of two caption pairs: each the pipeline's own file
+        // for that pair, each under LINE's rules.
+        const QString list = path(QStringLiteral("line list.txt"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("早上好\t吃了吗\n晚安\t明天见\n");
+        file.close();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("line"))));
+        QCOMPARE(render({m_input, QStringLiteral("--profile"), QStringLiteral("line"), QStringLiteral("--captions"), list,
+                         QStringLiteral("-o"), path(QStringLiteral("line/%d.png"))}),
+                 0);
+        QCOMPARE(everything(path(QStringLiteral("line"))), (QStringList{QStringLiteral("1.png"), QStringLiteral("2.png")}));
+        const StickerProfile line = *StickerProfile::platform(QStringLiteral("line"));
+        const QList<QPair<QString, QString>> pairs{{QStringLiteral("早上好"), QStringLiteral("吃了吗")},
+                                                   {QStringLiteral("晚安"), QStringLiteral("明天见")}};
+        for (int i = 0; i < pairs.size(); ++i) {
+            QFile made(path(QStringLiteral("line/%1.png").arg(i + 1)));
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            const QByteArray bytes = made.readAll();
+            QVERIFY(bytes.size() < line.byteLimit);
+            const Composition composition = withCaptions(sample(), pairs.at(i).first, pairs.at(i).second);
+            QCOMPARE(bytes, StickerExport::render(composition, line, Encoder::Format::Png).bytes);
+        }
+    }
+
+    void aMovingStickerBecomesAGifOfTheProfilesSize()
+    {
+        // gif240 of the sample turning once a second: 25 frames of 40 ms, as
+        // the program's own animations, every one 240 px on its longer side.
+        QByteArray errors;
+        QCOMPARE(render(QStringList{m_moving, QStringLiteral("--profile"), QStringLiteral("gif240"), QStringLiteral("-o"),
+                                    QStringLiteral("moving.gif")},
+                        &errors),
+                 0);
+        QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("25 帧动图")), errors.constData());
+        QProcess identify;
+        identify.start(QStringLiteral("identify"),
+                       {QStringLiteral("-format"), QStringLiteral("%T %W %H\n"), path(QStringLiteral("moving.gif"))});
+        QVERIFY(identify.waitForFinished(60000));
+        QCOMPARE(identify.exitCode(), 0);
+        const QStringList frames =
+            QString::fromUtf8(identify.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(frames.size(), 25);
+        const QStringList first = frames.first().split(QLatin1Char(' '));
+        QCOMPARE(first.at(0), QStringLiteral("4"));
+        QCOMPARE(std::max(first.at(1).toInt(), first.at(2).toInt()), 240);
+        QCOMPARE(frames, QStringList(25, frames.first()));
+    }
+
+    void theBorderCanBeColouredAndTakenAway()
+    {
+        // WhatsApp's sticker with a green border holds many pure green pixels;
+        // without a border, none. Read back through dwebp.
+        const auto greens = [this](const QStringList &extra) -> int {
+            const QString out = path(QStringLiteral("border.webp"));
+            if (render(QStringList{m_input, QStringLiteral("--profile"), QStringLiteral("whatsapp"), QStringLiteral("-o"), out}
+                       + extra)
+                != 0)
+                return -1;
+            QProcess dwebp;
+            dwebp.start(QStringLiteral("dwebp"), {out, QStringLiteral("-o"), path(QStringLiteral("border.png"))});
+            if (!dwebp.waitForFinished(60000) || dwebp.exitCode() != 0)
+                return -1;
+            const QImage image = decoded(path(QStringLiteral("border.png"))).convertToFormat(QImage::Format_ARGB32);
+            QFile::remove(out);
+            QFile::remove(path(QStringLiteral("border.png")));
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    count += qAlpha(p) == 255 && qGreen(p) > 230 && qRed(p) < 25 && qBlue(p) < 25 ? 1 : 0;
+                }
+            return count;
+        };
+        const int green = greens({QStringLiteral("--border-colour"), QStringLiteral("#00ff00")});
+        const int none = greens({QStringLiteral("--border"), QStringLiteral("0"), QStringLiteral("--border-colour"),
+                                 QStringLiteral("#00ff00")});
+        QVERIFY2(green > 2000, qPrintable(QString::number(green)));
+        QCOMPARE(none, 0);
     }
 
     void failuresSayWhyAndLeaveNothing()

@@ -123,6 +123,50 @@ class TestPngWriter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void palettePicturesComeBackExactly_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("colours");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("one pixel, two colours") << 1 << 1 << 2 << true;
+        QTest::newRow("16 colours, some transparent") << 37 << 23 << 16 << true;
+        QTest::newRow("256 colours, all opaque") << 131 << 67 << 256 << false;
+        QTest::newRow("large, in parts") << 700 << 400 << 256 << true;
+    }
+
+    void palettePicturesComeBackExactly()
+    {
+        // An Indexed8 picture becomes a palette PNG (colour type 3) with its
+        // alphas; every pixel decodes to its entry's straight colour.
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, colours);
+        QFETCH(bool, alpha);
+        QRandomGenerator random(quint32(width * 31 + colours));
+        QList<QRgb> table;
+        for (int i = 0; i < colours; ++i) {
+            const quint32 v = random.generate();
+            table.append(alpha ? qRgba(qRed(v), qGreen(v), qBlue(v), i % 3 == 0 ? int(v >> 24) : 255)
+                               : (v | 0xFF000000u));
+        }
+        QImage picture(width, height, QImage::Format_Indexed8);
+        picture.setColorTable(table);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.scanLine(y)[x] = uchar(random.bounded(colours));
+        const QByteArray png = PngWriter::encode(picture);
+        QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+        QCOMPARE(int(static_cast<uchar>(png.at(25))), 3);
+        QVERIFY(png.contains("PLTE"));
+        QCOMPARE(png.contains("tRNS"), alpha);
+        const QImage back = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(back.size(), picture.size());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                QCOMPARE(back.pixel(x, y), table.at(picture.scanLine(y)[x]));
+    }
+
     void picturesComeBackExactly_data()
     {
         QTest::addColumn<QImage>("picture");

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "document/composition.h"
+#include "export/byte_budget.h"
+#include "export/sticker_profile.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// The one way a composition becomes a sticker's file: render(composition,
+// profile) gives the bytes, picture() the picture before it is encoded. Every
+// output goes through it: 保存并复制, the transparent sticker, the animated
+// saves and the command line with their own profiles, the chat platforms
+// with theirs. Where the file goes (the next numbered file, the clipboard) is
+// the caller's.
+//
+// The program's own profiles keep the size boxes' stretch of the canvas
+// (Renderer::render). The platforms' profiles cut the sticker to its content
+// (whatever any frame draws) and draw that content AT the profile's size
+// (Renderer::renderAt): from each picture's own bytes and the captions'
+// fonts, never an enlargement of the canvas's picture.
+class StickerExport
+{
+public:
+    // Choices a profile leaves to the user.
+    struct Options
+    {
+        std::optional<int> border;  // output pixels, 0-20; the profile's own when unset
+        std::optional<QColor> borderColour;
+    };
+
+    // Where the content goes in a cut sticker: the canvas rectangle drawn and
+    // the picture's size.
+    struct Layout
+    {
+        QRectF source;
+        QSize size;
+    };
+
+    // Room kept round the content, in output pixels, for its antialiased rim.
+    static constexpr int kEdge = 2;
+
+    // The pixels of the canvas that any frame of the composition draws
+    // (transparent ground); the whole canvas when nothing is drawn.
+    static QRect contentOf(const Composition &composition);
+    // The layout of a cutting profile for content of that size: the content
+    // at `scale` of the largest size the profile's rule gives it inside a
+    // border of `border` pixels. The picture's size does not change with the
+    // scale where the rule fixes it (Exact, LongerSide); under AtMost it
+    // shrinks with the content.
+    static Layout layout(const StickerProfile &profile, const QRect &content, int border, qreal scale = 1);
+    static int borderOf(const StickerProfile &profile, const Options &options);
+
+    // The whole canvas on the profile's ground at the canvas's own size, before
+    // any cut or stretch: what the transparent animations measure and cut alike.
+    static QImage canvas(const Composition &composition, const StickerProfile &profile, qint64 timeMs = 0);
+
+    // The picture of one moment as the profile draws it; null when it breaks
+    // the picture limits.
+    static QImage picture(const Composition &composition, const StickerProfile &profile, qint64 timeMs = 0,
+                          const Options &options = {});
+
+    struct Result
+    {
+        QByteArray bytes;             // empty when no file can be made within the profile's rules
+        ByteBudget::Outcome outcome;  // what the budget search did (a still sticker)
+        QString report;               // the same for the user
+        int frames = 1;
+    };
+    // The file of the composition for the profile in `format` (one the
+    // profile allows). A still sticker over the profile's byte limit gives up
+    // quality, colours, then size (ByteBudget); one that cannot fit gives
+    // empty bytes. A moving composition becomes an animation where the
+    // profile has a frame rate and the format moves (GIF); elsewhere its
+    // picture at rest.
+    static Result render(const Composition &composition, const StickerProfile &profile, Encoder::Format format,
+                         const Options &options = {});
+
+private:
+    static QImage cutPicture(const Composition &composition, const StickerProfile &profile, const QRect &content,
+                             int border, const QColor &borderColour, qreal scale, qint64 timeMs);
+};
