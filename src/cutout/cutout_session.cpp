@@ -14,6 +14,8 @@ namespace {
 // the colour models the last step left).
 constexpr int kProposalIterations = 3;
 constexpr int kStrokeIterations = 1;
+// How far past a stroke (working pixels) its update reaches.
+constexpr int kStrokeReach = CutoutSession::kWorkingSide / 5;
 // GrabCut seeds its colour models with k-means++, which draws from the
 // calling thread's generator: seeded alike before each call, a session's
 // results never depend on what ran on that thread before.
@@ -227,8 +229,23 @@ bool CutoutSession::addStroke(const Stroke &stroke)
     if (cv::countNonZero(state.mask != before) == 0)
         return false;
     const bool models = !state.background.empty() && !state.foreground.empty();
-    grabCut(d.small, state.mask, cv::Rect(), state.background, state.foreground,
-            models ? kStrokeIterations : kProposalIterations, models ? cv::GC_EVAL : cv::GC_INIT_WITH_MASK);
+    if (models) {
+        // Only the part about the stroke is cut again, so a stroke answers at
+        // once; the colour models it learns there stay there, and the next
+        // stroke starts from the whole picture's again.
+        const cv::Rect painted = cv::boundingRect(state.mask != before);
+        const int margin = kStrokeReach;
+        const cv::Rect part = (painted + cv::Point(-margin, -margin) + cv::Size(2 * margin, 2 * margin))
+            & cv::Rect(0, 0, state.mask.cols, state.mask.rows);
+        cv::Mat partMask = state.mask(part).clone();
+        cv::Mat background = state.background.clone();
+        cv::Mat foreground = state.foreground.clone();
+        if (grabCut(d.small(part), partMask, cv::Rect(), background, foreground, kStrokeIterations, cv::GC_EVAL))
+            partMask.copyTo(state.mask(part));
+    } else {
+        grabCut(d.small, state.mask, cv::Rect(), state.background, state.foreground, kProposalIterations,
+                cv::GC_INIT_WITH_MASK);
+    }
     d.strokes.append(stroke);
     d.states.push_back(std::move(state));
     return true;
