@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/item_shape.h"
 
+#include "document/picture_mask.h"
 #include "runtime/font_hinting.h"
 
 #include <QFontMetricsF>
@@ -179,6 +180,8 @@ QString ItemShape::lookKey(const Composition::Item &item)
                       .arg(int(item.flipH) * 2 + int(item.flipV))
                       .arg(item.picture.cacheKey())
                       .arg(item.picture.isNull() ? 0 : item.picture.width() * 65536 + item.picture.height());
+    if (!item.mask.isNull())
+        key += QStringLiteral(" mask %1").arg(item.mask.cacheKey());
     if (!item.isPicture()) {
         key += QLatin1Char('\n') + item.text + QLatin1Char('\n') + item.font.toString() + QLatin1Char(' ')
             + item.colour.name(QColor::HexArgb);
@@ -193,7 +196,8 @@ bool ItemShape::sameLook(const Composition::Item &a, const Composition::Item &b)
 {
     return a.kind == b.kind && a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.angle == b.angle && a.flipH == b.flipH
         && a.flipV == b.flipV && a.picture.cacheKey() == b.picture.cacheKey() && a.text == b.text && a.font == b.font
-        && a.colour == b.colour && a.outline == b.outline;
+        && a.colour == b.colour && a.outline == b.outline
+        && a.mask.cacheKey() == b.mask.cacheKey();
 }
 
 bool ItemShape::turned() const
@@ -251,7 +255,8 @@ bool ItemShape::hits(QPoint point) const
         return false;
     if (!m_item.isPicture())
         return true;  // a caption is hit anywhere in its text box
-    const QImage &picture = m_item.picture.image();
+    // A cut-out is hit where it keeps the picture.
+    const QImage &picture = maskedPicture();
     if (picture.isNull())
         return false;
 
@@ -320,7 +325,18 @@ void ItemShape::drawDirect(QPainter &painter, bool outline) const
         drawText(painter, m_item.text, m_item.font, m_item.colour, outline ? m_item.outline : std::nullopt);
         return;
     }
-    drawPicture(painter, m_item.picture.image());
+    drawPicture(painter, maskedPicture());
+}
+
+const QImage &ItemShape::maskedPicture() const
+{
+    if (m_item.mask.isNull())
+        return m_item.picture.image();
+    if (!m_maskedValid) {
+        m_maskedValid = true;
+        m_masked = PictureMask::apply(m_item.picture.image(), m_item.mask);
+    }
+    return m_masked;
 }
 
 void ItemShape::drawPicture(QPainter &painter, const QImage &picture) const
@@ -338,7 +354,7 @@ void ItemShape::paintFrame(QPainter &painter, const QImage &frame) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect().topLeft());
-    drawPicture(painter, frame);
+    drawPicture(painter, PictureMask::apply(frame, m_item.mask));
     painter.restore();
 }
 
@@ -386,7 +402,7 @@ QImage ItemShape::makePicture(qreal ratio) const
         return {};
 
     if (m_item.isPicture()) {
-        const QImage &source = m_item.picture.image();
+        const QImage &source = maskedPicture();
         if (source.isNull())
             return {};
         const QSize unturnedPixels = ratio == 1.0

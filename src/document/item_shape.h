@@ -89,6 +89,8 @@ private:
     // `outline` false leaves a caption's outline out (its letters alone).
     void drawDirect(QPainter &painter, bool outline = true) const;
     void drawPicture(QPainter &painter, const QImage &picture) const;
+    // The item's picture with its mask applied (the picture itself without one).
+    const QImage &maskedPicture() const;
     const QImage &cachedPicture() const;
     // The drawn picture for a device of `ratio` device pixels per area pixel
     // (made at that density, its devicePixelRatio set); null for an item drawn
@@ -102,6 +104,8 @@ private:
     int m_reach = 0;
     mutable QImage m_cache;
     mutable bool m_cacheValid = false;
+    mutable QImage m_masked;
+    mutable bool m_maskedValid = false;
     mutable QImage m_denseCache;
     mutable qreal m_denseRatio = 0;
 };
