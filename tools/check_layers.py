@@ -19,7 +19,7 @@ ALLOWED = {
     "cutout": {"runtime", "document"},        # a picture's subject cut out as a mask: OpenCV, no widgets
     "core": {"runtime", "kit"},               # the settings file, which several subsystems share
     "material": {"runtime", "kit", "core"},
-    "canvas": {"runtime", "kit", "core", "document"},
+    "canvas": {"runtime", "kit", "core", "document", "cutout"},
     "export": {"runtime", "kit", "core", "document"},
     "online": {"runtime", "core"},            # no widgets: figures and pages only
     "windows": {"runtime", "kit", "core", "online"},

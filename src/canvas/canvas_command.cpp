@@ -35,6 +35,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("复制一份");
     case CanvasCommand::Motion:
         return QStringLiteral("动作");
+    case CanvasCommand::CutOut:
+        return QStringLiteral("抠图");
     }
     return QString();
 }

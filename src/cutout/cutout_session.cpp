@@ -33,9 +33,9 @@ struct State
 void toMats(const QImage &picture, cv::Mat &colour, cv::Mat &alpha)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    colour = cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()),
-                     size_t(rgb.bytesPerLine()))
-                 .clone();
+    colour =
+        cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()), size_t(rgb.bytesPerLine()))
+            .clone();
     alpha = cv::Mat(picture.height(), picture.width(), CV_8UC1, cv::Scalar(255));
     if (!picture.hasAlphaChannel())
         return;
@@ -106,7 +106,8 @@ void paintStroke(cv::Mat &mask, const CutoutSession::Stroke &stroke, double scal
     // Sub-pixel positions: 4 fractional bits.
     constexpr int kShift = 4;
     const auto at = [scale](const QPointF &p) {
-        return cv::Point(int(std::lround(p.x() * scale * (1 << kShift))), int(std::lround(p.y() * scale * (1 << kShift))));
+        return cv::Point(int(std::lround(p.x() * scale * (1 << kShift))),
+                         int(std::lround(p.y() * scale * (1 << kShift))));
     };
     cv::Point last = at(stroke.points.constFirst());
     cv::circle(mask, last, radius << kShift, cv::Scalar(label), cv::FILLED, cv::LINE_8, kShift);
@@ -124,11 +125,11 @@ void paintStroke(cv::Mat &mask, const CutoutSession::Stroke &stroke, double scal
 struct CutoutSession::Data
 {
     QSize pictureSize;
-    cv::Mat full;       // the picture at full size, three channels
-    cv::Mat fullAlpha;  // its alpha
-    cv::Mat small;      // the working copy
+    cv::Mat full;        // the picture at full size, three channels
+    cv::Mat fullAlpha;   // its alpha
+    cv::Mat small;       // the working copy
     cv::Mat smallClear;  // the working copy's (nearly) transparent pixels, 255
-    double scale = 1;   // working pixels per picture pixel
+    double scale = 1;    // working pixels per picture pixel
     QList<Stroke> strokes;
     std::vector<State> states;  // the proposal, then one after each stroke
 
@@ -138,14 +139,18 @@ struct CutoutSession::Data
         state.mask = cv::Mat(small.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
         bool started = false;
         if (!given.isNull() && !given.size().isEmpty()) {
+            // A mask made before is shown as it was; GrabCut only learns its
+            // colour models from it, for the strokes to come.
             cv::Mat previous;
             cv::resize(grey(given), previous, small.size(), 0, 0, cv::INTER_AREA);
             state.mask.setTo(cv::GC_PR_FGD, previous >= 128);
             state.mask.setTo(cv::GC_BGD, smallClear);
-            started = grabCut(small, state.mask, cv::Rect(), state.background, state.foreground, kProposalIterations,
-                              cv::GC_INIT_WITH_MASK);
-            if (!started)
-                state.mask.setTo(cv::GC_PR_BGD);
+            cv::Mat learning = state.mask.clone();
+            if (!grabCut(small, learning, cv::Rect(), state.background, state.foreground, 1, cv::GC_INIT_WITH_MASK)) {
+                state.background.release();
+                state.foreground.release();
+            }
+            started = true;
         }
         if (!started) {
             const int width = std::max(1, int(std::lround(small.cols * kProposalShare)));

@@ -54,7 +54,8 @@ public:
     static constexpr int kTransparentAlpha = 8;
 
     // `picture` at its full size; `mask` (optional) a mask made before for
-    // it, at any size, which the session starts from instead of the proposal.
+    // it, at any size, which the session starts from as it is, instead of the
+    // proposal.
     // A null or empty picture makes a session whose masks are null.
     explicit CutoutSession(const QImage &picture, const QImage &mask = QImage());
     ~CutoutSession();

@@ -366,8 +366,8 @@ private:
             return {};
         }
         QImage decoded;
-        if (PictureCompleteness::endsEarly(data, "png") || !reader.read(&decoded)
-            || !PictureMask::fits(decoded, own) || decoded.size() != size) {
+        if (PictureCompleteness::endsEarly(data, "png") || !reader.read(&decoded) || !PictureMask::fits(decoded, own)
+            || decoded.size() != size) {
             fail(CompositionFile::Refusal::BadMask, entry);
             return {};
         }
@@ -628,8 +628,8 @@ QList<ZipArchive::Entry> maskEntries(const Composition &composition)
             continue;
         }
         // A PNG is compressed already.
-        entries.append({kMaskFolder + QString::fromLatin1(ContentDigest::sha1Hex(png)) + QStringLiteral(".png"), png,
-                        false});
+        entries.append(
+            {kMaskFolder + QString::fromLatin1(ContentDigest::sha1Hex(png)) + QStringLiteral(".png"), png, false});
     }
     return entries;
 }
@@ -677,9 +677,10 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     }
     const QJsonObject root{
         {QStringLiteral("format"), kFormatName},
-        {QStringLiteral("version"), masked   ? CompositionFile::kVersion
-                                    : moving ? CompositionFile::kMovingVersion
-                                             : CompositionFile::kStillVersion},
+        {QStringLiteral("version"),
+         masked       ? CompositionFile::kVersion
+             : moving ? CompositionFile::kMovingVersion
+                      : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},

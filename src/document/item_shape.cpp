@@ -196,8 +196,7 @@ bool ItemShape::sameLook(const Composition::Item &a, const Composition::Item &b)
 {
     return a.kind == b.kind && a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.angle == b.angle && a.flipH == b.flipH
         && a.flipV == b.flipV && a.picture.cacheKey() == b.picture.cacheKey() && a.text == b.text && a.font == b.font
-        && a.colour == b.colour && a.outline == b.outline
-        && a.mask.cacheKey() == b.mask.cacheKey();
+        && a.colour == b.colour && a.outline == b.outline && a.mask.cacheKey() == b.mask.cacheKey();
 }
 
 bool ItemShape::turned() const
