@@ -85,8 +85,11 @@ void CanvasWindow::openCutOut(int id)
     if (picture.isNull())
         return;
     m_cutOut = new CutoutWindow(picture, item->mask, this);
-    connect(m_cutOut, &CutoutWindow::finished, this,
-            [this, id](const QImage &mask) { m_layerMenu.applyCutOut(id, mask); });
+    connect(m_cutOut, &CutoutWindow::finished, this, [this, id](const QImage &mask) {
+        m_layerMenu.applyCutOut(id, mask);
+        // The keys go on to the canvas, as before the window opened.
+        activate();
+    });
     m_cutOut->open(this);
 }
 
