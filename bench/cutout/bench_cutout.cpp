@@ -8,9 +8,13 @@
 #include "bench_timing.h"
 #include "cutout/cutout_photos.h"
 #include "cutout/cutout_session.h"
+#include "document/composition.h"
+#include "document/renderer.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <QBuffer>
 
 #include <cstdio>
 #include <optional>
@@ -24,7 +28,7 @@ int main()
 
     std::optional<CutoutSession> session;
     const BenchTiming::Figures proposal = BenchTiming::measure(7, [&] { session.emplace(photo.picture); });
-    std::printf("proposal (centre 80 %%):        median %7.1f ms, worst %7.1f ms  (target < 300 ms)\n",
+    std::printf("proposal (centre 80 %%):         median %7.1f ms, worst %7.1f ms  (target < 300 ms)\n",
                 proposal.median, proposal.worst);
 
     // Each stroke on the proposal, taken back afterwards: ten places about the picture.
@@ -72,5 +76,29 @@ int main()
                 direct.median, direct.median / proposal.median);
     std::printf("cv::grabCut at full size, 1 round (a stroke):    median %7.1f ms  (%.0fx the working size's)\n",
                 directStroke.median, directStroke.median / stroke.median);
+
+    // A sticker of three cut-out photos (their masks made), rendered at 512 x 512 as a save does.
+    Composition sticker;
+    for (int i = 0; i < 3; ++i) {
+        const CutoutPhotos::Photo small = CutoutPhotos::make(i, QSize(640, 480));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        small.picture.save(&buffer, "PNG");
+        Composition::Item item;
+        item.id = Composition::kFirstPlacementId + i;
+        item.bytes = png;
+        item.picture = Composition::decodePicture(png, QSize(260, 195));
+        item.mask = CutoutSession(small.picture).mask(CutoutSession::Edge::Soft);
+        item.left = 20 + 60 * i;
+        item.top = 30 + 90 * i;
+        item.angle = 15 * i;
+        sticker.items.append(item);
+    }
+    Renderer::render(sticker, QSize(512, 512), Qt::white);  // the first render makes the drawn pictures
+    const BenchTiming::Figures render =
+        BenchTiming::measure(20, [&] { Renderer::render(sticker, QSize(512, 512), Qt::white); });
+    std::printf("render of three cut-out photos at 512 x 512:     median %7.2f ms  (target < 10 ms)\n",
+                render.median);
     return 0;
 }
