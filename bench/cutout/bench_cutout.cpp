@@ -23,8 +23,8 @@ int main()
 {
     const QSize size(1200, 900);
     const CutoutPhotos::Photo photo = CutoutPhotos::make(2, size);
-    std::printf("cut-out of a %d x %d photo, OpenCV on %d threads, working side %d px\n", size.width(),
-                size.height(), cv::getNumThreads(), CutoutSession::kWorkingSide);
+    std::printf("cut-out of a %d x %d photo, OpenCV on %d threads, working side %d px\n", size.width(), size.height(),
+                cv::getNumThreads(), CutoutSession::kWorkingSide);
 
     std::optional<CutoutSession> session;
     const BenchTiming::Figures proposal = BenchTiming::measure(7, [&] { session.emplace(photo.picture); });
@@ -35,19 +35,18 @@ int main()
     const BenchTiming::Figures stroke = BenchTiming::measure(10, [&](int round) {
         const bool keep = round % 2 == 0;
         const QPointF at(120 + 96 * round, keep ? 450 : 60 + 8 * round);
-        session->addStroke({keep ? CutoutSession::Brush::Keep : CutoutSession::Brush::Drop,
-                            {at, at + QPointF(40, 25)}, 14});
+        session->addStroke(
+            {keep ? CutoutSession::Brush::Keep : CutoutSession::Brush::Drop, {at, at + QPointF(40, 25)}, 14});
         session->undoStroke();
     });
-    std::printf("one stroke's update:             median %7.1f ms, worst %7.1f ms  (target < 30 ms)\n",
-                stroke.median, stroke.worst);
+    std::printf("one stroke's update:             median %7.1f ms, worst %7.1f ms  (target < 30 ms)\n", stroke.median,
+                stroke.worst);
 
     session->addStroke({CutoutSession::Brush::Keep, {QPointF(600, 450), QPointF(640, 420)}, 20});
     session->addStroke({CutoutSession::Brush::Drop, {QPointF(60, 60)}, 30});
     double iou = 0;
-    const BenchTiming::Figures soft = BenchTiming::measure(3, [&] {
-        iou = CutoutPhotos::iou(session->mask(CutoutSession::Edge::Soft), photo.truth);
-    });
+    const BenchTiming::Figures soft = BenchTiming::measure(
+        3, [&] { iou = CutoutPhotos::iou(session->mask(CutoutSession::Edge::Soft), photo.truth); });
     const BenchTiming::Figures hard = BenchTiming::measure(3, [&] { session->mask(CutoutSession::Edge::Hard); });
     std::printf("refinement at full size, soft:   median %7.1f ms, worst %7.1f ms  (target < 1500 ms), IoU %.3f\n",
                 soft.median, soft.worst, iou);
@@ -98,7 +97,6 @@ int main()
     Renderer::render(sticker, QSize(512, 512), Qt::white);  // the first render makes the drawn pictures
     const BenchTiming::Figures render =
         BenchTiming::measure(20, [&] { Renderer::render(sticker, QSize(512, 512), Qt::white); });
-    std::printf("render of three cut-out photos at 512 x 512:     median %7.2f ms  (target < 10 ms)\n",
-                render.median);
+    std::printf("render of three cut-out photos at 512 x 512:     median %7.2f ms  (target < 10 ms)\n", render.median);
     return 0;
 }

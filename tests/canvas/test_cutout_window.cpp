@@ -60,7 +60,7 @@ private Q_SLOTS:
         m_owner = std::make_unique<QWidget>();
         m_canvas = new CanvasWindow(m_owner.get());
         m_canvas->bodyPick(pngOf(QImage(200, 200, QImage::Format_RGB32)));  // the notice card
-        m_canvas->bodyPick(pngOf(m_photo.picture));                        // 12, in the middle
+        m_canvas->bodyPick(pngOf(m_photo.picture));                         // 12, in the middle
         m_canvas->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_canvas));
         QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
