@@ -189,7 +189,9 @@ void CutoutWindow::finish()
     const QImage mask = m_session.mask(m_edge);
     // Closed first: a handler may open another window at once.
     close();
-    Q_EMIT finished(mask);
+    // No mask could be made (no memory): the picture stays as it was.
+    if (!mask.isNull())
+        Q_EMIT finished(mask);
 }
 
 void CutoutWindow::restoreWhole()

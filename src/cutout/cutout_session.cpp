@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
@@ -33,6 +34,8 @@ struct State
 void toMats(const QImage &picture, cv::Mat &colour, cv::Mat &alpha)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return;
     colour =
         cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()), size_t(rgb.bytesPerLine()))
             .clone();
@@ -40,6 +43,10 @@ void toMats(const QImage &picture, cv::Mat &colour, cv::Mat &alpha)
     if (!picture.hasAlphaChannel())
         return;
     const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull()) {
+        colour.release();
+        return;
+    }
     for (int y = 0; y < argb.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         auto *out = alpha.ptr<uchar>(y);
@@ -175,9 +182,23 @@ CutoutSession::CutoutSession(const QImage &picture, const QImage &mask)
 {
     if (picture.isNull() || picture.size().isEmpty())
         return;
+    try {
+        start(picture, mask);
+    } catch (const cv::Exception &) {
+        // No memory for the picture's copies: a session with nothing to show.
+        m_data = std::make_unique<Data>();
+    } catch (const std::bad_alloc &) {
+        m_data = std::make_unique<Data>();
+    }
+}
+
+void CutoutSession::start(const QImage &picture, const QImage &mask)
+{
     Data &d = *m_data;
-    d.pictureSize = picture.size();
     toMats(picture, d.full, d.fullAlpha);
+    if (d.full.empty())
+        return;
+    d.pictureSize = picture.size();
     const int longer = std::max(picture.width(), picture.height());
     d.scale = longer > kWorkingSide ? double(kWorkingSide) / longer : 1.0;
     const cv::Size working(std::max(1, int(std::lround(picture.width() * d.scale))),
@@ -287,6 +308,17 @@ QImage CutoutSession::mask(Edge edge) const
 {
     if (isNull())
         return {};
+    try {
+        return refined(edge);
+    } catch (const cv::Exception &) {
+        return {};  // no memory for the full-size work
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+QImage CutoutSession::refined(Edge edge) const
+{
     const Data &d = *m_data;
     const State &last = d.states.back();
     const cv::Mat smallKept = kept(last.mask);

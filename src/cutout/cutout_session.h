@@ -56,7 +56,8 @@ public:
     // `picture` at its full size; `mask` (optional) a mask made before for
     // it, at any size, which the session starts from as it is, instead of the
     // proposal.
-    // A null or empty picture makes a session whose masks are null.
+    // A null or empty picture (or one there is no memory to copy) makes a
+    // session whose masks are null.
     explicit CutoutSession(const QImage &picture, const QImage &mask = QImage());
     ~CutoutSession();
     CutoutSession(CutoutSession &&) noexcept;
@@ -80,10 +81,13 @@ public:
     // The cut-out at the working size, as it stands (0 or 255), Grayscale8.
     QImage workingMask() const;
     // The cut-out at the picture's full size, refined along the border,
-    // Grayscale8 (255 keeps the pixel).
+    // Grayscale8 (255 keeps the pixel); null when there is no memory for it.
     QImage mask(Edge edge) const;
 
 private:
+    void start(const QImage &picture, const QImage &mask);
+    QImage refined(Edge edge) const;
+
     struct Data;
     std::unique_ptr<Data> m_data;
 };
