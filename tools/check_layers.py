@@ -16,13 +16,14 @@ ALLOWED = {
     "runtime": set(),                         # window-and-event services, code pages
     "kit": set(),                             # skinned controls: Qt only
     "document": {"runtime"},                  # the composition and its renderer: Qt GUI, no widgets
+    "cutout": {"runtime", "document"},        # a picture's subject cut out as a mask: OpenCV, no widgets
     "core": {"runtime", "kit"},               # the settings file, which several subsystems share
     "material": {"runtime", "kit", "core"},
-    "canvas": {"runtime", "kit", "core", "document"},
+    "canvas": {"runtime", "kit", "core", "document", "cutout"},
     "export": {"runtime", "kit", "core", "document"},
     "online": {"runtime", "core"},            # no widgets: figures and pages only
     "windows": {"runtime", "kit", "core", "online"},
-    "app": {"runtime", "kit", "core", "document", "material", "canvas", "export", "online", "windows"},
+    "app": {"runtime", "kit", "core", "document", "cutout", "material", "canvas", "export", "online", "windows"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"')

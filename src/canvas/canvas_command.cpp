@@ -36,6 +36,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("动作");
     case CanvasCommand::Resize:
         return QStringLiteral("改变大小");
+    case CanvasCommand::CutOut:
+        return QStringLiteral("抠图");
     }
     return QString();
 }

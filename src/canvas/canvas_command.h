@@ -15,7 +15,7 @@ class CompositionModel;
 // touched before and after it. Undo puts the before states back, redo the after
 // states: a missing state removes the item, a present one restores it under
 // its own id, at its place in the drawing order. Only the place, layer, zoom,
-// angle, flip and motion of an item that is still there are restored, so caption
+// angle, flip, motion and cut-out of an item that is still there are restored, so caption
 // texts and colours keep what the user typed meanwhile.
 //
 // A command is pushed after its operation has been made: its first redo does
@@ -24,7 +24,22 @@ class CompositionModel;
 class CanvasCommand : public QUndoCommand
 {
 public:
-    enum Kind { Place, Drag, Rotate, Zoom, Nudge, Raise, Lower, Delete, DeleteAll, Flip, Duplicate, Motion, Resize };
+    enum Kind {
+        Place,
+        Drag,
+        Rotate,
+        Zoom,
+        Nudge,
+        Raise,
+        Lower,
+        Delete,
+        DeleteAll,
+        Flip,
+        Duplicate,
+        Motion,
+        Resize,
+        CutOut
+    };
 
     static constexpr qint64 kMergeWindowMs = 1000;
 

@@ -95,6 +95,11 @@ bool CanvasKeyboard::press(int key, Qt::KeyboardModifiers modifiers)
             return false;
         m_commands.run(LayerMenuCommands::FlipVertical);
         return true;
+    case Qt::Key_K:
+        if (shift)
+            return false;
+        m_commands.run(LayerMenuCommands::CutOut);
+        return true;
     case Qt::Key_Escape:
         m_manipulation.escape();
         return true;

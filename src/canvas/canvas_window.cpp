@@ -2,6 +2,7 @@
 #include "canvas/canvas_window.h"
 
 #include "canvas/canvas_view.h"
+#include "canvas/cutout_window.h"
 #include "kit/skin.h"
 #include "runtime/own_picture.h"
 
@@ -66,6 +67,33 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
 
     m_placement.setUp();
     m_layerMenu.setUpMenu();
+    m_layerMenu.setOpenCutOut([this](int id) { openCutOut(id); });
+}
+
+CutoutWindow *CanvasWindow::cutOutWindow() const
+{
+    return m_cutOut.data();
+}
+
+void CanvasWindow::openCutOut(int id)
+{
+    if (m_cutOut) {
+        m_cutOut->restoreAndRaise();
+        return;
+    }
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isPicture())
+        return;
+    const QImage picture = Composition::decodePicture(item->bytes);
+    if (picture.isNull())
+        return;
+    m_cutOut = new CutoutWindow(picture, item->mask, this);
+    connect(m_cutOut, &CutoutWindow::finished, this, [this, id](const QImage &mask) {
+        m_layerMenu.applyCutOut(id, mask);
+        // The keys go on to the canvas, as before the window opened.
+        activate();
+    });
+    m_cutOut->open(this);
 }
 
 CanvasWindow::~CanvasWindow() = default;

@@ -12,11 +12,13 @@
 #include "document/composition.h"
 #include "document/composition_model.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class CanvasView;
+class CutoutWindow;
 class QMimeData;
 
 // CanvasWindow: the 400 x 400 square on which a sticker is composed, a
@@ -95,6 +97,11 @@ public:
     void openLayerMenuAtSelection();
     // Where openLayerMenuAtSelection opens the menu, in box coordinates.
     QPoint layerMenuPoint() const;
+    // Opens the 抠图 window on the picture `id` (its bytes decoded whole, the
+    // mask it has); at most one is open, brought back when asked again. Its
+    // 完成 or 还原 is one step in the history.
+    void openCutOut(int id);
+    CutoutWindow *cutOutWindow() const;
 
 Q_SIGNALS:
     void compositionChanged();
@@ -126,4 +133,5 @@ private:
     Toast m_toast;
     QString m_blankCaptionText = CanvasPlacement::captionPlaceholder();
     std::optional<QFont> m_blankCaptionFont;
+    QPointer<CutoutWindow> m_cutOut;
 };

@@ -34,6 +34,7 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {SaveAnimation, QStringLiteral("保存动图并复制"), QStringLiteral("Ctrl+G")},
         {SaveTransparentAnimation, QStringLiteral("保存透明动图并复制"), QStringLiteral("Ctrl+Shift+G")},
         {Motion, QStringLiteral("动作"), QString(), false, true},
+        {CutOut, QStringLiteral("抠图"), QStringLiteral("K")},
     };
 }
 
@@ -121,6 +122,7 @@ void LayerMenuCommands::updateEntryStates()
     const bool moving = Renderer::moves(m_model.composition());
     m_menu->setEntryEnabled(SaveAnimation, moving);
     m_menu->setEntryEnabled(SaveTransparentAnimation, moving);
+    m_menu->setEntryEnabled(CutOut, canCutOut());
     updateMotionEntries();
 }
 
@@ -232,6 +234,12 @@ void LayerMenuCommands::run(int entry)
         m_manipulation.settleGestures();
         m_history.redo();
         break;
+    case CutOut:
+        if (canCutOut() && m_openCutOut) {
+            m_manipulation.settleGestures();
+            m_openCutOut(m_manipulation.selectedObject());
+        }
+        break;
     default:
         break;
     }
@@ -241,6 +249,23 @@ void LayerMenuCommands::copyToClipboard()
 {
     if (m_copyToClipboard)
         m_copyToClipboard();
+}
+
+bool LayerMenuCommands::canCutOut() const
+{
+    const Composition::Item *item = m_model.item(m_manipulation.selectedObject());
+    return item != nullptr && item->kind == Composition::ItemKind::Picture && !item->bytes.isEmpty()
+        && !item->picture.isNull();
+}
+
+void LayerMenuCommands::applyCutOut(int id, const QImage &mask)
+{
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isPicture() || (item->mask.isNull() && mask.isNull()))
+        return;
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_model.setItemMask(id, mask);
+    m_history.record(CanvasCommand::CutOut, before);
 }
 
 void LayerMenuCommands::flip(bool horizontal)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -18,8 +19,9 @@ struct CanvasState;
 // The canvas's right-click menu (the skinned LayerMenu, owned here): raise or
 // lower the selection one layer, delete it, delete every placed picture, save
 // and copy, flip, duplicate, undo and redo, save the transparent sticker, save
-// the animation (opaque or transparent), and last the 动作 submenu giving the
-// selection a motion and a speed. The commands act on the selection
+// the animation (opaque or transparent), the 动作 submenu giving the
+// selection a motion and a speed, and 抠图 opening the cut-out of the selected
+// picture. The commands act on the selection
 // made by the left button, never on the object under the right click. Each
 // change of the canvas is one step in the history.
 class LayerMenuCommands
@@ -45,6 +47,7 @@ public:
         SaveAnimation = 17,
         SaveTransparentAnimation = 18,
         Motion = 19,
+        CutOut = 20,
     };
 
     // The rows of the 动作 submenu. A motion keeps the object's speed; a speed
@@ -117,6 +120,13 @@ public:
     void setSaveAnimation(std::function<void()> save) { m_saveAnimation = std::move(save); }
     void setSaveTransparentAnimation(std::function<void()> save) { m_saveTransparentAnimation = std::move(save); }
     void setCopyToClipboard(std::function<void()> copy) { m_copyToClipboard = std::move(copy); }
+    // What 抠图 (K) runs with the selected picture's id; the canvas window opens its cut-out window.
+    void setOpenCutOut(std::function<void(int)> open) { m_openCutOut = std::move(open); }
+    // Gives the picture `id` its cut-out (a null mask: the whole picture
+    // again) as one step in the history; nothing when it has that mask already.
+    void applyCutOut(int id, const QImage &mask);
+    // Whether 抠图 has a picture to work on: a placed picture is selected.
+    bool canCutOut() const;
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
 
@@ -135,4 +145,5 @@ private:
     std::function<void()> m_saveAnimation;
     std::function<void()> m_saveTransparentAnimation;
     std::function<void()> m_copyToClipboard;
+    std::function<void(int)> m_openCutOut;
 };

@@ -104,6 +104,10 @@ struct Composition
         QByteArray bytes;
         QString source;
         ItemPicture picture;  // premultiplied ARGB; null for captions
+        // A cut-out of a picture: 8-bit alpha (Grayscale8, 255 keeps) at the
+        // size of the bytes decoded whole, applied whenever the picture or any
+        // of its frames is drawn (document/picture_mask). Null draws it whole.
+        QImage mask;
 
         // Captions. Empty text is an item that draws nothing and is never hit.
         QString text;

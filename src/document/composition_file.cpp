@@ -2,6 +2,7 @@
 #include "document/composition_file.h"
 
 #include "document/item_shape.h"
+#include "document/picture_mask.h"
 #include "document/renderer.h"
 #include "runtime/content_digest.h"
 #include "runtime/new_file.h"
@@ -34,6 +35,7 @@ namespace {
 
 const QString kFormatName = QStringLiteral("pelmora-composition");
 const QString kPictureFolder = QStringLiteral("pictures/");
+const QString kMaskFolder = QStringLiteral("masks/");
 // The formats of the pictures the program takes in.
 const QSet<QByteArray> kPictureFormats{"png", "jpeg", "gif", "bmp", "webp"};
 // Zoom beyond a hundredfold of a picture is no sticker (the canvas zooms up to
@@ -116,6 +118,7 @@ public:
             return refuse(CompositionFile::Refusal::Malformed);
         if (version > CompositionFile::kVersion)
             return refuse(CompositionFile::Refusal::Newer);
+        m_version = version;
 
         Composition composition;
         const QJsonObject canvas = root.value(QStringLiteral("canvas")).toObject();
@@ -160,7 +163,7 @@ public:
             return refuse(m_refusal, m_detail);
         if (m_bad)
             return refuse(CompositionFile::Refusal::Malformed);
-        if (!deferPictures(composition, sizes, ownSizes))
+        if (!deferPictures(composition, sizes, ownSizes, m_maskBytes))
             return refuse(CompositionFile::Refusal::PicturesOverBudget);
         CompositionFile::Loaded loaded;
         loaded.composition = std::move(composition);
@@ -323,7 +326,52 @@ private:
             fail(CompositionFile::Refusal::PictureOverdrawn, entry);
         m_pictureSize = size;
         m_ownSize = own;
+        if (m_refusal == CompositionFile::Refusal::None)
+            item.mask = mask(object, own);
         return item;
+    }
+
+    // A picture's cut-out: absent, the picture is drawn whole; present (from
+    // the version that knows masks on), a PNG entry of 8-bit grey at the
+    // picture's own size, checked from its header before it is decoded.
+    QImage mask(const QJsonObject &object, QSize own)
+    {
+        const QJsonValue value = object.value(QStringLiteral("mask"));
+        if (value.isUndefined())
+            return {};
+        if (m_version < CompositionFile::kVersion || !value.isString()) {
+            m_bad = true;
+            return {};
+        }
+        const QString entry = value.toString();
+        const auto bytes = m_entries.constFind(entry);
+        if (!entry.startsWith(kMaskFolder) || bytes == m_entries.cend()) {
+            fail(CompositionFile::Refusal::BadMask, entry);
+            return {};
+        }
+        QByteArray data(*bytes);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();
+        if (!reader.canRead() || !(size == own || size == own.transposed())) {
+            fail(CompositionFile::Refusal::BadMask, entry);
+            return {};
+        }
+        // Counted with the drawn pictures, before it is decoded.
+        m_maskBytes += qint64(size.width()) * size.height();
+        if (m_maskBytes > CompositionFile::kMaxDrawnBytes) {
+            fail(CompositionFile::Refusal::PicturesOverBudget, entry);
+            return {};
+        }
+        QImage decoded;
+        if (PictureCompleteness::endsEarly(data, "png") || !reader.read(&decoded) || !PictureMask::fits(decoded, own)
+            || decoded.size() != size) {
+            fail(CompositionFile::Refusal::BadMask, entry);
+            return {};
+        }
+        return decoded;
     }
 
     // The font's letter height in pixels, a point being 1/72 inch at 96 dpi.
@@ -348,7 +396,8 @@ private:
     // hit; a file and size met again shares the first one's decoding. False,
     // deferring nothing, when the distinct decodings together would hold more
     // than kMaxDrawnBytes.
-    static bool deferPictures(Composition &composition, const QList<QSize> &sizes, const QList<QSize> &ownSizes)
+    static bool deferPictures(Composition &composition, const QList<QSize> &sizes, const QList<QSize> &ownSizes,
+                              qint64 maskBytes)
     {
         // Items of one archive entry share its bytes: their storage names the file.
         using Key = QPair<quintptr, QSize>;
@@ -356,7 +405,7 @@ private:
             return qMakePair(quintptr(composition.items.at(i).bytes.constData()), sizes.at(i));
         };
         QSet<Key> distinct;
-        qint64 drawnBytes = 0;
+        qint64 drawnBytes = maskBytes;
         for (qsizetype i = 0; i < composition.items.size(); ++i) {
             if (!sizes.at(i).isValid() || distinct.contains(keyOf(i)))
                 continue;
@@ -392,6 +441,8 @@ private:
     const QHash<QString, QByteArray> &m_entries;
     QString m_name;
     bool m_bad = false;
+    int m_version = 1;
+    qint64 m_maskBytes = 0;
     QSize m_pictureSize;
     QSize m_ownSize;
     CompositionFile::Refusal m_refusal = CompositionFile::Refusal::None;
@@ -445,6 +496,8 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里有一张图片要画得比原图还大，没有打开");
     case Refusal::PicturesOverBudget:
         return quoted + QStringLiteral("里的图片加起来太大了，没有打开");
+    case Refusal::BadMask:
+        return quoted + QStringLiteral("里有一张图片的抠图坏了，没有打开");
     }
     return {};
 }
@@ -557,9 +610,34 @@ QList<QString> pictureEntries(const Composition &composition, const std::functio
     return entries;
 }
 
-QByteArray json(const Composition &composition, const QList<QString> &pictures)
+// Each item's mask as a PNG entry, in item order (empty for an item without one).
+QList<ZipArchive::Entry> maskEntries(const Composition &composition)
+{
+    QList<ZipArchive::Entry> entries;
+    entries.reserve(composition.items.size());
+    for (const Composition::Item &item : composition.items) {
+        if (item.mask.isNull() || !item.isPicture()) {
+            entries.append(ZipArchive::Entry());
+            continue;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!item.mask.convertToFormat(QImage::Format_Grayscale8).save(&buffer, "PNG")) {
+            entries.append(ZipArchive::Entry());
+            continue;
+        }
+        // A PNG is compressed already.
+        entries.append(
+            {kMaskFolder + QString::fromLatin1(ContentDigest::sha1Hex(png)) + QStringLiteral(".png"), png, false});
+    }
+    return entries;
+}
+
+QByteArray json(const Composition &composition, const QList<QString> &pictures, const QList<ZipArchive::Entry> &masks)
 {
     bool moving = false;
+    bool masked = false;
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -590,12 +668,19 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures)
             object.insert(QStringLiteral("source"), CompositionFile::sourceName(item.source));
             object.insert(QStringLiteral("width"), item.picture.width());
             object.insert(QStringLiteral("height"), item.picture.height());
+            if (!masks.at(index).name.isEmpty()) {
+                object.insert(QStringLiteral("mask"), masks.at(index).name);
+                masked = true;
+            }
         }
         items.append(object);
     }
     const QJsonObject root{
         {QStringLiteral("format"), kFormatName},
-        {QStringLiteral("version"), moving ? CompositionFile::kVersion : CompositionFile::kStillVersion},
+        {QStringLiteral("version"),
+         masked       ? CompositionFile::kVersion
+             : moving ? CompositionFile::kMovingVersion
+                      : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},
@@ -617,7 +702,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures)
 
 QByteArray CompositionFile::documentJson(const Composition &composition)
 {
-    return json(composition, pictureEntries(composition));
+    return json(composition, pictureEntries(composition), maskEntries(composition));
 }
 
 QImage CompositionFile::thumbnail(const Composition &composition)
@@ -655,14 +740,15 @@ QByteArray CompositionFile::toBytes(const Composition &composition)
     QImage small;
     const QList<QString> pictures =
         pictureEntries(composition, [&small, &composition] { small = thumbnail(composition); });
+    const QList<ZipArchive::Entry> masks = maskEntries(composition);
     QList<ZipArchive::Entry> entries;
-    entries.append({kDocumentEntry, json(composition, pictures), true});
+    entries.append({kDocumentEntry, json(composition, pictures, masks), true});
     QSet<QString> stored;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
         if (item.kind == Composition::ItemKind::Caption)
             continue;
-        if (item.bytes.isEmpty() || item.picture.isNull())
+        if (item.bytes.isEmpty() || item.picture.isNull() || (!item.mask.isNull() && masks.at(index).name.isEmpty()))
             return {};
         const QString &entry = pictures.at(index);
         if (stored.contains(entry))
@@ -670,6 +756,12 @@ QByteArray CompositionFile::toBytes(const Composition &composition)
         stored.insert(entry);
         // Picture files are compressed already; stored as they are, they cost no time.
         entries.append({entry, item.bytes, false});
+    }
+    for (const ZipArchive::Entry &mask : masks) {
+        if (mask.name.isEmpty() || stored.contains(mask.name))
+            continue;
+        stored.insert(mask.name);
+        entries.append(mask);
     }
     // The preview is made at every save and looked at seldom: packed quickly.
     const QByteArray png = PngWriter::encode(small, PngWriter::kQuickDeflateLevel);

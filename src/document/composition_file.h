@@ -10,15 +10,17 @@
 // A composition as a file (.pelmora): a ZIP archive holding
 //   composition.json        the composition, versioned (kVersion)
 //   pictures/<sha-1>.<ext>  each picture's original bytes, once per content
+//   masks/<sha-1>.png       each cut-out's mask, 8-bit grey at its picture's own size
 //   thumbnail.png           the sticker on its ground, kThumbnailSide px on its longer side
 //
 // Reading takes nothing on trust: an unsafe entry name, an archive or picture
 // over the limits (a picture as own pictures are: 64 MB, 16384 px a side), a
 // ZIP bomb, a missing picture, a malformed composition.json or one of a newer
 // version, a caption's font or words beyond what can be drawn, a picture drawn
-// larger than its own size or pictures that together would take more memory
-// than kMaxDrawnBytes each refuse the whole file with a reason the user can
-// read, and the caller keeps what it had.
+// larger than its own size, pictures that together would take more memory
+// than kMaxDrawnBytes (their masks counted in) or a cut-out's mask that is
+// damaged or not of its picture's size each refuse the whole file with a
+// reason the user can read, and the caller keeps what it had.
 //
 // A picture's `source` is stored as its file name alone: a shared file tells
 // nothing of where its maker keeps their files. Older files holding a whole
@@ -26,11 +28,13 @@
 class CompositionFile
 {
 public:
-    // The newest version this program reads. A composition in which something
-    // moves is written as kVersion, so an older program refuses it instead of
-    // dropping its motions; a still one is written as kStillVersion, which
-    // every program since the first reads.
-    static constexpr int kVersion = 2;
+    // The newest version this program reads. A composition with a cut-out (a
+    // picture's mask) is written as kVersion, one in which something moves as
+    // kMovingVersion, so an older program refuses them instead of dropping
+    // their masks or motions; any other as kStillVersion, which every program
+    // since the first reads.
+    static constexpr int kVersion = 3;
+    static constexpr int kMovingVersion = 2;
     static constexpr int kStillVersion = 1;
     // The periods a motion may have in a file.
     static constexpr int kShortestMotionMs = 100;
@@ -72,6 +76,7 @@ public:
         TextTooLong,         // a caption longer than an edit box holds
         PictureOverdrawn,    // a picture drawn at a size larger than its own
         PicturesOverBudget,  // the pictures together drawn take more than kMaxDrawnBytes
+        BadMask,             // a cut-out's mask missing, damaged, not 8-bit grey or not its picture's size
     };
 
     struct Loaded

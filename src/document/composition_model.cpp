@@ -198,6 +198,26 @@ Composition::Motion CompositionModel::itemMotion(int id) const
     return found ? found->motion : Composition::Motion();
 }
 
+void CompositionModel::setItemMask(int id, const QImage &mask)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || !m_composition.items.at(at).isPicture())
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if (item.mask.cacheKey() == mask.cacheKey() && item.mask.isNull() == mask.isNull())
+        return;
+    item.mask = mask;
+    refresh(id);
+    notify(m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+QImage CompositionModel::itemMask(int id) const
+{
+    const Composition::Item *found = m_composition.item(id);
+    return found ? found->mask : QImage();
+}
+
 void CompositionModel::setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                                   const std::optional<Composition::Outline> &outline)
 {
@@ -315,6 +335,7 @@ void CompositionModel::restoreItem(const Composition::Item &state, int beneath)
     item.flipH = state.flipH;
     item.flipV = state.flipV;
     item.motion = state.motion;
+    item.mask = state.mask;
     placeInOrder(item, beneath);
     refresh(state.id);
     notify(before | m_shapes.at(state.id).paintedRect());

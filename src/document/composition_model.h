@@ -61,6 +61,9 @@ public:
     // A period of 0 or less is ignored.
     void setItemMotion(int id, const Composition::Motion &motion);
     Composition::Motion itemMotion(int id) const;
+    // A picture's cut-out (see Composition::Item::mask); a null mask draws it whole.
+    void setItemMask(int id, const QImage &mask);
+    QImage itemMask(int id) const;
     // A caption's words, font, colour (stored opaque) and outline.
     void setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                     const std::optional<Composition::Outline> &outline);
@@ -85,7 +88,7 @@ public:
     // `beneath` (0 or a missing id: on top), moved as little as its layer needs
     // to keep the order sorted by layer. An item of that id that is still
     // there keeps its pictures and words and takes the state's place, layer,
-    // zoom, angle, flip and motion; a missing one comes back whole under its old id.
+    // zoom, angle, flip, motion and cut-out; a missing one comes back whole under its old id.
     // An id never issued is ignored.
     void restoreItem(const Composition::Item &state, int beneath);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/item_shape.h"
 
+#include "document/picture_mask.h"
 #include "runtime/font_hinting.h"
 
 #include <QFontMetricsF>
@@ -172,6 +173,8 @@ void ItemShape::adoptDrawnPicture(const QImage &picture)
 void ItemShape::setDetail(const QImage &detail)
 {
     m_detail = detail;
+    m_maskedDetail = QImage();
+    m_maskedDetailValid = false;
     m_denseRatio = 0;
     m_denseCache = QImage();
 }
@@ -186,6 +189,8 @@ QString ItemShape::lookKey(const Composition::Item &item)
                       .arg(int(item.flipH) * 2 + int(item.flipV))
                       .arg(item.picture.cacheKey())
                       .arg(item.picture.isNull() ? 0 : item.picture.width() * 65536 + item.picture.height());
+    if (!item.mask.isNull())
+        key += QStringLiteral(" mask %1").arg(item.mask.cacheKey());
     if (!item.isPicture()) {
         key += QLatin1Char('\n') + item.text + QLatin1Char('\n') + item.font.toString() + QLatin1Char(' ')
             + item.colour.name(QColor::HexArgb);
@@ -200,7 +205,7 @@ bool ItemShape::sameLook(const Composition::Item &a, const Composition::Item &b)
 {
     return a.kind == b.kind && a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.angle == b.angle && a.flipH == b.flipH
         && a.flipV == b.flipV && a.picture.cacheKey() == b.picture.cacheKey() && a.text == b.text && a.font == b.font
-        && a.colour == b.colour && a.outline == b.outline;
+        && a.colour == b.colour && a.outline == b.outline && a.mask.cacheKey() == b.mask.cacheKey();
 }
 
 bool ItemShape::turned() const
@@ -258,7 +263,8 @@ bool ItemShape::hits(QPoint point) const
         return false;
     if (!m_item.isPicture())
         return true;  // a caption is hit anywhere in its text box
-    const QImage &picture = m_item.picture.image();
+    // A cut-out is hit where it keeps the picture.
+    const QImage &picture = maskedPicture();
     if (picture.isNull())
         return false;
 
@@ -327,7 +333,22 @@ void ItemShape::drawDirect(QPainter &painter, bool outline) const
         drawText(painter, m_item.text, m_item.font, m_item.colour, outline ? m_item.outline : std::nullopt);
         return;
     }
-    drawPicture(painter, m_detail.isNull() ? m_item.picture.image() : m_detail);
+    drawPicture(painter, maskedPicture(true));
+}
+
+const QImage &ItemShape::maskedPicture(bool detail) const
+{
+    const bool fromDetail = detail && !m_detail.isNull();
+    const QImage &source = fromDetail ? m_detail : m_item.picture.image();
+    if (m_item.mask.isNull())
+        return source;
+    QImage &masked = fromDetail ? m_maskedDetail : m_masked;
+    bool &valid = fromDetail ? m_maskedDetailValid : m_maskedValid;
+    if (!valid) {
+        valid = true;
+        masked = PictureMask::apply(source, m_item.mask);
+    }
+    return masked;
 }
 
 void ItemShape::drawPicture(QPainter &painter, const QImage &picture) const
@@ -345,7 +366,7 @@ void ItemShape::paintFrame(QPainter &painter, const QImage &frame) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect().topLeft());
-    drawPicture(painter, frame);
+    drawPicture(painter, PictureMask::apply(frame, m_item.mask));
     painter.restore();
 }
 
@@ -395,7 +416,7 @@ QImage ItemShape::makePicture(qreal ratio) const
         return {};
 
     if (m_item.isPicture()) {
-        const QImage &source = ratio != 1.0 && !m_detail.isNull() ? m_detail : m_item.picture.image();
+        const QImage &source = maskedPicture(ratio != 1.0);
         if (source.isNull())
             return {};
         const QSize unturnedPixels = ratio == 1.0

@@ -93,6 +93,9 @@ private:
     // `outline` false leaves a caption's outline out (its letters alone).
     void drawDirect(QPainter &painter, bool outline = true) const;
     void drawPicture(QPainter &painter, const QImage &picture) const;
+    // The item's picture with its mask applied (the picture itself without one);
+    // `detail` takes the picture decoded at its own size when one is set.
+    const QImage &maskedPicture(bool detail = false) const;
     const QImage &cachedPicture() const;
     // The drawn picture for a device of `ratio` device pixels per area pixel
     // (made at that density, its devicePixelRatio set); null for an item drawn
@@ -107,6 +110,10 @@ private:
     mutable QImage m_cache;
     mutable bool m_cacheValid = false;
     QImage m_detail;
+    mutable QImage m_masked;
+    mutable bool m_maskedValid = false;
+    mutable QImage m_maskedDetail;
+    mutable bool m_maskedDetailValid = false;
     mutable QImage m_denseCache;
     mutable qreal m_denseRatio = 0;
 };

@@ -238,6 +238,37 @@ private Q_SLOTS:
         QCOMPARE(everything(m_home), QStringList());
     }
 
+    // A cut-out picture is drawn through its mask, as on the canvas and in every sticker.
+    void aCutOutIsRenderedThroughItsMask()
+    {
+        Composition cut = sample();
+        QImage mask(120, 90, QImage::Format_Grayscale8);
+        mask.fill(0);
+        for (int y = 0; y < 90; ++y)
+            std::fill_n(mask.scanLine(y), 60, uchar(255));  // the red half kept, the blue half dropped
+        cut.items[0].mask = mask;
+        cut.items[1].mask = mask;
+        const QString input = path(QStringLiteral("抠图.pelmora"));
+        QVERIFY(CompositionFile::write(input, cut, true));
+        QByteArray errors;
+        QCOMPARE(render(QStringList{input, QStringLiteral("-o"), QStringLiteral("cut.png")}, &errors), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        const QImage made = decoded(path(QStringLiteral("cut.png")));
+        QCOMPARE(pixels(made), pixels(transparentOf(cut, QString(), QString())));
+        QVERIFY(pixels(made) != pixels(transparentOf(sample(), QString(), QString())));
+        QCOMPARE(render(QStringList{input, QStringLiteral("-o"), QStringLiteral("cut.jpg")}, &errors), 0);
+        QCOMPARE(decoded(path(QStringLiteral("cut.jpg"))), jpegOf(SaveAndCopy::picture(cut)));
+        // No blue is left of the masked pictures in the sticker.
+        const QImage sticker = SaveAndCopy::picture(cut);
+        int blue = 0;
+        for (int y = 0; y < sticker.height(); ++y)
+            for (int x = 0; x < sticker.width(); ++x) {
+                const QColor c = sticker.pixelColor(x, y);
+                blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        QCOMPARE(blue, 0);
+    }
+
     // .gif and .webp: one loop of the animation, 25 frames a second, looping
     // forever, as the program's own animated output makes it.
     void rendersAnimations_data()

@@ -57,12 +57,13 @@ private Q_SLOTS:
             separators << entry.separator;
         }
         // The first six keep their numbers; the later ones come after them, the
-        // transparent sticker after its separator, then the animation's entries.
+        // transparent sticker after its separator, then the animation's entries, 动作 and 抠图.
         QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制", "分割线",
                                      "水平翻转", "垂直翻转", "复制一份", "分割线", "撤销", "重做", "分割线",
-                                     "保存透明贴纸并复制", "分割线", "保存动图并复制", "保存透明动图并复制", "动作"}));
+                                     "保存透明贴纸并复制", "分割线", "保存动图并复制", "保存透明动图并复制", "动作",
+                                     "抠图"}));
         QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true, false, false, false, true,
-                                          false, false, true, false, true, false, false, false}));
+                                          false, false, true, false, true, false, false, false, false}));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
                  QStringLiteral("Ctrl+Shift+G"));
@@ -429,15 +430,16 @@ private Q_SLOTS:
         const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation};
         QTest::newRow("a picture, nothing moving") << 12 << false << animations;
         QTest::newRow("a moving picture") << 12 << true << QList<int>{};
-        QTest::newRow("the notice card") << 11 << false << animations;
-        QTest::newRow("a caption") << 9 << false << (QList<int>{E::Delete, E::Duplicate} + animations);
+        QTest::newRow("the notice card") << 11 << false << (QList<int>{E::CutOut} + animations);
+        QTest::newRow("a caption") << 9 << false << (QList<int>{E::Delete, E::Duplicate, E::CutOut} + animations);
         QTest::newRow("nothing selected")
             << 0 << false
-            << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate}
+            << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate,
+                           E::CutOut}
                 + animations);
         QTest::newRow("a deleted selection, another item moving")
             << -12 << true
-            << QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate};
+            << QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate, E::CutOut};
     }
 
     void entriesThatCannotActAreGreyed()

@@ -238,6 +238,46 @@ QByteArray monoPng(int width, int height)
     return TestPictures::png(image);
 }
 
+// A grey mask: the left half kept, a ramp across the right half dropping to nothing.
+QImage rampMask(int width, int height)
+{
+    QImage mask(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        uchar *line = mask.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            line[x] = x < width / 2 ? 255 : uchar(255 - 255 * (x - width / 2) / std::max(1, width - width / 2));
+    }
+    return mask;
+}
+
+// The sample with two cut-outs: one on a picture of the shared file (at its
+// own size), one on the shrunk photo (the mask at the photo's full size).
+Composition maskedSample()
+{
+    Composition composition = sample();
+    composition.items[0].mask = rampMask(120, 80);
+    composition.items[2].mask = rampMask(400, 300);
+    return composition;
+}
+
+QString maskEntryOf(const QByteArray &file, int index)
+{
+    const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+    return root.value(QStringLiteral("items")).toArray().at(index).toObject().value(QStringLiteral("mask")).toString();
+}
+
+// The masked sample's file with the first mask's entry replaced by `bytes`.
+QByteArray withFirstMask(const QByteArray &bytes)
+{
+    const Composition composition = maskedSample();
+    const QString name = maskEntryOf(CompositionFile::toBytes(composition), 0);
+    return withEntries(composition, [&name, &bytes](QList<ZipArchive::Entry> &entries) {
+        for (ZipArchive::Entry &e : entries)
+            if (e.name == name)
+                e.bytes = bytes;
+    });
+}
+
 }  // namespace
 
 class TestCompositionFile : public QObject
@@ -323,7 +363,7 @@ private Q_SLOTS:
         const QByteArray file = CompositionFile::toBytes(original);
         QVERIFY(!file.isEmpty());
         const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
-        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kMovingVersion);
         const QJsonArray items = root.value(QStringLiteral("items")).toArray();
         QCOMPARE(items.at(0).toObject().value(QStringLiteral("motion")).toObject(),
                  (QJsonObject{{QStringLiteral("kind"), QStringLiteral("spin")}, {QStringLiteral("periodMs"), 2000}}));
@@ -874,6 +914,108 @@ private Q_SLOTS:
         QCOMPARE(CompositionFile::read(dir.filePath(QStringLiteral("gone.pelmora"))).reason,
                  QStringLiteral("「gone.pelmora」读不出来，没有打开"));
         QCOMPARE(CompositionFile::read(dir.path()).refusal, Refusal::NotAFile);
+    }
+
+    // A cut-out comes back with its mask as it was, drawn as before, in the
+    // version that knows masks; without masks the file is what it was.
+    void aCutOutComesBackAsItWas()
+    {
+        const Composition original = maskedSample();
+        const QByteArray file = CompositionFile::toBytes(original);
+        QVERIFY(!file.isEmpty());
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        const QString first = maskEntryOf(file, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^masks/[0-9a-f]{40}\\.png$")).match(first).hasMatch(),
+                 qPrintable(first));
+        QVERIFY(maskEntryOf(file, 2).startsWith(QStringLiteral("masks/")));
+        QVERIFY(!root.value(QStringLiteral("items")).toArray().at(1).toObject().contains(QStringLiteral("mask")));
+        QImage stored;
+        QVERIFY(stored.loadFromData(entry(file, first), "PNG"));
+        QCOMPARE(stored, original.items.at(0).mask);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("抠图.pelmora"));
+        QVERIFY(CompositionFile::write(path, original, false));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        const Composition &back = loaded.composition;
+        QCOMPARE(back.items.size(), original.items.size());
+        for (qsizetype i = 0; i < original.items.size(); ++i) {
+            QCOMPARE(back.items.at(i).mask.isNull(), original.items.at(i).mask.isNull());
+            if (!original.items.at(i).mask.isNull())
+                QCOMPARE(back.items.at(i).mask, original.items.at(i).mask);
+            QCOMPARE(back.items.at(i).bytes, original.items.at(i).bytes);
+        }
+        const QImage drawn = Renderer::render(original, original.canvasSize, Qt::transparent);
+        QCOMPARE(Renderer::render(back, back.canvasSize, Qt::transparent), drawn);
+        // Written again, it is the same document.
+        QCOMPARE(CompositionFile::documentJson(back), CompositionFile::documentJson(original));
+
+        // The masks are drawn: without them the sticker differs.
+        QVERIFY(Renderer::render(sample(), original.canvasSize, Qt::transparent) != drawn);
+        // 还原: masks taken away, the file is a still one again.
+        Composition whole = back;
+        for (Composition::Item &item : whole.items)
+            item.mask = QImage();
+        const QByteArray wholeFile = CompositionFile::toBytes(whole);
+        QCOMPARE(QJsonDocument::fromJson(entry(wholeFile, CompositionFile::kDocumentEntry))
+                     .object()
+                     .value(QStringLiteral("version"))
+                     .toInt(),
+                 CompositionFile::kStillVersion);
+        for (const ZipArchive::Entry &e : ZipArchive::read(wholeFile).entries)
+            QVERIFY(!e.name.startsWith(QStringLiteral("masks/")));
+    }
+
+    void badMasksAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Refusal>("refusal");
+        const Composition composition = maskedSample();
+        const QByteArray file = CompositionFile::toBytes(composition);
+        const QString name = maskEntryOf(file, 0);
+        QTest::newRow("mask entry missing") << withEntries(composition, [&name](QList<ZipArchive::Entry> &entries) {
+            entries.removeIf([&name](const ZipArchive::Entry &e) { return e.name == name; });
+        }) << Refusal::BadMask;
+        QTest::newRow("mask naming a picture") << edited(composition, [](QJsonObject &root) {
+            const QString picture = root.value(QStringLiteral("items")).toArray().at(0).toObject().value(
+                QStringLiteral("picture")).toString();
+            setItemField(root, 0, QStringLiteral("mask"), picture);
+        }) << Refusal::BadMask;
+        QTest::newRow("mask not a name") << edited(composition, [](QJsonObject &root) {
+            setItemField(root, 0, QStringLiteral("mask"), 7);
+        }) << Refusal::Malformed;
+        QTest::newRow("mask in a file of the moving version") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), CompositionFile::kMovingVersion);
+        }) << Refusal::Malformed;
+        QTest::newRow("mask of another size") << withFirstMask(TestPictures::png(rampMask(60, 40)))
+                                              << Refusal::BadMask;
+        QTest::newRow("mask in colour")
+            << withFirstMask(TestPictures::png(rampMask(120, 80).convertToFormat(QImage::Format_RGB32)))
+            << Refusal::BadMask;
+        QImage deep = rampMask(120, 80).convertToFormat(QImage::Format_Grayscale16);
+        QTest::newRow("mask of 16 bits") << withFirstMask(TestPictures::png(deep)) << Refusal::BadMask;
+        const QByteArray png = entry(file, name);
+        QTest::newRow("mask cut short") << withFirstMask(png.left(png.size() / 2)) << Refusal::BadMask;
+        QTest::newRow("mask not a picture") << withFirstMask(QByteArray(300, 'x')) << Refusal::BadMask;
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        rampMask(120, 80).save(&buffer, "JPEG");
+        QTest::newRow("mask a JPEG") << withFirstMask(jpeg) << Refusal::BadMask;
+    }
+
+    void badMasksAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Refusal, refusal);
+        QVERIFY(!file.isEmpty());
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
+        QVERIFY(loaded.composition.items.isEmpty());
+        if (refusal == Refusal::BadMask)
+            QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里有一张图片的抠图坏了，没有打开"));
     }
 };
 

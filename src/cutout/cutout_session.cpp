@@ -1,0 +1,375 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cutout/cutout_session.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+// GrabCut's rounds for the proposal, and for each stroke (which starts from
+// the colour models the last step left).
+constexpr int kProposalIterations = 3;
+constexpr int kStrokeIterations = 1;
+// How far past a stroke (working pixels) its update reaches.
+constexpr int kStrokeReach = CutoutSession::kWorkingSide / 5;
+// GrabCut seeds its colour models with k-means++, which draws from the
+// calling thread's generator: seeded alike before each call, a session's
+// results never depend on what ran on that thread before.
+constexpr quint64 kSeed = 0x5EED'C0DE;
+
+struct State
+{
+    cv::Mat mask;  // GC_BGD, GC_FGD, GC_PR_BGD, GC_PR_FGD at the working size
+    cv::Mat background;
+    cv::Mat foreground;
+};
+
+// A picture as 8-bit three-channel pixels (the channel order does not matter
+// to GrabCut), and its alpha.
+void toMats(const QImage &picture, cv::Mat &colour, cv::Mat &alpha)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return;
+    colour =
+        cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()), size_t(rgb.bytesPerLine()))
+            .clone();
+    alpha = cv::Mat(picture.height(), picture.width(), CV_8UC1, cv::Scalar(255));
+    if (!picture.hasAlphaChannel())
+        return;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull()) {
+        colour.release();
+        return;
+    }
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        auto *out = alpha.ptr<uchar>(y);
+        for (int x = 0; x < argb.width(); ++x)
+            out[x] = uchar(qAlpha(line[x]));
+    }
+}
+
+cv::Mat grey(const QImage &image)
+{
+    const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+    return cv::Mat(g.height(), g.width(), CV_8UC1, const_cast<uchar *>(g.constBits()), size_t(g.bytesPerLine()))
+        .clone();
+}
+
+QImage toImage(const cv::Mat &grey8)
+{
+    QImage image(grey8.cols, grey8.rows, QImage::Format_Grayscale8);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < grey8.rows; ++y)
+        std::copy_n(grey8.ptr<uchar>(y), grey8.cols, image.scanLine(y));
+    return image;
+}
+
+// 255 where GrabCut's mask says foreground (sure or probable), else 0.
+cv::Mat kept(const cv::Mat &mask)
+{
+    cv::Mat bits;
+    cv::bitwise_and(mask, cv::Scalar(1), bits);
+    return bits * 255;
+}
+
+bool hasBoth(const cv::Mat &mask)
+{
+    const int foreground = cv::countNonZero(kept(mask));
+    return foreground > 0 && foreground < mask.rows * mask.cols;
+}
+
+// Runs GrabCut, seeded; false (the mask as it was) when it cannot run, as when
+// every pixel is marked one way.
+bool grabCut(const cv::Mat &colour, cv::Mat &mask, const cv::Rect &rect, cv::Mat &background, cv::Mat &foreground,
+             int iterations, int mode)
+{
+    if (mode != cv::GC_INIT_WITH_RECT && !hasBoth(mask))
+        return false;
+    const cv::Mat before = mask.clone();
+    cv::theRNG() = cv::RNG(kSeed);
+    try {
+        cv::grabCut(colour, mask, rect, background, foreground, iterations, mode);
+    } catch (const cv::Exception &) {
+        before.copyTo(mask);
+        return false;
+    }
+    return true;
+}
+
+// Paints a stroke into a GrabCut mask whose pixels are `scale` times the
+// stroke's.
+void paintStroke(cv::Mat &mask, const CutoutSession::Stroke &stroke, double scale)
+{
+    const uchar label = stroke.brush == CutoutSession::Brush::Keep ? cv::GC_FGD : cv::GC_BGD;
+    const int radius = std::max(1, int(std::lround(stroke.radius * scale)));
+    // Sub-pixel positions: 4 fractional bits.
+    constexpr int kShift = 4;
+    const auto at = [scale](const QPointF &p) {
+        return cv::Point(int(std::lround(p.x() * scale * (1 << kShift))),
+                         int(std::lround(p.y() * scale * (1 << kShift))));
+    };
+    cv::Point last = at(stroke.points.constFirst());
+    cv::circle(mask, last, radius << kShift, cv::Scalar(label), cv::FILLED, cv::LINE_8, kShift);
+    for (qsizetype i = 1; i < stroke.points.size(); ++i) {
+        const cv::Point next = at(stroke.points.at(i));
+        // The line's thickness takes no fractional bits: a round-ended line of the brush's width.
+        cv::line(mask, last, next, cv::Scalar(label), 2 * radius, cv::LINE_8, kShift);
+        cv::circle(mask, next, radius << kShift, cv::Scalar(label), cv::FILLED, cv::LINE_8, kShift);
+        last = next;
+    }
+}
+
+}  // namespace
+
+struct CutoutSession::Data
+{
+    QSize pictureSize;
+    cv::Mat full;        // the picture at full size, three channels
+    cv::Mat fullAlpha;   // its alpha
+    cv::Mat small;       // the working copy
+    cv::Mat smallClear;  // the working copy's (nearly) transparent pixels, 255
+    double scale = 1;    // working pixels per picture pixel
+    QList<Stroke> strokes;
+    std::vector<State> states;  // the proposal, then one after each stroke
+
+    void propose(const QImage &given)
+    {
+        State state;
+        state.mask = cv::Mat(small.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
+        bool started = false;
+        if (!given.isNull() && !given.size().isEmpty()) {
+            // A mask made before is shown as it was; GrabCut only learns its
+            // colour models from it, for the strokes to come.
+            cv::Mat previous;
+            cv::resize(grey(given), previous, small.size(), 0, 0, cv::INTER_AREA);
+            state.mask.setTo(cv::GC_PR_FGD, previous >= 128);
+            state.mask.setTo(cv::GC_BGD, smallClear);
+            cv::Mat learning = state.mask.clone();
+            if (!grabCut(small, learning, cv::Rect(), state.background, state.foreground, 1, cv::GC_INIT_WITH_MASK)) {
+                state.background.release();
+                state.foreground.release();
+            }
+            started = true;
+        }
+        if (!started) {
+            const int width = std::max(1, int(std::lround(small.cols * kProposalShare)));
+            const int height = std::max(1, int(std::lround(small.rows * kProposalShare)));
+            const cv::Rect rect((small.cols - width) / 2, (small.rows - height) / 2, width, height);
+            state.mask.setTo(cv::GC_BGD);
+            state.mask(rect).setTo(cv::GC_PR_FGD);
+            state.mask.setTo(cv::GC_BGD, smallClear);
+            if (!grabCut(small, state.mask, rect, state.background, state.foreground, kProposalIterations,
+                         cv::GC_INIT_WITH_MASK)) {
+                // Too small or too plain a picture for colour models: the rectangle is the proposal.
+                state.background.release();
+                state.foreground.release();
+            }
+        }
+        states.push_back(state);
+    }
+};
+
+CutoutSession::CutoutSession(const QImage &picture, const QImage &mask)
+    : m_data(std::make_unique<Data>())
+{
+    if (picture.isNull() || picture.size().isEmpty())
+        return;
+    try {
+        start(picture, mask);
+    } catch (const cv::Exception &) {
+        // No memory for the picture's copies: a session with nothing to show.
+        m_data = std::make_unique<Data>();
+    } catch (const std::bad_alloc &) {
+        m_data = std::make_unique<Data>();
+    }
+}
+
+void CutoutSession::start(const QImage &picture, const QImage &mask)
+{
+    Data &d = *m_data;
+    toMats(picture, d.full, d.fullAlpha);
+    if (d.full.empty())
+        return;
+    d.pictureSize = picture.size();
+    const int longer = std::max(picture.width(), picture.height());
+    d.scale = longer > kWorkingSide ? double(kWorkingSide) / longer : 1.0;
+    const cv::Size working(std::max(1, int(std::lround(picture.width() * d.scale))),
+                           std::max(1, int(std::lround(picture.height() * d.scale))));
+    cv::Mat smallAlpha;
+    if (working == d.full.size()) {
+        d.small = d.full;
+        smallAlpha = d.fullAlpha;
+    } else {
+        cv::resize(d.full, d.small, working, 0, 0, cv::INTER_AREA);
+        cv::resize(d.fullAlpha, smallAlpha, working, 0, 0, cv::INTER_AREA);
+    }
+    d.smallClear = smallAlpha < kTransparentAlpha;
+    d.propose(mask);
+}
+
+CutoutSession::~CutoutSession() = default;
+CutoutSession::CutoutSession(CutoutSession &&) noexcept = default;
+CutoutSession &CutoutSession::operator=(CutoutSession &&) noexcept = default;
+
+bool CutoutSession::isNull() const
+{
+    return m_data->states.empty();
+}
+
+QSize CutoutSession::pictureSize() const
+{
+    return m_data->pictureSize;
+}
+
+QSize CutoutSession::workingSize() const
+{
+    return QSize(m_data->small.cols, m_data->small.rows);
+}
+
+bool CutoutSession::addStroke(const Stroke &stroke)
+{
+    Data &d = *m_data;
+    if (isNull() || stroke.points.isEmpty() || !(stroke.radius > 0))
+        return false;
+    for (const QPointF &point : stroke.points)
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || std::abs(point.x()) > 1e6
+            || std::abs(point.y()) > 1e6)
+            return false;
+    if (!std::isfinite(stroke.radius) || stroke.radius > 1e6)
+        return false;
+    State state;
+    d.states.back().mask.copyTo(state.mask);
+    d.states.back().background.copyTo(state.background);
+    d.states.back().foreground.copyTo(state.foreground);
+    const cv::Mat before = state.mask.clone();
+    paintStroke(state.mask, stroke, d.scale);
+    state.mask.setTo(cv::GC_BGD, d.smallClear);
+    if (cv::countNonZero(state.mask != before) == 0)
+        return false;
+    const bool models = !state.background.empty() && !state.foreground.empty();
+    if (models) {
+        // Only the part about the stroke is cut again, so a stroke answers at
+        // once; the colour models it learns there stay there, and the next
+        // stroke starts from the whole picture's again.
+        const cv::Rect painted = cv::boundingRect(state.mask != before);
+        const int margin = kStrokeReach;
+        const cv::Rect part = (painted + cv::Point(-margin, -margin) + cv::Size(2 * margin, 2 * margin))
+            & cv::Rect(0, 0, state.mask.cols, state.mask.rows);
+        cv::Mat partMask = state.mask(part).clone();
+        cv::Mat background = state.background.clone();
+        cv::Mat foreground = state.foreground.clone();
+        if (grabCut(d.small(part), partMask, cv::Rect(), background, foreground, kStrokeIterations, cv::GC_EVAL))
+            partMask.copyTo(state.mask(part));
+    } else {
+        grabCut(d.small, state.mask, cv::Rect(), state.background, state.foreground, kProposalIterations,
+                cv::GC_INIT_WITH_MASK);
+    }
+    d.strokes.append(stroke);
+    d.states.push_back(std::move(state));
+    return true;
+}
+
+bool CutoutSession::undoStroke()
+{
+    Data &d = *m_data;
+    if (d.strokes.isEmpty())
+        return false;
+    d.strokes.removeLast();
+    d.states.pop_back();
+    return true;
+}
+
+qsizetype CutoutSession::strokeCount() const
+{
+    return m_data->strokes.size();
+}
+
+const QList<CutoutSession::Stroke> &CutoutSession::strokes() const
+{
+    return m_data->strokes;
+}
+
+QImage CutoutSession::workingMask() const
+{
+    if (isNull())
+        return {};
+    return toImage(kept(m_data->states.back().mask));
+}
+
+QImage CutoutSession::mask(Edge edge) const
+{
+    if (isNull())
+        return {};
+    try {
+        return refined(edge);
+    } catch (const cv::Exception &) {
+        return {};  // no memory for the full-size work
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+QImage CutoutSession::refined(Edge edge) const
+{
+    const Data &d = *m_data;
+    const State &last = d.states.back();
+    const cv::Mat smallKept = kept(last.mask);
+    cv::Mat result;
+    if (d.small.data == d.full.data) {
+        result = smallKept;
+    } else {
+        // The working result enlarged smoothly and cut at half: a border
+        // without the working size's staircase, to be refined.
+        cv::Mat enlarged;
+        cv::resize(smallKept, enlarged, d.full.size(), 0, 0, cv::INTER_LINEAR);
+        const cv::Mat guess = enlarged >= 128;
+        // The band the working size cannot tell: two working pixels each side.
+        const int reach = std::max(2, int(std::ceil(2 / d.scale)));
+        const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1));
+        cv::Mat inner;
+        cv::Mat outer;
+        cv::erode(guess, inner, kernel);
+        cv::dilate(guess, outer, kernel);
+        cv::Mat full(d.full.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
+        full.setTo(cv::GC_PR_BGD, outer);
+        full.setTo(cv::GC_PR_FGD, guess);
+        full.setTo(cv::GC_FGD, inner);
+        // What the brushes marked stays marked, at full precision.
+        for (const Stroke &stroke : d.strokes)
+            paintStroke(full, stroke, 1.0);
+        full.setTo(cv::GC_BGD, d.fullAlpha < kTransparentAlpha);
+        // Only the band goes through GrabCut again, within the rectangle
+        // round it; the rest keeps its label.
+        const cv::Mat band = outer & ~inner;
+        const cv::Rect box = cv::boundingRect(band);
+        if (!box.empty() && !last.background.empty() && !last.foreground.empty()) {
+            const cv::Rect grown = (box + cv::Point(-reach, -reach) + cv::Size(2 * reach, 2 * reach))
+                & cv::Rect(0, 0, full.cols, full.rows);
+            cv::Mat part = full(grown).clone();
+            cv::Mat background = last.background.clone();
+            cv::Mat foreground = last.foreground.clone();
+            // The working copy's colour models describe the whole picture:
+            // kept as they are, the band is cut in one round.
+            if (grabCut(d.full(grown), part, cv::Rect(), background, foreground, 1, cv::GC_EVAL_FREEZE_MODEL))
+                part.copyTo(full(grown));
+        }
+        result = kept(full);
+    }
+    if (edge == Edge::Soft) {
+        // Feathered over about a working pixel: soft hair and fur instead of a staircase.
+        const double sigma = std::max(0.7, 0.75 / d.scale);
+        cv::Mat soft;
+        cv::GaussianBlur(result, soft, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);
+        soft.setTo(0, d.fullAlpha < kTransparentAlpha);
+        result = soft;
+    }
+    return toImage(result);
+}

@@ -1,0 +1,83 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""抠图 on the real program: K opens the cut-out window on the selected photo, Enter cuts it out,
+the transparent sticker is cut to the subject, and Ctrl+Z brings the whole photo back."""
+
+import json
+import os
+import zipfile
+
+from harness import CANVAS_TITLE, TOAST_TITLE, PelmoraTestCase, netpbm_header, run, wait_until
+
+MAIN_X, MAIN_Y = 50, 50
+CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
+CUTOUT_TITLE = "抠图"
+# The photo is drawn 260 x 195 at (60, 100) of the canvas's area; its subject, an
+# ellipse, fills the middle of it.
+DRAWN = (260, 195)
+SUBJECT_CENTRE = (60 + 134, 100 + 105)
+
+
+def alpha_channel(path):
+    raw = run(["convert", path, "-alpha", "extract", "-depth", "8", "pgm:-"]).stdout
+    width, height, pos = netpbm_header(raw, b"P5")
+    return width, height, raw[pos:pos + width * height]
+
+
+class CutoutTest(PelmoraTestCase):
+
+    def composition_with_a_photo(self):
+        photo = os.path.join(self.tmp, "photo.png")
+        run(["convert", "-size", "640x480", "-seed", "3", "plasma:tan-sienna",
+             "-fill", "#2f6fdf", "-draw", "ellipse 330,260 150,170 0,360",
+             "-fill", "#1a1a1a", "-draw", "circle 280,220 280,240", "-draw", "circle 380,220 380,240",
+             "PNG24:" + photo])
+        document = {
+            "format": "pelmora-composition", "version": 1,
+            "canvas": {"width": 400, "height": 400}, "area": {"left": -1, "top": -1, "width": 397, "height": 397},
+            "ground": "#ffffff", "output": {"width": None, "height": None},
+            "items": [{"id": 11, "kind": "picture", "left": 60, "top": 100, "layer": 0, "zoomH": 1000,
+                       "zoomV": 1000, "angle": 0, "flipH": False, "flipV": False,
+                       "picture": "pictures/photo.png", "source": "photo.png",
+                       "width": DRAWN[0], "height": DRAWN[1]}],
+        }
+        path = os.path.join(self.tmp, "photo.pelmora")
+        with zipfile.ZipFile(path, "w") as archive:
+            archive.writestr("composition.json", json.dumps(document))
+            archive.write(photo, "pictures/photo.png")
+        return path
+
+    def save_transparent(self, app, bundle, name):
+        app.key("ctrl+shift+s")
+        app.window(TOAST_TITLE, timeout=5)
+        path = os.path.join(bundle, "cache", "My picture", name)
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, timeout=15, message=name)
+        return alpha_channel(path)
+
+    def test_k_cuts_the_subject_out_and_ctrl_z_brings_the_photo_back(self):
+        bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
+        app = self.launch(bundle, args=[self.composition_with_a_photo()])
+        app.window(CANVAS_TITLE)
+        app.click(CANVAS_X + SUBJECT_CENTRE[0], CANVAS_Y + SUBJECT_CENTRE[1])
+        app.key("k")
+        window = app.window(CUTOUT_TITLE)
+        geometry = window.geometry()
+        self.assertEqual((geometry[2], geometry[3]), (780, 560))
+        app.key("Return")
+        app.wait_window_gone(CUTOUT_TITLE)
+        app.click(CANVAS_X + SUBJECT_CENTRE[0], CANVAS_Y + SUBJECT_CENTRE[1])
+
+        # The sticker is cut to what is drawn: the subject alone, its corners clear.
+        width, height, alpha = self.save_transparent(app, bundle, "1.png")
+        self.assertLess(width, DRAWN[0] * 0.8)
+        self.assertLess(height, DRAWN[1])
+        self.assertEqual(alpha[(height // 2) * width + width // 2], 255, "the subject")
+        self.assertEqual(alpha[0], 0, "a corner beside the subject")
+        app.wait_window_gone(TOAST_TITLE, timeout=15)
+
+        # One step back: the whole photo again.
+        app.click(CANVAS_X + SUBJECT_CENTRE[0], CANVAS_Y + SUBJECT_CENTRE[1])
+        app.key("ctrl+z")
+        width, height, alpha = self.save_transparent(app, bundle, "2.png")
+        # Cut to the whole photo, with the sticker's margin of 4 px round it.
+        self.assertEqual((width, height), (DRAWN[0] + 8, DRAWN[1] + 8))
+        self.assertEqual(alpha[4 * width + 4], 255, "the photo's corner")
