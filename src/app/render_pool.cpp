@@ -6,13 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-RenderPool::RenderPool(int workers, int queueLength, const QString &holdFifo)
+RenderPool::RenderPool(int workers, int queueLength, const QString &holdFifo, int renewAfter)
     : m_queueLimit(queueLength)
     , m_holdFifo(holdFifo)
+    , m_renewAfter(renewAfter)
 {
     m_threads.reserve(std::size_t(workers));
     for (int i = 0; i < workers; ++i)
-        m_threads.emplace_back([this] { work(); });
+        m_threads.emplace_back([this] { keepWorking(); });
 }
 
 RenderPool::~RenderPool()
@@ -61,18 +62,32 @@ void RenderPool::stop()
             thread.join();
 }
 
-void RenderPool::work()
+void RenderPool::keepWorking()
 {
     // Open for reading and writing, so that the open does not wait for a
-    // writer and a byte written before this worker reads is never lost.
+    // writer and a byte written before a worker reads is never lost.
     const int hold = m_holdFifo.isEmpty() ? -1 : ::open(m_holdFifo.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
-    for (;;) {
+    // Each round on a new thread: what Qt and the renderer keep per thread
+    // (fonts, their glyphs at every scale drawn, drawn pictures) goes with the
+    // thread that kept it.
+    bool more = true;
+    while (more) {
+        std::thread round([this, hold, &more] { more = work(hold); });
+        round.join();
+    }
+    if (hold >= 0)
+        ::close(hold);
+}
+
+bool RenderPool::work(int hold)
+{
+    for (int done = 0; m_renewAfter <= 0 || done < m_renewAfter; ++done) {
         std::shared_ptr<Ticket> ticket;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             if (m_queue.empty())
-                break;
+                return false;
             ticket = std::move(m_queue.front());
             m_queue.pop_front();
             ++m_busy;
@@ -96,6 +111,5 @@ void RenderPool::work()
         ticket->done.notify_all();
         --m_busy;
     }
-    if (hold >= 0)
-        ::close(hold);
+    return true;
 }

@@ -29,7 +29,9 @@ public:
     // from before each job: a test holds the workers with it and lets each job
     // go when it chooses (a byte each), so a full pool is a state it can make,
     // not a race.
-    RenderPool(int workers, int queueLength, const QString &holdFifo = QString());
+    // Each worker hands its place to a new thread after `renewAfter` jobs (0:
+    // never), so that no thread's caches grow without bound.
+    RenderPool(int workers, int queueLength, const QString &holdFifo = QString(), int renewAfter = 0);
     ~RenderPool();
     RenderPool(const RenderPool &) = delete;
     RenderPool &operator=(const RenderPool &) = delete;
@@ -50,10 +52,13 @@ public:
     void stop();
 
 private:
-    void work();
+    void keepWorking();
+    // Runs up to m_renewAfter jobs; false when the pool is stopping.
+    bool work(int hold);
 
     const int m_queueLimit;
     const QString m_holdFifo;
+    const int m_renewAfter;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Ticket>> m_queue;

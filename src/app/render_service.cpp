@@ -303,7 +303,7 @@ std::variant<RenderService::Picture, Failure> RenderService::render(const Templa
 RenderService::RenderService(TemplateStore templates, const Options &options)
     : m_templates(std::move(templates))
     , m_options(options)
-    , m_pool(options.workers, options.queueLength, options.holdFifo)
+    , m_pool(options.workers, options.queueLength, options.holdFifo, options.renewAfter)
     , m_server(std::make_unique<httplib::Server>())
 {
     routes();
@@ -360,6 +360,9 @@ void RenderService::routes()
     };
     server.set_payload_max_length(std::size_t(m_options.maxBodyBytes));
     server.set_keep_alive_max_count(1000);
+    // The header and the picture go out as separate writes: without this the
+    // picture waits for the client's delayed acknowledgement of the header.
+    server.set_tcp_nodelay(true);
 
     server.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
         requestClock.start();

@@ -35,6 +35,9 @@ class Server;
 class RenderService
 {
 public:
+    // Renders a worker thread makes before a new thread takes its place.
+    static constexpr int kRenewAfter = 100;
+
     struct Options
     {
         int workers = 1;
@@ -44,6 +47,7 @@ public:
         // Threads that read requests and write answers (each holds one connection at a time).
         int connections = 64;
         QString holdFifo;  // see RenderPool
+        int renewAfter = kRenewAfter;
     };
 
     // An answer that is not a picture: an HTTP status and the JSON error body's fields.
