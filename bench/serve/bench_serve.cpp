@@ -153,6 +153,7 @@ int main(int argc, char **argv)
     double seconds = 3;
     QString keepFolder;
     bool memoryOnly = false;
+    int renders = 5000;
     if (arguments.removeAll(QStringLiteral("--memory-only")) > 0)
         memoryOnly = true;
     for (qsizetype i = 0; i + 1 < arguments.size(); i += 2) {
@@ -160,6 +161,8 @@ int main(int argc, char **argv)
             workers = arguments.at(i + 1).toInt();
         else if (arguments.at(i) == u"--seconds")
             seconds = arguments.at(i + 1).toDouble();
+        else if (arguments.at(i) == u"--renders")
+            renders = arguments.at(i + 1).toInt();
         else if (arguments.at(i) == u"--keep")
             keepFolder = arguments.at(i + 1);
     }
@@ -194,7 +197,8 @@ int main(int argc, char **argv)
     std::printf("pelmora serve, %d workers, template 400 x 400 (10 pictures, 2 captions), %.0f s a run\n", workers,
                 seconds);
     const QByteArray url = base + "/render/sticker";
-    std::printf("%-6s %5s %10s %9s %9s %7s\n", "format", "conns", "req/s", "p50 ms", "p99 ms", "failed");
+    if (!memoryOnly)
+        std::printf("%-6s %5s %10s %9s %9s %7s\n", "format", "conns", "req/s", "p50 ms", "p99 ms", "failed");
     for (const char *format : {"png", "jpg"}) {
         if (memoryOnly)
             break;
@@ -205,19 +209,17 @@ int main(int argc, char **argv)
         }
     }
 
-    // Memory over renders of words that never come back: resident after 100 and after 5,000.
+    // Memory over renders of words that never come back, at points along the way.
     Connection connection;
     int failed = 0;
-    qint64 after100 = 0;
-    for (int i = 1; i <= 5000; ++i) {
+    std::printf("resident memory over renders of new words (png and jpg in turn):\n");
+    for (int i = 1; i <= renders; ++i) {
         if (connection.request(url, renderBody(i % 2 ? "png" : "jpg", i)) != 200)
             ++failed;
-        if (i == 100)
-            after100 = residentBytes(connection, base);
+        if (i == 100 || i == 1000 || i % 5000 == 0 || i == renders)
+            std::printf("  after %6d: %7.1f MB\n", i, double(residentBytes(connection, base)) / 1e6);
     }
-    const qint64 after5000 = residentBytes(connection, base);
-    std::printf("resident memory: %.1f MB after 100 renders, %.1f MB after 5000 (%d failed)\n", double(after100) / 1e6,
-                double(after5000) / 1e6, failed);
+    std::printf("  (%d failed)\n", failed);
     server.terminate();
     server.waitForFinished(60000);
     curl_global_cleanup();
