@@ -679,6 +679,21 @@ private Q_SLOTS:
         QVERIFY(process.readAllStandardOutput().isEmpty());
     }
 
+    void helpShowsTheUsage()
+    {
+        QProcess process;
+        process.start(QStringLiteral(PELMORA_EXE), {QStringLiteral("serve"), QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString usage = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY(usage.startsWith(QStringLiteral("用法：pelmora serve")));
+        QVERIFY(usage.contains(QStringLiteral("POST /render/")));
+        // The program's own --help points to it.
+        process.start(QStringLiteral(PELMORA_EXE), {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("pelmora serve --help")));
+    }
+
     void parseTakesTheDefaults()
     {
         QString error;
