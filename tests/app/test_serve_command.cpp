@@ -205,6 +205,7 @@ public:
         }
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
+    void terminate() { m_process.terminate(); }
     QByteArray log() const
     {
         QFile file(m_log.filePath(QStringLiteral("serve.log")));
@@ -644,6 +645,28 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_busy_workers"), 0, 30000);
         QCOMPARE(metric(server, "pelmora_serve_render_seconds_count"), 0);
         QCOMPARE(call(server.url("/health")).status, 200L);
+        QCOMPARE(server.stop(), 0);
+    }
+
+    // SIGTERM closes the door, and the render it had taken is still answered.
+    void stopsOnSigtermAfterWhatItTook()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("hold"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Server server(m_templates, {QStringLiteral("--workers"), QStringLiteral("1")}, fifo);
+        QVERIFY(server.started());
+        const QByteArray url = server.url("/render/still");
+        auto taken =
+            std::async(std::launch::async, [&] { return call(url, R"({"format":"jpg"})", "application/json"); });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_busy_workers"), 1, 30000);
+        server.terminate();
+        // No new connection is taken once the signal has been handled.
+        QTRY_COMPARE_WITH_TIMEOUT(call(server.url("/health")).status, 0L, 30000);
+        release(fifo);
+        const Reply reply = taken.get();
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(decoded(reply.body).size(), QSize(400, 400));
         QCOMPARE(server.stop(), 0);
     }
 
