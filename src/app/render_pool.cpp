@@ -100,7 +100,6 @@ bool RenderPool::work(int hold)
         {
             const std::lock_guard lock(ticket->mutex);
             run = !ticket->abandoned;
-            ticket->started = run;
         }
         if (run)
             ticket->job();

@@ -72,7 +72,6 @@ struct RenderPool::Ticket
     Job job;
     std::mutex mutex;
     std::condition_variable done;
-    bool started = false;
     bool finished = false;
     bool abandoned = false;
 };
