@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 RenderPool::RenderPool(int workers, int queueLength, const QString &holdFifo, int renewAfter)
@@ -74,6 +75,8 @@ void RenderPool::keepWorking()
     while (more) {
         std::thread round([this, hold, &more] { more = work(hold); });
         round.join();
+        // What the ended thread freed goes back to the system, not only to the allocator.
+        malloc_trim(0);
     }
     if (hold >= 0)
         ::close(hold);
