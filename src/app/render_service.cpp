@@ -109,7 +109,9 @@ Failure libraryFailure(int status)
         return {413, "body_too_large", QStringLiteral("请求的内容太大了"),
                 QStringLiteral("The request body is too large")};
     case 400:
-        return badBody();
+        // A request line, header or multipart body the library cannot read.
+        return {400, "bad_request", QStringLiteral("请求读不懂，看看格式对不对"),
+                QStringLiteral("The request cannot be read")};
     default:
         return {status, "http_" + QByteArray::number(status), QStringLiteral("请求没能处理"),
                 QStringLiteral("The request could not be handled")};

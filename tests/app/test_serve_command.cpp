@@ -532,13 +532,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("code");
         const QByteArray part = "--XYZ\r\nContent-Disposition: form-data; name=\"texts\"\r\n\r\nhello\r\n";
         QTest::newRow("truncated") << QByteArray("multipart/form-data; boundary=XYZ") << part.left(50) << 400L
-                                   << QByteArray("bad_body");
+                                   << QByteArray("bad_request");
         QTest::newRow("no closing boundary")
-            << QByteArray("multipart/form-data; boundary=XYZ") << part << 400L << QByteArray("bad_body");
+            << QByteArray("multipart/form-data; boundary=XYZ") << part << 400L << QByteArray("bad_request");
         QTest::newRow("wrong boundary") << QByteArray("multipart/form-data; boundary=ABC") << part + "--XYZ--\r\n"
-                                        << 400L << QByteArray("bad_body");
+                                        << 400L << QByteArray("bad_request");
         QTest::newRow("no boundary") << QByteArray("multipart/form-data") << part + "--XYZ--\r\n"
-                                     << 400L << QByteArray("bad_body");
+                                     << 400L << QByteArray("bad_request");
         QTest::newRow("a part without a name")
             << QByteArray("multipart/form-data; boundary=XYZ")
             << QByteArray("--XYZ\r\nContent-Disposition: form-data\r\n\r\nhello\r\n--XYZ--\r\n") << 400L
@@ -546,16 +546,37 @@ private Q_SLOTS:
         QTest::newRow("a header line of 100 kB") << QByteArray("multipart/form-data; boundary=XYZ")
                                                  << "--XYZ\r\nContent-Disposition: form-data; name=\""
                 + QByteArray(100000, 'n') + "\"\r\n\r\nx\r\n--XYZ--\r\n"
-                                                 << 400L << QByteArray("bad_body");
+                                                 << 400L << QByteArray("bad_request");
         QByteArray many;
         for (int i = 0; i < 3000; ++i)
             many += "--XYZ\r\nContent-Disposition: form-data; name=\"texts\"\r\n\r\nx\r\n";
         QTest::newRow("3000 parts") << QByteArray("multipart/form-data; boundary=XYZ") << many + "--XYZ--\r\n"
-                                    << 400L << QByteArray("bad_body");
+                                    << 400L << QByteArray("bad_request");
         QTest::newRow("huge") << QByteArray("multipart/form-data; boundary=XYZ")
                               << part + QByteArray(2 * 1024 * 1024, 'h') + "\r\n--XYZ--\r\n"
                               << 413L << QByteArray("body_too_large");
     }
+    void anUnreadableRequestGetsACleanError()
+    {
+        // A header over the library's limit of 8 kB.
+        CURL *curl = curl_easy_init();
+        Reply reply;
+        const QByteArray url = m_server->url("/health");
+        curl_slist *headers = curl_slist_append(nullptr, "X-Long: " + QByteArray(20000, 'b'));
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+        QCOMPARE(curl_easy_perform(curl), CURLE_OK);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        QCOMPARE(reply.status, 400L);
+        QCOMPARE(reply.code(), QByteArray("bad_request"));
+        QCOMPARE(call(m_server->url("/health")).status, 200L);
+    }
+
     void hostileMultipartGetsACleanError()
     {
         QFETCH(QByteArray, type);
