@@ -7,7 +7,8 @@
 # package and checks it as Debian does; dbus, at-spi2-core and python3-pyatspi for the
 # end-to-end test that reads the program's controls as a screen reader does; weston and
 # wl-clipboard for the end-to-end test that runs the program natively on Wayland;
-# libimagequant-dev and libwebp-dev for the GIF and WebP encoders, libdeflate-dev for the PNG
+# libimagequant-dev and libwebp-dev for the GIF and WebP encoders, libcpp-httplib-dev for the
+# render service's HTTP server (pelmora serve), libdeflate-dev for the PNG
 # writer and the composition file's archive, libssl-dev for the pictures' SHA-1 names in it,
 # libfontconfig-dev for the fonts' configured hinting; libexif-dev for the
 # orientation a photo's EXIF gives it; webp's webpmux and dwebp to read the WebP
@@ -23,7 +24,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins qt6-qpa-plugins qt6-wayland
-  libgif-dev libcurl4-openssl-dev libpcre2-dev libpng-dev zlib1g-dev libzip-dev
+  libgif-dev libcurl4-openssl-dev libcpp-httplib-dev libpcre2-dev libpng-dev zlib1g-dev libzip-dev
   libimagequant-dev libwebp-dev libdeflate-dev libssl-dev libfontconfig-dev libexif-dev webp
   libxcb1-dev qt6-translations-l10n
   libopencv-imgproc-dev

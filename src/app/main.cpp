@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/platform_choice.h"
 #include "app/render_command.h"
+#include "app/serve_command.h"
 #include "app/single_instance.h"
 #include "app/window_system_guard.h"
 #include "kit/font_substitutions.h"
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
 {
     if (RenderCommand::asked(argc, argv))
         return RenderCommand::run(argc, argv);
+    if (ServeCommand::asked(argc, argv))
+        return ServeCommand::run(argc, argv);
     const CommandLine commandLine = CommandLine::parse(argc, argv);
     if (const auto code = commandLine.answer())
         return *code;

@@ -93,13 +93,11 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
             const auto v = value();
             if (!v)
                 return std::nullopt;
-            static const QRegularExpression pattern(QStringLiteral("^(-?\\d{1,6})[xX×](-?\\d{1,6})$"));
-            const QRegularExpressionMatch match = pattern.match(*v);
-            if (!match.hasMatch()) {
+            options.size = sizeOf(*v);
+            if (!options.size || !v->contains(QRegularExpression(QStringLiteral("[xX×]")))) {
                 error = QStringLiteral("--size 要写成 宽x高，例如 240x240");
                 return std::nullopt;
             }
-            options.size = std::make_pair(match.captured(1).toInt(), match.captured(2).toInt());
         } else if (argument == u"--transparent") {
             options.transparent = true;
         } else if (argument == u"--caption1" || argument == u"--caption2") {
@@ -269,6 +267,16 @@ RenderCommand::readCaptionPairs(QIODevice &file, const std::function<bool(const 
         }
         pending += QByteArrayView(piece).sliced(from);
     }
+}
+
+std::optional<std::pair<int, int>> RenderCommand::sizeOf(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(-?\\d{1,6})(?:[xX×](-?\\d{1,6}))?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int width = match.captured(1).toInt();
+    return std::make_pair(width, match.hasCaptured(2) ? match.captured(2).toInt() : width);
 }
 
 std::optional<RenderCommand::Kind> RenderCommand::kindOf(const QString &output)

@@ -76,6 +76,9 @@ public:
     // (Stopped); *line is the number of the last line read.
     static ListRead readCaptionPairs(QIODevice &file, const std::function<bool(const QPair<QString, QString> &)> &take,
                                      qint64 *line);
+    // A size as the two size boxes take it: "WxH" (x, X or ×), or one number
+    // for both; none when it is not written so.
+    static std::optional<std::pair<int, int>> sizeOf(const QString &text);
     // The picture OUT's type asks for; null when the size breaks the limits.
     enum class Kind { Jpeg, Png, Gif, WebP };
     static std::optional<Kind> kindOf(const QString &output);

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/render_command.h"
+#include "app/render_pool.h"
+#include "app/serve_metrics.h"
+#include "app/template_store.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// The HTTP side of `pelmora serve`: the routes, the reading of a render's
+// inputs, the errors as JSON, the counting. Rendering goes through a
+// RenderPool, so the number of renders at once and waiting is fixed whatever
+// the number of connections.
+//
+//   GET  /templates                 the templates, their slots and defaults
+//   GET  /templates/{key}/preview   the template with its defaults, as PNG
+//   POST /render/{key}              multipart/form-data, urlencoded or JSON:
+//                                   texts (in order) or caption1/caption2,
+//                                   format (png, jpg, gif, webp), size (WxH or N),
+//                                   transparent (gif, webp)
+//   GET  /health, GET /metrics
+class RenderService
+{
+public:
+    // Renders a worker thread makes before a new thread takes its place.
+    static constexpr int kRenewAfter = 100;
+
+    struct Options
+    {
+        int workers = 1;
+        int queueLength = 1;
+        qint64 maxBodyBytes = 8 * 1024 * 1024;
+        int timeLimitMs = 20000;
+        // Threads that read requests and write answers (each holds one connection at a time).
+        int connections = 64;
+        QString holdFifo;  // see RenderPool
+        int renewAfter = kRenewAfter;
+    };
+
+    // An answer that is not a picture: an HTTP status and the JSON error body's fields.
+    struct Failure
+    {
+        int status = 400;
+        QByteArray code;
+        QString messageZh;
+        QString messageEn;
+        QByteArray json() const;
+    };
+
+    struct Inputs
+    {
+        QList<std::optional<QString>> texts;  // one for each of the template's text slots
+        RenderCommand::Kind kind = RenderCommand::Kind::Png;
+        std::optional<std::pair<int, int>> size;
+        bool transparent = false;
+    };
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
+    // The inputs a request's fields (in their order) ask for of `entry`.
+    static std::variant<Inputs, Failure> inputsOf(const TemplateStore::Template &entry, const Fields &fields);
+    // A JSON body's members as fields: "texts" a list (in order) or an object
+    // (by slot name), the others strings, numbers or booleans.
+    static std::variant<Fields, Failure> fieldsOfJson(const QByteArray &body);
+
+    struct Picture
+    {
+        QByteArray bytes;
+        const char *contentType = "";
+    };
+    // The template filled with the inputs, encoded: a pure function of both.
+    static std::variant<Picture, Failure> render(const TemplateStore::Template &entry, const Inputs &inputs);
+
+    RenderService(TemplateStore templates, const Options &options);
+    ~RenderService();
+
+    // Binds to host:port (0 for any free port); the port bound, or -1.
+    int bind(const QString &host, int port);
+    // Answers requests until stop(); then lets what was accepted finish.
+    void run();
+    // Safe from any thread.
+    void stop();
+
+private:
+    std::variant<Picture, Failure> renderInPool(const TemplateStore::Template &entry, const Inputs &inputs);
+    void routes();
+
+    TemplateStore m_templates;
+    Options m_options;
+    ServeMetrics m_metrics;
+    RenderPool m_pool;
+    std::unique_ptr<httplib::Server> m_server;
+};

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/serve_command.h"
+
+#include "app/template_store.h"
+#include "kit/font_substitutions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <pthread.h>
+
+namespace {
+
+const char kUsage[] =
+    "用法：pelmora serve [--listen 127.0.0.1:8730] [--templates 文件夹] [--workers N]\n"
+    "                    [--queue N] [--max-body 字节] [--time-limit 毫秒]\n"
+    "\n"
+    "不开窗口，在 HTTP 上出图：文件夹里每个 .pelmora 工程是一个模板，名字（去掉 .pelmora）是它的键，\n"
+    "第一行和第二行文字是它的两个文字位。\n"
+    "  GET  /templates                模板列表（JSON）\n"
+    "  GET  /templates/键/preview     用默认文字画的 PNG\n"
+    "  POST /render/键                texts（按顺序）或 caption1、caption2，format=png|jpg|gif|webp，size=宽x高\n"
+    "  GET  /health、/metrics\n"
+    "  --listen 地址:端口  默认 127.0.0.1:8730，端口 0 为任一空闲端口；第一行输出是实际地址\n"
+    "  --workers N         同时画几张，默认为处理器核数\n"
+    "  --queue N           最多几张排队，再多就答 503，默认为工作线程数的 4 倍\n"
+    "  --max-body 字节     请求内容最大多少，默认 8388608\n"
+    "  --time-limit 毫秒   一张图从排队到画完最多多久，默认 20000\n"
+    "\n"
+    "退出码：0 收到 SIGTERM 后停下，2 用法不对，3 模板文件夹读不出来，4 地址听不了。\n";
+
+void say(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fputs(bytes.constData(), stderr);
+}
+
+int usage(const QString &error)
+{
+    say(QStringLiteral("pelmora serve：%1").arg(error));
+    std::fputs(kUsage, stderr);
+    return ServeCommand::Usage;
+}
+
+}  // namespace
+
+bool ServeCommand::asked(int argc, const char *const *argv)
+{
+    return argc > 1 && std::strcmp(argv[1], "serve") == 0;
+}
+
+std::optional<ServeCommand::Options> ServeCommand::parse(const QStringList &arguments, int cores, QString &error)
+{
+    Options options;
+    options.service.workers = qMax(1, cores);
+    std::optional<int> queue;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i + 1 >= arguments.size()) {
+            error = argument.startsWith(QLatin1Char('-')) ? QStringLiteral("%1 后面少了值").arg(argument)
+                                                          : QStringLiteral("多了一个参数 %1").arg(argument);
+            return std::nullopt;
+        }
+        const QString value = arguments.at(++i);
+        const auto count = [&](qint64 least, qint64 most) -> std::optional<qint64> {
+            bool ok = false;
+            const qint64 number = value.toLongLong(&ok);
+            if (!ok || number < least || number > most) {
+                error = QStringLiteral("%1 要一个 %2 到 %3 之间的整数").arg(argument).arg(least).arg(most);
+                return std::nullopt;
+            }
+            return number;
+        };
+        if (argument == u"--listen") {
+            static const QRegularExpression pattern(QStringLiteral("^(.+):(\\d{1,5})$"));
+            const QRegularExpressionMatch match = pattern.match(value);
+            const int port = match.hasMatch() ? match.captured(2).toInt() : -1;
+            if (!match.hasMatch() || port > 65535) {
+                error = QStringLiteral("--listen 要写成 地址:端口，例如 127.0.0.1:8730");
+                return std::nullopt;
+            }
+            options.host = match.captured(1);
+            if (options.host.startsWith(QLatin1Char('[')) && options.host.endsWith(QLatin1Char(']')))
+                options.host = options.host.mid(1, options.host.size() - 2);
+            options.port = port;
+        } else if (argument == u"--templates") {
+            options.templates = value;
+        } else if (argument == u"--workers") {
+            const auto n = count(1, 1024);
+            if (!n)
+                return std::nullopt;
+            options.service.workers = int(*n);
+        } else if (argument == u"--queue") {
+            const auto n = count(1, 1 << 20);
+            if (!n)
+                return std::nullopt;
+            queue = int(*n);
+        } else if (argument == u"--max-body") {
+            const auto n = count(1, qint64(1) << 32);
+            if (!n)
+                return std::nullopt;
+            options.service.maxBodyBytes = *n;
+        } else if (argument == u"--time-limit") {
+            const auto n = count(1, 3600 * 1000);
+            if (!n)
+                return std::nullopt;
+            options.service.timeLimitMs = int(*n);
+        } else {
+            error = QStringLiteral("不认识的选项 %1").arg(argument);
+            return std::nullopt;
+        }
+    }
+    options.service.queueLength = queue.value_or(4 * options.service.workers);
+    // The tests' way of holding the workers (see RenderPool); never set in service.
+    options.service.holdFifo = qEnvironmentVariable("PELMORA_SERVE_HOLD_FIFO");
+    // Every connection waiting for a render holds a thread; enough that a full
+    // queue and full workers still leave threads to answer 503 and /health.
+    options.service.connections = qMax(64, options.service.workers + options.service.queueLength + 16);
+    return options;
+}
+
+int ServeCommand::run(int argc, char **argv)
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            say(message);
+    });
+    QStringList arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(kUsage, stdout);
+        return Done;
+    }
+    QString error;
+    const std::optional<Options> options =
+        parse(arguments, int(std::max(1u, std::thread::hardware_concurrency())), error);
+    if (!options)
+        return usage(error);
+
+    // The signals that stop the service are taken by one thread of their own,
+    // blocked in every other (the threads made from here on inherit the mask).
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGTERM);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    FontSubstitutions::install();
+
+    if (!QFileInfo(options->templates).isDir()) {
+        say(QStringLiteral("pelmora serve：模板文件夹「%1」读不出来").arg(options->templates));
+        return BadTemplates;
+    }
+    QStringList refused;
+    TemplateStore templates = TemplateStore::load(options->templates, &refused);
+    for (const QString &reason : refused)
+        say(QStringLiteral("pelmora serve：跳过了一个模板：%1").arg(reason));
+    const int count = int(templates.all().size());
+
+    RenderService service(std::move(templates), options->service);
+    const int port = service.bind(options->host, options->port);
+    if (port < 0) {
+        say(QStringLiteral("pelmora serve：听不了 %1:%2").arg(options->host).arg(options->port));
+        return CannotListen;
+    }
+    const QString host =
+        options->host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(options->host) : options->host;
+    const QByteArray line = QStringLiteral("pelmora serve：http://%1:%2/ 模板 %3 个，工作线程 %4 个，排队最多 %5 个\n")
+                                .arg(host)
+                                .arg(port)
+                                .arg(count)
+                                .arg(options->service.workers)
+                                .arg(options->service.queueLength)
+                                .toUtf8();
+    std::fputs(line.constData(), stdout);
+    std::fflush(stdout);
+
+    std::thread signalThread([&service, &stopping] {
+        int signal = 0;
+        sigwait(&stopping, &signal);
+        service.stop();
+    });
+    service.run();
+    // Wakes the signal thread when the server ended of itself.
+    pthread_kill(signalThread.native_handle(), SIGUSR1);
+    signalThread.join();
+    return Done;
+}

@@ -1,0 +1,762 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real `pelmora serve` on 127.0.0.1, called over HTTP with libcurl.
+#include "app/serve_command.h"
+#include "document/composition.h"
+#include "document/composition_file.h"
+#include "kit/font_substitutions.h"
+#include "support/test_pictures.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A picture and both captions, as a sticker is made.
+Composition still()
+{
+    Composition composition;
+    QImage marked(120, 90, QImage::Format_ARGB32);
+    marked.fill(Qt::red);
+    {
+        QPainter painter(&marked);
+        painter.fillRect(60, 0, 60, 90, Qt::blue);
+    }
+    Composition::Item picture;
+    picture.id = Composition::kFirstPlacementId;
+    picture.bytes = TestPictures::png(marked);
+    picture.picture = Composition::decodePicture(picture.bytes);
+    picture.left = 60;
+    picture.top = 50;
+    picture.angle = 30;
+    Composition::Item first;
+    first.id = Composition::kFirstCaptionId;
+    first.kind = Composition::ItemKind::Caption;
+    first.text = QStringLiteral("你好");
+    first.font = QFont(QStringLiteral("黑体"));
+    first.font.setPixelSize(21);
+    first.colour = Qt::darkGreen;
+    first.left = 30;
+    first.top = 320;
+    first.layer = 1;
+    Composition::Item second = first;
+    second.id = Composition::kSecondCaptionId;
+    second.text = QStringLiteral("再见");
+    second.top = 350;
+    composition.items = {picture, first, second};
+    return composition;
+}
+
+Composition moving()
+{
+    Composition composition = still();
+    composition.items.first().motion = {Composition::Motion::Kind::Spin, Composition::Motion::kMediumMs};
+    return composition;
+}
+
+Composition oneCaption()
+{
+    Composition composition = still();
+    composition.items.removeLast();
+    return composition;
+}
+
+struct Reply
+{
+    long status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QByteArray retryAfter;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    QByteArray code() const { return json().value(QStringLiteral("code")).toString().toUtf8(); }
+};
+
+size_t keepBody(char *data, size_t size, size_t count, void *reply)
+{
+    static_cast<Reply *>(reply)->body.append(data, qsizetype(size * count));
+    return size * count;
+}
+
+size_t keepHeader(char *data, size_t size, size_t count, void *reply)
+{
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-type")
+            static_cast<Reply *>(reply)->contentType = value;
+        else if (name == "retry-after")
+            static_cast<Reply *>(reply)->retryAfter = value;
+    }
+    return size * count;
+}
+
+// One request. `type` empty with a body: form fields through curl's own multipart writer.
+Reply call(const QByteArray &url, const QByteArray &body = {}, const QByteArray &type = {},
+           const QList<QPair<QByteArray, QByteArray>> &form = {}, bool post = false)
+{
+    Reply reply;
+    CURL *curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, keepHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_slist *headers = nullptr;
+    curl_mime *mime = nullptr;
+    if (!form.isEmpty()) {
+        mime = curl_mime_init(curl);
+        for (const auto &[name, value] : form) {
+            curl_mimepart *part = curl_mime_addpart(mime);
+            curl_mime_name(part, name.constData());
+            curl_mime_data(part, value.constData(), size_t(value.size()));
+        }
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    } else if (post || !body.isEmpty() || !type.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        headers = curl_slist_append(headers, ("Content-Type: " + type).constData());
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
+    if (curl_easy_perform(curl) == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_slist_free_all(headers);
+    curl_mime_free(mime);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+QImage decoded(const QByteArray &bytes)
+{
+    return QImage::fromData(bytes);
+}
+
+int frameCount(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    int frames = 0;
+    while (reader.canRead() && !reader.read().isNull())
+        ++frames;
+    return frames;
+}
+
+// The real program serving a folder of templates; ended with SIGTERM.
+class Server
+{
+public:
+    Server(const QString &templates, const QStringList &extra, const QString &holdFifo = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!holdFifo.isEmpty())
+            environment.insert(QStringLiteral("PELMORA_SERVE_HOLD_FIFO"), holdFifo);
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardErrorFile(m_log.filePath(QStringLiteral("serve.log")));
+        m_process.start(QStringLiteral(PELMORA_EXE),
+                        QStringList{QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                    QStringLiteral("--templates"), templates}
+                            + extra);
+        static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
+        QByteArray out;
+        while (m_process.state() != QProcess::NotRunning || m_process.bytesAvailable() > 0) {
+            out += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch match = address.match(QString::fromUtf8(out));
+            if (match.hasMatch()) {
+                m_base = match.captured(0).chopped(1).toUtf8();
+                return;
+            }
+            m_process.waitForReadyRead(1000);
+        }
+    }
+    ~Server() { stop(); }
+    bool started() const { return !m_base.isEmpty(); }
+    QByteArray url(const QByteArray &path) const { return m_base + path; }
+    // SIGTERM, then the exit code (-1 when it did not end by itself).
+    int stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        m_process.terminate();
+        if (!m_process.waitForFinished(60000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+            return -1;
+        }
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    void terminate() { m_process.terminate(); }
+    QByteArray log() const
+    {
+        QFile file(m_log.filePath(QStringLiteral("serve.log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_log;
+    QProcess m_process;
+    QByteArray m_base;
+};
+
+qint64 metric(const Server &server, const QByteArray &name)
+{
+    const Reply reply = call(server.url("/metrics"));
+    for (const QByteArray &line : reply.body.split('\n'))
+        if (line.startsWith(name + ' '))
+            return line.mid(name.size() + 1).toLongLong();
+    return -1;
+}
+
+// Lets one held job of the server go (a worker reads one byte before each job).
+void release(const QString &fifo)
+{
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const char byte = 'g';
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    ::close(fd);
+}
+
+}  // namespace
+
+class TestServeCommand : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_templates;
+    std::unique_ptr<Server> m_server;
+
+    Reply render(const QByteArray &key, const QByteArray &json)
+    {
+        return call(m_server->url("/render/" + key), json, "application/json");
+    }
+    QByteArray renderedByCommand(const QString &key, const QString &output, const QStringList &extra)
+    {
+        const QString path = m_dir.filePath(output);
+        QProcess::execute(QStringLiteral(PELMORA_EXE),
+                          QStringList{QStringLiteral("render"), m_templates + u'/' + key + QStringLiteral(".pelmora"),
+                                      QStringLiteral("-o"), path}
+                              + extra);
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        FontSubstitutions::install();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        m_templates = m_dir.filePath(QStringLiteral("templates"));
+        QVERIFY(QDir().mkpath(m_templates));
+        QVERIFY(CompositionFile::write(m_templates + QStringLiteral("/still.pelmora"), still(), false));
+        QVERIFY(CompositionFile::write(m_templates + QStringLiteral("/moving.pelmora"), moving(), false));
+        QVERIFY(CompositionFile::write(m_templates + QStringLiteral("/摸摸.pelmora"), oneCaption(), false));
+        QFile broken(m_templates + QStringLiteral("/broken.pelmora"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not an archive");
+        broken.close();
+        m_server = std::make_unique<Server>(m_templates,
+                                            QStringList{QStringLiteral("--workers"), QStringLiteral("2"),
+                                                        QStringLiteral("--max-body"), QStringLiteral("1048576")});
+        QVERIFY2(m_server->started(), m_server->log().constData());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_server)
+            QCOMPARE(m_server->stop(), 0);
+        curl_global_cleanup();
+    }
+
+    void listsTheTemplates()
+    {
+        const Reply reply = call(m_server->url("/templates"));
+        QCOMPARE(reply.status, 200L);
+        QVERIFY(reply.contentType.startsWith("application/json"));
+        const QJsonArray list = reply.json().value(QStringLiteral("templates")).toArray();
+        QStringList keys;
+        for (const QJsonValue &entry : list)
+            keys.append(entry[QStringLiteral("key")].toString());
+        // The file that is not a composition is left out.
+        QCOMPARE(keys, (QStringList{QStringLiteral("moving"), QStringLiteral("still"), QStringLiteral("摸摸")}));
+        const QJsonObject stillEntry = list.at(1).toObject();
+        QCOMPARE(stillEntry[QStringLiteral("name")].toString(), QStringLiteral("still"));
+        QVERIFY(stillEntry[QStringLiteral("keywords")].isArray());
+        QCOMPARE(stillEntry[QStringLiteral("moves")].toBool(), false);
+        QCOMPARE(list.at(0)[QStringLiteral("moves")].toBool(), true);
+        QCOMPARE(stillEntry[QStringLiteral("size")][QStringLiteral("width")].toInt(), 400);
+        QCOMPARE(stillEntry[QStringLiteral("size")][QStringLiteral("height")].toInt(), 400);
+        const QJsonObject slots = stillEntry[QStringLiteral("slots")].toObject();
+        QCOMPARE(slots[QStringLiteral("pictures")][QStringLiteral("max")].toInt(), 0);
+        const QJsonObject texts = slots[QStringLiteral("texts")].toObject();
+        QCOMPARE(texts[QStringLiteral("min")].toInt(), 0);
+        QCOMPARE(texts[QStringLiteral("max")].toInt(), 2);
+        const QJsonArray textSlots = texts[QStringLiteral("slots")].toArray();
+        QCOMPARE(textSlots.size(), 2);
+        QCOMPARE(textSlots.at(0)[QStringLiteral("name")].toString(), QStringLiteral("caption1"));
+        QCOMPARE(textSlots.at(0)[QStringLiteral("default")].toString(), QStringLiteral("你好"));
+        QCOMPARE(textSlots.at(1)[QStringLiteral("default")].toString(), QStringLiteral("再见"));
+        QCOMPARE(list.at(2)[QStringLiteral("slots")][QStringLiteral("texts")][QStringLiteral("max")].toInt(), 1);
+    }
+
+    void previewIsTheTemplateWithItsDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("still") << QByteArray("still") << QStringLiteral("still");
+        QTest::newRow("a key in Chinese, escaped") << QByteArray("%E6%91%B8%E6%91%B8") << QStringLiteral("摸摸");
+    }
+    void previewIsTheTemplateWithItsDefaults()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, key);
+        const Reply reply = call(m_server->url("/templates/" + path + "/preview"));
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(reply.contentType, QByteArray("image/png"));
+        QCOMPARE(reply.body, renderedByCommand(key, key + QStringLiteral("-preview.png"), {}));
+        // Asked again, the same picture.
+        QCOMPARE(call(m_server->url("/templates/" + path + "/preview")).body, reply.body);
+    }
+
+    void rendersEachFormat_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QSize>("size");  // empty: any
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("jpg") << QByteArray("still") << QByteArray(R"({"format":"jpg"})") << QByteArray("image/jpeg")
+                             << QSize(400, 400) << false;
+        QTest::newRow("jpg 200x120") << QByteArray("still") << QByteArray(R"({"format":"jpg","size":"200x120"})")
+                                     << QByteArray("image/jpeg") << QSize(200, 120) << false;
+        QTest::newRow("jpg, one number") << QByteArray("still") << QByteArray(R"({"format":"jpeg","size":150})")
+                                         << QByteArray("image/jpeg") << QSize(150, 150) << false;
+        QTest::newRow("jpg, a pair") << QByteArray("still") << QByteArray(R"({"format":"jpg","size":[90,60]})")
+                                     << QByteArray("image/jpeg") << QSize(90, 60) << false;
+        QTest::newRow("png") << QByteArray("still") << QByteArray(R"({"format":"png"})") << QByteArray("image/png")
+                             << QSize() << false;
+        QTest::newRow("gif of a still one") << QByteArray("still") << QByteArray(R"({"format":"gif"})")
+                                            << QByteArray("image/gif") << QSize(400, 400) << false;
+        QTest::newRow("gif of a moving one") << QByteArray("moving") << QByteArray(R"({"format":"gif"})")
+                                             << QByteArray("image/gif") << QSize(400, 400) << true;
+        QTest::newRow("webp of a moving one")
+            << QByteArray("moving") << QByteArray(R"({"format":"webp","size":"200x200"})") << QByteArray("image/webp")
+            << QSize(200, 200) << true;
+        QTest::newRow("jpg of a moving one") << QByteArray("moving") << QByteArray(R"({"format":"jpg"})")
+                                             << QByteArray("image/jpeg") << QSize(400, 400) << false;
+    }
+    void rendersEachFormat()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QSize, size);
+        QFETCH(bool, animated);
+        const Reply reply = render(key, json);
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(reply.contentType, contentType);
+        const QImage picture = decoded(reply.body);
+        QVERIFY(!picture.isNull());
+        if (size.isValid())
+            QCOMPARE(picture.size(), size);
+        if (animated)
+            QVERIFY(frameCount(reply.body) > 1);
+        else
+            QCOMPARE(frameCount(reply.body), 1);
+    }
+
+    // Every way of giving the words gives the picture `pelmora render` makes of them.
+    void wordsGoIntoTheSlots_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("form");  // name, value, name, value ...
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("json, in order") << QByteArray("application/json")
+                                        << QByteArray(R"({"texts":["别催了","在画"],"format":"png"})") << QStringList()
+                                        << QByteArray();
+        QTest::newRow("json, by name") << QByteArray("application/json")
+                                       << QByteArray(R"({"texts":{"caption2":"在画","caption1":"别催了"}})")
+                                       << QStringList() << QByteArray();
+        QTest::newRow("multipart, in order")
+            << QByteArray() << QByteArray()
+            << QStringList{QStringLiteral("texts"), QStringLiteral("别催了"), QStringLiteral("texts"),
+                           QStringLiteral("在画"),  QStringLiteral("format"), QStringLiteral("png")}
+            << QByteArray();
+        QTest::newRow("multipart, by name") << QByteArray() << QByteArray()
+                                            << QStringList{QStringLiteral("caption2"), QStringLiteral("在画"),
+                                                           QStringLiteral("caption1"), QStringLiteral("别催了")}
+                                            << QByteArray();
+        QTest::newRow("urlencoded") << QByteArray("application/x-www-form-urlencoded")
+                                    << QByteArray("texts=%E5%88%AB%E5%82%AC%E4%BA%86&caption2=%E5%9C%A8%E7%94%BB")
+                                    << QStringList() << QByteArray();
+        QTest::newRow("query") << QByteArray() << QByteArray() << QStringList()
+                               << QByteArray("?texts=%E5%88%AB%E5%82%AC%E4%BA%86&texts=%E5%9C%A8%E7%94%BB&format=png");
+    }
+    void wordsGoIntoTheSlots()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, form);
+        QFETCH(QByteArray, query);
+        QList<QPair<QByteArray, QByteArray>> fields;
+        for (qsizetype i = 0; i + 1 < form.size(); i += 2)
+            fields.append({form.at(i).toUtf8(), form.at(i + 1).toUtf8()});
+        const Reply reply = call(m_server->url("/render/still" + query), body, type, fields, true);
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(reply.contentType, QByteArray("image/png"));
+        const QByteArray expected = renderedByCommand(QStringLiteral("still"), QStringLiteral("words.png"),
+                                                      {QStringLiteral("--caption1"), QStringLiteral("别催了"),
+                                                       QStringLiteral("--caption2"), QStringLiteral("在画")});
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(reply.body, expected);
+    }
+
+    void wordsChangeThePicture()
+    {
+        const Reply defaults = render("still", R"({"format":"jpg"})");
+        const Reply one = render("still", R"({"format":"jpg","texts":["别催了"]})");
+        const Reply again = render("still", R"({"format":"jpg","texts":["别催了"]})");
+        QCOMPARE(defaults.status, 200L);
+        QCOMPARE(one.status, 200L);
+        const QImage before = decoded(defaults.body);
+        const QImage after = decoded(one.body);
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(after != before);
+        // Only the caption's band changed: the picture above it is the same.
+        QCOMPARE(after.copy(0, 0, 400, 300), before.copy(0, 0, 400, 300));
+        // A render is a pure function of the template and the words.
+        QCOMPARE(again.body, one.body);
+        // The first caption given alone leaves the second one's default.
+        QCOMPARE(one.body, render("still", R"({"format":"jpg","texts":{"caption1":"别催了","caption2":"再见"}})").body);
+    }
+
+    void errorsAreJson_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<long>("status");
+        QTest::addColumn<QByteArray>("code");
+        const QByteArray json = "application/json";
+        QTest::newRow("unknown template, render")
+            << QByteArray("/render/nope") << json << QByteArray("{}") << 404L << QByteArray("unknown_template");
+        QTest::newRow("unknown template, preview") << QByteArray("/templates/nope/preview") << QByteArray()
+                                                   << QByteArray() << 404L << QByteArray("unknown_template");
+        QTest::newRow("unknown path") << QByteArray("/nothing/here") << QByteArray() << QByteArray() << 404L
+                                      << QByteArray("not_found");
+        QTest::newRow("three texts for two slots")
+            << QByteArray("/render/still") << json << QByteArray(R"({"texts":["a","b","c"]})") << 400L
+            << QByteArray("too_many_texts");
+        QTest::newRow("two texts for one slot")
+            << QByteArray("/render/%E6%91%B8%E6%91%B8") << json << QByteArray(R"({"texts":["a","b"]})") << 400L
+            << QByteArray("too_many_texts");
+        QTest::newRow("a slot the template lacks")
+            << QByteArray("/render/%E6%91%B8%E6%91%B8") << json << QByteArray(R"({"texts":{"caption2":"b"}})") << 400L
+            << QByteArray("unknown_field");
+        QTest::newRow("unknown field") << QByteArray("/render/still") << json << QByteArray(R"({"colour":"red"})")
+                                       << 400L << QByteArray("unknown_field");
+        QTest::newRow("bmp") << QByteArray("/render/still") << json << QByteArray(R"({"format":"bmp"})") << 400L
+                             << QByteArray("unsupported_format");
+        QTest::newRow("a path as format")
+            << QByteArray("/render/still") << json << QByteArray(R"({"format":"x/y.png"})") << 400L
+            << QByteArray("unsupported_format");
+        QTest::newRow("size not a size") << QByteArray("/render/still") << json << QByteArray(R"({"size":"big"})")
+                                         << 400L << QByteArray("bad_size");
+        QTest::newRow("size too large") << QByteArray("/render/still") << json
+                                        << QByteArray(R"({"size":"100000x100000"})") << 400L
+                                        << QByteArray("size_too_large");
+        QTest::newRow("animation too large")
+            << QByteArray("/render/moving") << json << QByteArray(R"({"size":"9000x9000","format":"gif"})") << 400L
+            << QByteArray("size_too_large");
+        QTest::newRow("text too long") << QByteArray("/render/still") << json
+                                       << QByteArray(R"({"texts":[")" + QByteArray(32768, 'a') + R"("]})") << 400L
+                                       << QByteArray("text_too_long");
+        QTest::newRow("malformed json") << QByteArray("/render/still") << json << QByteArray("{\"texts\":[") << 400L
+                                        << QByteArray("bad_body");
+        QTest::newRow("json not an object")
+            << QByteArray("/render/still") << json << QByteArray("[1,2]") << 400L << QByteArray("bad_body");
+        QTest::newRow("a number as text")
+            << QByteArray("/render/still") << json << QByteArray(R"({"texts":[1]})") << 400L << QByteArray("bad_field");
+        QTest::newRow("plain text body") << QByteArray("/render/still") << QByteArray("text/plain")
+                                         << QByteArray("hello") << 415L << QByteArray("unsupported_content_type");
+        QTest::newRow("body over the limit")
+            << QByteArray("/render/still") << json << QByteArray(R"({"texts":[")" + QByteArray(1100000, 'a') + R"("]})")
+            << 413L << QByteArray("body_too_large");
+    }
+    void errorsAreJson()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        QFETCH(long, status);
+        QFETCH(QByteArray, code);
+        const Reply reply = call(m_server->url(path), body, type);
+        QCOMPARE(reply.status, status);
+        QVERIFY(reply.contentType.startsWith("application/json"));
+        QCOMPARE(reply.code(), code);
+        QVERIFY(!reply.json().value(QStringLiteral("message_zh")).toString().isEmpty());
+        QVERIFY(!reply.json().value(QStringLiteral("message_en")).toString().isEmpty());
+        QCOMPARE(call(m_server->url("/health")).status, 200L);
+    }
+
+    void hostileMultipartGetsACleanError_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<long>("status");
+        QTest::addColumn<QByteArray>("code");
+        const QByteArray part = "--XYZ\r\nContent-Disposition: form-data; name=\"texts\"\r\n\r\nhello\r\n";
+        QTest::newRow("truncated") << QByteArray("multipart/form-data; boundary=XYZ") << part.left(50) << 400L
+                                   << QByteArray("bad_request");
+        QTest::newRow("no closing boundary")
+            << QByteArray("multipart/form-data; boundary=XYZ") << part << 400L << QByteArray("bad_request");
+        QTest::newRow("wrong boundary") << QByteArray("multipart/form-data; boundary=ABC") << part + "--XYZ--\r\n"
+                                        << 400L << QByteArray("bad_request");
+        QTest::newRow("no boundary") << QByteArray("multipart/form-data") << part + "--XYZ--\r\n"
+                                     << 400L << QByteArray("bad_request");
+        QTest::newRow("a part without a name")
+            << QByteArray("multipart/form-data; boundary=XYZ")
+            << QByteArray("--XYZ\r\nContent-Disposition: form-data\r\n\r\nhello\r\n--XYZ--\r\n") << 400L
+            << QByteArray("unknown_field");
+        QTest::newRow("a header line of 100 kB") << QByteArray("multipart/form-data; boundary=XYZ")
+                                                 << "--XYZ\r\nContent-Disposition: form-data; name=\""
+                + QByteArray(100000, 'n') + "\"\r\n\r\nx\r\n--XYZ--\r\n"
+                                                 << 400L << QByteArray("bad_request");
+        QByteArray many;
+        for (int i = 0; i < 3000; ++i)
+            many += "--XYZ\r\nContent-Disposition: form-data; name=\"texts\"\r\n\r\nx\r\n";
+        QTest::newRow("3000 parts") << QByteArray("multipart/form-data; boundary=XYZ") << many + "--XYZ--\r\n"
+                                    << 400L << QByteArray("bad_request");
+        QTest::newRow("huge") << QByteArray("multipart/form-data; boundary=XYZ")
+                              << part + QByteArray(2 * 1024 * 1024, 'h') + "\r\n--XYZ--\r\n"
+                              << 413L << QByteArray("body_too_large");
+    }
+    void anUnreadableRequestGetsACleanError()
+    {
+        // A header over the library's limit of 8 kB.
+        CURL *curl = curl_easy_init();
+        Reply reply;
+        const QByteArray url = m_server->url("/health");
+        curl_slist *headers = curl_slist_append(nullptr, "X-Long: " + QByteArray(20000, 'b'));
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+        QCOMPARE(curl_easy_perform(curl), CURLE_OK);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        QCOMPARE(reply.status, 400L);
+        QCOMPARE(reply.code(), QByteArray("bad_request"));
+        QCOMPARE(call(m_server->url("/health")).status, 200L);
+    }
+
+    void hostileMultipartGetsACleanError()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        QFETCH(long, status);
+        QFETCH(QByteArray, code);
+        const Reply reply = call(m_server->url("/render/still"), body, type);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.code(), code);
+        QCOMPARE(call(m_server->url("/health")).status, 200L);
+        QCOMPARE(render("still", R"({"format":"jpg"})").status, 200L);
+    }
+
+    void metricsCountAnswersAndRenders()
+    {
+        const qint64 ok = metric(*m_server, "pelmora_serve_requests_total{status=\"200\"}");
+        const qint64 missing = metric(*m_server, "pelmora_serve_requests_total{status=\"404\"}");
+        const qint64 renders = metric(*m_server, "pelmora_serve_render_seconds_count");
+        QVERIFY(renders > 0);
+        QCOMPARE(render("still", R"({"format":"jpg","texts":["数一数"]})").status, 200L);
+        QCOMPARE(call(m_server->url("/render/nope"), "{}", "application/json").status, 404L);
+        const Reply reply = call(m_server->url("/metrics"));
+        QCOMPARE(reply.status, 200L);
+        QVERIFY(reply.contentType.startsWith("text/plain; version=0.0.4"));
+        // Each /metrics answer is a 200 too, counted before it is written: the
+        // four calls after the first, and the render.
+        QCOMPARE(metric(*m_server, "pelmora_serve_requests_total{status=\"200\"}"), ok + 5);
+        QCOMPARE(metric(*m_server, "pelmora_serve_requests_total{status=\"404\"}"), missing + 1);
+        QCOMPARE(metric(*m_server, "pelmora_serve_render_seconds_count"), renders + 1);
+        QCOMPARE(metric(*m_server, "pelmora_serve_render_seconds_bucket{le=\"+Inf\"}"), renders + 1);
+        QVERIFY(reply.body.contains("# TYPE pelmora_serve_render_seconds histogram\n"));
+        QCOMPARE(metric(*m_server, "pelmora_serve_queue_length"), 0);
+        QCOMPARE(metric(*m_server, "pelmora_serve_workers"), 2);
+        QVERIFY(metric(*m_server, "process_resident_memory_bytes") > 1024 * 1024);
+        QVERIFY(m_server->log().contains(" POST /render/nope 404 "));
+    }
+
+    // One worker and one place in the queue, the worker held: the third render is refused.
+    void aFullQueueAnswers503()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("hold"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("1")}, fifo);
+        QVERIFY(server.started());
+        const QByteArray url = server.url("/render/still");
+        auto first =
+            std::async(std::launch::async, [&] { return call(url, R"({"texts":["一"]})", "application/json"); });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_busy_workers"), 1, 30000);
+        auto second =
+            std::async(std::launch::async, [&] { return call(url, R"({"texts":["二"]})", "application/json"); });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_queue_length"), 1, 30000);
+        const Reply refused = call(url, R"({"texts":["三"]})", "application/json");
+        QCOMPARE(refused.status, 503L);
+        QCOMPARE(refused.code(), QByteArray("queue_full"));
+        QCOMPARE(refused.retryAfter, QByteArray("1"));
+        QCOMPARE(call(server.url("/health")).status, 200L);
+        release(fifo);
+        release(fifo);
+        const Reply one = first.get();
+        const Reply two = second.get();
+        QCOMPARE(one.status, 200L);
+        QCOMPARE(two.status, 200L);
+        QVERIFY(one.body != two.body);
+        QCOMPARE(metric(server, "pelmora_serve_requests_total{status=\"503\"}"), 1);
+        QCOMPARE(metric(server, "pelmora_serve_render_seconds_count"), 2);
+        QCOMPARE(server.stop(), 0);
+    }
+
+    // A render not done within the time limit is answered 504 and, not yet begun, never drawn.
+    void aRenderOverItsTimeLimitAnswers504()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("hold"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--time-limit"), QStringLiteral("200")},
+            fifo);
+        QVERIFY(server.started());
+        const Reply late = call(server.url("/render/still"), R"({"format":"png"})", "application/json");
+        QCOMPARE(late.status, 504L);
+        QCOMPARE(late.code(), QByteArray("render_timeout"));
+        release(fifo);
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_busy_workers"), 0, 30000);
+        QCOMPARE(metric(server, "pelmora_serve_render_seconds_count"), 0);
+        QCOMPARE(call(server.url("/health")).status, 200L);
+        QCOMPARE(server.stop(), 0);
+    }
+
+    // SIGTERM closes the door, and the render it had taken is still answered.
+    void stopsOnSigtermAfterWhatItTook()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("hold"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Server server(m_templates, {QStringLiteral("--workers"), QStringLiteral("1")}, fifo);
+        QVERIFY(server.started());
+        const QByteArray url = server.url("/render/still");
+        auto taken =
+            std::async(std::launch::async, [&] { return call(url, R"({"format":"jpg"})", "application/json"); });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_busy_workers"), 1, 30000);
+        server.terminate();
+        // No new connection is taken once the signal has been handled.
+        QTRY_COMPARE_WITH_TIMEOUT(call(server.url("/health")).status, 0L, 30000);
+        release(fifo);
+        const Reply reply = taken.get();
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(decoded(reply.body).size(), QSize(400, 400));
+        QCOMPARE(server.stop(), 0);
+    }
+
+    void usageFaults_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no workers") << QStringList{QStringLiteral("--workers"), QStringLiteral("0")} << 2;
+        QTest::newRow("workers not a number") << QStringList{QStringLiteral("--workers"), QStringLiteral("many")} << 2;
+        QTest::newRow("listen without a port")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1")} << 2;
+        QTest::newRow("port out of range")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:70000")} << 2;
+        QTest::newRow("option without value") << QStringList{QStringLiteral("--queue")} << 2;
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour"), QStringLiteral("red")} << 2;
+        QTest::newRow("no templates folder")
+            << QStringList{QStringLiteral("--templates"), QStringLiteral("/nonexistent/templates")} << 3;
+        QTest::newRow("an address not ours")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("192.0.2.1:0")} << 4;
+    }
+    void usageFaults()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QStringList all{QStringLiteral("serve")};
+        if (code != 3)
+            all += QStringList{QStringLiteral("--templates"), m_templates};
+        QProcess process;
+        process.start(QStringLiteral(PELMORA_EXE), all + arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), code);
+        QVERIFY(!process.readAllStandardError().isEmpty());
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+    }
+
+    void helpShowsTheUsage()
+    {
+        QProcess process;
+        process.start(QStringLiteral(PELMORA_EXE), {QStringLiteral("serve"), QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString usage = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY(usage.startsWith(QStringLiteral("用法：pelmora serve")));
+        QVERIFY(usage.contains(QStringLiteral("POST /render/")));
+        // The program's own --help points to it.
+        process.start(QStringLiteral(PELMORA_EXE), {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("pelmora serve --help")));
+    }
+
+    void parseTakesTheDefaults()
+    {
+        QString error;
+        const auto options = ServeCommand::parse({}, 6, error);
+        QVERIFY(options);
+        QCOMPARE(options->host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(options->port, 8730);
+        QCOMPARE(options->service.workers, 6);
+        QCOMPARE(options->service.queueLength, 24);
+        const auto given = ServeCommand::parse({QStringLiteral("--listen"), QStringLiteral("[::1]:9000"),
+                                                QStringLiteral("--workers"), QStringLiteral("3")},
+                                               6, error);
+        QVERIFY(given);
+        QCOMPARE(given->host, QStringLiteral("::1"));
+        QCOMPARE(given->port, 9000);
+        QCOMPARE(given->service.workers, 3);
+        QCOMPARE(given->service.queueLength, 12);
+    }
+};
+
+QTEST_MAIN(TestServeCommand)
+#include "test_serve_command.moc"
