@@ -17,18 +17,19 @@
 namespace {
 
 constexpr int kPaletteSize = 256;
-// libimagequant's speed 1-10: the fastest; the dithering, not a longer palette
-// search, is what hides the banding of a frame.
+// libimagequant's speed 1-10: the fastest; a longer palette search gains
+// next to nothing for the few colours of the part of a frame that moves.
 constexpr int kQuantizerSpeed = 10;
 // The quality (0-100) past which libimagequant stops adding colours: a frame
 // gets no more colours than it needs to look right, and fewer colours pack into
 // shorter codes. Since pixels once shown close enough are not stored again, a
-// frame's colours go mostly to what moves, and a high quality costs few bytes
-// there; 95 rather than 100 saves a tenth of the bytes for no visible change.
-constexpr int kQuantizerQuality = 95;
-// Half-strength dithering: smooth shading without the full noise, which costs
-// the most bytes in every frame that moves.
-constexpr float kDitherLevel = 0.5F;
+// frame's colours go to what moves, and a high quality costs few bytes there;
+// past 96 the bytes grow faster than the likeness.
+constexpr int kQuantizerQuality = 96;
+// No dithering: with up to 256 colours for the part of a frame that moves the
+// shading keeps its steps small, and the noise of dithering costs bytes in
+// every frame and takes the pixels further from their colours.
+constexpr float kDitherLevel = 0.0F;
 
 int appendToBuffer(GifFileType *gif, const GifByteType *data, int length)
 {
@@ -125,18 +126,21 @@ struct Quantized
     GifColorType colours[kPaletteSize] = {};
     int colourCount = 0;
     int transparent = NO_TRANSPARENT_COLOR;
+    QRect area;  // the part of the frame the indices cover
 };
 
-// The whole frame reduced to a palette: which of its pixels are stored is
-// decided when it is written, against what is on screen by then.
-bool quantize(const QImage &picture, Quantized &out)
+// The part of the frame that may be stored reduced to a palette: which of its
+// pixels are stored is decided when it is written, against what is on screen
+// by then.
+bool quantize(const QImage &picture, const QRect &area, Quantized &out)
 {
-    const int width = picture.width();
-    const int height = picture.height();
+    const int width = area.width();
+    const int height = area.height();
+    out.area = area;
     std::vector<quint32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
-        std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), row(picture, y),
-                    static_cast<size_t>(width) * sizeof(quint32));
+        std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                    row(picture, area.top() + y) + area.left(), static_cast<size_t>(width) * sizeof(quint32));
     // Pixels left as they are on screen are written with the transparent
     // entry: a frame without holes keeps one entry free for it.
     const bool holes = std::find(pixels.begin(), pixels.end(), 0U) != pixels.end();
@@ -272,19 +276,22 @@ QRect storedPixels(const QImage &picture, const QImage &before, QImage &screen, 
     int right = -1;
     int top = height;
     int bottom = -1;
-    for (int y = 0; y < height; ++y) {
+    const QRect area = quantized.area;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto *want = reinterpret_cast<const uchar *>(row(picture, y));
         const auto *shown = reinterpret_cast<const uchar *>(row(screen, y));
         const quint32 *previous = before.isNull() ? nullptr : row(before, y);
         const quint32 *current = row(picture, y);
-        const GifByteType *mapped = quantized.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        const GifByteType *mapped =
+            quantized.indices.data() + static_cast<size_t>(y - area.top()) * static_cast<size_t>(area.width());
         GifByteType *out = chosen.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             const uchar *w = want + 4 * x;
             if (w[3] == 0)
                 continue;  // a hole: the screen is already clear there
             const uchar *s = shown + 4 * x;
-            const GifColorType &entry = quantized.colours[mapped[x]];
+            const GifByteType index = mapped[x - area.left()];
+            const GifColorType &entry = quantized.colours[index];
             const uchar q[3] = {entry.Red, entry.Green, entry.Blue};
             if (s[3] != 0) {
                 const int kept = distance(s, w);
@@ -292,7 +299,7 @@ QRect storedPixels(const QImage &picture, const QImage &before, QImage &screen, 
                 if (kept <= distance(q, w) || (unchanged && kept <= kKeptDistance))
                     continue;
             }
-            out[x] = mapped[x];
+            out[x] = index;
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
@@ -338,12 +345,12 @@ size_t framesInFlight()
 // share out parts of every frame to threads of its own and wait for them many
 // times a frame; whole frames side by side keep every processor busy without
 // that waiting, which on a busy machine doubles the time.
-std::unique_ptr<Quantized> quantizeAlone(const QImage &picture)
+std::unique_ptr<Quantized> quantizeAlone(const QImage &picture, const QRect &area)
 {
     try {
         omp_set_num_threads(1);
         auto quantized = std::make_unique<Quantized>();
-        if (!quantize(picture, *quantized))
+        if (!quantize(picture, area, *quantized))
             return nullptr;
         return quantized;
     } catch (const std::bad_alloc &) {
@@ -432,6 +439,7 @@ bool GifEncoder::addFrame(const QImage &frame, int delayMs)
         m_clockMs += std::max(0, delayMs);
         if (!m_hasPending) {
             m_pending.picture = picture;
+            m_pending.area = picture.rect();
             m_pending.startMs = start;
             m_pending.endMs = m_clockMs;
             m_hasPending = true;
@@ -457,6 +465,13 @@ bool GifEncoder::addFrame(const QImage &frame, int delayMs)
         }
         Pending next;
         next.picture = picture;
+        // What changed, what changed the frame before (where the stored pixels
+        // may still be set right), and, when that frame is disposed, its
+        // whole rectangle, which must be drawn again.
+        next.changes = changes;
+        next.area = changes.united(m_pending.changes);
+        if (m_pending.clearsAfter)
+            next.area = next.area.united(m_pending.area).united(holes);
         next.startMs = start;
         next.endMs = m_clockMs;
         m_pending = std::move(next);
@@ -494,10 +509,10 @@ bool GifEncoder::queueFrame(const Pending &frame, bool more)
     queued->frame = frame;
     queued->more = more;
     try {
-        queued->quantized = std::async(std::launch::async, quantizeAlone, frame.picture);
+        queued->quantized = std::async(std::launch::async, quantizeAlone, frame.picture, frame.area);
     } catch (const std::system_error &) {
         // No thread to be had: reduced here, when it is written.
-        queued->quantized = std::async(std::launch::deferred, quantizeAlone, frame.picture);
+        queued->quantized = std::async(std::launch::deferred, quantizeAlone, frame.picture, frame.area);
     }
     m_queued.push_back(std::move(queued));
     return true;

@@ -43,6 +43,8 @@ private:
     {
         QImage picture;  // the whole frame as shown, straight RGBA, alpha 0 or 255
         QRect holes;     // pixels the next frame clears, which this frame's rectangle must cover
+        QRect changes;   // where the frame differs from the one before
+        QRect area;      // where its pixels may be stored
         qint64 startMs = 0;
         qint64 endMs = 0;
         bool clearsAfter = false;  // disposal to background
