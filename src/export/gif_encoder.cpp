@@ -244,9 +244,10 @@ bool quantize(const QImage &picture, const QRect &area, Quantized &out)
     return ok && out.colourCount > 0 && out.transparent != NO_TRANSPARENT_COLOR;
 }
 
-// How far (the sum of the squared channel differences) the colour on screen
-// may be from the frame's own and still be left as it is.
-constexpr int kKeptDistance = 48;
+// How far (the sum of the squared channel differences: six levels in each
+// channel) the colour on screen may be from the frame's own, where the frame
+// did not change it, and still be left as it is.
+constexpr int kKeptDistance = 108;
 
 int distance(const uchar *a, const uchar *b)
 {
