@@ -9,16 +9,16 @@
 #include <memory>
 
 // Animated and still GIF89a. Each frame gets its own palette of up to 256
-// colours, built and dithered by libimagequant. Which pixels are stored is
-// decided against what a viewer has on screen, not against the frame before:
-// a pixel whose shown colour is close to the frame's stays (written
-// transparent, which packs to almost nothing), every other one is stored, and
-// only the rectangle around the stored pixels is written. A pixel once stored a
-// little off is so set right later, and none stays stale behind what moves. Pixels under half
-// opaque are transparent, the rest opaque; partly transparent pixels kept are
-// composed on white first, so soft edges look right on the light grounds
-// stickers are mostly shown on. When a frame turns shown pixels
-// transparent, the frame before it is disposed to the (transparent) background
+// colours, built by libimagequant for the part of the frame that may be
+// stored. Which pixels are stored is decided against what a viewer has on
+// screen, not against the frame before: a pixel whose shown colour is close to
+// the frame's stays (written transparent, which packs to almost nothing), every
+// other one is stored, and only the rectangle around the stored pixels is
+// written. A pixel once stored a little off is so set right later, and none
+// stays stale behind what moves. Pixels under half opaque are transparent, the
+// rest opaque; partly transparent pixels kept are composed on white first, so
+// soft edges look right on the light grounds stickers are mostly shown on.
+// When a frame turns shown pixels transparent, the frame before it is disposed to the (transparent) background
 // over a rectangle that covers them; otherwise frames stay on screen and the
 // next one draws over them. A frame identical to the one before it lengthens
 // that frame's delay instead of being stored. Delays are stored in hundredths
