@@ -20,10 +20,10 @@
 // soft edges look right on the light grounds stickers are mostly shown on.
 // When a frame turns shown pixels transparent, the frame before it is disposed
 // to the (transparent) background over a rectangle that covers them; otherwise
-// frames stay on screen and the next one draws over them. A frame identical to the one before it lengthens
-// that frame's delay instead of being stored. Delays are stored in hundredths
-// of a second, rounded so that their running sum stays on the running sum of
-// the given milliseconds.
+// frames stay on screen and the next one draws over them. A frame identical to
+// the one before it lengthens that frame's delay instead of being stored.
+// Delays are stored in hundredths of a second, rounded so that their running
+// sum stays on the running sum of the given milliseconds.
 //
 // Frames are reduced to their palettes on other threads, a few side by side,
 // while the next frames come in; they are written in order.
