@@ -17,16 +17,19 @@
 namespace {
 
 constexpr int kPaletteSize = 256;
-// libimagequant's speed 1-10: the fastest; the dithering, not a longer palette
-// search, is what hides the banding of a frame.
+// libimagequant's speed 1-10: the fastest; a longer palette search gains
+// next to nothing for the few colours of the part of a frame that moves.
 constexpr int kQuantizerSpeed = 10;
 // The quality (0-100) past which libimagequant stops adding colours: a frame
 // gets no more colours than it needs to look right, and fewer colours pack into
-// shorter codes.
-constexpr int kQuantizerQuality = 55;
-// Half-strength dithering: smooth shading without the full noise, which costs
-// the most bytes in every frame that moves.
-constexpr float kDitherLevel = 0.5F;
+// shorter codes. Since pixels once shown close enough are not stored again, a
+// frame's colours go to what moves, and a high quality costs few bytes there;
+// past 96 the bytes grow faster than the likeness.
+constexpr int kQuantizerQuality = 96;
+// No dithering: with up to 256 colours for the part of a frame that moves the
+// shading keeps its steps small, and the noise of dithering costs bytes in
+// every frame and takes the pixels further from their colours.
+constexpr float kDitherLevel = 0.0F;
 
 int appendToBuffer(GifFileType *gif, const GifByteType *data, int length)
 {
@@ -123,27 +126,29 @@ struct Quantized
     GifColorType colours[kPaletteSize] = {};
     int colourCount = 0;
     int transparent = NO_TRANSPARENT_COLOR;
+    QRect area;  // the part of the frame the indices cover
 };
 
-// The frame's rectangle, with pixels equal to what is already shown made
-// transparent, reduced to a palette.
-bool quantize(const QImage &picture, const QImage &base, const QRect &rect, Quantized &out)
+// The part of the frame that may be stored reduced to a palette: which of its
+// pixels are stored is decided when it is written, against what is on screen
+// by then.
+bool quantize(const QImage &picture, const QRect &area, Quantized &out)
 {
-    const int width = rect.width();
-    const int height = rect.height();
+    const int width = area.width();
+    const int height = area.height();
+    out.area = area;
     std::vector<quint32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const quint32 *p = row(picture, rect.top() + y) + rect.left();
-        const quint32 *b = row(base, rect.top() + y) + rect.left();
-        quint32 *o = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x)
-            o[x] = p[x] == b[x] ? 0U : p[x];
-    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                    row(picture, area.top() + y) + area.left(), static_cast<size_t>(width) * sizeof(quint32));
+    // Pixels left as they are on screen are written with the transparent
+    // entry: a frame without holes keeps one entry free for it.
+    const bool holes = std::find(pixels.begin(), pixels.end(), 0U) != pixels.end();
 
     liq_attr *attr = liq_attr_create();
     if (attr == nullptr)
         return false;
-    liq_set_max_colors(attr, kPaletteSize);
+    liq_set_max_colors(attr, holes ? kPaletteSize : kPaletteSize - 1);
     liq_set_speed(attr, kQuantizerSpeed);
     liq_set_quality(attr, 0, kQuantizerQuality);
     liq_image *image = liq_image_create_rgba(attr, pixels.data(), width, height, 0);
@@ -227,12 +232,106 @@ bool quantize(const QImage &picture, const QImage &base, const QRect &rect, Quan
             out.colours[e].Blue = static_cast<GifByteType>((entry[2] + n / 2) / n);
         }
     }
+    if (ok && out.transparent == NO_TRANSPARENT_COLOR && out.colourCount < kPaletteSize) {
+        out.transparent = out.colourCount++;
+        out.colours[out.transparent] = GifColorType{0, 0, 0};
+    }
     if (result != nullptr)
         liq_result_destroy(result);
     if (image != nullptr)
         liq_image_destroy(image);
     liq_attr_destroy(attr);
-    return ok && out.colourCount > 0;
+    return ok && out.colourCount > 0 && out.transparent != NO_TRANSPARENT_COLOR;
+}
+
+// How far (the sum of the squared channel differences: six levels in each
+// channel) the colour on screen may be from the frame's own, where the frame
+// did not change it, and still be left as it is.
+constexpr int kKeptDistance = 108;
+
+int distance(const uchar *a, const uchar *b)
+{
+    const int dr = a[0] - b[0];
+    const int dg = a[1] - b[1];
+    const int db = a[2] - b[2];
+    return dr * dr + dg * dg + db * db;
+}
+
+// Which pixels of the frame are stored, decided against what is on screen
+// rather than against the frame before: a pixel stays as shown (transparent in
+// the frame) when the screen holds its colour more closely than the frame's
+// palette can, or, where the frame did not change it, closely enough; every
+// other opaque pixel is stored. So a pixel stored once a little off is set
+// right by a later frame, nothing stale outlives the frame that drew it, and a
+// slow fade is followed step by step. Returns the rectangle to store, with its
+// pixels in `stored` and whether any of them is transparent in `clearUsed`,
+// and draws the frame onto `screen`.
+QRect storedPixels(const QImage &picture, const QImage &before, QImage &screen, const Quantized &quantized,
+                   const QRect &covered, std::vector<GifByteType> &stored, bool &clearUsed)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    const auto clear = static_cast<GifByteType>(quantized.transparent);
+    std::vector<GifByteType> chosen(static_cast<size_t>(width) * static_cast<size_t>(height), clear);
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
+    const QRect area = quantized.area;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *want = reinterpret_cast<const uchar *>(row(picture, y));
+        const auto *shown = reinterpret_cast<const uchar *>(row(screen, y));
+        const quint32 *previous = before.isNull() ? nullptr : row(before, y);
+        const quint32 *current = row(picture, y);
+        const GifByteType *mapped =
+            quantized.indices.data() + static_cast<size_t>(y - area.top()) * static_cast<size_t>(area.width());
+        GifByteType *out = chosen.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const uchar *w = want + 4 * x;
+            if (w[3] == 0)
+                continue;  // a hole: the screen is already clear there
+            const uchar *s = shown + 4 * x;
+            const GifByteType index = mapped[x - area.left()];
+            const GifColorType &entry = quantized.colours[index];
+            const uchar q[3] = {entry.Red, entry.Green, entry.Blue};
+            if (s[3] != 0) {
+                const int kept = distance(s, w);
+                const bool unchanged = previous != nullptr && previous[x] == current[x];
+                if (kept <= distance(q, w) || (unchanged && kept <= kKeptDistance))
+                    continue;
+            }
+            out[x] = index;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    QRect rect = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    rect = rect.united(covered);
+    if (rect.isEmpty())
+        rect = QRect(0, 0, 1, 1);  // nothing to store: a one-pixel frame keeps the timing
+    stored.resize(static_cast<size_t>(rect.width()) * static_cast<size_t>(rect.height()));
+    clearUsed = false;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const GifByteType *in = chosen.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        GifByteType *out = stored.data() + static_cast<size_t>(y - rect.top()) * static_cast<size_t>(rect.width());
+        auto *shown = reinterpret_cast<uchar *>(screen.scanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            out[x - rect.left()] = in[x];
+            if (in[x] == clear) {
+                clearUsed = true;
+                continue;
+            }
+            const GifColorType &entry = quantized.colours[in[x]];
+            uchar *s = shown + 4 * x;
+            s[0] = entry.Red;
+            s[1] = entry.Green;
+            s[2] = entry.Blue;
+            s[3] = 255;
+        }
+    }
+    return rect;
 }
 
 // How many frames are reduced to their palettes at once: one a processor, at
@@ -247,12 +346,12 @@ size_t framesInFlight()
 // share out parts of every frame to threads of its own and wait for them many
 // times a frame; whole frames side by side keep every processor busy without
 // that waiting, which on a busy machine doubles the time.
-std::unique_ptr<Quantized> quantizeAlone(const QImage &picture, const QImage &base, const QRect &rect)
+std::unique_ptr<Quantized> quantizeAlone(const QImage &picture, const QRect &area)
 {
     try {
         omp_set_num_threads(1);
         auto quantized = std::make_unique<Quantized>();
-        if (!quantize(picture, base, rect, *quantized))
+        if (!quantize(picture, area, *quantized))
             return nullptr;
         return quantized;
     } catch (const std::bad_alloc &) {
@@ -271,14 +370,15 @@ int tableSize(int colours)
 
 // One stored frame: its control block, its rectangle, its colours and its pixels.
 bool writeImage(GifFileType *gif, const QRect &rect, bool clearsAfter, qint64 startMs, qint64 endMs,
-                Quantized &quantized)
+                const Quantized &quantized, std::vector<GifByteType> &stored, bool clearUsed)
 {
     GraphicsControlBlock control{};
     control.DisposalMode = clearsAfter ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     const qint64 delayCs = (endMs + 5) / 10 - (startMs + 5) / 10;
     control.DelayTime = static_cast<int>(std::clamp<qint64>(delayCs, 0, 65535));
-    control.TransparentColor = quantized.transparent;
+    // A frame that leaves nothing as shown has no transparent colour at all.
+    control.TransparentColor = clearUsed ? quantized.transparent : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
@@ -292,7 +392,7 @@ bool writeImage(GifFileType *gif, const QRect &rect, bool clearsAfter, qint64 st
     GifFreeMapObject(map);
     const int width = rect.width();
     for (int y = 0; ok && y < rect.height(); ++y) {
-        GifByteType *line = quantized.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        GifByteType *line = stored.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         ok = EGifPutLine(gif, line, width) == GIF_OK;
     }
     return ok;
@@ -340,9 +440,7 @@ bool GifEncoder::addFrame(const QImage &frame, int delayMs)
         m_clockMs += std::max(0, delayMs);
         if (!m_hasPending) {
             m_pending.picture = picture;
-            m_pending.base = QImage(picture.size(), QImage::Format_RGBA8888);
-            m_pending.base.fill(0);
-            m_pending.rect = picture.rect();  // the first frame covers the whole screen
+            m_pending.area = picture.rect();
             m_pending.startMs = start;
             m_pending.endMs = m_clockMs;
             m_hasPending = true;
@@ -358,22 +456,23 @@ bool GifEncoder::addFrame(const QImage &frame, int delayMs)
         // only go by disposing this frame's rectangle, grown to cover them.
         // Every such pixel changed: it lies within the changes.
         const QRect holes = boundsWhere(m_pending.picture, picture, uncovered, changes);
-        QImage nextBase = m_pending.picture;
         if (!holes.isEmpty()) {
             m_pending.clearsAfter = true;
-            m_pending.rect = m_pending.rect.united(holes);
-            clearRect(nextBase, m_pending.rect);
+            m_pending.holes = holes;
         }
         if (!queueFrame(m_pending, true) || !writeQueued(framesInFlight() - 1)) {
             m_failed = true;
             return false;
         }
         Pending next;
-        next.rect = holes.isEmpty() ? changes : boundsWhere(nextBase, picture, changed);
-        if (next.rect.isEmpty())
-            next.rect = QRect(0, 0, 1, 1);  // disposal alone restored it: a one-pixel frame keeps the timing
         next.picture = picture;
-        next.base = std::move(nextBase);
+        // What changed, what changed the frame before (where the stored pixels
+        // may still be set right), and, when that frame is disposed, its
+        // whole rectangle, which must be drawn again.
+        next.changes = changes;
+        next.area = changes.united(m_pending.changes);
+        if (m_pending.clearsAfter)
+            next.area = next.area.united(m_pending.area).united(holes);
         next.startMs = start;
         next.endMs = m_clockMs;
         m_pending = std::move(next);
@@ -411,10 +510,10 @@ bool GifEncoder::queueFrame(const Pending &frame, bool more)
     queued->frame = frame;
     queued->more = more;
     try {
-        queued->quantized = std::async(std::launch::async, quantizeAlone, frame.picture, frame.base, frame.rect);
+        queued->quantized = std::async(std::launch::async, quantizeAlone, frame.picture, frame.area);
     } catch (const std::system_error &) {
         // No thread to be had: reduced here, when it is written.
-        queued->quantized = std::async(std::launch::deferred, quantizeAlone, frame.picture, frame.base, frame.rect);
+        queued->quantized = std::async(std::launch::deferred, quantizeAlone, frame.picture, frame.area);
     }
     m_queued.push_back(std::move(queued));
     return true;
@@ -429,11 +528,27 @@ bool GifEncoder::writeQueued(size_t keep)
         if (quantized == nullptr)
             return false;
         const Pending &frame = queued->frame;
-        if (!m_headerWritten && !writeHeader(frame.picture.size(), queued->more))
-            return false;
+        if (!m_headerWritten) {
+            if (!writeHeader(frame.picture.size(), queued->more))
+                return false;
+            m_screen = QImage(frame.picture.size(), QImage::Format_RGBA8888);
+            if (m_screen.isNull())
+                return false;
+            m_screen.fill(0);
+        }
+        std::vector<GifByteType> stored;
+        // The first frame covers the whole screen.
+        const QRect covered = m_headerWritten && m_framesWritten == 0 ? frame.picture.rect() : frame.holes;
+        bool clearUsed = false;
+        const QRect rect = storedPixels(frame.picture, m_lastPicture, m_screen, *quantized, covered, stored, clearUsed);
+        ++m_framesWritten;
+        m_lastPicture = frame.picture;
         if (m_gif == nullptr
-            || !writeImage(asGif(m_gif), frame.rect, frame.clearsAfter, frame.startMs, frame.endMs, *quantized))
+            || !writeImage(asGif(m_gif), rect, frame.clearsAfter, frame.startMs, frame.endMs, *quantized, stored,
+                           clearUsed))
             return false;
+        if (frame.clearsAfter)
+            clearRect(m_screen, rect);
     }
     return true;
 }

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 using TestFiles::coalesced;
@@ -78,7 +80,97 @@ std::pair<QImage, QImage> everyPremultipliedPixel()
     return {premultiplied, straight};
 }
 
+
+// A shaded disc with a dark rim, bouncing over a smooth sky: the sky never
+// changes, so wherever the disc has been and is no more, the file must show
+// the sky again as well as where the disc never went. Drawn with integer
+// arithmetic, the same on every processor.
+struct Bounce
+{
+    QSize size;
+    int frames = 0;
+    int radius = 0;
+    int stepX = 0;  // how far the disc goes a frame
+};
+
+QPoint discCentre(const Bounce &bounce, int frame)
+{
+    const int travel = bounce.size.width() - 2 * bounce.radius;
+    int x = (frame * bounce.stepX) % (2 * travel);
+    if (x > travel)
+        x = 2 * travel - x;
+    // A parabola between hops, the ground at the bottom.
+    const int period = 12;
+    const int t = frame % period;
+    const int height = bounce.size.height() - 2 * bounce.radius;
+    const int y = bounce.size.height() - bounce.radius - 1 - height * 4 * t * (period - t) / (period * period);
+    return {bounce.radius + x, y};
+}
+
+QRgb sky(int x, int y)
+{
+    return qRgb(70 + y / 3, 130 + y / 4 + x / 12, 240 - y / 6);
+}
+
+QImage bounceFrame(const Bounce &bounce, int frame)
+{
+    QImage image(bounce.size, QImage::Format_ARGB32);
+    const QPoint c = discCentre(bounce, frame);
+    const int r = bounce.radius;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int dx = x - c.x();
+            const int dy = y - c.y();
+            const int d2 = dx * dx + dy * dy;
+            if (d2 > r * r) {
+                image.setPixel(x, y, sky(x, y));
+            } else if (d2 > (r - 3) * (r - 3)) {
+                image.setPixel(x, y, qRgb(60, 40, 30));
+            } else {
+                // Lit from the upper left: brighter towards it.
+                const int hx = dx + r / 3;
+                const int hy = dy + r / 3;
+                const int shade = std::min(255, (hx * hx + hy * hy) * 160 / (r * r));
+                image.setPixel(x, y, qRgb(255 - shade / 3, 230 - shade / 2, 150 - shade / 2));
+            }
+        }
+    }
+    return image;
+}
+
+// Whether (x, y) lies within `reach` of the disc's centre in `frame`.
+bool nearDisc(const Bounce &bounce, int frame, int x, int y, int reach)
+{
+    const QPoint c = discCentre(bounce, frame);
+    const int dx = x - c.x();
+    const int dy = y - c.y();
+    return dx * dx + dy * dy <= reach * reach;
+}
+
+struct Error
+{
+    qint64 sum = 0;  // of squared channel differences
+    qint64 samples = 0;
+    double mean() const { return samples == 0 ? 0.0 : double(sum) / double(samples); }
+};
+
+void addError(Error &error, QRgb a, QRgb b)
+{
+    const int dr = qRed(a) - qRed(b);
+    const int dg = qGreen(a) - qGreen(b);
+    const int db = qBlue(a) - qBlue(b);
+    error.sum += dr * dr + dg * dg + db * db;
+    error.samples += 3;
+}
+
+double psnrOf(const Error &error)
+{
+    return error.sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / error.mean());
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Bounce)
 
 class TestEncoders : public QObject
 {
@@ -260,6 +352,77 @@ private Q_SLOTS:
         QVERIFY(still.open(QIODevice::ReadOnly));
         QVERIFY(!still.readAll().contains("NETSCAPE2.0"));
         QCOMPARE(coalesced(path, folder.path()).size(), 1);
+    }
+
+    // Every frame as a viewer composes it is close to the frame given, and the
+    // sky the disc has left looks like the sky it never touched: no trail of
+    // stale pixels stays behind it.
+    void gifLeavesNoTrailBehindWhatMoves_data()
+    {
+        QTest::addColumn<Bounce>("bounce");
+        QTest::newRow("slow, overlapping") << Bounce{QSize(200, 150), 30, 22, 5};
+        QTest::newRow("fast, apart") << Bounce{QSize(240, 160), 24, 18, 23};
+    }
+
+    void gifLeavesNoTrailBehindWhatMoves()
+    {
+        QFETCH(Bounce, bounce);
+        Frames frames;
+        for (int f = 0; f < bounce.frames; ++f)
+            frames.append({bounceFrame(bounce, f), 40});
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("bounce.gif"));
+        QVERIFY(writeFile(path, Encoder::encode(Encoder::Format::Gif, frames)));
+        const QList<QImage> shown = coalesced(path, folder.path());
+        QCOMPARE(shown.size(), frames.size());
+
+        // Antialiasing aside, the disc covers its radius; a few pixels more
+        // keep its own edge out of the sky compared.
+        const int reach = bounce.radius + 3;
+        Error untouchedSky;
+        Error leftSky;
+        double worstDb = 99.0;
+        int worstFrame = -1;
+        for (int f = 0; f < shown.size(); ++f) {
+            const QImage &got = shown.at(f);
+            const QImage &want = frames.at(f).image;
+            Error frameError;
+            for (int y = 0; y < want.height(); ++y) {
+                for (int x = 0; x < want.width(); ++x) {
+                    const QRgb a = got.pixel(x, y);
+                    const QRgb b = want.pixel(x, y);
+                    QVERIFY2(qAlpha(a) == 255, qPrintable(QStringLiteral("frame %1: a hole at %2, %3").arg(f).arg(x).arg(y)));
+                    addError(frameError, a, b);
+                    if (nearDisc(bounce, f, x, y, reach))
+                        continue;
+                    bool before = false;
+                    for (int e = 0; e < f && !before; ++e)
+                        before = nearDisc(bounce, e, x, y, bounce.radius);
+                    bool ever = before;
+                    for (int e = f + 1; e < bounce.frames && !ever; ++e)
+                        ever = nearDisc(bounce, e, x, y, reach);
+                    if (before)
+                        addError(leftSky, a, b);
+                    else if (!ever)
+                        addError(untouchedSky, a, b);
+                }
+            }
+            if (psnrOf(frameError) < worstDb) {
+                worstDb = psnrOf(frameError);
+                worstFrame = f;
+            }
+        }
+        QVERIFY(untouchedSky.samples > 0 && leftSky.samples > 0);
+        // A trail is sky that looks unlike the sky around it, whether it is
+        // further from the true sky or closer: the sky left behind has at most a
+        // quarter more error than the sky never touched and at least half as
+        // much, with one level squared of slack for a sky drawn almost exactly.
+        QVERIFY2(leftSky.mean() <= untouchedSky.mean() * 1.25 + 1.0
+                     && untouchedSky.mean() <= leftSky.mean() * 2.0 + 1.0,
+                 qPrintable(QStringLiteral("left sky %1, untouched sky %2 (mean squared error)")
+                                .arg(leftSky.mean())
+                                .arg(untouchedSky.mean())));
+        QVERIFY2(worstDb >= 40.0, qPrintable(QStringLiteral("frame %1: %2 dB").arg(worstFrame).arg(worstDb)));
     }
 
     void webpReadsBackFrameByFrame()
