@@ -9,6 +9,7 @@
 #include "core/recent_compositions.h"
 #include "document/composition_file.h"
 #include "document/recovery.h"
+#include "export/sticker_pack.h"
 #include "export/animated_sticker.h"
 #include "export/caption_window.h"
 #include "export/color_swatch_button.h"
@@ -197,6 +198,8 @@ void Application::removeStaleStaging()
     // is writing meanwhile.
     QStringList folders = ProgramFolders::all(m_runDirectory);
     folders += m_material->pictureFolders();
+    // Each sticker pack keeps its manifest in a folder of its own.
+    folders += StickerPack::folders(m_runDirectory);
     // Compositions are saved wherever the user chose: the folders the recent ones lie in.
     for (const QString &recent : RecentCompositions(m_runDirectory).paths())
         folders.append(QFileInfo(recent).absolutePath());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/pack_command.h"
 #include "app/platform_choice.h"
 #include "app/render_command.h"
 #include "app/single_instance.h"
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
 {
     if (RenderCommand::asked(argc, argv))
         return RenderCommand::run(argc, argv);
+    if (PackCommand::asked(argc, argv))
+        return PackCommand::run(argc, argv);
     const CommandLine commandLine = CommandLine::parse(argc, argv);
     if (const auto code = commandLine.answer())
         return *code;
