@@ -14,7 +14,8 @@
 # files back in the tests, img2webp to make animated WebP fixtures; libxcb1-dev for bringing a
 # window to the front for a later start on X11; qt6-translations-l10n for the Chinese texts of
 # Qt's own dialogs; clang (14) and libclang-rt-14-dev for the libFuzzer targets of the fuzz
-# preset and their sanitizers' runtime).
+# preset and their sanitizers' runtime; unzip to read the sticker packs' ZIP files back in the
+# tests).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -26,7 +27,7 @@ packages=(
   libimagequant-dev libwebp-dev libdeflate-dev libssl-dev libfontconfig-dev libexif-dev webp
   libxcb1-dev qt6-translations-l10n
   fonts-wqy-zenhei fonts-noto-cjk
-  xvfb xdotool xclip x11-utils imagemagick
+  xvfb xdotool xclip x11-utils imagemagick unzip
   weston wl-clipboard
   python3 openssl nodejs
   qt6-svg-dev

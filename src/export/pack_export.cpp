@@ -284,7 +284,8 @@ bool PackExport::write(const Result &result, Platform platform, const QString &o
             return false;
         }
     }
-    if (std::rename(QFile::encodeName(staging.path()).constData(), QFile::encodeName(info.absoluteFilePath()).constData())
+    if (std::rename(QFile::encodeName(staging.path()).constData(),
+                    QFile::encodeName(info.absoluteFilePath()).constData())
         != 0) {
         error = QStringLiteral("「%1」写不进去").arg(output);
         return false;

@@ -230,8 +230,7 @@ bool StickerPack::add(const QString &folder, const QString &path, const QStringL
     return add(folder, bytes, QLatin1Char('.') + suffix, emoji);
 }
 
-bool StickerPack::add(const QString &folder, const QByteArray &bytes, const QString &suffix,
-                      const QStringList &emoji)
+bool StickerPack::add(const QString &folder, const QByteArray &bytes, const QString &suffix, const QStringList &emoji)
 {
     if (stickers.size() >= kMaxStickers || emoji.size() > kMaxEmoji || bytes.isEmpty()
         || !validFile(QStringLiteral("1") + suffix))

@@ -24,7 +24,7 @@ struct StickerPack
 {
     struct Sticker
     {
-        QString file;        // a plain file name in the pack's folder
+        QString file;       // a plain file name in the pack's folder
         QStringList emoji;  // 0 to kMaxEmoji
         bool operator==(const Sticker &) const = default;
     };

@@ -98,8 +98,9 @@ private Q_SLOTS:
         QCOMPARE(loaded.pack->stickers.at(1).file, QStringLiteral("1.pelmora"));
         QCOMPARE(readAll(QDir(folder).filePath(loaded.pack->stickers.at(1).file)), readAll(source));
         const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        QCOMPARE(files, (QStringList{QStringLiteral("1.pelmora"), QStringLiteral("1.png"), QStringLiteral("2.png"),
-                                     QStringLiteral("pack.json")}));
+        QCOMPARE(files,
+                 (QStringList{QStringLiteral("1.pelmora"), QStringLiteral("1.png"), QStringLiteral("2.png"),
+                              QStringLiteral("pack.json")}));
 
         // Each kept file makes its sticker; the pack's stickers go in in order.
         QString reason;
@@ -178,16 +179,19 @@ private Q_SLOTS:
         QTest::newRow("not json") << QByteArray("{\"format\":");
         QTest::newRow("an array") << QByteArray("[]");
         QTest::newRow("another format") << QByteArray(json("{'format':'x','version':1,'name':'p','stickers':[]}"));
-        QTest::newRow("newer version") << QByteArray(json("{'format':'pelmora-pack','version':2,'name':'p','stickers':[]}"));
-        QTest::newRow("version as text")
-            << QByteArray(json("{'format':'pelmora-pack','version':'1','name':'p','stickers':[]}"));
+        QTest::newRow("newer version") << QByteArray(
+            json("{'format':'pelmora-pack','version':2,'name':'p','stickers':[]}"));
+        QTest::newRow("version as text") << QByteArray(
+            json("{'format':'pelmora-pack','version':'1','name':'p','stickers':[]}"));
         QTest::newRow("unknown key") << head + json("'stickers':[],'extra':1}");
         QTest::newRow("no stickers") << head + json("'author':'a'}");
         QTest::newRow("stickers not a list") << head + json("'stickers':{}}");
         QTest::newRow("name with a slash")
             << QByteArray(json("{'format':'pelmora-pack','version':1,'name':'a/b','stickers':[]}"));
-        QTest::newRow("hidden name") << QByteArray(json("{'format':'pelmora-pack','version':1,'name':'..','stickers':[]}"));
-        QTest::newRow("name a number") << QByteArray(json("{'format':'pelmora-pack','version':1,'name':7,'stickers':[]}"));
+        QTest::newRow("hidden name") << QByteArray(
+            json("{'format':'pelmora-pack','version':1,'name':'..','stickers':[]}"));
+        QTest::newRow("name a number") << QByteArray(
+            json("{'format':'pelmora-pack','version':1,'name':7,'stickers':[]}"));
         QTest::newRow("author with a line end") << head + json("'author':'a\\nb','stickers':[]}");
         QTest::newRow("file up a folder") << head + json("'stickers':[{'file':'../1.png'}]}");
         QTest::newRow("file by absolute path") << head + json("'stickers':[{'file':'/etc/passwd.png'}]}");
@@ -223,8 +227,9 @@ private Q_SLOTS:
 
     void manifestAccepted()
     {
-        const StickerPack::Loaded loaded = StickerPack::fromJson(
-            json("{'format':'pelmora-pack','version':1,'name':'猫 猫','stickers':[{'file':'3.webp','emoji':['🐱']},{'file':'a b.pelmora'}]}"));
+        const StickerPack::Loaded loaded =
+            StickerPack::fromJson(json("{'format':'pelmora-pack','version':1,'name':'猫 "
+                                       "猫','stickers':[{'file':'3.webp','emoji':['🐱']},{'file':'a b.pelmora'}]}"));
         QVERIFY2(loaded.pack.has_value(), qPrintable(loaded.reason));
         QCOMPARE(loaded.pack->name, QStringLiteral("猫 猫"));
         QVERIFY(loaded.pack->author.isEmpty());
