@@ -2,6 +2,7 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "app/pack_window.h"
 #include "app/project_menu.h"
 #include "app/window_activation.h"
 #include "canvas/canvas_window.h"
@@ -99,6 +100,10 @@ void Application::start()
     ToastWindow::setAnchor(m_mainWindow);
     m_projectMenu->setAskSavePath(ProjectMenu::saveDialog(m_mainWindow));
     m_projectMenu->setAskOpenPath(ProjectMenu::openDialog(m_mainWindow));
+    m_projectMenu->setOpenPacks([this] {
+        PackWindow::openOrRaise(m_runDirectory,
+                                [this] { return m_canvasWindow ? m_canvasWindow->composition() : Composition(); });
+    });
     addProjectKeys(m_mainWindow);
     addAnimationKeys(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
