@@ -66,10 +66,10 @@ PackWindow::PackWindow(const QString &runFolder, Canvas canvas, QWidget *parent)
     const QFont font = Skin::uiFont(13, kHeiTi);
     SkinLabel::create(this, QStringLiteral("标签EX名字"), QRect(16, 74, 44, 26), QStringLiteral("名字"), font,
                       look.text);
-    m_name = edit(this, QStringLiteral("贴纸包名字"), QRect(60, 72, 200, 28));
+    m_name = edit(this, QStringLiteral("贴纸包名字"), QRect(60, 71, 200, 31));
     SkinLabel::create(this, QStringLiteral("标签EX作者"), QRect(280, 74, 44, 26), QStringLiteral("作者"), font,
                       look.text);
-    m_author = edit(this, QStringLiteral("贴纸包作者"), QRect(324, 72, 220, 28));
+    m_author = edit(this, QStringLiteral("贴纸包作者"), QRect(324, 71, 220, 31));
 
     m_list = new IconListBox(this);
     m_list->setObjectName(QStringLiteral("贴纸列表"));

@@ -30,6 +30,9 @@ class StickerPackWindowTest(PelmoraTestCase):
     def open_packs(self, app):
         app.click(*PROJECT_BUTTON)
         app.sync()
+        shot = os.environ.get("PELMORA_PACK_MENU_SHOT")
+        if shot:
+            app.screenshot().save(shot)
         app.click(*PACKS_ENTRY)
         return app.window(PACK_TITLE)
 
