@@ -2,6 +2,7 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "app/pack_window.h"
 #include "app/project_menu.h"
 #include "app/window_activation.h"
 #include "canvas/canvas_window.h"
@@ -13,6 +14,7 @@
 #include "export/caption_window.h"
 #include "export/color_swatch_button.h"
 #include "export/save_and_copy.h"
+#include "export/sticker_pack.h"
 #include "export/transparent_sticker.h"
 #include "kit/skin_combo_box.h"
 #include "material/material_library.h"
@@ -98,6 +100,10 @@ void Application::start()
     ToastWindow::setAnchor(m_mainWindow);
     m_projectMenu->setAskSavePath(ProjectMenu::saveDialog(m_mainWindow));
     m_projectMenu->setAskOpenPath(ProjectMenu::openDialog(m_mainWindow));
+    m_projectMenu->setOpenPacks([this] {
+        PackWindow::openOrRaise(m_runDirectory,
+                                [this] { return m_canvasWindow ? m_canvasWindow->composition() : Composition(); });
+    });
     addProjectKeys(m_mainWindow);
     addAnimationKeys(m_mainWindow);
     connect(m_mainWindow, &MainWindow::exitRequested, this, [] { requestQuit(0); });
@@ -197,6 +203,8 @@ void Application::removeStaleStaging()
     // is writing meanwhile.
     QStringList folders = ProgramFolders::all(m_runDirectory);
     folders += m_material->pictureFolders();
+    // Each sticker pack keeps its manifest in a folder of its own.
+    folders += StickerPack::folders(m_runDirectory);
     // Compositions are saved wherever the user chose: the folders the recent ones lie in.
     for (const QString &recent : RecentCompositions(m_runDirectory).paths())
         folders.append(QFileInfo(recent).absolutePath());

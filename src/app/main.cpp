@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/pack_command.h"
 #include "app/platform_choice.h"
 #include "app/render_command.h"
 #include "app/serve_command.h"
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
         return RenderCommand::run(argc, argv);
     if (ServeCommand::asked(argc, argv))
         return ServeCommand::run(argc, argv);
+    if (PackCommand::asked(argc, argv))
+        return PackCommand::run(argc, argv);
     const CommandLine commandLine = CommandLine::parse(argc, argv);
     if (const auto code = commandLine.answer())
         return *code;

@@ -82,6 +82,12 @@ void ProjectMenu::build()
         m_menu->addItem(metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, kRecentNameWidth));
         m_menu->setEntryToolTip(int(m_menu->entries().size()), toolTipOf(QDir::toNativeSeparators(path)));
     }
+    m_packsEntry = 0;
+    if (m_openPacks) {
+        m_menu->addItem(QStringLiteral("分割线"), true);
+        m_menu->addItem(QStringLiteral("贴纸包…"));
+        m_packsEntry = int(m_menu->entries().size());
+    }
 }
 
 PopupMenu &ProjectMenu::menu()
@@ -113,6 +119,10 @@ void ProjectMenu::run(int entry)
         return;
     default:
         break;
+    }
+    if (entry == m_packsEntry && m_openPacks) {
+        m_openPacks();
+        return;
     }
     const int index = entry - FirstRecent;
     if (index < 0 || index >= m_shownRecent.size())

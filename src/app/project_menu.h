@@ -18,7 +18,8 @@ class QWidget;
 
 // The 工程 menu and what it runs: 1 新建画板 (Ctrl+N), 2 打开工程… (Ctrl+O),
 // 3 保存工程… (Ctrl+Alt+S), then, after a separator, the recent compositions
-// by file name, newest first. Compositions are kept in cache/My project by
+// by file name, newest first, and last, after another separator, 贴纸包…
+// (the sticker pack window) when the program gives a way to open it. Compositions are kept in cache/My project by
 // default. It reaches the canvas only through Canvas and the user only through
 // the toast and the two file questions, so that it runs without windows.
 class ProjectMenu
@@ -51,6 +52,10 @@ public:
     void setToast(Toast toast) { m_toast = std::move(toast); }
     void setAskSavePath(AskSavePath ask) { m_askSavePath = std::move(ask); }
     void setAskOpenPath(AskOpenPath ask) { m_askOpenPath = std::move(ask); }
+    // Opens the sticker pack window; the 贴纸包… entry shows when it is set.
+    void setOpenPacks(std::function<void()> open) { m_openPacks = std::move(open); }
+    // The 贴纸包… entry's number in the menu as last built; 0 when it has none.
+    int packsEntry() const { return m_packsEntry; }
     // The file dialogs of the program, over `parent`.
     static AskSavePath saveDialog(QWidget *parent);
     static AskOpenPath openDialog(QWidget *parent);
@@ -100,6 +105,8 @@ private:
     Toast m_toast;
     AskSavePath m_askSavePath;
     AskOpenPath m_askOpenPath;
+    std::function<void()> m_openPacks;
+    int m_packsEntry = 0;
     // Context of the commands run later: they go with the menu.
     QObject m_later;
 };

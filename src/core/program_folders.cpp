@@ -10,11 +10,12 @@ namespace {
 
 using Folder = ProgramFolders::Folder;
 
-const std::array<std::pair<Folder, const char *>, 4> kFolders{{
+const std::array<std::pair<Folder, const char *>, 5> kFolders{{
     {Folder::Pictures, "/cache/My picture"},
     {Folder::Projects, "/cache/My project"},
     {Folder::Recovery, "/recovery"},
     {Folder::Config, "/config"},
+    {Folder::Packs, "/cache/My pack"},
 }};
 
 }  // namespace

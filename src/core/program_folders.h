@@ -19,6 +19,7 @@ public:
         Projects,  // cache/My project: where 保存工程 first proposes to save
         Recovery,  // recovery: the canvas kept against a kill
         Config,    // config: the settings and the recent compositions
+        Packs,     // cache/My pack: a folder for each sticker pack
     };
 
     // The folder in `runFolder`, without a trailing separator; it may not exist yet.

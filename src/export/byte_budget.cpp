@@ -273,6 +273,18 @@ ByteBudget::Outcome ByteBudget::fit(Encoder::Format format, qint64 limit, const 
     return outcome;
 }
 
+QStringList ByteBudget::changes(const Outcome &outcome)
+{
+    QStringList changes;
+    if (outcome.quality >= 0 && outcome.quality != kTopQuality)
+        changes << QStringLiteral("质量 %1 → %2").arg(kTopQuality).arg(outcome.quality);
+    if (outcome.colours > 0)
+        changes << QStringLiteral("颜色 全彩 → %1 色").arg(outcome.colours);
+    if (outcome.scale < 1)
+        changes << QStringLiteral("画面缩小到 %1%").arg(qRound(outcome.scale * 100));
+    return changes;
+}
+
 QString ByteBudget::report(const Outcome &outcome)
 {
     const auto kb = [](qint64 bytes) {
@@ -286,13 +298,7 @@ QString ByteBudget::report(const Outcome &outcome)
             .arg(kb(outcome.smallestBytes), limit)
             .arg(outcome.encodes);
     }
-    QStringList changes;
-    if (outcome.quality >= 0 && outcome.quality != kTopQuality)
-        changes << QStringLiteral("质量 %1 → %2").arg(kTopQuality).arg(outcome.quality);
-    if (outcome.colours > 0)
-        changes << QStringLiteral("颜色 全彩 → %1 色").arg(outcome.colours);
-    if (outcome.scale < 1)
-        changes << QStringLiteral("画面缩小到 %1%").arg(qRound(outcome.scale * 100));
+    const QStringList changes = ByteBudget::changes(outcome);
     QString text =
         QStringLiteral("%1×%2，%3").arg(outcome.size.width()).arg(outcome.size.height()).arg(kb(outcome.bytes.size()));
     if (outcome.limit > 0)

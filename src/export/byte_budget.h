@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -61,6 +62,9 @@ public:
     // layer writes it. Empty when it cannot be encoded.
     static QByteArray encode(const QImage &picture, Encoder::Format format, int quality, int colours);
 
+    // What a file that fits gave up, one phrase each (quality, colours, size);
+    // empty when it is at full quality and size.
+    static QStringList changes(const Outcome &outcome);
     // What happened, for the user: the file's size and limit and what was given up.
     static QString report(const Outcome &outcome);
 };

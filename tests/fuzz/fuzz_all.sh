@@ -16,7 +16,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(composition_file composition_json animated completeness own_picture ini recent handover)
+  targets=(composition_file composition_json animated completeness own_picture ini recent handover pack_manifest)
 fi
 mkdir -p "$out/artifacts"
 out=$(cd "$out" && pwd)
