@@ -384,6 +384,33 @@ private Q_SLOTS:
         }
     }
 
+    // A picture that cannot be written ends the batch there: those before it
+    // are written, none after.
+    void aBatchStopsAtThePictureItCannotWrite()
+    {
+        const QString list = path(QStringLiteral("stops.txt"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (int i = 0; i < 30; ++i)
+            file.write(QStringLiteral("停%1\t下\n").arg(i).toUtf8());
+        file.close();
+        QTemporaryDir out;
+        QVERIFY(QFile::link(out.filePath(QStringLiteral("nothing")), out.filePath(QStringLiteral("5.jpg"))));
+        QByteArray errors;
+        QCOMPARE(render({m_input, QStringLiteral("--captions"), list, QStringLiteral("-o"),
+                         out.filePath(QStringLiteral("%d.jpg"))},
+                        &errors),
+                 4);
+        QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("是个链接")), errors.constData());
+        QCOMPARE(everything(out.path()), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg"),
+                                                      QStringLiteral("3.jpg"), QStringLiteral("4.jpg"),
+                                                      QStringLiteral("5.jpg")}));
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("5.jpg"))).isSymLink());
+        QCOMPARE(decoded(out.filePath(QStringLiteral("4.jpg"))),
+                 jpegOf(Renderer::render(withCaptions(sample(), QStringLiteral("停3"), QStringLiteral("下")),
+                                         QSize(400, 400), Qt::white)));
+    }
+
     // Captions too long for the canvas are laid out by the one renderer, as
     // the canvas and 保存并复制 draw them: shrunk, each on its own line, inside.
     void aBatchKeepsLongCaptionsWhole()
