@@ -2,7 +2,6 @@
 #include "canvas/layer_menu_commands.h"
 
 #include "canvas/canvas_history.h"
-#include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
@@ -113,10 +112,9 @@ void LayerMenuCommands::updateEntryStates()
     m_menu->setEntryEnabled(Redo, m_history.canRedo());
     const int id = m_manipulation.selectedObject();
     const Composition::Item *selected = m_model.item(id);
-    const bool caption = selected != nullptr && !selected->isPicture();
     for (const int entry : {Raise, Lower, FlipHorizontal, FlipVertical})
         m_menu->setEntryEnabled(entry, id != 0);
-    m_menu->setEntryEnabled(Delete, id != 0 && !caption);
+    m_menu->setEntryEnabled(Delete, selected != nullptr && selected->can().deletable);
     m_menu->setEntryEnabled(Duplicate, canDuplicate(id));
     const bool moving = Renderer::moves(m_model.composition());
     m_menu->setEntryEnabled(SaveAnimation, moving);
@@ -173,10 +171,10 @@ void LayerMenuCommands::run(int entry)
     }
     case Delete: {
         m_manipulation.hideHandles();
-        if (selected == CanvasIds::kFirstCaption || selected == CanvasIds::kSecondCaption)
+        // Before any selection the id is 0: nothing. The captions stay.
+        const Composition::Item *item = m_model.item(selected);
+        if (item == nullptr || !item->can().deletable)
             break;
-        if (!m_model.contains(selected))
-            break;  // before any selection the id is 0: nothing
         const CanvasCommand::Side before = m_history.capture(selected);
         m_model.removeItem(selected);
         m_history.record(CanvasCommand::Delete, before);
@@ -184,12 +182,11 @@ void LayerMenuCommands::run(int entry)
     }
     case DeleteAll: {
         m_manipulation.hideHandles();
-        // Every item from id 12 up: the captions and the first placement (the
-        // notice card, as a rule) stay.
+        // Every placed picture: the captions and the notice card stay.
         QList<int> ids;
-        for (const int id : m_model.drawingOrder())
-            if (id >= CanvasIds::kFirstPicture)
-                ids << id;
+        for (const Composition::Item &item : m_model.composition().items)
+            if (item.can().placed)
+                ids << item.id;
         std::sort(ids.begin(), ids.end());
         if (ids.isEmpty())
             break;
@@ -256,8 +253,8 @@ void LayerMenuCommands::flip(bool horizontal)
 bool LayerMenuCommands::canDuplicate(int id) const
 {
     const Composition::Item *source = m_model.item(id);
-    // Only placed pictures are duplicated; captions are not.
-    return id >= CanvasIds::kNoticeCard && source != nullptr && source->isPicture() && !source->picture.isNull();
+    // Pictures and the card are copied as pictures; captions are not.
+    return source != nullptr && source->can().duplicable && !source->picture.isNull();
 }
 
 void LayerMenuCommands::duplicate()
