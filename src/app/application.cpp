@@ -249,7 +249,9 @@ void Application::addAnimationKeys(QWidget *window)
 {
     for (const bool transparent : {false, true}) {
         auto *shortcut = new QShortcut(
-            QKeySequence(transparent ? QStringLiteral("Ctrl+Shift+G") : QStringLiteral("Ctrl+G")), window);
+            QKeySequence(LayerMenuCommands::entryKeys(transparent ? LayerMenuCommands::SaveTransparentAnimation
+                                                                  : LayerMenuCommands::SaveAnimation)),
+            window);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, transparent] { runSaveAnimation(transparent); });
     }
@@ -316,7 +318,8 @@ QWidget *Application::loadCanvasWindow(MainWindow *owner)
     m_canvasWindow->setToast(&ToastWindow::showToast);
     m_canvasWindow->setSaveAndCopy([this] { runSaveAndCopy(); });
     m_canvasWindow->layerMenuCommands().setSaveTransparentSticker([this] { runSaveTransparentSticker(); });
-    auto *transparentShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), m_canvasWindow);
+    auto *transparentShortcut = new QShortcut(
+        QKeySequence(LayerMenuCommands::entryKeys(LayerMenuCommands::SaveTransparentSticker)), m_canvasWindow);
     transparentShortcut->setContext(Qt::WindowShortcut);
     connect(transparentShortcut, &QShortcut::activated, this, &Application::runSaveTransparentSticker);
     m_canvasWindow->setCopyToClipboard([this] { runCopyToClipboard(); });

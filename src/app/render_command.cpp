@@ -56,10 +56,10 @@ int usage(const QString &error)
     return RenderCommand::Usage;
 }
 
-bool setCaption(Composition &composition, int id, const QString &text)
+bool setCaption(Composition &composition, int number, const QString &text)
 {
-    Composition::Item *item = composition.item(id);
-    if (item == nullptr || item->kind != Composition::ItemKind::Caption)
+    Composition::Item *item = composition.caption(number);
+    if (item == nullptr)
         return false;
     item->text = text;
     return true;
@@ -486,8 +486,8 @@ int RenderCommand::run(int argc, char **argv)
 
     Composition composition = loaded.composition;
     if (options->captionsFile.isEmpty()) {
-        if ((options->caption1 && !setCaption(composition, Composition::kFirstCaptionId, *options->caption1))
-            || (options->caption2 && !setCaption(composition, Composition::kSecondCaptionId, *options->caption2))) {
+        if ((options->caption1 && !setCaption(composition, 1, *options->caption1))
+            || (options->caption2 && !setCaption(composition, 2, *options->caption2))) {
             say(QStringLiteral("pelmora render：工程里没有这一行文字"));
             return BadInput;
         }
@@ -496,8 +496,7 @@ int RenderCommand::run(int argc, char **argv)
     int code = Done;
     int number = 0;
     const auto renderPair = [&](const QPair<QString, QString> &pair) {
-        if (!setCaption(composition, Composition::kFirstCaptionId, pair.first)
-            || !setCaption(composition, Composition::kSecondCaptionId, pair.second)) {
+        if (!setCaption(composition, 1, pair.first) || !setCaption(composition, 2, pair.second)) {
             say(QStringLiteral("pelmora render：工程里没有两行文字"));
             code = BadInput;
             return false;

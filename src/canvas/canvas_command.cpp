@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/canvas_command.h"
 
+#include "canvas/aggregate_fields.h"
 #include "document/composition_model.h"
 
 #include <algorithm>
@@ -76,16 +77,12 @@ bool CanvasCommand::mergeWith(const QUndoCommand *other)
 
 void CanvasCommand::undo()
 {
-    apply(m_before);
+    apply(m_before, m_after);
 }
 
 void CanvasCommand::redo()
 {
-    if (!m_pushed) {
-        m_pushed = true;
-        return;
-    }
-    apply(m_after);
+    apply(m_after, m_before);
 }
 
 CanvasCommand::Side CanvasCommand::capture(const CompositionModel &model, const QList<int> &ids)
@@ -106,18 +103,44 @@ CanvasCommand::Side CanvasCommand::capture(const CompositionModel &model, const 
 
 void CanvasCommand::restore(CompositionModel &model, const Side &side)
 {
-    for (const Record &record : side.records)
+    restore(model, side, Side{});
+}
+
+void CanvasCommand::restore(CompositionModel &model, const Side &target, const Side &other)
+{
+    const auto otherState = [&other](int id) -> const Composition::Item * {
+        for (const Record &record : other.records)
+            if (record.id == id)
+                return record.state ? &*record.state : nullptr;
+        return nullptr;
+    };
+    for (const Record &record : target.records)
         if (!record.state)
             model.removeItem(record.id);
     // Top first, so that the object each one goes beneath is already back.
-    for (auto it = side.records.crbegin(); it != side.records.crend(); ++it)
-        if (it->state)
-            model.restoreItem(*it->state, it->beneath);
+    for (auto it = target.records.crbegin(); it != target.records.crend(); ++it) {
+        if (!it->state)
+            continue;
+        const Composition::Item *now = model.item(it->id);
+        const Composition::Item *from = otherState(it->id);
+        model.putItem(now && from ? changed(*now, *from, *it->state) : *it->state, it->beneath);
+    }
 }
 
-void CanvasCommand::apply(const Side &side)
+Composition::Item CanvasCommand::changed(const Composition::Item &now, const Composition::Item &from,
+                                         const Composition::Item &to)
 {
-    restore(m_model, side);
+    Composition::Item item = now;
+    AggregateFields::forEach(item, from, to, [](auto &field, const auto &was, const auto &becomes) {
+        if (!(was == becomes))
+            field = becomes;
+    });
+    return item;
+}
+
+void CanvasCommand::apply(const Side &target, const Side &other)
+{
+    restore(m_model, target, other);
     if (m_applied)
         m_applied();
 }

@@ -11,16 +11,16 @@
 
 class CompositionModel;
 
-// One user operation on the composition, kept as the state of every item it
-// touched before and after it. Undo puts the before states back, redo the after
-// states: a missing state removes the item, a present one restores it under
-// its own id, at its place in the drawing order. Only the place, layer, zoom,
-// angle, flip, motion and cut-out of an item that is still there are restored, so caption
-// texts and colours keep what the user typed meanwhile.
+// One user operation on the composition, kept as the whole state of every item
+// it touched before and after it. Redo makes the operation: it puts the after
+// states in place, undo the before states. A missing state removes the item; an
+// item that is not there comes back whole under its own id, at its place in the
+// drawing order. An item that is still there takes every field in which the
+// two states differ, whatever the field, and keeps the others as they are now,
+// so caption words typed meanwhile (outside the history) stay.
 //
-// A command is pushed after its operation has been made: its first redo does
-// nothing. Zoom steps and nudges of one object less than kMergeWindowMs apart
-// merge into one step.
+// The command does its work when pushed (QUndoStack calls redo). Zoom steps and
+// nudges of one object less than kMergeWindowMs apart merge into one step.
 class CanvasCommand : public QUndoCommand
 {
 public:
@@ -68,11 +68,18 @@ public:
     // The records of the given ids as the composition holds them now, in
     // drawing order (ids not in it last, as missing records).
     static Side capture(const CompositionModel &model, const QList<int> &ids);
-    // Puts the items of a side back as it holds them (what undo and redo do).
+    // Puts the items of a side back whole, as it holds them.
     static void restore(CompositionModel &model, const Side &side);
+    // Puts the items of `target` in place as undo and redo do: an item still
+    // there takes only the fields in which `target` differs from `other`.
+    static void restore(CompositionModel &model, const Side &target, const Side &other);
+    // The item with every field in which `to` differs from `from` taken from
+    // `to`, the others from `now`.
+    static Composition::Item changed(const Composition::Item &now, const Composition::Item &from,
+                                     const Composition::Item &to);
 
 private:
-    void apply(const Side &side);
+    void apply(const Side &target, const Side &other);
 
     Kind m_kind;
     CompositionModel &m_model;
@@ -80,5 +87,4 @@ private:
     Side m_after;
     qint64 m_time;
     std::function<void()> m_applied;
-    bool m_pushed = false;
 };

@@ -31,6 +31,9 @@ void CanvasHistory::record(CanvasCommand::Kind kind, const CanvasCommand::Side &
     for (const CanvasCommand::Record &record : before.records)
         ids << record.id;
     CanvasCommand::Side after = capture(ids);
+    // The operation was tried on the composition to learn where it leads; it
+    // is taken back, and the step makes it when pushed.
+    CanvasCommand::restore(m_model, before, after);
     m_stack.push(new CanvasCommand(kind, m_model, before, std::move(after), m_clock(), [this] {
         if (m_applied)
             m_applied();
@@ -49,9 +52,7 @@ void CanvasHistory::redo()
 
 void CanvasHistory::replaceAll(const Composition &composition, const QString &name)
 {
-    const Composition before = m_model.composition();
-    m_model.setComposition(composition);
-    m_stack.push(new ReplaceCommand(m_model, name, before, m_model.composition(), [this] {
+    m_stack.push(new ReplaceCommand(m_model, name, m_model.composition(), composition, [this] {
         if (m_applied)
             m_applied();
     }));

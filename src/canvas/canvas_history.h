@@ -11,8 +11,9 @@
 class CompositionModel;
 struct CanvasState;
 
-// The canvas's undo history: one step per user operation, each recorded after
-// the operation has been made. Works on the composition alone, without a widget.
+// The canvas's undo history: one step per user operation, each a command that
+// makes its operation when pushed and takes it back when undone. Works on the
+// composition alone, without a widget.
 class CanvasHistory
 {
 public:
@@ -24,8 +25,10 @@ public:
     // The records of the objects an operation is about to change (or create).
     CanvasCommand::Side capture(const QList<int> &ids) const;
     CanvasCommand::Side capture(int id) const { return capture(QList<int>{id}); }
-    // Records a finished operation: `before` as captured before it, the same
-    // ids captured again now as its after state.
+    // Makes an operation one step: `before` as captured before the operation
+    // was tried on the composition, the same ids captured again now as its
+    // after state. The composition is put back to `before` and the step pushed,
+    // which makes the operation again.
     void record(CanvasCommand::Kind kind, const CanvasCommand::Side &before);
 
     bool canUndo() const { return m_stack.canUndo(); }
@@ -38,8 +41,8 @@ public:
 
     // Milliseconds on a steady clock; tests put their own in.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
-    // Replaces the whole composition as one step ("name" is the step's name):
-    // undoing it brings back the composition that was there.
+    // Replaces the whole composition as one step ("name" is the step's name),
+    // made when pushed: undoing it brings back the composition that was there.
     void replaceAll(const Composition &composition, const QString &name);
 
     // Runs after every undo and redo (the handles follow the selection).

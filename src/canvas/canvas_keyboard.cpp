@@ -8,102 +8,68 @@ CanvasKeyboard::CanvasKeyboard(CanvasManipulation &manipulation, LayerMenuComman
     : m_manipulation(manipulation)
     , m_commands(commands)
 {
+    using Keys = QList<QKeyCombination>;
+    CanvasActions &actions = m_commands.actions();
+    const auto nudge = [this](int dx, int dy) { return [this, dx, dy] { m_manipulation.nudge(dx, dy); }; };
+    struct Move
+    {
+        const char *name;
+        Qt::Key key;
+        int dx;
+        int dy;
+    };
+    for (const Move &move : {Move{"nudge-left", Qt::Key_Left, -1, 0}, Move{"nudge-right", Qt::Key_Right, 1, 0},
+                             Move{"nudge-up", Qt::Key_Up, 0, -1}, Move{"nudge-down", Qt::Key_Down, 0, 1}}) {
+        const QString name = QString::fromLatin1(move.name);
+        actions.add({name, 0, QString(), QString(), Keys{move.key}, {}, nudge(move.dx * kNudge, move.dy * kNudge)});
+        actions.add({name + QStringLiteral("-far"),
+                     0,
+                     QString(),
+                     QString(),
+                     Keys{Qt::ShiftModifier | move.key},
+                     {},
+                     nudge(move.dx * kShiftNudge, move.dy * kShiftNudge)});
+    }
+    // Shift is part of typing + on most layouts.
+    actions.add({QStringLiteral("zoom-in"),
+                 0,
+                 QString(),
+                 QStringLiteral("+"),
+                 Keys{Qt::Key_Plus, Qt::ShiftModifier | Qt::Key_Plus, Qt::Key_Equal, Qt::ShiftModifier | Qt::Key_Equal},
+                 {},
+                 [this] { m_manipulation.wheel(1); }});
+    actions.add({QStringLiteral("zoom-out"),
+                 0,
+                 QString(),
+                 QStringLiteral("-"),
+                 Keys{Qt::Key_Minus, Qt::ShiftModifier | Qt::Key_Minus, Qt::Key_Underscore,
+                      Qt::ShiftModifier | Qt::Key_Underscore},
+                 {},
+                 [this] { m_manipulation.wheel(-1); }});
+    actions.add({QStringLiteral("escape"),
+                 0,
+                 QString(),
+                 QStringLiteral("Esc"),
+                 Keys{Qt::Key_Escape, Qt::ShiftModifier | Qt::Key_Escape},
+                 {},
+                 [this] { m_manipulation.escape(); }});
+    actions.add({QStringLiteral("open-menu"),
+                 0,
+                 QString(),
+                 QStringLiteral("Shift+F10"),
+                 Keys{Qt::Key_Menu, Qt::ShiftModifier | Qt::Key_Menu, Qt::ShiftModifier | Qt::Key_F10},
+                 {},
+                 [this] {
+                     if (m_openMenu)
+                         m_openMenu();
+                 }});
 }
 
 bool CanvasKeyboard::press(int key, Qt::KeyboardModifiers modifiers)
 {
-    // The keypad's keys count as the main ones; Shift is part of typing + on most layouts.
-    modifiers &= ~Qt::KeypadModifier;
-    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
-    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
-    const bool other = modifiers.testAnyFlags(Qt::AltModifier | Qt::MetaModifier);
-    if (other)
+    const CanvasActions::Action *action = m_commands.actions().forKey(key, modifiers);
+    if (action == nullptr || !action->run)
         return false;
-
-    if (ctrl) {
-        switch (key) {
-        case Qt::Key_Z:
-            m_commands.run(shift ? LayerMenuCommands::Redo : LayerMenuCommands::Undo);
-            return true;
-        case Qt::Key_Y:
-            if (shift)
-                return false;
-            m_commands.run(LayerMenuCommands::Redo);
-            return true;
-        case Qt::Key_D:
-        case Qt::Key_S:
-        case Qt::Key_C:
-            if (shift)
-                return false;
-            if (key == Qt::Key_D)
-                m_commands.run(LayerMenuCommands::Duplicate);
-            else if (key == Qt::Key_S)
-                m_commands.run(LayerMenuCommands::SaveAndCopy);
-            else
-                m_commands.copyToClipboard();
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && shift)) {
-        if (m_openMenu)
-            m_openMenu();
-        return true;
-    }
-
-    const int step = shift ? kShiftNudge : kNudge;
-    switch (key) {
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        m_commands.run(LayerMenuCommands::Delete);
-        return true;
-    case Qt::Key_Left:
-        m_manipulation.nudge(-step, 0);
-        return true;
-    case Qt::Key_Right:
-        m_manipulation.nudge(step, 0);
-        return true;
-    case Qt::Key_Up:
-        m_manipulation.nudge(0, -step);
-        return true;
-    case Qt::Key_Down:
-        m_manipulation.nudge(0, step);
-        return true;
-    case Qt::Key_PageUp:
-        m_commands.run(LayerMenuCommands::Raise);
-        return true;
-    case Qt::Key_PageDown:
-        m_commands.run(LayerMenuCommands::Lower);
-        return true;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        m_manipulation.wheel(1);
-        return true;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore:
-        m_manipulation.wheel(-1);
-        return true;
-    case Qt::Key_H:
-        if (shift)
-            return false;
-        m_commands.run(LayerMenuCommands::FlipHorizontal);
-        return true;
-    case Qt::Key_V:
-        if (shift)
-            return false;
-        m_commands.run(LayerMenuCommands::FlipVertical);
-        return true;
-    case Qt::Key_K:
-        if (shift)
-            return false;
-        m_commands.run(LayerMenuCommands::CutOut);
-        return true;
-    case Qt::Key_Escape:
-        m_manipulation.escape();
-        return true;
-    default:
-        return false;
-    }
+    action->run();
+    return true;
 }

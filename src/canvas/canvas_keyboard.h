@@ -23,6 +23,10 @@ class LayerMenuCommands;
 //   Ctrl+Z                 undo
 //   Ctrl+Y, Ctrl+Shift+Z   redo
 //   Menu, Shift+F10        open the layer menu at the selection
+//
+// Each is an action of the layer menu's registry (LayerMenuCommands::actions);
+// those without an entry (the moves, the zoom keys, Escape, the menu keys) are
+// added here.
 class CanvasKeyboard
 {
 public:

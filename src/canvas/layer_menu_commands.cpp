@@ -2,7 +2,6 @@
 #include "canvas/layer_menu_commands.h"
 
 #include "canvas/canvas_history.h"
-#include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
@@ -70,6 +69,7 @@ LayerMenuCommands::LayerMenuCommands(CanvasState &state, CompositionModel &model
     , m_history(history)
     , m_menu(std::make_unique<PopupMenu>())
 {
+    addActions();
 }
 
 LayerMenuCommands::~LayerMenuCommands() = default;
@@ -88,6 +88,8 @@ void LayerMenuCommands::setUpMenu()
         Q_ASSERT(entry.number == m_menu->entries().size() + 1);
         if (entry.submenu)
             m_menu->addSubmenu(entry.text);
+        else if (const CanvasActions::Action *action = m_actions.atEntry(entry.number))
+            m_menu->addItem(action->text, false, action->keysText);
         else
             m_menu->addItem(entry.text, entry.separator, entry.keys);
     }
@@ -110,19 +112,9 @@ void LayerMenuCommands::popUp(const QPoint &screenPoint)
 
 void LayerMenuCommands::updateEntryStates()
 {
-    m_menu->setEntryEnabled(Undo, m_history.canUndo());
-    m_menu->setEntryEnabled(Redo, m_history.canRedo());
-    const int id = m_manipulation.selectedObject();
-    const Composition::Item *selected = m_model.item(id);
-    const bool caption = selected != nullptr && !selected->isPicture();
-    for (const int entry : {Raise, Lower, FlipHorizontal, FlipVertical})
-        m_menu->setEntryEnabled(entry, id != 0);
-    m_menu->setEntryEnabled(Delete, id != 0 && !caption);
-    m_menu->setEntryEnabled(Duplicate, canDuplicate(id));
-    const bool moving = Renderer::moves(m_model.composition());
-    m_menu->setEntryEnabled(SaveAnimation, moving);
-    m_menu->setEntryEnabled(SaveTransparentAnimation, moving);
-    m_menu->setEntryEnabled(CutOut, canCutOut());
+    for (const CanvasActions::Action &action : m_actions.actions())
+        if (action.entry != 0)
+            m_menu->setEntryEnabled(action.entry, action.canAct());
     updateMotionEntries();
 }
 
@@ -162,87 +154,145 @@ void LayerMenuCommands::runMotion(int entry)
 
 void LayerMenuCommands::run(int entry)
 {
+    m_actions.runEntry(entry);
+}
+
+void LayerMenuCommands::changeLayer(int by, CanvasCommand::Kind kind)
+{
     const int selected = m_state.selection.selectedId;
-    switch (entry) {
-    case Raise:
-    case Lower: {
-        if (!m_model.contains(selected))
-            break;  // a missing item's layer reads 0 and the model ignores it
-        const CanvasCommand::Side before = m_history.capture(selected);
-        m_model.setItemLayer(selected, m_model.itemLayer(selected) + (entry == Raise ? 1 : -1));
-        m_history.record(entry == Raise ? CanvasCommand::Raise : CanvasCommand::Lower, before);
-        break;
+    if (!m_model.contains(selected))
+        return;  // a missing item's layer reads 0 and the model ignores it
+    const CanvasCommand::Side before = m_history.capture(selected);
+    m_model.setItemLayer(selected, m_model.itemLayer(selected) + by);
+    m_history.record(kind, before);
+}
+
+void LayerMenuCommands::remove()
+{
+    m_manipulation.hideHandles();
+    // Before any selection the id is 0: nothing. The captions stay.
+    const int selected = m_state.selection.selectedId;
+    const Composition::Item *item = m_model.item(selected);
+    if (item == nullptr || !item->can().deletable)
+        return;
+    const CanvasCommand::Side before = m_history.capture(selected);
+    m_model.removeItem(selected);
+    m_history.record(CanvasCommand::Delete, before);
+}
+
+void LayerMenuCommands::removeAll()
+{
+    m_manipulation.hideHandles();
+    // Every placed picture: the captions and the notice card stay.
+    QList<int> ids;
+    for (const Composition::Item &item : m_model.composition().items)
+        if (item.can().placed)
+            ids << item.id;
+    std::sort(ids.begin(), ids.end());
+    if (ids.isEmpty())
+        return;
+    const CanvasCommand::Side before = m_history.capture(ids);
+    for (const int id : std::as_const(ids))
+        m_model.removeItem(id);
+    m_history.record(CanvasCommand::DeleteAll, before);
+}
+
+void LayerMenuCommands::addActions()
+{
+    using Keys = QList<QKeyCombination>;
+    const auto call = [](const std::function<void()> &output) {
+        if (output)
+            output();
+    };
+    const auto selection = [this] { return m_manipulation.selectedObject() != 0; };
+    const auto moving = [this] { return Renderer::moves(m_model.composition()); };
+    struct Command
+    {
+        int entry;
+        const char *name;
+        Keys keys;
+        std::function<bool()> enabled;
+        std::function<void()> run;
+    };
+    const QList<Command> commands{
+        {Raise,
+         "raise",
+         {Qt::Key_PageUp, Qt::ShiftModifier | Qt::Key_PageUp},
+         selection,
+         [this] { changeLayer(1, CanvasCommand::Raise); }},
+        {Lower,
+         "lower",
+         {Qt::Key_PageDown, Qt::ShiftModifier | Qt::Key_PageDown},
+         selection,
+         [this] { changeLayer(-1, CanvasCommand::Lower); }},
+        {Delete,
+         "delete",
+         {Qt::Key_Delete, Qt::ShiftModifier | Qt::Key_Delete, Qt::Key_Backspace, Qt::ShiftModifier | Qt::Key_Backspace},
+         [this] {
+             const Composition::Item *item = m_model.item(m_manipulation.selectedObject());
+             return item != nullptr && item->can().deletable;
+         },
+         [this] { remove(); }},
+        {DeleteAll, "delete-all", {}, {}, [this] { removeAll(); }},
+        {SaveAndCopy, "save-and-copy", {Qt::ControlModifier | Qt::Key_S}, {}, [this, call] { call(m_saveAndCopy); }},
+        {FlipHorizontal, "flip-horizontally", {Qt::Key_H}, selection, [this] { flip(true); }},
+        {FlipVertical, "flip-vertically", {Qt::Key_V}, selection, [this] { flip(false); }},
+        {Duplicate,
+         "duplicate",
+         {Qt::ControlModifier | Qt::Key_D},
+         [this] { return canDuplicate(m_manipulation.selectedObject()); },
+         [this] { duplicate(); }},
+        {Undo,
+         "undo",
+         {Qt::ControlModifier | Qt::Key_Z},
+         [this] { return m_history.canUndo(); },
+         [this] {
+             m_manipulation.settleGestures();
+             m_history.undo();
+         }},
+        {Redo,
+         "redo",
+         {Qt::ControlModifier | Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z},
+         [this] { return m_history.canRedo(); },
+         [this] {
+             m_manipulation.settleGestures();
+             m_history.redo();
+         }},
+        // Their keys belong to the windows above the canvas (entryKeys).
+        {SaveTransparentSticker, "save-transparent-sticker", {}, {}, [this, call] { call(m_saveTransparentSticker); }},
+        {SaveAnimation, "save-animation", {}, moving, [this, call] { call(m_saveAnimation); }},
+        {SaveTransparentAnimation,
+         "save-transparent-animation",
+         {},
+         moving,
+         [this, call] { call(m_saveTransparentAnimation); }},
+        {CutOut,
+         "cut-out",
+         {Qt::Key_K},
+         [this] { return canCutOut(); },
+         [this] {
+             if (!canCutOut() || !m_openCutOut)
+                 return;
+             m_manipulation.settleGestures();
+             m_openCutOut(m_manipulation.selectedObject());
+         }},
+    };
+    const QList<MenuEntry> entries = menuEntries();
+    for (const Command &command : commands) {
+        const MenuEntry &entry = entries.at(command.entry - 1);
+        m_actions.add({QString::fromLatin1(command.name), command.entry, entry.text, entry.keys, command.keys,
+                       command.enabled, command.run});
     }
-    case Delete: {
-        m_manipulation.hideHandles();
-        if (selected == CanvasIds::kFirstCaption || selected == CanvasIds::kSecondCaption)
-            break;
-        if (!m_model.contains(selected))
-            break;  // before any selection the id is 0: nothing
-        const CanvasCommand::Side before = m_history.capture(selected);
-        m_model.removeItem(selected);
-        m_history.record(CanvasCommand::Delete, before);
-        break;
-    }
-    case DeleteAll: {
-        m_manipulation.hideHandles();
-        // Every item from id 12 up: the captions and the first placement (the
-        // notice card, as a rule) stay.
-        QList<int> ids;
-        for (const int id : m_model.drawingOrder())
-            if (id >= CanvasIds::kFirstPicture)
-                ids << id;
-        std::sort(ids.begin(), ids.end());
-        if (ids.isEmpty())
-            break;
-        const CanvasCommand::Side before = m_history.capture(ids);
-        for (const int id : std::as_const(ids))
-            m_model.removeItem(id);
-        m_history.record(CanvasCommand::DeleteAll, before);
-        break;
-    }
-    case SaveAndCopy:
-        if (m_saveAndCopy)
-            m_saveAndCopy();
-        break;
-    case SaveTransparentSticker:
-        if (m_saveTransparentSticker)
-            m_saveTransparentSticker();
-        break;
-    case SaveAnimation:
-        if (m_saveAnimation)
-            m_saveAnimation();
-        break;
-    case SaveTransparentAnimation:
-        if (m_saveTransparentAnimation)
-            m_saveTransparentAnimation();
-        break;
-    case FlipHorizontal:
-        flip(true);
-        break;
-    case FlipVertical:
-        flip(false);
-        break;
-    case Duplicate:
-        duplicate();
-        break;
-    case Undo:
-        m_manipulation.settleGestures();
-        m_history.undo();
-        break;
-    case Redo:
-        m_manipulation.settleGestures();
-        m_history.redo();
-        break;
-    case CutOut:
-        if (canCutOut() && m_openCutOut) {
-            m_manipulation.settleGestures();
-            m_openCutOut(m_manipulation.selectedObject());
-        }
-        break;
-    default:
-        break;
-    }
+    m_actions.add(
+        {QStringLiteral("copy"), 0, QString(), QStringLiteral("Ctrl+C"), {Qt::ControlModifier | Qt::Key_C}, {}, [this] {
+             copyToClipboard();
+         }});
+}
+
+QString LayerMenuCommands::entryKeys(Entry entry)
+{
+    const QList<MenuEntry> entries = menuEntries();
+    return entry >= 1 && entry <= entries.size() ? entries.at(entry - 1).keys : QString();
 }
 
 void LayerMenuCommands::copyToClipboard()
@@ -281,8 +331,8 @@ void LayerMenuCommands::flip(bool horizontal)
 bool LayerMenuCommands::canDuplicate(int id) const
 {
     const Composition::Item *source = m_model.item(id);
-    // Only placed pictures are duplicated; captions are not.
-    return id >= CanvasIds::kNoticeCard && source != nullptr && source->isPicture() && !source->picture.isNull();
+    // Pictures and the card are copied as pictures; captions are not.
+    return source != nullptr && source->can().duplicable && !source->picture.isNull();
 }
 
 void LayerMenuCommands::duplicate()

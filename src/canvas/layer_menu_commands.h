@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "canvas/canvas_actions.h"
+#include "canvas/canvas_command.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -79,6 +82,9 @@ public:
     };
     static QList<MenuEntry> menuEntries();
     static QList<MenuEntry> motionEntries();
+    // The shortcut an entry shows (for the keys the windows above the canvas
+    // give to 保存透明贴纸并复制 and the animation saves).
+    static QString entryKeys(Entry entry);
 
     static constexpr QColor kFirstColour = QColor(0x00, 0x00, 0x00);
     static constexpr QColor kSecondColour = QColor(0x60, 0x60, 0x60);
@@ -103,8 +109,13 @@ public:
     // placed picture, the two animation saves while nothing moves, 撤销 and 重做
     // as the history allows; 动作 and its submenu as updateMotionEntries.
     void updateEntryStates();
-    // The command of entry number k; numbers without a command do nothing.
+    // The command of entry number k (its action's run); numbers without a
+    // command do nothing.
     void run(int entry);
+    // Every command of the canvas: the entries' and Ctrl+C's; the keyboard
+    // adds its own (CanvasKeyboard).
+    CanvasActions &actions() { return m_actions; }
+    const CanvasActions &actions() const { return m_actions; }
     // The command of the 动作 submenu's entry number k (MotionEntry): one step
     // in the history when it changes the selection's motion.
     void runMotion(int entry);
@@ -131,6 +142,10 @@ public:
     void copyToClipboard();
 
 private:
+    void addActions();
+    void changeLayer(int by, CanvasCommand::Kind kind);
+    void remove();
+    void removeAll();
     void flip(bool horizontal);
     bool canDuplicate(int id) const;
     void duplicate();
@@ -140,6 +155,7 @@ private:
     CanvasManipulation &m_manipulation;
     CanvasHistory &m_history;
     std::unique_ptr<PopupMenu> m_menu;
+    CanvasActions m_actions;
     std::function<void()> m_saveAndCopy;
     std::function<void()> m_saveTransparentSticker;
     std::function<void()> m_saveAnimation;

@@ -20,10 +20,6 @@ void ReplaceCommand::undo()
 
 void ReplaceCommand::redo()
 {
-    if (!m_pushed) {
-        m_pushed = true;
-        return;
-    }
     apply(m_after);
 }
 

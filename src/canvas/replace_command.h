@@ -11,8 +11,7 @@ class CompositionModel;
 
 // One step that put a whole other composition in place (a file opened, the
 // canvas emptied): undo puts the earlier one back whole, captions and output
-// size included; redo the later one. Pushed after the change has been made:
-// its first redo does nothing.
+// size included; redo (also when pushed) puts the later one in place.
 class ReplaceCommand : public QUndoCommand
 {
 public:
@@ -29,5 +28,4 @@ private:
     Composition m_before;
     Composition m_after;
     std::function<void()> m_applied;
-    bool m_pushed = false;
 };

@@ -17,6 +17,48 @@ Composition::Item *Composition::item(int id)
     return it == items.end() ? nullptr : &*it;
 }
 
+Composition::Capabilities Composition::capabilities(ItemKind kind)
+{
+    Capabilities can;
+    switch (kind) {
+    case ItemKind::Picture:
+        can.deletable = can.duplicable = can.turns = can.picture = can.placed = true;
+        break;
+    case ItemKind::NoticeCard:
+        // The card of the first pick: deleted on its own, copied as a picture,
+        // kept by 全部删除.
+        can.deletable = can.duplicable = can.turns = can.picture = true;
+        break;
+    case ItemKind::Caption:
+        can.text = true;
+        break;
+    }
+    return can;
+}
+
+bool Composition::idFitsKind(ItemKind kind, int id)
+{
+    if (capabilities(kind).text)
+        return id == kFirstCaptionId || id == kSecondCaptionId;
+    return id >= kFirstPlacementId;
+}
+
+const Composition::Item *Composition::caption(int number) const
+{
+    if (number != 1 && number != 2)
+        return nullptr;
+    const Item *found = item(kFirstCaptionId + number - 1);
+    return found != nullptr && found->can().text ? found : nullptr;
+}
+
+Composition::Item *Composition::caption(int number)
+{
+    if (number != 1 && number != 2)
+        return nullptr;
+    Item *found = item(kFirstCaptionId + number - 1);
+    return found != nullptr && found->can().text ? found : nullptr;
+}
+
 int Composition::lastId() const
 {
     int last = kFirstCaptionId - 1;

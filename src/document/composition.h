@@ -30,9 +30,23 @@ struct Composition
 {
     enum class ItemKind {
         Picture,     // a picture picked in the pickers or of the user's own
-        Caption,     // one of the two captions (ids 9 and 10)
+        Caption,     // one of the two captions (ids 9 and 10, see idFitsKind)
         NoticeCard,  // the card the first pick of a run lays
     };
+
+    // What an item of a kind is and what the editor may do with it. The
+    // editor and the readers ask these, never the item's id.
+    struct Capabilities
+    {
+        bool deletable = false;   // 删除 takes it away
+        bool duplicable = false;  // 复制一份 makes a copy of it, a placed picture
+        bool turns = false;       // drawn turned by its angle (a caption keeps it, upright)
+        bool text = false;        // words, font, colour and outline
+        bool picture = false;     // drawn from picture bytes
+        bool placed = false;      // a placed picture: 全部删除 takes it away
+        bool operator==(const Capabilities &) const = default;
+    };
+    static Capabilities capabilities(ItemKind kind);
 
     // An edge drawn around a caption's letters, under their fill, with round
     // joins. width: how far the edge reaches past the letters, in the text's
@@ -118,7 +132,8 @@ struct Composition
         // Any item may move; the default stands still.
         Motion motion;
 
-        bool isPicture() const { return kind != ItemKind::Caption; }
+        Capabilities can() const { return capabilities(kind); }
+        bool isPicture() const { return can().picture; }
     };
 
     // The output size typed in the two size boxes, per direction: nullopt for
@@ -143,6 +158,14 @@ struct Composition
     // The decoded frames of the animated pictures, shared by every copy of
     // this composition; never part of what the composition is.
     std::shared_ptr<PictureFrames> frames = std::make_shared<PictureFrames>();
+
+    // Whether an item of that kind may hold that id: the two captions hold 9
+    // and 10, the card and the pictures 11 and up (ids 1-8 are never an item's).
+    static bool idFitsKind(ItemKind kind, int id);
+    // Caption `number` (1 or 2, ids 9 and 10) when the item of that id is a
+    // text; null otherwise.
+    const Item *caption(int number) const;
+    Item *caption(int number);
 
     // The item of that id, or null.
     const Item *item(int id) const;

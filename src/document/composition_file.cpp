@@ -259,10 +259,11 @@ private:
             return item;
         }
         item.kind = found.key();
-        const bool caption = item.kind == Composition::ItemKind::Caption;
-        item.id = integer(object, QStringLiteral("id"),
-                          caption ? Composition::kFirstCaptionId : Composition::kFirstPlacementId,
-                          caption ? Composition::kSecondCaptionId : std::numeric_limits<int>::max());
+        const bool caption = item.can().text;
+        item.id = integer(object, QStringLiteral("id"), Composition::kFirstCaptionId, std::numeric_limits<int>::max());
+        // A caption's id holding a picture, or the reverse, is no file of ours.
+        if (!Composition::idFitsKind(item.kind, item.id))
+            m_bad = true;
         item.left = integer(object, QStringLiteral("left"), -kMaxCoordinate, kMaxCoordinate);
         item.top = integer(object, QStringLiteral("top"), -kMaxCoordinate, kMaxCoordinate);
         item.layer = integer(object, QStringLiteral("layer"), -kMaxCoordinate, kMaxCoordinate);
@@ -583,7 +584,7 @@ QList<QString> pictureEntries(const Composition &composition, const std::functio
     std::vector<const QByteArray *> distinct;
     for (qsizetype i = 0; i < composition.items.size(); ++i) {
         const Composition::Item &item = composition.items.at(i);
-        if (item.kind == Composition::ItemKind::Caption)
+        if (!item.can().picture)
             continue;
         const auto found = item.bytes.isEmpty() ? first.cend() : first.constFind(item.bytes.constData());
         if (found != first.cend()) {
@@ -654,7 +655,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
                                       {QStringLiteral("periodMs"), item.motion.periodMs}});
             moving = true;
         }
-        if (item.kind == Composition::ItemKind::Caption) {
+        if (item.can().text) {
             object.insert(QStringLiteral("text"), item.text);
             object.insert(QStringLiteral("font"), item.font.toString());
             object.insert(QStringLiteral("colour"), colourText(item.colour));
@@ -746,7 +747,7 @@ QByteArray CompositionFile::toBytes(const Composition &composition)
     QSet<QString> stored;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
-        if (item.kind == Composition::ItemKind::Caption)
+        if (!item.can().picture)
             continue;
         if (item.bytes.isEmpty() || item.picture.isNull() || (!item.mask.isNull() && masks.at(index).name.isEmpty()))
             return {};

@@ -342,6 +342,23 @@ void CompositionModel::restoreItem(const Composition::Item &state, int beneath)
     Q_EMIT edited();
 }
 
+void CompositionModel::putItem(const Composition::Item &state, int beneath)
+{
+    if (state.id <= 0 || state.id > m_lastId)
+        return;
+    QRect before;
+    if (const qsizetype at = indexOf(state.id); at >= 0) {
+        before = m_shapes.at(state.id).paintedRect();
+        m_composition.items.removeAt(at);
+    }
+    Composition::Item item = state;
+    item.angle = normalisedAngle(item.angle);
+    placeInOrder(item, beneath);
+    refresh(state.id);
+    notify(before | m_shapes.at(state.id).paintedRect());
+    Q_EMIT edited();
+}
+
 QList<int> CompositionModel::drawingOrder() const
 {
     QList<int> ids;

@@ -91,6 +91,10 @@ public:
     // zoom, angle, flip, motion and cut-out; a missing one comes back whole under its old id.
     // An id never issued is ignored.
     void restoreItem(const Composition::Item &state, int beneath);
+    // Puts the item in place whole, every field as the state holds it, in the
+    // drawing order as restoreItem does (an item of that id still there is
+    // replaced). An id never issued is ignored.
+    void putItem(const Composition::Item &state, int beneath);
 
     // Ids from the bottom of the drawing to the top.
     QList<int> drawingOrder() const;

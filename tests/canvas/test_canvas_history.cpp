@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "canvas/aggregate_fields.h"
 #include "canvas/canvas_fixture.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
@@ -121,6 +122,98 @@ void run(Canvas &canvas, Operation operation)
     }
 }
 
+// Operations whose steps are checked item by item, every field included.
+enum WholeOperation {
+    WholeDrag,
+    WholeRotate,
+    WholeZoom,
+    WholeResize,
+    WholeFlip,
+    WholeRaise,
+    WholeDelete,
+    WholeDeleteAll,
+    WholeDuplicate,
+    WholePaste,
+    WholeMotion,
+    WholeCaptionDrag,
+};
+
+void run(Canvas &canvas, WholeOperation operation)
+{
+    switch (operation) {
+    case WholeDrag:
+        run(canvas, Drag);
+        break;
+    case WholeRotate:
+        run(canvas, Rotate);
+        break;
+    case WholeZoom:
+        run(canvas, Zoom);
+        break;
+    case WholeResize: {
+        // The bottom-right mark dragged out by 40 x 10.
+        const QPoint at = canvas.handles.handleRect(6).center();
+        const int mark = canvas.objectAt(at);  // before the press hides the handles
+        canvas.manipulation.press(at.x(), at.y());
+        canvas.manipulation.objectPress(mark);
+        canvas.manipulation.mouseMove(at.x() + 20, at.y() + 5, 6);
+        canvas.manipulation.mouseMove(at.x() + 40, at.y() + 10, 6);
+        canvas.manipulation.objectRelease(mark);
+        break;
+    }
+    case WholeFlip:
+        run(canvas, FlipH);
+        break;
+    case WholeRaise:
+        run(canvas, Lower);
+        break;
+    case WholeDelete:
+        run(canvas, Delete);
+        break;
+    case WholeDeleteAll:
+        run(canvas, DeleteAll);
+        break;
+    case WholeDuplicate:
+        run(canvas, Duplicate);
+        break;
+    case WholePaste: {
+        QImage picture(90, 40, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::blue);
+        canvas.placement.placeOwnPicture(picture, QPoint(100, 120), filledPng(90, 40, Qt::blue),
+                                         QStringLiteral("/tmp/own.png"));
+        break;
+    }
+    case WholeMotion:
+        canvas.commands.runMotion(LayerMenuCommands::Bounce);
+        break;
+    case WholeCaptionDrag:
+        canvas.drag(CanvasIds::kFirstCaption, QPoint(-60, -90));
+        break;
+    }
+}
+
+// The first difference between two lists of items, field by field; empty when
+// they are the same in every field.
+QString difference(const QList<Composition::Item> &a, const QList<Composition::Item> &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("%1 items, not %2").arg(a.size()).arg(b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (AggregateFields::equal(a.at(i), b.at(i)))
+            continue;
+        int field = 0;
+        int first = -1;
+        Composition::Item scratch = a.at(i);
+        AggregateFields::forEach(scratch, a.at(i), b.at(i), [&](auto &, const auto &x, const auto &y) {
+            if (first < 0 && !(x == y))
+                first = field;
+            ++field;
+        });
+        return QStringLiteral("item %1 (id %2 against %3): field %4 differs").arg(i).arg(a.at(i).id).arg(b.at(i).id).arg(first);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestCanvasHistory : public QObject
@@ -167,6 +260,99 @@ private Q_SLOTS:
         QCOMPARE(canvas.picture(), after);
         canvas.history.undo();
         QCOMPARE(canvas.picture(), before);
+    }
+
+    void everyOperationUndoesAndRedoesToTheExactItems_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("move") << int(WholeDrag);
+        QTest::newRow("turn") << int(WholeRotate);
+        QTest::newRow("zoom") << int(WholeZoom);
+        QTest::newRow("resize") << int(WholeResize);
+        QTest::newRow("flip") << int(WholeFlip);
+        QTest::newRow("layer") << int(WholeRaise);
+        QTest::newRow("delete") << int(WholeDelete);
+        QTest::newRow("delete all") << int(WholeDeleteAll);
+        QTest::newRow("duplicate") << int(WholeDuplicate);
+        QTest::newRow("paste") << int(WholePaste);
+        QTest::newRow("motion") << int(WholeMotion);
+        QTest::newRow("caption move") << int(WholeCaptionDrag);
+    }
+
+    // Undo and redo give back the items exactly, every field of every item
+    // (words, bytes, source, motion and all) and the drawing order.
+    void everyOperationUndoesAndRedoesToTheExactItems()
+    {
+        QFETCH(int, operation);
+        Canvas canvas;
+        canvas.select(12);
+        canvas.manipulation.wheel(-1);
+        canvas.commands.runMotion(LayerMenuCommands::Shake);
+        canvas.now += 5000;
+        canvas.select(12);
+        const int steps = canvas.history.count();
+        const QList<Composition::Item> before = canvas.model.composition().items;
+
+        run(canvas, static_cast<WholeOperation>(operation));
+        const QList<Composition::Item> after = canvas.model.composition().items;
+        QVERIFY(!difference(before, after).isEmpty());
+        QCOMPARE(canvas.history.count(), steps + 1);
+
+        canvas.history.undo();
+        QCOMPARE(difference(canvas.model.composition().items, before), QString());
+        canvas.history.redo();
+        QCOMPARE(difference(canvas.model.composition().items, after), QString());
+        canvas.history.undo();
+        QCOMPARE(difference(canvas.model.composition().items, before), QString());
+    }
+
+    // A step made of fields no operation of the canvas changes (the picture,
+    // its bytes and source, a caption's colour) is undone and redone like any
+    // other: the command takes whatever fields differ.
+    void undoTakesBackAnyFieldOfAnItem()
+    {
+        Canvas canvas;
+        const Composition::Item picture = *canvas.model.item(12);
+        const Composition::Item caption = *canvas.model.item(CanvasIds::kSecondCaption);
+        const CanvasCommand::Side before = canvas.history.capture({12, CanvasIds::kSecondCaption});
+
+        Composition::Item otherPicture = picture;
+        otherPicture.bytes = filledPng(60, 30, Qt::black);
+        otherPicture.source = QStringLiteral("/tmp/other.png");
+        otherPicture.picture = ItemPicture(Composition::decodePicture(otherPicture.bytes));
+        Composition::Item otherCaption = caption;
+        otherCaption.colour = Qt::darkGreen;
+        otherCaption.outline = Composition::Outline{Qt::yellow, 2};
+        canvas.model.putItem(otherPicture, 0);
+        canvas.model.putItem(otherCaption, 0);
+        const QList<Composition::Item> changed = canvas.model.composition().items;
+        canvas.history.record(CanvasCommand::Flip, before);
+        QCOMPARE(difference(canvas.model.composition().items, changed), QString());
+        QCOMPARE(canvas.model.itemRect(12).size(), QSize(60, 30) * 0.65);
+
+        canvas.history.undo();
+        QVERIFY(AggregateFields::equal(*canvas.model.item(12), picture));
+        QVERIFY(AggregateFields::equal(*canvas.model.item(CanvasIds::kSecondCaption), caption));
+        QCOMPARE(canvas.model.itemRect(12).size(), QSize(130, 130));
+        canvas.history.redo();
+        QCOMPARE(difference(canvas.model.composition().items, changed), QString());
+    }
+
+    // The command makes its operation when pushed: a step built by hand and
+    // pushed changes the composition, with nothing done to it beforehand.
+    void aStepMakesItsOperationWhenPushed()
+    {
+        Canvas canvas;
+        const CanvasCommand::Side before = canvas.history.capture(12);
+        CanvasCommand::Side after = before;
+        after.records.first().state->left = 20;
+        after.records.first().state->motion = {Composition::Motion::Kind::Spin, Composition::Motion::kFastMs};
+        QUndoStack stack;
+        stack.push(new CanvasCommand(CanvasCommand::Drag, canvas.model, before, after, 0, {}));
+        QCOMPARE(canvas.model.item(12)->left, 20);
+        QCOMPARE(canvas.model.itemMotion(12).kind, Composition::Motion::Kind::Spin);
+        stack.undo();
+        QVERIFY(AggregateFields::equal(*canvas.model.item(12), *before.records.first().state));
     }
 
     void undoingADeleteBringsTheSameObjectBack_data()

@@ -232,6 +232,46 @@ private Q_SLOTS:
         QCOMPARE(canvas.model.itemCount(), 3);
     }
 
+    // The commands ask an item's kind, not its id: in a composition opened
+    // with a picture under id 11 and the card under 12 (as a file may hold
+    // them), 全部删除 takes the picture of 11 and keeps the card.
+    void commandsFollowTheKindNotTheId_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("全部删除") << int(LayerMenuCommands::DeleteAll) << 0 << QList<int>({9, 10, 12});
+        QTest::newRow("删除 the picture of 11") << int(LayerMenuCommands::Delete) << 11 << QList<int>({9, 10, 12, 13});
+        QTest::newRow("删除 the card") << int(LayerMenuCommands::Delete) << 12 << QList<int>({9, 10, 11, 13});
+        QTest::newRow("删除 a caption") << int(LayerMenuCommands::Delete) << 10 << QList<int>({9, 10, 11, 12, 13});
+        QTest::newRow("复制一份 the card")
+            << int(LayerMenuCommands::Duplicate) << 12 << QList<int>({9, 10, 11, 12, 13, 14});
+        QTest::newRow("复制一份 a caption")
+            << int(LayerMenuCommands::Duplicate) << 9 << QList<int>({9, 10, 11, 12, 13});
+    }
+
+    void commandsFollowTheKindNotTheId()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, selected);
+        QFETCH(QList<int>, left);
+        Canvas canvas;
+        Composition composition = canvas.model.composition();
+        composition.item(11)->kind = Composition::ItemKind::Picture;
+        composition.item(12)->kind = Composition::ItemKind::NoticeCard;
+        canvas.model.setComposition(composition);
+        if (selected != 0)
+            canvas.select(selected);
+        canvas.commands.updateEntryStates();
+        const bool enabled = canvas.commands.menu().entries().at(entry - 1).enabled;
+        canvas.commands.run(entry);
+        QCOMPARE(canvas.ids(), left);
+        // The menu greys what changes nothing.
+        QCOMPARE(enabled, left != QList<int>({9, 10, 11, 12, 13}));
+        if (entry == LayerMenuCommands::Duplicate && left.size() == 6)
+            QCOMPARE(canvas.model.item(14)->kind, Composition::ItemKind::Picture);
+    }
+
     void beforeAnySelection()
     {
         Canvas canvas;

@@ -591,6 +591,23 @@ private Q_SLOTS:
         malformed("fractional left", [](QJsonObject &root) { setItemField(root, 0, QStringLiteral("left"), 1.5); });
         malformed("id of the chrome", [](QJsonObject &root) { setItemField(root, 0, QStringLiteral("id"), 3); });
         malformed("same id twice", [](QJsonObject &root) { setItemField(root, 1, QStringLiteral("id"), 11); });
+        // Each kind holds the ids of its kind: the captions 9 and 10, the card
+        // and the pictures 11 and up.
+        const auto takeItem = [](QJsonObject &root, int index) {
+            QJsonArray items = root.value(QStringLiteral("items")).toArray();
+            items.removeAt(index);
+            root.insert(QStringLiteral("items"), items);
+        };
+        malformed("picture under a caption's id", [&takeItem](QJsonObject &root) {
+            takeItem(root, 5);
+            setItemField(root, 0, QStringLiteral("id"), 10);
+        });
+        malformed("card under a caption's id", [&takeItem](QJsonObject &root) {
+            takeItem(root, 4);
+            setItemField(root, 3, QStringLiteral("id"), 9);
+        });
+        malformed("caption under a picture's id",
+                  [](QJsonObject &root) { setItemField(root, 5, QStringLiteral("id"), 20); });
         malformed("layers out of order", [](QJsonObject &root) { setItemField(root, 3, QStringLiteral("layer"), 0); });
         malformed("colour not a colour",
                   [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("colour"), QStringLiteral("#zz")); });
