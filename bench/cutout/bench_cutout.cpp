@@ -98,5 +98,23 @@ int main()
     const BenchTiming::Figures render =
         BenchTiming::measure(20, [&] { Renderer::render(sticker, QSize(512, 512), Qt::white); });
     std::printf("render of three cut-out photos at 512 x 512:     median %7.2f ms  (target < 10 ms)\n", render.median);
+
+    // The same photos cropped round as well; a crop changes the look, so the
+    // first render of each copy cuts its pictures afresh.
+    Composition cropped = sticker;
+    for (Composition::Item &item : cropped.items)
+        item.crop = PictureCrop::centred(PictureCrop::Shape::Circle, item.picture.size());
+    const BenchTiming::Figures cold = BenchTiming::measure(5, [&] {
+        Composition fresh = cropped;
+        for (Composition::Item &item : fresh.items)
+            item.mask = item.mask.copy();  // a new mask: nothing cut is reused
+        Renderer::render(fresh, QSize(512, 512), Qt::white);
+    });
+    Renderer::render(cropped, QSize(512, 512), Qt::white);
+    const BenchTiming::Figures croppedRender =
+        BenchTiming::measure(20, [&] { Renderer::render(cropped, QSize(512, 512), Qt::white); });
+    std::printf("the same, cropped round, first render:            median %7.2f ms\n", cold.median);
+    std::printf("the same, cropped round, once cut:                median %7.2f ms  (target < 10 ms)\n",
+                croppedRender.median);
     return 0;
 }

@@ -39,6 +39,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("改变大小");
     case CanvasCommand::CutOut:
         return QStringLiteral("抠图");
+    case CanvasCommand::Crop:
+        return QStringLiteral("裁剪");
     }
     return QString();
 }

@@ -38,7 +38,8 @@ public:
         Duplicate,
         Motion,
         Resize,
-        CutOut
+        CutOut,
+        Crop
     };
 
     static constexpr qint64 kMergeWindowMs = 1000;

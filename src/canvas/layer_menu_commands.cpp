@@ -34,6 +34,17 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {SaveTransparentAnimation, QStringLiteral("保存透明动图并复制"), QStringLiteral("Ctrl+Shift+G")},
         {Motion, QStringLiteral("动作"), QString(), false, true},
         {CutOut, QStringLiteral("抠图"), QStringLiteral("K")},
+        {Crop, QStringLiteral("裁剪"), QString(), false, true},
+    };
+}
+
+QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::cropEntries()
+{
+    return {
+        {CropCircle, QStringLiteral("圆形"), QString()},
+        {CropRounded, QStringLiteral("圆角"), QString()},
+        {CropSeparator, QStringLiteral("分割线"), QString(), true},
+        {CropWhole, QStringLiteral("还原"), QString()},
     };
 }
 
@@ -101,6 +112,14 @@ void LayerMenuCommands::setUpMenu()
         Q_ASSERT(entry.number == motions.entries().size() + 1);
         motions.addItem(entry.text, entry.separator, entry.keys);
     }
+    PopupMenu &crops = *m_menu->submenu(Crop);
+    PopupMenu::Style cropStyle = style;
+    cropStyle.onClick = [this](int entry, int, int, int) { runCrop(entry); };
+    crops.setStyle(cropStyle);
+    for (const MenuEntry &entry : cropEntries()) {
+        Q_ASSERT(entry.number == crops.entries().size() + 1);
+        crops.addItem(entry.text, entry.separator, entry.keys);
+    }
     updateMotionEntries();
 }
 
@@ -115,6 +134,14 @@ void LayerMenuCommands::updateEntryStates()
     for (const CanvasActions::Action &action : m_actions.actions())
         if (action.entry != 0)
             m_menu->setEntryEnabled(action.entry, action.canAct());
+    const int id = m_manipulation.selectedObject();
+    m_menu->setEntryEnabled(Crop, canCutOut());
+    if (PopupMenu *crops = m_menu->submenu(Crop)) {
+        const std::optional<PictureCrop> crop = m_model.itemCrop(id);
+        crops->setEntryChecked(CropCircle, crop && crop->shape == PictureCrop::Shape::Circle);
+        crops->setEntryChecked(CropRounded, crop && crop->shape == PictureCrop::Shape::Rounded);
+        crops->setEntryEnabled(CropWhole, crop.has_value());
+    }
     updateMotionEntries();
 }
 
@@ -316,6 +343,38 @@ void LayerMenuCommands::applyCutOut(int id, const QImage &mask)
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.setItemMask(id, mask);
     m_history.record(CanvasCommand::CutOut, before);
+}
+
+void LayerMenuCommands::runCrop(int entry)
+{
+    const int id = m_manipulation.selectedObject();
+    if (!canCutOut())
+        return;
+    const QSize own = m_model.item(id)->picture.size();
+    switch (entry) {
+    case CropCircle:
+        applyCrop(id, PictureCrop::centred(PictureCrop::Shape::Circle, own));
+        break;
+    case CropRounded:
+        applyCrop(id, PictureCrop::centred(PictureCrop::Shape::Rounded, own));
+        break;
+    case CropWhole:
+        applyCrop(id, std::nullopt);
+        break;
+    default:
+        break;  // the separator and numbers outside the submenu
+    }
+}
+
+void LayerMenuCommands::applyCrop(int id, const std::optional<PictureCrop> &crop)
+{
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isPicture() || item->crop == crop || (crop && !crop->valid()))
+        return;
+    m_manipulation.settleGestures();
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_model.setItemCrop(id, crop);
+    m_history.record(CanvasCommand::Crop, before);
 }
 
 void LayerMenuCommands::flip(bool horizontal)

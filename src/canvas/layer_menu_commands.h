@@ -3,6 +3,7 @@
 
 #include "canvas/canvas_actions.h"
 #include "canvas/canvas_command.h"
+#include "document/picture_crop.h"
 
 #include <QColor>
 #include <QImage>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CanvasHistory;
 class CompositionModel;
@@ -51,6 +53,16 @@ public:
         SaveTransparentAnimation = 18,
         Motion = 19,
         CutOut = 20,
+        Crop = 21,
+    };
+
+    // The rows of the 裁剪 submenu: the picture's centred largest circle or
+    // rounded square, or the whole picture again.
+    enum CropEntry {
+        CropCircle = 1,
+        CropRounded = 2,
+        CropSeparator = 3,
+        CropWhole = 4,
     };
 
     // The rows of the 动作 submenu. A motion keeps the object's speed; a speed
@@ -78,9 +90,10 @@ public:
         QString text;
         QString keys;  // the shortcut shown at the right end; empty for none
         bool separator = false;
-        bool submenu = false;  // opens the 动作 submenu
+        bool submenu = false;  // opens a submenu (动作, 裁剪)
     };
     static QList<MenuEntry> menuEntries();
+    static QList<MenuEntry> cropEntries();
     static QList<MenuEntry> motionEntries();
     // The shortcut an entry shows (for the keys the windows above the canvas
     // give to 保存透明贴纸并复制 and the animation saves).
@@ -119,6 +132,7 @@ public:
     // The command of the 动作 submenu's entry number k (MotionEntry): one step
     // in the history when it changes the selection's motion.
     void runMotion(int entry);
+    void runCrop(int entry);
     // Checks the submenu's entries for the selection and enables 动作 only
     // while an object is selected (done by popUp).
     void updateMotionEntries();
@@ -138,6 +152,9 @@ public:
     void applyCutOut(int id, const QImage &mask);
     // Whether 抠图 has a picture to work on: a placed picture is selected.
     bool canCutOut() const;
+    // Gives the picture `id` its crop (none: the whole picture again) as one
+    // step in the history; nothing when it has that crop already.
+    void applyCrop(int id, const std::optional<PictureCrop> &crop);
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
 

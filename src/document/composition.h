@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/item_picture.h"
+#include "document/picture_crop.h"
 #include "document/picture_frames.h"
 
 #include <QByteArray>
@@ -122,6 +123,9 @@ struct Composition
         // size of the bytes decoded whole, applied whenever the picture or any
         // of its frames is drawn (document/picture_mask). Null draws it whole.
         QImage mask;
+        // A crop of a picture, applied after its mask (document/picture_crop);
+        // none draws it whole.
+        std::optional<PictureCrop> crop;
 
         // Captions. Empty text is an item that draws nothing and is never hit.
         QString text;

@@ -67,6 +67,16 @@ const QHash<Composition::Motion::Kind, QString> &motionNames()
     return names;
 }
 
+const QHash<PictureCrop::Shape, QString> &cropNames()
+{
+    static const QHash<PictureCrop::Shape, QString> names{
+        {PictureCrop::Shape::Rectangle, QStringLiteral("rectangle")},
+        {PictureCrop::Shape::Circle, QStringLiteral("circle")},
+        {PictureCrop::Shape::Rounded, QStringLiteral("rounded")},
+    };
+    return names;
+}
+
 QString colourText(const QColor &colour)
 {
     return colour.name(colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
@@ -329,7 +339,44 @@ private:
         m_ownSize = own;
         if (m_refusal == CompositionFile::Refusal::None)
             item.mask = mask(object, own);
+        if (m_refusal == CompositionFile::Refusal::None)
+            item.crop = crop(object, entry);
         return item;
+    }
+
+    // A picture's crop: absent, the picture is drawn whole; present (from the
+    // version that knows masks on), a known shape and a rectangle of shares
+    // of the picture, not empty and not past its edges.
+    std::optional<PictureCrop> crop(const QJsonObject &object, const QString &entry)
+    {
+        const QJsonValue value = object.value(QStringLiteral("crop"));
+        if (value.isUndefined())
+            return std::nullopt;
+        if (m_version < CompositionFile::kVersion) {
+            m_bad = true;
+            return std::nullopt;
+        }
+        const QJsonObject fields = value.toObject();
+        const QStringList keys{QStringLiteral("shape"), QStringLiteral("left"), QStringLiteral("top"),
+                               QStringLiteral("width"), QStringLiteral("height")};
+        PictureCrop result;
+        bool good = value.isObject() && fields.size() == keys.size();
+        const QString shape = fields.value(QStringLiteral("shape")).toString();
+        good = good && cropNames().values().contains(shape);
+        if (good)
+            result.shape = cropNames().key(shape);
+        double share[4] = {};
+        for (int i = 0; good && i < 4; ++i) {
+            const QJsonValue number = fields.value(keys.at(i + 1));
+            share[i] = number.toDouble(std::nan(""));
+            good = number.isDouble() && std::isfinite(share[i]) && share[i] >= 0 && share[i] <= 1;
+        }
+        result.rect = QRectF(share[0], share[1], share[2], share[3]);
+        if (!good || !result.valid()) {
+            fail(CompositionFile::Refusal::BadCrop, entry);
+            return std::nullopt;
+        }
+        return result;
     }
 
     // A picture's cut-out: absent, the picture is drawn whole; present (from
@@ -499,6 +546,8 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里的图片加起来太大了，没有打开");
     case Refusal::BadMask:
         return quoted + QStringLiteral("里有一张图片的抠图坏了，没有打开");
+    case Refusal::BadCrop:
+        return quoted + QStringLiteral("里有一张图片的裁剪坏了，没有打开");
     }
     return {};
 }
@@ -671,6 +720,15 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
             object.insert(QStringLiteral("height"), item.picture.height());
             if (!masks.at(index).name.isEmpty()) {
                 object.insert(QStringLiteral("mask"), masks.at(index).name);
+                masked = true;
+            }
+            if (item.crop && item.crop->valid()) {
+                object.insert(QStringLiteral("crop"),
+                              QJsonObject{{QStringLiteral("shape"), cropNames().value(item.crop->shape)},
+                                          {QStringLiteral("left"), item.crop->rect.left()},
+                                          {QStringLiteral("top"), item.crop->rect.top()},
+                                          {QStringLiteral("width"), item.crop->rect.width()},
+                                          {QStringLiteral("height"), item.crop->rect.height()}});
                 masked = true;
             }
         }

@@ -29,7 +29,7 @@ class CompositionFile
 {
 public:
     // The newest version this program reads. A composition with a cut-out (a
-    // picture's mask) is written as kVersion, one in which something moves as
+    // picture's mask or crop) is written as kVersion, one in which something moves as
     // kMovingVersion, so an older program refuses them instead of dropping
     // their masks or motions; any other as kStillVersion, which every program
     // since the first reads.
@@ -77,6 +77,7 @@ public:
         PictureOverdrawn,    // a picture drawn at a size larger than its own
         PicturesOverBudget,  // the pictures together drawn take more than kMaxDrawnBytes
         BadMask,             // a cut-out's mask missing, damaged, not 8-bit grey or not its picture's size
+        BadCrop,             // a picture's crop of an unknown shape, empty or past the picture
     };
 
     struct Loaded

@@ -218,6 +218,26 @@ QImage CompositionModel::itemMask(int id) const
     return found ? found->mask : QImage();
 }
 
+void CompositionModel::setItemCrop(int id, const std::optional<PictureCrop> &crop)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || !m_composition.items.at(at).isPicture() || (crop && !crop->valid()))
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if (item.crop == crop)
+        return;
+    item.crop = crop;
+    refresh(id);
+    notify(m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+std::optional<PictureCrop> CompositionModel::itemCrop(int id) const
+{
+    const Composition::Item *found = m_composition.item(id);
+    return found ? found->crop : std::nullopt;
+}
+
 void CompositionModel::setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                                   const std::optional<Composition::Outline> &outline)
 {
@@ -336,6 +356,7 @@ void CompositionModel::restoreItem(const Composition::Item &state, int beneath)
     item.flipV = state.flipV;
     item.motion = state.motion;
     item.mask = state.mask;
+    item.crop = state.crop;
     placeInOrder(item, beneath);
     refresh(state.id);
     notify(before | m_shapes.at(state.id).paintedRect());

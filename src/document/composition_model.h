@@ -64,6 +64,9 @@ public:
     // A picture's cut-out (see Composition::Item::mask); a null mask draws it whole.
     void setItemMask(int id, const QImage &mask);
     QImage itemMask(int id) const;
+    // A picture's crop (see Composition::Item::crop); none draws it whole.
+    void setItemCrop(int id, const std::optional<PictureCrop> &crop);
+    std::optional<PictureCrop> itemCrop(int id) const;
     // A caption's words, font, colour (stored opaque) and outline.
     void setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                     const std::optional<Composition::Outline> &outline);

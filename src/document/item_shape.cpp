@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/item_shape.h"
 
+#include "document/picture_crop.h"
 #include "document/picture_mask.h"
 #include "runtime/font_hinting.h"
 
@@ -191,6 +192,13 @@ QString ItemShape::lookKey(const Composition::Item &item)
                       .arg(item.picture.isNull() ? 0 : item.picture.width() * 65536 + item.picture.height());
     if (!item.mask.isNull())
         key += QStringLiteral(" mask %1").arg(item.mask.cacheKey());
+    if (item.crop)
+        key += QStringLiteral(" crop %1 %2 %3 %4 %5")
+                   .arg(static_cast<int>(item.crop->shape))
+                   .arg(item.crop->rect.x(), 0, 'g', 17)
+                   .arg(item.crop->rect.y(), 0, 'g', 17)
+                   .arg(item.crop->rect.width(), 0, 'g', 17)
+                   .arg(item.crop->rect.height(), 0, 'g', 17);
     if (!item.isPicture()) {
         key += QLatin1Char('\n') + item.text + QLatin1Char('\n') + item.font.toString() + QLatin1Char(' ')
             + item.colour.name(QColor::HexArgb);
@@ -205,7 +213,7 @@ bool ItemShape::sameLook(const Composition::Item &a, const Composition::Item &b)
 {
     return a.kind == b.kind && a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.angle == b.angle && a.flipH == b.flipH
         && a.flipV == b.flipV && a.picture.cacheKey() == b.picture.cacheKey() && a.text == b.text && a.font == b.font
-        && a.colour == b.colour && a.outline == b.outline && a.mask.cacheKey() == b.mask.cacheKey();
+        && a.colour == b.colour && a.outline == b.outline && a.mask.cacheKey() == b.mask.cacheKey() && a.crop == b.crop;
 }
 
 bool ItemShape::turned() const
@@ -340,15 +348,21 @@ const QImage &ItemShape::maskedPicture(bool detail) const
 {
     const bool fromDetail = detail && !m_detail.isNull();
     const QImage &source = fromDetail ? m_detail : m_item.picture.image();
-    if (m_item.mask.isNull())
+    if (m_item.mask.isNull() && !m_item.crop)
         return source;
     QImage &masked = fromDetail ? m_maskedDetail : m_masked;
     bool &valid = fromDetail ? m_maskedDetailValid : m_maskedValid;
     if (!valid) {
         valid = true;
-        masked = PictureMask::apply(source, m_item.mask);
+        masked = cut(source);
     }
     return masked;
+}
+
+QImage ItemShape::cut(const QImage &picture) const
+{
+    const QImage masked = PictureMask::apply(picture, m_item.mask);
+    return m_item.crop ? PictureCrop::apply(masked, *m_item.crop) : masked;
 }
 
 void ItemShape::drawPicture(QPainter &painter, const QImage &picture) const
@@ -366,7 +380,7 @@ void ItemShape::paintFrame(QPainter &painter, const QImage &frame) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect().topLeft());
-    drawPicture(painter, PictureMask::apply(frame, m_item.mask));
+    drawPicture(painter, cut(frame));
     painter.restore();
 }
 

@@ -93,7 +93,10 @@ private:
     // `outline` false leaves a caption's outline out (its letters alone).
     void drawDirect(QPainter &painter, bool outline = true) const;
     void drawPicture(QPainter &painter, const QImage &picture) const;
-    // The item's picture with its mask applied (the picture itself without one);
+    // `picture` (the item's picture or one of its frames) with the item's mask
+    // applied, then its crop.
+    QImage cut(const QImage &picture) const;
+    // The item's picture with its mask and crop applied (the picture itself without them);
     // `detail` takes the picture decoded at its own size when one is set.
     const QImage &maskedPicture(bool detail = false) const;
     const QImage &cachedPicture() const;

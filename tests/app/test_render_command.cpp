@@ -269,6 +269,30 @@ private Q_SLOTS:
         QCOMPARE(blue, 0);
     }
 
+    // A picture cut out and cropped is drawn through its mask, then its crop, as on the canvas.
+    void aCroppedCutOutIsRenderedAsOnTheCanvas()
+    {
+        Composition cut = sample();
+        QImage mask(120, 90, QImage::Format_Grayscale8);
+        mask.fill(0);
+        for (int y = 0; y < 90; ++y)
+            std::fill_n(mask.scanLine(y), 60, uchar(255));
+        cut.items[0].mask = mask;
+        cut.items[0].crop = PictureCrop::centred(PictureCrop::Shape::Circle, QSize(120, 90));
+        cut.items[1].crop = PictureCrop::centred(PictureCrop::Shape::Rounded, QSize(120, 90));
+        const QString input = path(QStringLiteral("裁剪.pelmora"));
+        QVERIFY(CompositionFile::write(input, cut, true));
+        QByteArray errors;
+        QCOMPARE(render(QStringList{input, QStringLiteral("-o"), QStringLiteral("crop.png")}, &errors), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        const QImage made = decoded(path(QStringLiteral("crop.png")));
+        QCOMPARE(pixels(made), pixels(transparentOf(cut, QString(), QString())));
+        Composition masked = cut;
+        masked.items[0].crop.reset();
+        masked.items[1].crop.reset();
+        QVERIFY(pixels(made) != pixels(transparentOf(masked, QString(), QString())));
+    }
+
     // .gif and .webp: one loop of the animation, 25 frames a second, looping
     // forever, as the program's own animated output makes it.
     void rendersAnimations_data()

@@ -57,19 +57,25 @@ private Q_SLOTS:
             separators << entry.separator;
         }
         // The first six keep their numbers; the later ones come after them, the
-        // transparent sticker after its separator, then the animation's entries, 动作 and 抠图.
+        // transparent sticker after its separator, then the animation's entries, 动作, 抠图 and 裁剪.
         QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制", "分割线",
                                      "水平翻转", "垂直翻转", "复制一份", "分割线", "撤销", "重做", "分割线",
                                      "保存透明贴纸并复制", "分割线", "保存动图并复制", "保存透明动图并复制", "动作",
-                                     "抠图"}));
+                                     "抠图", "裁剪"}));
         QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true, false, false, false, true,
-                                          false, false, true, false, true, false, false, false, false}));
+                                          false, false, true, false, true, false, false, false, false, false}));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
                  QStringLiteral("Ctrl+Shift+G"));
-        // Only 动作 opens a submenu, styled as the menu itself.
+        // Only 动作 and 裁剪 open a submenu, styled as the menu itself.
         for (int entry = 1; entry <= menu.entries().size(); ++entry)
-            QCOMPARE(menu.submenu(entry) != nullptr, entry == LayerMenuCommands::Motion);
+            QCOMPARE(menu.submenu(entry) != nullptr,
+                     entry == LayerMenuCommands::Motion || entry == LayerMenuCommands::Crop);
+        QCOMPARE(menu.submenu(LayerMenuCommands::Crop)->style().entryHeight, menu.style().entryHeight);
+        QStringList crops;
+        for (const PopupMenu::Entry &entry : menu.submenu(LayerMenuCommands::Crop)->entries())
+            crops << entry.text;
+        QCOMPARE(crops, QStringList({"圆形", "圆角", "分割线", "还原"}));
         const PopupMenu &motions = *menu.submenu(LayerMenuCommands::Motion);
         QCOMPARE(motions.style().firstColour, menu.style().firstColour);
         QCOMPARE(motions.style().secondColour, menu.style().secondColour);
@@ -470,16 +476,16 @@ private Q_SLOTS:
         const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation};
         QTest::newRow("a picture, nothing moving") << 12 << false << animations;
         QTest::newRow("a moving picture") << 12 << true << QList<int>{};
-        QTest::newRow("the notice card") << 11 << false << (QList<int>{E::CutOut} + animations);
-        QTest::newRow("a caption") << 9 << false << (QList<int>{E::Delete, E::Duplicate, E::CutOut} + animations);
+        QTest::newRow("the notice card") << 11 << false << (QList<int>{E::CutOut, E::Crop} + animations);
+        QTest::newRow("a caption") << 9 << false << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop} + animations);
         QTest::newRow("nothing selected")
             << 0 << false
             << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate,
-                           E::CutOut}
+                           E::CutOut, E::Crop}
                 + animations);
         QTest::newRow("a deleted selection, another item moving")
             << -12 << true
-            << QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate, E::CutOut};
+            << QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate, E::CutOut, E::Crop};
     }
 
     void entriesThatCannotActAreGreyed()
@@ -552,6 +558,69 @@ private Q_SLOTS:
                 shown << row;
         QCOMPARE(shown, checked);
         canvas.commands.menu().close();
+    }
+
+    // 裁剪's submenu crops to the picture's centred largest circle or rounded
+    // square, or gives the whole picture back; each change is one undo step.
+    void cropChoicesAreUndoSteps()
+    {
+        using Shape = PictureCrop::Shape;
+        Canvas canvas;
+        canvas.select(12);
+        PopupMenu &crops = *canvas.commands.menu().submenu(LayerMenuCommands::Crop);
+        QCOMPARE(crops.entries().size(), 4);
+        const int before = canvas.history.count();
+        const QPoint corner(151, 151);
+        QVERIFY(canvas.model.shape(12).hits(corner));
+        crops.choose(LayerMenuCommands::CropCircle);
+        QCOMPARE(canvas.model.itemCrop(12)->shape, Shape::Circle);
+        QCOMPARE(canvas.model.itemCrop(12)->rect, QRectF(0, 0, 1, 1));
+        QVERIFY(!canvas.model.shape(12).hits(corner));
+        crops.choose(LayerMenuCommands::CropCircle);  // the same crop again: no step
+        crops.choose(LayerMenuCommands::CropRounded);
+        QCOMPARE(canvas.model.itemCrop(12)->shape, Shape::Rounded);
+        crops.choose(LayerMenuCommands::CropSeparator);
+        crops.choose(LayerMenuCommands::CropWhole);
+        QVERIFY(!canvas.model.itemCrop(12));
+        QCOMPARE(canvas.history.count() - before, 3);
+        QVERIFY(!canvas.model.itemCrop(13));
+
+        canvas.commands.run(LayerMenuCommands::Undo);
+        QCOMPARE(canvas.model.itemCrop(12)->shape, Shape::Rounded);
+        canvas.commands.run(LayerMenuCommands::Undo);
+        QCOMPARE(canvas.model.itemCrop(12)->shape, Shape::Circle);
+        canvas.commands.run(LayerMenuCommands::Undo);
+        QVERIFY(!canvas.model.itemCrop(12));
+        QVERIFY(canvas.model.shape(12).hits(corner));
+        canvas.commands.run(LayerMenuCommands::Redo);
+        QCOMPARE(canvas.model.itemCrop(12)->shape, Shape::Circle);
+        // Only the crop changed: the place is where it was.
+        QCOMPARE(canvas.model.itemRect(12), QRect(150, 150, 130, 130));
+
+        // A deleted cropped picture comes back cropped.
+        canvas.commands.run(LayerMenuCommands::Delete);
+        canvas.commands.run(LayerMenuCommands::Undo);
+        QCOMPARE(canvas.model.itemCrop(12)->shape, Shape::Circle);
+    }
+
+    void cropOfACaptionOrNothingIsNoStep_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::newRow("a caption") << 9;
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("the notice card") << 11;
+    }
+
+    void cropOfACaptionOrNothingIsNoStep()
+    {
+        QFETCH(int, selected);
+        Canvas canvas;
+        canvas.state.selection.selectedId = selected;
+        const int steps = canvas.history.count();
+        canvas.commands.menu().submenu(LayerMenuCommands::Crop)->choose(LayerMenuCommands::CropCircle);
+        QCOMPARE(canvas.history.count(), steps);
+        for (const int id : canvas.ids())
+            QVERIFY(!canvas.model.itemCrop(id));
     }
 
     void motionWithoutSelectionIsNoStep()

@@ -266,6 +266,24 @@ QString maskEntryOf(const QByteArray &file, int index)
     return root.value(QStringLiteral("items")).toArray().at(index).toObject().value(QStringLiteral("mask")).toString();
 }
 
+// The sample with two crops (and no mask): a circle on the shared file's
+// picture, a rectangle on the shrunk photo.
+Composition croppedSample()
+{
+    Composition composition = sample();
+    composition.items[0].crop = PictureCrop::centred(PictureCrop::Shape::Circle, QSize(120, 80));
+    PictureCrop rectangle;
+    rectangle.rect = QRectF(0.1, 0.2, 0.5, 0.6);
+    composition.items[2].crop = rectangle;
+    return composition;
+}
+
+QJsonObject cropOf(const QByteArray &file, int index)
+{
+    const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+    return root.value(QStringLiteral("items")).toArray().at(index).toObject().value(QStringLiteral("crop")).toObject();
+}
+
 // The masked sample's file with the first mask's entry replaced by `bytes`.
 QByteArray withFirstMask(const QByteArray &bytes)
 {
@@ -1033,6 +1051,110 @@ private Q_SLOTS:
         QVERIFY(loaded.composition.items.isEmpty());
         if (refusal == Refusal::BadMask)
             QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里有一张图片的抠图坏了，没有打开"));
+    }
+    void aCropComesBackAsItWas()
+    {
+        const Composition original = croppedSample();
+        const QByteArray file = CompositionFile::toBytes(original);
+        QVERIFY(!file.isEmpty());
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        QCOMPARE(cropOf(file, 0).value(QStringLiteral("shape")).toString(), QStringLiteral("circle"));
+        QCOMPARE(cropOf(file, 0).value(QStringLiteral("left")).toDouble(), 1.0 / 6);
+        QCOMPARE(cropOf(file, 2).value(QStringLiteral("shape")).toString(), QStringLiteral("rectangle"));
+        QVERIFY(!root.value(QStringLiteral("items")).toArray().at(1).toObject().contains(QStringLiteral("crop")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("裁剪.pelmora"));
+        QVERIFY(CompositionFile::write(path, original, false));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        const Composition &back = loaded.composition;
+        QCOMPARE(back.items.size(), original.items.size());
+        for (qsizetype i = 0; i < original.items.size(); ++i)
+            QCOMPARE(back.items.at(i).crop, original.items.at(i).crop);
+        const QImage drawn = Renderer::render(original, original.canvasSize, Qt::transparent);
+        QCOMPARE(Renderer::render(back, back.canvasSize, Qt::transparent), drawn);
+        QCOMPARE(CompositionFile::documentJson(back), CompositionFile::documentJson(original));
+        // The crops are drawn: without them the sticker differs.
+        QVERIFY(Renderer::render(sample(), original.canvasSize, Qt::transparent) != drawn);
+
+        // 还原: crops taken away, the file is a still one again.
+        Composition whole = back;
+        for (Composition::Item &item : whole.items)
+            item.crop.reset();
+        const QByteArray wholeFile = CompositionFile::toBytes(whole);
+        QCOMPARE(QJsonDocument::fromJson(entry(wholeFile, CompositionFile::kDocumentEntry))
+                     .object()
+                     .value(QStringLiteral("version"))
+                     .toInt(),
+                 CompositionFile::kStillVersion);
+    }
+
+    void aMaskAndACropComeBackTogether()
+    {
+        Composition original = maskedSample();
+        original.items[0].crop = PictureCrop::centred(PictureCrop::Shape::Rounded, QSize(120, 80));
+        const CompositionFile::Loaded loaded =
+            CompositionFile::fromBytes(CompositionFile::toBytes(original), QStringLiteral("a.pelmora"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        QCOMPARE(loaded.composition.items.at(0).crop, original.items.at(0).crop);
+        QCOMPARE(loaded.composition.items.at(0).mask, original.items.at(0).mask);
+        QCOMPARE(Renderer::render(loaded.composition, original.canvasSize, Qt::transparent),
+                 Renderer::render(original, original.canvasSize, Qt::transparent));
+    }
+
+    void badCropsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Refusal>("refusal");
+        const Composition composition = croppedSample();
+        const auto withCrop = [&composition](const QJsonValue &crop) {
+            return edited(composition,
+                          [&crop](QJsonObject &root) { setItemField(root, 0, QStringLiteral("crop"), crop); });
+        };
+        const auto fields = [](const QString &shape, double left, double top, double width, double height) {
+            return QJsonObject{{QStringLiteral("shape"), shape},
+                               {QStringLiteral("left"), left},
+                               {QStringLiteral("top"), top},
+                               {QStringLiteral("width"), width},
+                               {QStringLiteral("height"), height}};
+        };
+        QTest::newRow("unknown shape") << withCrop(fields(QStringLiteral("star"), 0, 0, 1, 1)) << Refusal::BadCrop;
+        QTest::newRow("empty") << withCrop(fields(QStringLiteral("circle"), 0.2, 0.2, 0, 0.5)) << Refusal::BadCrop;
+        QTest::newRow("past the right") << withCrop(fields(QStringLiteral("circle"), 0.6, 0, 0.5, 1))
+                                        << Refusal::BadCrop;
+        QTest::newRow("past the bottom") << withCrop(fields(QStringLiteral("rounded"), 0, 0.5, 1, 0.6))
+                                         << Refusal::BadCrop;
+        QTest::newRow("negative") << withCrop(fields(QStringLiteral("rectangle"), -0.1, 0, 0.5, 0.5))
+                                  << Refusal::BadCrop;
+        QTest::newRow("larger than the picture") << withCrop(fields(QStringLiteral("rectangle"), 0, 0, 2, 1))
+                                                 << Refusal::BadCrop;
+        QJsonObject missing = fields(QStringLiteral("circle"), 0, 0, 1, 1);
+        missing.remove(QStringLiteral("height"));
+        QTest::newRow("a share missing") << withCrop(missing) << Refusal::BadCrop;
+        QJsonObject extra = fields(QStringLiteral("circle"), 0, 0, 1, 1);
+        extra.insert(QStringLiteral("radius"), 4);
+        QTest::newRow("a field unknown") << withCrop(extra) << Refusal::BadCrop;
+        QJsonObject text = fields(QStringLiteral("circle"), 0, 0, 1, 1);
+        text.insert(QStringLiteral("width"), QStringLiteral("1"));
+        QTest::newRow("a share as text") << withCrop(text) << Refusal::BadCrop;
+        QTest::newRow("not an object") << withCrop(QStringLiteral("circle")) << Refusal::BadCrop;
+        QTest::newRow("crop in a file of the moving version") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), CompositionFile::kMovingVersion);
+        }) << Refusal::Malformed;
+    }
+
+    void badCropsAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Refusal, refusal);
+        QVERIFY(!file.isEmpty());
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
+        QVERIFY(loaded.composition.items.isEmpty());
+        if (refusal == Refusal::BadCrop)
+            QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里有一张图片的裁剪坏了，没有打开"));
     }
 };
 

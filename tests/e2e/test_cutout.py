@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""抠图 on the real program: K opens the cut-out window on the selected photo, Enter cuts it out,
-the transparent sticker is cut to the subject, and Ctrl+Z brings the whole photo back."""
+"""抠图 and 裁剪 on the real program: K opens the cut-out window on the selected photo, Enter cuts it out,
+the transparent sticker is cut to the subject, 裁剪 圆形 cuts it to a circle, and Ctrl+Z brings the whole
+photo back."""
 
 import json
 import os
@@ -79,5 +80,33 @@ class CutoutTest(PelmoraTestCase):
         app.key("ctrl+z")
         width, height, alpha = self.save_transparent(app, bundle, "2.png")
         # Cut to the whole photo, with the sticker's margin of 4 px round it.
+        self.assertEqual((width, height), (DRAWN[0] + 8, DRAWN[1] + 8))
+        self.assertEqual(alpha[4 * width + 4], 255, "the photo's corner")
+
+    def test_the_crop_submenu_makes_the_photo_round_and_ctrl_z_brings_it_back(self):
+        bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
+        app = self.launch(bundle, args=[self.composition_with_a_photo()])
+        app.window(CANVAS_TITLE)
+        centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
+        app.click(*centre)
+        # Up from nothing marks the last entry, 裁剪; Right opens its submenu at 圆形.
+        app.key("Menu")
+        app.key("Up", "Right", "Return")
+
+        # The sticker is cut to the circle: the photo's height and the margin of 4 px
+        # each way (a pixel more where the centred circle's edge falls mid-pixel), its
+        # corners clear and its middle kept.
+        width, height, alpha = self.save_transparent(app, bundle, "1.png")
+        self.assertAlmostEqual(width, DRAWN[1] + 8, delta=1)
+        self.assertAlmostEqual(height, DRAWN[1] + 8, delta=1)
+        self.assertEqual(alpha[(height // 2) * width + width // 2], 255, "the circle's middle")
+        self.assertEqual(alpha[8 * width + 8], 0, "a corner outside the circle")
+        self.assertEqual(alpha[12 * width + width // 2], 255, "near the circle's top")
+        app.wait_window_gone(TOAST_TITLE, timeout=15)
+
+        # One step back: the whole photo again.
+        app.click(*centre)
+        app.key("ctrl+z")
+        width, height, alpha = self.save_transparent(app, bundle, "2.png")
         self.assertEqual((width, height), (DRAWN[0] + 8, DRAWN[1] + 8))
         self.assertEqual(alpha[4 * width + 4], 255, "the photo's corner")
