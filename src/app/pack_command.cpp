@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/pack_command.h"
+#include "app/headless_command.h"
 
 #include "export/pack_export.h"
 #include "export/sticker_pack.h"
@@ -28,24 +29,18 @@ const char kUsage[] =
     "\n"
     "退出码：0 完成，2 用法不对，3 输入读不出来或被拒绝，4 输出写不进去。\n";
 
-void say(const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fputs(bytes.constData(), stderr);
-}
+using HeadlessCommand::say;
 
 int usage(const QString &error)
 {
-    say(QStringLiteral("pelmora pack：%1").arg(error));
-    std::fputs(kUsage, stderr);
-    return PackCommand::Usage;
+    return HeadlessCommand::usage("pack", error, kUsage, PackCommand::Usage);
 }
 
 }  // namespace
 
 bool PackCommand::asked(int argc, const char *const *argv)
 {
-    return argc > 1 && std::strcmp(argv[1], "pack") == 0;
+    return HeadlessCommand::asked(argc, argv, "pack");
 }
 
 std::optional<PackCommand::Options> PackCommand::parse(const QStringList &arguments, QString &error)
@@ -111,19 +106,14 @@ std::optional<PackCommand::Options> PackCommand::parse(const QStringList &argume
 
 int PackCommand::run(int argc, char **argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            say(message);
-    });
-    QStringList arguments;
-    for (int i = 2; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    HeadlessCommand::quietQt();
+    const QStringList arguments = HeadlessCommand::arguments(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     FontSubstitutions::install();
 
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+    if (HeadlessCommand::wantsHelp(arguments)) {
         std::fputs(kUsage, stdout);
         return Done;
     }

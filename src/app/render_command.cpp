@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/render_command.h"
+#include "app/headless_command.h"
 
 #include "document/composition.h"
 #include "document/composition_file.h"
@@ -43,17 +44,11 @@ const char kUsage[] =
     "\n"
     "退出码：0 完成，2 用法不对，3 工程读不出来或被拒绝，4 输出写不进去。\n";
 
-void say(const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fputs(bytes.constData(), stderr);
-}
+using HeadlessCommand::say;
 
 int usage(const QString &error)
 {
-    say(QStringLiteral("pelmora render：%1").arg(error));
-    std::fputs(kUsage, stderr);
-    return RenderCommand::Usage;
+    return HeadlessCommand::usage("render", error, kUsage, RenderCommand::Usage);
 }
 
 bool setCaption(Composition &composition, int number, const QString &text)
@@ -69,7 +64,7 @@ bool setCaption(Composition &composition, int number, const QString &text)
 
 bool RenderCommand::asked(int argc, const char *const *argv)
 {
-    return argc > 1 && std::strcmp(argv[1], "render") == 0;
+    return HeadlessCommand::asked(argc, argv, "render");
 }
 
 std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &arguments, QString &error)
@@ -361,16 +356,8 @@ QString RenderCommand::numbered(const QString &output, int number)
 
 int RenderCommand::run(int argc, char **argv)
 {
-    // stderr carries this command's own messages; Qt's remarks about the
-    // session it runs in (no runtime folder, no display) are not for its user.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            say(message);
-    });
-    // The arguments after the program and "render", read as Qt would read them.
-    QStringList arguments;
-    for (int i = 2; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    HeadlessCommand::quietQt();
+    const QStringList arguments = HeadlessCommand::arguments(argc, argv);
     // No display is needed or wanted, whatever the environment asks for.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt sees the program's name only: every argument is this command's, so
@@ -380,7 +367,7 @@ int RenderCommand::run(int argc, char **argv)
     QGuiApplication app(qtArgc, argv);
     FontSubstitutions::install();
 
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+    if (HeadlessCommand::wantsHelp(arguments)) {
         std::fputs(kUsage, stdout);
         return Done;
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/serve_command.h"
+#include "app/headless_command.h"
 
 #include "app/template_store.h"
 #include "kit/font_substitutions.h"
@@ -36,24 +37,18 @@ const char kUsage[] =
     "\n"
     "退出码：0 收到 SIGTERM 后停下，2 用法不对，3 模板文件夹读不出来，4 地址听不了。\n";
 
-void say(const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fputs(bytes.constData(), stderr);
-}
+using HeadlessCommand::say;
 
 int usage(const QString &error)
 {
-    say(QStringLiteral("pelmora serve：%1").arg(error));
-    std::fputs(kUsage, stderr);
-    return ServeCommand::Usage;
+    return HeadlessCommand::usage("serve", error, kUsage, ServeCommand::Usage);
 }
 
 }  // namespace
 
 bool ServeCommand::asked(int argc, const char *const *argv)
 {
-    return argc > 1 && std::strcmp(argv[1], "serve") == 0;
+    return HeadlessCommand::asked(argc, argv, "serve");
 }
 
 std::optional<ServeCommand::Options> ServeCommand::parse(const QStringList &arguments, int cores, QString &error)
@@ -128,14 +123,9 @@ std::optional<ServeCommand::Options> ServeCommand::parse(const QStringList &argu
 
 int ServeCommand::run(int argc, char **argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            say(message);
-    });
-    QStringList arguments;
-    for (int i = 2; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+    HeadlessCommand::quietQt();
+    const QStringList arguments = HeadlessCommand::arguments(argc, argv);
+    if (HeadlessCommand::wantsHelp(arguments)) {
         std::fputs(kUsage, stdout);
         return Done;
     }
