@@ -189,7 +189,8 @@ void paintOutlined(QPainter &painter, const QRect &painted, const Composition::I
     const QTransform world = painter.worldTransform();
     const QTransform toDevice = world * QTransform::fromScale(ratio, ratio);
     const qreal scale = std::sqrt(std::abs(toDevice.determinant()));
-    const int width = static_cast<int>(std::lround(std::clamp(outline.width, 0, Composition::ItemOutline::kMaxWidth) * scale));
+    const int width =
+        static_cast<int>(std::lround(std::clamp(outline.width, 0, Composition::ItemOutline::kMaxWidth) * scale));
     QRect pixels = toDevice.mapRect(QRectF(painted)).toAlignedRect();
     // Only what can show is drawn, with room for the outline of a shape just
     // outside it.

@@ -325,11 +325,16 @@ private Q_SLOTS:
         if (!opens)
             return;
         QCOMPARE(m_canvas->layerMenuPoint(), at);
-        // The menu opens from that point toward the side with room.
+        // The menu opens from that point toward the side with room; a menu
+        // taller than the room on either side is held whole on the screen,
+        // its top at the screen's.
         const QPoint global = m_canvas->view()->mapToGlobal(at);
         const QRect frame = menu->geometry();
+        const QRect screen = menu->screen()->availableGeometry();
         QVERIFY(frame.left() == global.x() || frame.right() + 1 == global.x());
-        QVERIFY(frame.top() == global.y() || frame.bottom() + 1 == global.y());
+        QVERIFY(frame.top() == global.y() || frame.bottom() + 1 == global.y()
+                || (frame.top() == screen.top() && frame.contains(global)));
+        QVERIFY(screen.contains(frame));
     }
 
     // Every entry is reached from the keyboard: the menu, then the submenu.
@@ -338,8 +343,8 @@ private Q_SLOTS:
         QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
         QTest::keyClick(m_canvas, Qt::Key_Menu);
         QVERIFY(m_canvas->layerMenuCommands().menu().window());
-        // Up from nothing marks the last entry, 裁剪, then 抠图, and once more 动作; Right opens it at 不动.
-        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+        // Up from nothing marks the last entry, 描边, then 裁剪, 抠图, and once more 动作; Right opens it at 不动.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
                                   Qt::Key_Return}) {
             QWidget *top = QApplication::activePopupWidget();
             QVERIFY(top);
