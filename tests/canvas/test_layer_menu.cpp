@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/canvas_fixture.h"
+#include "canvas/canvas_handles.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
-#include "canvas/canvas_handles.h"
 #include "document/composition_model.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
@@ -36,7 +36,7 @@ struct Canvas : CanvasFixture
     int saves = 0;
 };
 
-} // namespace
+}  // namespace
 
 class TestLayerMenu : public QObject
 {
@@ -58,12 +58,16 @@ private Q_SLOTS:
         }
         // The first six keep their numbers; the later ones come after them, the
         // transparent sticker after its separator, then the animation's entries, 动作, 抠图, 裁剪 and 描边.
-        QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制", "分割线",
-                                     "水平翻转", "垂直翻转", "复制一份", "分割线", "撤销", "重做", "分割线",
-                                     "保存透明贴纸并复制", "分割线", "保存动图并复制", "保存透明动图并复制", "动作",
-                                     "抠图", "裁剪", "描边"}));
-        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true, false, false, false, true,
-                                          false, false, true, false, true, false, false, false, false, false, false}));
+        QCOMPARE(texts, QStringList({"上移一层", "下移一层",       "分割线",
+                                     "删除",     "全部删除",       "保存并复制",
+                                     "分割线",   "水平翻转",       "垂直翻转",
+                                     "复制一份", "分割线",         "撤销",
+                                     "重做",     "分割线",         "保存透明贴纸并复制",
+                                     "分割线",   "保存动图并复制", "保存透明动图并复制",
+                                     "动作",     "抠图",           "裁剪",
+                                     "描边"}));
+        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true,  false, false, false, true,
+                                          false, false, true, false, true,  false, false, false, false, false, false}));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
                  QStringLiteral("Ctrl+Shift+G"));
@@ -92,9 +96,9 @@ private Q_SLOTS:
             texts << entry.text;
             separators << entry.separator;
         }
-        QCOMPARE(texts, QStringList({"不动", "抖动", "旋转", "弹跳", "呼吸", "摇摆", "闪烁", "分割线", "慢", "中", "快"}));
-        QCOMPARE(separators,
-                 QList<bool>({false, false, false, false, false, false, false, true, false, false, false}));
+        QCOMPARE(texts,
+                 QStringList({"不动", "抖动", "旋转", "弹跳", "呼吸", "摇摆", "闪烁", "分割线", "慢", "中", "快"}));
+        QCOMPARE(separators, QList<bool>({false, false, false, false, false, false, false, true, false, false, false}));
     }
 
     void menuChoiceRunsTheCommand()
@@ -116,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(canvas.commands.menu().entries().at(last - 1).text, QStringLiteral("保存透明贴纸并复制"));
         canvas.select(12);
         const QList<int> before = canvas.ids();
-        canvas.commands.menu().choose(last - 1); // its separator: nothing
+        canvas.commands.menu().choose(last - 1);  // its separator: nothing
         QCOMPARE(stickers, 0);
         canvas.commands.menu().choose(last);
         QCOMPARE(stickers, 1);
@@ -144,7 +148,7 @@ private Q_SLOTS:
         QFETCH(int, topAtThePicture);
         Canvas canvas;
         canvas.select(13);
-        canvas.manipulation.press(5, 5); // hides the handles
+        canvas.manipulation.press(5, 5);  // hides the handles
         canvas.manipulation.objectPress(0);
         canvas.state.selection.selectedId = 12;
         for (const int entry : std::as_const(entries))
@@ -233,12 +237,12 @@ private Q_SLOTS:
     {
         Canvas canvas;
         for (int i = 0; i < 6; ++i)
-            canvas.placement.bodyPick(canvas.body); // 14 to 19
+            canvas.placement.bodyPick(canvas.body);  // 14 to 19
         for (int id = 12; id <= 18; ++id) {
             canvas.state.selection.selectedId = id;
             canvas.commands.run(LayerMenuCommands::Delete);
         }
-        QCOMPARE(canvas.model.itemCount(), 4); // 9-11 and 19
+        QCOMPARE(canvas.model.itemCount(), 4);  // 9-11 and 19
         canvas.commands.run(LayerMenuCommands::DeleteAll);
         QVERIFY(!canvas.model.contains(19));
         QCOMPARE(canvas.model.itemCount(), 3);
@@ -483,16 +487,15 @@ private Q_SLOTS:
         QTest::newRow("a picture, nothing moving") << 12 << false << animations;
         QTest::newRow("a moving picture") << 12 << true << QList<int>{};
         QTest::newRow("the notice card") << 11 << false << (QList<int>{E::CutOut, E::Crop, E::Outline} + animations);
-        QTest::newRow("a caption") << 9 << false << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop} + animations);
-        QTest::newRow("nothing selected")
-            << 0 << false
-            << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate,
-                           E::CutOut, E::Crop, E::Outline}
-                + animations);
+        QTest::newRow("a caption") << 9 << false
+                                   << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop} + animations);
+        QTest::newRow("nothing selected") << 0 << false
+                                          << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal,
+                                                         E::FlipVertical, E::Duplicate, E::CutOut, E::Crop, E::Outline}
+                                              + animations);
         QTest::newRow("a deleted selection, another item moving")
-            << -12 << true
-            << QList<int>{E::Raise,     E::Lower,  E::Delete, E::FlipHorizontal, E::FlipVertical,
-                          E::Duplicate, E::CutOut, E::Crop,   E::Outline};
+            << -12 << true << QList<int>{E::Raise,     E::Lower,  E::Delete, E::FlipHorizontal, E::FlipVertical,
+                                         E::Duplicate, E::CutOut, E::Crop,   E::Outline};
     }
 
     void entriesThatCannotActAreGreyed()

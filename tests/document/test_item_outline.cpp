@@ -53,11 +53,13 @@ void checkAround(const QImage &picture, int left, int top, int side, int width)
                 QCOMPARE(pixel, qRgba(255, 0, 0, 255));
             } else if (d2 <= qint64(width) * width) {
                 if (pixel != kBlue.rgba())
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not the outline").arg(x).arg(y).arg(pixel, 8, 16)));
+                    QFAIL(
+                        qPrintable(QStringLiteral("(%1, %2) is %3, not the outline").arg(x).arg(y).arg(pixel, 8, 16)));
                 ++coloured;
             } else if (d2 >= qint64(width + 1) * (width + 1)) {
                 if (qAlpha(pixel) != 0)
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2) beyond the outline is %3").arg(x).arg(y).arg(pixel, 8, 16)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("(%1, %2) beyond the outline is %3").arg(x).arg(y).arg(pixel, 8, 16)));
             }
         }
     }
@@ -124,8 +126,8 @@ private Q_SLOTS:
         constexpr int kWidth = 5;
         Composition composition = squareOn(60, 30, 30, Composition::ItemOutline{kWidth, kBlue});
         composition.items[0].crop = PictureCrop::centred(PictureCrop::Shape::Circle, QSize(60, 60));
-        const QImage picture =
-            Renderer::render(composition, composition.canvasSize, Qt::transparent).convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = Renderer::render(composition, composition.canvasSize, Qt::transparent)
+                                   .convertToFormat(QImage::Format_ARGB32);
         const QPointF centre(60, 60);
         const qreal radius = 30;
         int ring = 0;
@@ -143,7 +145,8 @@ private Q_SLOTS:
                     ++ring;
                 } else if (r > radius + kWidth + 1.5) {
                     if (qAlpha(pixel) != 0)
-                        QFAIL(qPrintable(QStringLiteral("(%1, %2) beyond the ring is %3").arg(x).arg(y).arg(pixel, 8, 16)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("(%1, %2) beyond the ring is %3").arg(x).arg(y).arg(pixel, 8, 16)));
                 }
             }
         }
