@@ -2,10 +2,13 @@
 // An item's outline of its drawn shape: the pixels it colours at the canvas's
 // size and at another output size, around a cropped picture and a caption.
 
+#include "document/composition_model.h"
 #include "document/renderer.h"
 #include "support/test_pictures.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -154,6 +157,34 @@ private Q_SLOTS:
         // The square's corners, inside the picture but far from the circle.
         QCOMPARE(qAlpha(picture.pixel(31, 31)), 0);
         QCOMPARE(qAlpha(picture.pixel(88, 88)), 0);
+    }
+
+    // The canvas draws through the model what the renderer draws; giving an
+    // item an outline repaints all the outline covers.
+    void canvasDrawsWhatTheRendererDraws()
+    {
+        Composition composition = squareOn(30, 40, 40, std::nullopt);
+        CompositionModel model;
+        model.setComposition(composition);
+        const int id = Composition::kFirstPlacementId;
+        QSignalSpy changed(&model, &CompositionModel::changed);
+        model.setItemOutline(id, Composition::ItemOutline{10, kBlue});
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(changed.last().at(0).toRect().contains(QRect(30, 30, 50, 50)));
+        QCOMPARE(model.itemOutline(id), (Composition::ItemOutline{10, kBlue}));
+        model.setItemOutline(id, Composition::ItemOutline{21, kBlue});  // too wide: kept as it was
+        QCOMPARE(model.itemOutline(id)->width, 10);
+
+        QImage canvas(composition.canvasSize, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter painter(&canvas);
+            model.paint(painter, canvas.rect());
+        }
+        composition.items[0].shapeOutline = Composition::ItemOutline{10, kBlue};
+        const QImage rendered = Renderer::render(composition, composition.canvasSize, Qt::transparent);
+        QCOMPARE(canvas, rendered);
+        QCOMPARE(QColor::fromRgba(canvas.pixel(31, 55)), kBlue);
     }
 
     // A caption's outline lies around its letters: pixels the bare caption
