@@ -116,5 +116,20 @@ int main()
     std::printf("the same, cropped round, first render:            median %7.2f ms\n", cold.median);
     std::printf("the same, cropped round, once cut:                median %7.2f ms  (target < 10 ms)\n",
                 croppedRender.median);
+
+    // Outlined as well (粗, 10 px): each outline is taken afresh on every
+    // render, at the output's pixels, 1x and 2x.
+    Composition outlined = cropped;
+    for (Composition::Item &item : outlined.items)
+        item.shapeOutline = Composition::ItemOutline{10, Qt::white};
+    Renderer::render(outlined, QSize(512, 512), Qt::white);
+    const BenchTiming::Figures outlinedRender =
+        BenchTiming::measure(20, [&] { Renderer::render(outlined, QSize(512, 512), Qt::white); });
+    const QRectF whole(QPointF(0, 0), QSizeF(outlined.canvasSize));
+    const BenchTiming::Figures outlinedLarge =
+        BenchTiming::measure(5, [&] { Renderer::renderAt(outlined, whole, QSize(800, 800), Qt::white); });
+    std::printf("the same, outlined 10 px, at 512 x 512:           median %7.2f ms  (target < 30 ms)\n",
+                outlinedRender.median);
+    std::printf("the same, outlined 20 px, drawn at 800 x 800:     median %7.2f ms\n", outlinedLarge.median);
     return 0;
 }

@@ -41,6 +41,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("抠图");
     case CanvasCommand::Crop:
         return QStringLiteral("裁剪");
+    case CanvasCommand::Outline:
+        return QStringLiteral("描边");
     }
     return QString();
 }

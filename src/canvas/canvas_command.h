@@ -39,7 +39,8 @@ public:
         Motion,
         Resize,
         CutOut,
-        Crop
+        Crop,
+        Outline
     };
 
     static constexpr qint64 kMergeWindowMs = 1000;

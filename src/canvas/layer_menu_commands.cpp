@@ -35,6 +35,7 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {Motion, QStringLiteral("动作"), QString(), false, true},
         {CutOut, QStringLiteral("抠图"), QStringLiteral("K")},
         {Crop, QStringLiteral("裁剪"), QString(), false, true},
+        {Outline, QStringLiteral("描边"), QString(), false, true},
     };
 }
 
@@ -45,6 +46,20 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::cropEntries()
         {CropRounded, QStringLiteral("圆角"), QString()},
         {CropSeparator, QStringLiteral("分割线"), QString(), true},
         {CropWhole, QStringLiteral("还原"), QString()},
+    };
+}
+
+QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::outlineEntries()
+{
+    return {
+        {OutlineThin, QStringLiteral("细"), QString()},
+        {OutlineMedium, QStringLiteral("中"), QString()},
+        {OutlineThick, QStringLiteral("粗"), QString()},
+        {OutlineWidthSeparator, QStringLiteral("分割线"), QString(), true},
+        {OutlineWhite, QStringLiteral("白色"), QString()},
+        {OutlineBlack, QStringLiteral("黑色"), QString()},
+        {OutlineColourSeparator, QStringLiteral("分割线"), QString(), true},
+        {OutlineNone, QStringLiteral("去掉"), QString()},
     };
 }
 
@@ -67,6 +82,11 @@ using MotionKind = Composition::Motion::Kind;
 // The motion a submenu row gives (kinds), in row order from 不动.
 constexpr MotionKind kKinds[] = {MotionKind::None,    MotionKind::Shake, MotionKind::Spin, MotionKind::Bounce,
                                  MotionKind::Breathe, MotionKind::Sway,  MotionKind::Blink};
+// The widths of 细, 中 and 粗 and the colours of 白色 and 黑色, in row order.
+constexpr int kOutlineWidths[] = {LayerMenuCommands::kThinOutline, LayerMenuCommands::kMediumOutline,
+                                  LayerMenuCommands::kThickOutline};
+const QColor kOutlineColours[] = {QColor(Qt::white), QColor(Qt::black)};
+
 // The periods of 慢, 中 and 快.
 constexpr int kPeriods[] = {Composition::Motion::kSlowMs, Composition::Motion::kMediumMs, Composition::Motion::kFastMs};
 
@@ -120,6 +140,14 @@ void LayerMenuCommands::setUpMenu()
         Q_ASSERT(entry.number == crops.entries().size() + 1);
         crops.addItem(entry.text, entry.separator, entry.keys);
     }
+    PopupMenu &outlines = *m_menu->submenu(Outline);
+    PopupMenu::Style outlineStyle = style;
+    outlineStyle.onClick = [this](int entry, int, int, int) { runOutline(entry); };
+    outlines.setStyle(outlineStyle);
+    for (const MenuEntry &entry : outlineEntries()) {
+        Q_ASSERT(entry.number == outlines.entries().size() + 1);
+        outlines.addItem(entry.text, entry.separator, entry.keys);
+    }
     updateMotionEntries();
 }
 
@@ -141,6 +169,15 @@ void LayerMenuCommands::updateEntryStates()
         crops->setEntryChecked(CropCircle, crop && crop->shape == PictureCrop::Shape::Circle);
         crops->setEntryChecked(CropRounded, crop && crop->shape == PictureCrop::Shape::Rounded);
         crops->setEntryEnabled(CropWhole, crop.has_value());
+    }
+    m_menu->setEntryEnabled(Outline, canOutline());
+    if (PopupMenu *outlines = m_menu->submenu(Outline)) {
+        const std::optional<Composition::ItemOutline> outline = m_model.itemOutline(id);
+        for (int row = OutlineThin; row <= OutlineThick; ++row)
+            outlines->setEntryChecked(row, outline && outline->width == kOutlineWidths[row - OutlineThin]);
+        for (int row = OutlineWhite; row <= OutlineBlack; ++row)
+            outlines->setEntryChecked(row, outline && outline->colour == kOutlineColours[row - OutlineWhite]);
+        outlines->setEntryEnabled(OutlineNone, outline.has_value());
     }
     updateMotionEntries();
 }
@@ -375,6 +412,46 @@ void LayerMenuCommands::applyCrop(int id, const std::optional<PictureCrop> &crop
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.setItemCrop(id, crop);
     m_history.record(CanvasCommand::Crop, before);
+}
+
+bool LayerMenuCommands::canOutline() const
+{
+    const Composition::Item *item = m_model.item(m_manipulation.selectedObject());
+    if (item == nullptr)
+        return false;
+    if (item->can().text)
+        return true;
+    return item->kind == Composition::ItemKind::Picture && !item->picture.isNull();
+}
+
+void LayerMenuCommands::runOutline(int entry)
+{
+    const int id = m_manipulation.selectedObject();
+    if (!canOutline())
+        return;
+    const std::optional<Composition::ItemOutline> now = m_model.itemOutline(id);
+    Composition::ItemOutline outline = now.value_or(Composition::ItemOutline{});
+    if (entry >= OutlineThin && entry <= OutlineThick)
+        outline.width = kOutlineWidths[entry - OutlineThin];
+    else if (entry >= OutlineWhite && entry <= OutlineBlack)
+        outline.colour = kOutlineColours[entry - OutlineWhite];
+    else if (entry == OutlineNone)
+        return applyOutline(id, std::nullopt);
+    else
+        return;  // the separators and numbers outside the submenu
+    applyOutline(id, outline);
+}
+
+void LayerMenuCommands::applyOutline(int id, const std::optional<Composition::ItemOutline> &outline)
+{
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || (!item->isPicture() && !item->can().text) || item->shapeOutline == outline
+        || (outline && (outline->width < 0 || outline->width > Composition::ItemOutline::kMaxWidth)))
+        return;
+    m_manipulation.settleGestures();
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_model.setItemOutline(id, outline);
+    m_history.record(CanvasCommand::Outline, before);
 }
 
 void LayerMenuCommands::flip(bool horizontal)

@@ -26,7 +26,8 @@ struct CanvasState;
 // and copy, flip, duplicate, undo and redo, save the transparent sticker, save
 // the animation (opaque or transparent), the 动作 submenu giving the
 // selection a motion and a speed, and 抠图 opening the cut-out of the selected
-// picture. The commands act on the selection
+// picture, 裁剪 cropping it and 描边 giving a picture or a caption an outline
+// of its shape. The commands act on the selection
 // made by the left button, never on the object under the right click. Each
 // change of the canvas is one step in the history.
 class LayerMenuCommands
@@ -54,6 +55,7 @@ public:
         Motion = 19,
         CutOut = 20,
         Crop = 21,
+        Outline = 22,
     };
 
     // The rows of the 裁剪 submenu: the picture's centred largest circle or
@@ -64,6 +66,24 @@ public:
         CropSeparator = 3,
         CropWhole = 4,
     };
+
+    // The rows of the 描边 submenu: an outline of the selection's shape, three
+    // widths and two colours (a width keeps the colour, a colour the width;
+    // either gives an item without an outline one), or none again.
+    enum OutlineEntry {
+        OutlineThin = 1,
+        OutlineMedium = 2,
+        OutlineThick = 3,
+        OutlineWidthSeparator = 4,
+        OutlineWhite = 5,
+        OutlineBlack = 6,
+        OutlineColourSeparator = 7,
+        OutlineNone = 8,
+    };
+    // The widths of 细, 中 and 粗, in canvas pixels.
+    static constexpr int kThinOutline = 3;
+    static constexpr int kMediumOutline = 6;
+    static constexpr int kThickOutline = 10;
 
     // The rows of the 动作 submenu. A motion keeps the object's speed; a speed
     // keeps its motion. An object standing still keeps the speed chosen for
@@ -94,6 +114,7 @@ public:
     };
     static QList<MenuEntry> menuEntries();
     static QList<MenuEntry> cropEntries();
+    static QList<MenuEntry> outlineEntries();
     static QList<MenuEntry> motionEntries();
     // The shortcut an entry shows (for the keys the windows above the canvas
     // give to 保存透明贴纸并复制 and the animation saves).
@@ -133,6 +154,8 @@ public:
     // in the history when it changes the selection's motion.
     void runMotion(int entry);
     void runCrop(int entry);
+    // The command of the 描边 submenu's entry number k (OutlineEntry).
+    void runOutline(int entry);
     // Checks the submenu's entries for the selection and enables 动作 only
     // while an object is selected (done by popUp).
     void updateMotionEntries();
@@ -155,6 +178,11 @@ public:
     // Gives the picture `id` its crop (none: the whole picture again) as one
     // step in the history; nothing when it has that crop already.
     void applyCrop(int id, const std::optional<PictureCrop> &crop);
+    // Whether 描边 has an item to work on: a placed picture or a caption is selected.
+    bool canOutline() const;
+    // Gives the item `id` the outline of its shape (none: bare again) as one
+    // step in the history; nothing when it has that outline already.
+    void applyOutline(int id, const std::optional<Composition::ItemOutline> &outline);
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
 

@@ -59,6 +59,17 @@ struct Composition
         bool operator==(const Outline &) const = default;
     };
 
+    // An outline of an item's drawn shape (its alpha after mask and crop, for
+    // a caption its letters and their edge), lying under the item: `width`
+    // pixels of the canvas, scaled with the output like everything else.
+    struct ItemOutline
+    {
+        static constexpr int kMaxWidth = 20;
+        int width = 6;  // 0-kMaxWidth
+        QColor colour = Qt::white;
+        bool operator==(const ItemOutline &) const = default;
+    };
+
     // A movement played on top of an item's place, zoom, angle and flip. At
     // time 0, and at every whole period, each motion is at rest, so a still
     // picture of the composition shows every item as placed.
@@ -132,6 +143,10 @@ struct Composition
         QFont font;
         QColor colour = Qt::black;  // opaque
         std::optional<Outline> outline;
+
+        // Pictures and captions alike: the outline of the drawn shape; none
+        // draws the item bare.
+        std::optional<ItemOutline> shapeOutline;
 
         // Any item may move; the default stands still.
         Motion motion;

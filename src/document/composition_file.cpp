@@ -283,6 +283,8 @@ private:
         item.flipH = boolean(object, QStringLiteral("flipH"));
         item.flipV = boolean(object, QStringLiteral("flipV"));
         item.motion = motion(object);
+        if (!m_bad && m_refusal == CompositionFile::Refusal::None)
+            item.shapeOutline = border(object, item.id);
         if (caption) {
             item.text = text(object, QStringLiteral("text"));
             if (!item.font.fromString(text(object, QStringLiteral("font"))))
@@ -342,6 +344,37 @@ private:
         if (m_refusal == CompositionFile::Refusal::None)
             item.crop = crop(object, entry);
         return item;
+    }
+
+    // An item's outline: absent, the item is drawn bare; present (from the
+    // version that knows masks on), a whole width of 0-20 and a colour.
+    std::optional<Composition::ItemOutline> border(const QJsonObject &object, int id)
+    {
+        const QJsonValue value = object.value(QStringLiteral("border"));
+        if (value.isUndefined())
+            return std::nullopt;
+        if (m_version < CompositionFile::kVersion) {
+            m_bad = true;
+            return std::nullopt;
+        }
+        const QJsonObject fields = value.toObject();
+        const QJsonValue width = fields.value(QStringLiteral("width"));
+        const QJsonValue colour = fields.value(QStringLiteral("colour"));
+        Composition::ItemOutline result;
+        const double wide = width.toDouble(std::nan(""));
+        bool good = value.isObject() && fields.size() == 2 && width.isDouble() && std::isfinite(wide)
+            && wide == std::floor(wide) && wide >= 0 && wide <= Composition::ItemOutline::kMaxWidth
+            && colour.isString();
+        if (good) {
+            result.width = static_cast<int>(wide);
+            result.colour = QColor::fromString(colour.toString());
+            good = result.colour.isValid();
+        }
+        if (!good) {
+            fail(CompositionFile::Refusal::BadBorder, QString::number(id));
+            return std::nullopt;
+        }
+        return result;
     }
 
     // A picture's crop: absent, the picture is drawn whole; present (from the
@@ -548,6 +581,8 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里有一张图片的抠图坏了，没有打开");
     case Refusal::BadCrop:
         return quoted + QStringLiteral("里有一张图片的裁剪坏了，没有打开");
+    case Refusal::BadBorder:
+        return quoted + QStringLiteral("里有一项的描边坏了，没有打开");
     }
     return {};
 }
@@ -731,6 +766,12 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
                                           {QStringLiteral("height"), item.crop->rect.height()}});
                 masked = true;
             }
+        }
+        if (item.shapeOutline) {
+            object.insert(QStringLiteral("border"),
+                          QJsonObject{{QStringLiteral("width"), item.shapeOutline->width},
+                                      {QStringLiteral("colour"), colourText(item.shapeOutline->colour)}});
+            masked = true;
         }
         items.append(object);
     }

@@ -78,6 +78,7 @@ public:
         PicturesOverBudget,  // the pictures together drawn take more than kMaxDrawnBytes
         BadMask,             // a cut-out's mask missing, damaged, not 8-bit grey or not its picture's size
         BadCrop,             // a picture's crop of an unknown shape, empty or past the picture
+        BadBorder,           // an item's outline of a width out of 0-20 or a colour that is none
     };
 
     struct Loaded

@@ -53,7 +53,7 @@ void CompositionModel::setComposition(const Composition &composition)
         item.zoomH = item.zoomH > 0 ? item.zoomH : 1000;
         item.zoomV = item.zoomV > 0 ? item.zoomV : 1000;
         const auto &shape = m_shapes.try_emplace(item.id, item).first->second;
-        m_outlineReach = std::max(m_outlineReach, shape.reach());
+        m_outlineReach = std::max(m_outlineReach, shape.reach() + shape.outlineReach());
         after |= shape.paintedRect();
         m_lastId = std::max(m_lastId, item.id);
     }
@@ -232,6 +232,29 @@ void CompositionModel::setItemCrop(int id, const std::optional<PictureCrop> &cro
     Q_EMIT edited();
 }
 
+void CompositionModel::setItemOutline(int id, const std::optional<Composition::ItemOutline> &outline)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || (outline && (outline->width < 0 || outline->width > Composition::ItemOutline::kMaxWidth)))
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if (!item.isPicture() && !item.can().text)
+        return;
+    if (item.shapeOutline == outline)
+        return;
+    const QRect before = m_shapes.at(id).paintedRect();
+    item.shapeOutline = outline;
+    refresh(id);
+    notify(before | m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+std::optional<Composition::ItemOutline> CompositionModel::itemOutline(int id) const
+{
+    const Composition::Item *found = m_composition.item(id);
+    return found ? found->shapeOutline : std::nullopt;
+}
+
 std::optional<PictureCrop> CompositionModel::itemCrop(int id) const
 {
     const Composition::Item *found = m_composition.item(id);
@@ -357,6 +380,7 @@ void CompositionModel::restoreItem(const Composition::Item &state, int beneath)
     item.motion = state.motion;
     item.mask = state.mask;
     item.crop = state.crop;
+    item.shapeOutline = state.shapeOutline;
     placeInOrder(item, beneath);
     refresh(state.id);
     notify(before | m_shapes.at(state.id).paintedRect());
@@ -410,14 +434,15 @@ void CompositionModel::refresh(int id)
 {
     const Composition::Item *item = m_composition.item(id);
     auto it = m_shapes.find(id);
-    if (it != m_shapes.end() && ItemShape::sameLook(it->second.item(), *item)) {
+    if (it != m_shapes.end() && ItemShape::sameLook(it->second.item(), *item)
+        && it->second.item().shapeOutline == item->shapeOutline) {
         it->second.moveTo(item->left, item->top);  // an unchanged look keeps its drawn picture
     } else if (it != m_shapes.end()) {
         it->second = ItemShape(*item);
     } else {
         it = m_shapes.try_emplace(id, *item).first;
     }
-    m_outlineReach = std::max(m_outlineReach, it->second.reach());
+    m_outlineReach = std::max(m_outlineReach, it->second.reach() + it->second.outlineReach());
 }
 
 void CompositionModel::enterByLayer(Composition::Item item)

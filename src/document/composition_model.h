@@ -67,6 +67,11 @@ public:
     // A picture's crop (see Composition::Item::crop); none draws it whole.
     void setItemCrop(int id, const std::optional<PictureCrop> &crop);
     std::optional<PictureCrop> itemCrop(int id) const;
+    // The outline of a picture's or a caption's shape (see
+    // Composition::Item::shapeOutline); none draws it bare. A width out of
+    // 0-ItemOutline::kMaxWidth is ignored.
+    void setItemOutline(int id, const std::optional<Composition::ItemOutline> &outline);
+    std::optional<Composition::ItemOutline> itemOutline(int id) const;
     // A caption's words, font, colour (stored opaque) and outline.
     void setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                     const std::optional<Composition::Outline> &outline);

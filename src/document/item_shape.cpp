@@ -147,6 +147,8 @@ ItemShape::ItemShape(const Composition::Item &item)
         m_unturned = QSize(0, 0);
     m_drawn = turned() && !m_unturned.isEmpty() ? turnedBounds(m_unturned, m_item.angle) : m_unturned;
 
+    if (m_item.shapeOutline && m_item.shapeOutline->width > 0)
+        m_outlineReach = std::min(m_item.shapeOutline->width, Composition::ItemOutline::kMaxWidth) + 1;
     if (m_item.outline && m_item.outline->width > 0 && !m_item.isPicture() && !m_unturned.isEmpty()) {
         const QSize natural = textSize(m_item.text, m_item.font);
         if (!natural.isEmpty()) {

@@ -61,8 +61,16 @@ public:
     QRect rect() const { return QRect(QPoint(m_item.left, m_item.top), m_drawn); }
     // How far a caption's outline paints past its bounds (0 without one).
     int reach() const { return m_reach; }
-    // The area the item paints: its bounds grown by its reach.
-    QRect paintedRect() const { return rect().adjusted(-m_reach, -m_reach, m_reach, m_reach); }
+    // How far the outline of the item's shape paints past what the item
+    // paints itself, in area pixels (0 without one): its width and the
+    // antialiased pixel past it.
+    int outlineReach() const { return m_outlineReach; }
+    // The area the item paints: its bounds grown by its reach and its outline's.
+    QRect paintedRect() const
+    {
+        const int grown = m_reach + m_outlineReach;
+        return rect().adjusted(-grown, -grown, grown, grown);
+    }
     bool turned() const;
 
     // A non-transparent pixel of the item at the point (area pixels); a
@@ -110,6 +118,7 @@ private:
     QSize m_unturned{0, 0};
     QSize m_drawn{0, 0};
     int m_reach = 0;
+    int m_outlineReach = 0;
     mutable QImage m_cache;
     mutable bool m_cacheValid = false;
     QImage m_detail;

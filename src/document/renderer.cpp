@@ -5,6 +5,7 @@
 #include "document/item_shape.h"
 #include "document/motion.h"
 #include "runtime/picture_stretch.h"
+#include "runtime/shape_outline.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -169,6 +170,60 @@ QImage detailOf(const Composition::Item &item, QHash<qint64, QImage> &details)
         detail = QImage();
     details.insert(key, detail);
     return detail.isNull() ? drawn : detail;
+}
+
+}  // namespace
+
+namespace {
+
+// Draws an item with the outline of its drawn shape under it: the item is
+// drawn alone onto a layer at the device's pixels, the outline is taken from
+// that layer's alpha (its width scaled to the device like the item), and the
+// two are laid onto the painter together at `opacity`. `painted` is what the
+// item and its outline cover, in the painter's coordinates.
+void paintOutlined(QPainter &painter, const QRect &painted, const Composition::ItemOutline &outline, qreal opacity,
+                   const std::function<void(QPainter &, qreal)> &draw)
+{
+    const QPaintDevice *device = painter.device();
+    const qreal ratio = device ? device->devicePixelRatio() : 1.0;
+    const QTransform world = painter.worldTransform();
+    const QTransform toDevice = world * QTransform::fromScale(ratio, ratio);
+    const qreal scale = std::sqrt(std::abs(toDevice.determinant()));
+    const int width =
+        static_cast<int>(std::lround(std::clamp(outline.width, 0, Composition::ItemOutline::kMaxWidth) * scale));
+    QRect pixels = toDevice.mapRect(QRectF(painted)).toAlignedRect();
+    // Only what can show is drawn, with room for the outline of a shape just
+    // outside it.
+    if (painter.hasClipping())
+        pixels &= toDevice.mapRect(painter.clipBoundingRect())
+                      .toAlignedRect()
+                      .adjusted(-width - 1, -width - 1, width + 1, width + 1);
+    if (width <= 0 || pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > Renderer::kOutlineLayerPixels) {
+        draw(painter, opacity);
+        return;
+    }
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) {
+        draw(painter, opacity);
+        return;
+    }
+    layer.fill(Qt::transparent);
+    layer.setDevicePixelRatio(ratio);
+    {
+        QPainter onLayer(&layer);
+        onLayer.setRenderHints(painter.renderHints());
+        onLayer.translate(-QPointF(pixels.topLeft()) / ratio);
+        onLayer.setTransform(world, true);
+        draw(onLayer, 1.0);
+    }
+    layer.setDevicePixelRatio(1.0);
+    QImage outlined = ShapeOutline::drawn(layer, width, outline.colour);
+    outlined.setDevicePixelRatio(ratio);
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.resetTransform();
+    painter.drawImage(QPointF(pixels.topLeft()) / ratio, outlined);
+    painter.restore();
 }
 
 }  // namespace
@@ -358,21 +413,27 @@ void Renderer::paint(QPainter &painter, const Composition &composition, const QR
         const QRect reach = pose.atRest() ? shape.paintedRect() : pose.transform.mapRect(shape.paintedRect());
         if (pose.opacity <= 0 || !reach.intersects(exposed))
             continue;
-        if (pose.atRest() && frame.picture.isNull()) {
-            shape.paint(painter);
-            continue;
-        }
-        painter.save();
-        painter.setOpacity(painter.opacity() * pose.opacity);
-        if (!pose.transform.isIdentity()) {
-            painter.setTransform(pose.transform, true);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        }
-        if (frame.picture.isNull())
-            shape.paint(painter);
+        const auto draw = [&shape, &pose, &frame](QPainter &target, qreal opacity) {
+            if (pose.atRest() && frame.picture.isNull() && opacity >= 1.0) {
+                shape.paint(target);
+                return;
+            }
+            target.save();
+            target.setOpacity(target.opacity() * opacity);
+            if (!pose.transform.isIdentity()) {
+                target.setTransform(pose.transform, true);
+                target.setRenderHint(QPainter::SmoothPixmapTransform);
+            }
+            if (frame.picture.isNull())
+                shape.paint(target);
+            else
+                shape.paintFrame(target, frame.picture);
+            target.restore();
+        };
+        if (shape.outlineReach() > 0 && item.shapeOutline)
+            paintOutlined(painter, reach, *item.shapeOutline, pose.opacity, draw);
         else
-            shape.paintFrame(painter, frame.picture);
-        painter.restore();
+            draw(painter, pose.opacity);
     }
     if (!afterDone)
         after();

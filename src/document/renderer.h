@@ -73,6 +73,10 @@ public:
     static constexpr qint64 kDecodingBytes = qint64(1024) * 1024 * 1024;
     static QList<QList<ItemPicture>> decodingRounds(const Composition &composition);
 
+    // An item's outline is drawn on a layer of the item's size at the device's
+    // pixels; an item covering more pixels than this is drawn without it.
+    static constexpr qint64 kOutlineLayerPixels = qint64(64) * 1024 * 1024;
+
     using ShapeOf = std::function<const ItemShape &(const Composition::Item &)>;
     static void paint(QPainter &painter, const Composition &composition, const QRect &exposed, const ShapeOf &shapes,
                       int afterLayer = 0, const std::function<void()> &after = {}, qint64 timeMs = 0);

@@ -199,11 +199,11 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("jpegSize");
         QTest::newRow("jpg, own size") << QStringList() << QStringLiteral("a.jpg") << QString() << QString()
                                        << QSize(400, 400);
-        QTest::newRow("png, cut to its content") << QStringList() << QStringLiteral("a.png") << QString()
-                                                 << QString() << QSize();
+        QTest::newRow("png, cut to its content")
+            << QStringList() << QStringLiteral("a.png") << QString() << QString() << QSize();
         QTest::newRow("jpg, 240x180") << QStringList{QStringLiteral("--size"), QStringLiteral("240x180")}
-                                      << QStringLiteral("b.jpeg") << QStringLiteral("240")
-                                      << QStringLiteral("180") << QSize(240, 180);
+                                      << QStringLiteral("b.jpeg") << QStringLiteral("240") << QStringLiteral("180")
+                                      << QSize(240, 180);
         QTest::newRow("png, half") << QStringList{QStringLiteral("--size"), QStringLiteral("-50x-50")}
                                    << QStringLiteral("b.PNG") << QStringLiteral("-50") << QStringLiteral("-50")
                                    << QSize();
@@ -293,6 +293,29 @@ private Q_SLOTS:
         QVERIFY(pixels(made) != pixels(transparentOf(masked, QString(), QString())));
     }
 
+    // Outlines of a cropped picture's and a caption's shapes are drawn as on the canvas.
+    void outlinesAreRenderedAsOnTheCanvas()
+    {
+        Composition outlined = sample();
+        outlined.items[0].crop = PictureCrop::centred(PictureCrop::Shape::Circle, QSize(120, 90));
+        outlined.items[0].shapeOutline = Composition::ItemOutline{10, Qt::white};
+        for (Composition::Item &item : outlined.items)
+            if (item.can().text)
+                item.shapeOutline = Composition::ItemOutline{3, Qt::black};
+        outlined.items[1].shapeOutline = Composition::ItemOutline{6, QColor(0, 0, 255)};
+        const QString input = path(QStringLiteral("描边.pelmora"));
+        QVERIFY(CompositionFile::write(input, outlined, true));
+        QByteArray errors;
+        QCOMPARE(render(QStringList{input, QStringLiteral("-o"), QStringLiteral("outline.png")}, &errors), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        const QImage made = decoded(path(QStringLiteral("outline.png")));
+        QCOMPARE(pixels(made), pixels(transparentOf(outlined, QString(), QString())));
+        Composition bare = outlined;
+        for (Composition::Item &item : bare.items)
+            item.shapeOutline.reset();
+        QVERIFY(pixels(made) != pixels(transparentOf(bare, QString(), QString())));
+    }
+
     // .gif and .webp: one loop of the animation, 25 frames a second, looping
     // forever, as the program's own animated output makes it.
     void rendersAnimations_data()
@@ -302,12 +325,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("transparent");
         QTest::addColumn<QSize>("size");
         QTest::newRow("gif") << QStringList() << QStringLiteral("a.gif") << false << QSize(400, 400);
-        QTest::newRow("gif, transparent") << QStringList{QStringLiteral("--transparent")} << QStringLiteral("b.GIF")
-                                          << true << QSize();
+        QTest::newRow("gif, transparent")
+            << QStringList{QStringLiteral("--transparent")} << QStringLiteral("b.GIF") << true << QSize();
         QTest::newRow("webp, 240x180") << QStringList{QStringLiteral("--size"), QStringLiteral("240x180")}
                                        << QStringLiteral("a.webp") << false << QSize(240, 180);
-        QTest::newRow("webp, transparent") << QStringList{QStringLiteral("--transparent")}
-                                           << QStringLiteral("b.webp") << true << QSize();
+        QTest::newRow("webp, transparent")
+            << QStringList{QStringLiteral("--transparent")} << QStringLiteral("b.webp") << true << QSize();
     }
 
     void rendersAnimations()
@@ -328,7 +351,8 @@ private Q_SLOTS:
         // Read back by decoders that are not ours.
         QProcess tool;
         if (gif)
-            tool.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%T %W %H\n"), path(output)});
+            tool.start(QStringLiteral("identify"),
+                       {QStringLiteral("-format"), QStringLiteral("%T %W %H\n"), path(output)});
         else
             tool.start(QStringLiteral("webpmux"), {QStringLiteral("-info"), path(output)});
         QVERIFY(tool.waitForFinished(60000));
@@ -343,7 +367,8 @@ private Q_SLOTS:
             QVERIFY(bytes.contains("NETSCAPE2.0"));
         } else {
             QVERIFY(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP");
-            QVERIFY2(info.contains(QStringLiteral("Canvas size: %1 x %2").arg(expectedSize.width()).arg(expectedSize.height())),
+            QVERIFY2(info.contains(
+                         QStringLiteral("Canvas size: %1 x %2").arg(expectedSize.width()).arg(expectedSize.height())),
                      qPrintable(info));
             QVERIFY(info.contains(QStringLiteral("Number of frames: 25")));
             QVERIFY(info.contains(QStringLiteral("Loop Count : 0")));
@@ -369,9 +394,10 @@ private Q_SLOTS:
         Composition sized = moving();
         if (size.isValid())
             sized.outputSize = {size.width(), size.height()};
-        QCOMPARE(bytes, AnimationFrames::encode(sized, transparent ? AnimationFrames::Ground::Transparent
-                                                                   : AnimationFrames::Ground::Own,
-                                                gif ? Encoder::Format::Gif : Encoder::Format::WebP));
+        QCOMPARE(bytes,
+                 AnimationFrames::encode(
+                     sized, transparent ? AnimationFrames::Ground::Transparent : AnimationFrames::Ground::Own,
+                     gif ? Encoder::Format::Gif : Encoder::Format::WebP));
         QCOMPARE(everything(m_home), QStringList());
     }
 
@@ -426,9 +452,9 @@ private Q_SLOTS:
                         &errors),
                  4);
         QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("是个链接")), errors.constData());
-        QCOMPARE(everything(out.path()), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg"),
-                                                      QStringLiteral("3.jpg"), QStringLiteral("4.jpg"),
-                                                      QStringLiteral("5.jpg")}));
+        QCOMPARE(everything(out.path()),
+                 (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg"),
+                              QStringLiteral("4.jpg"), QStringLiteral("5.jpg")}));
         QVERIFY(QFileInfo(out.filePath(QStringLiteral("5.jpg"))).isSymLink());
         QCOMPARE(decoded(out.filePath(QStringLiteral("4.jpg"))),
                  jpegOf(Renderer::render(withCaptions(sample(), QStringLiteral("停3"), QStringLiteral("下")),
@@ -595,13 +621,12 @@ private Q_SLOTS:
         QTest::newRow("no output") << QStringList{in} << 2 << QStringLiteral("少了 -o");
         QTest::newRow("other type") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.tiff")} << 2
                                     << QStringLiteral(".jpg、.png、.gif 或 .webp");
-        QTest::newRow("transparent still") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"),
-                                                          QStringLiteral("--transparent")}
-                                           << 2 << QStringLiteral("--transparent");
-        QTest::newRow("animation over the limit")
-            << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.gif"), QStringLiteral("--size"),
-                           QStringLiteral("3000x3000")}
-            << 2 << QStringLiteral("太大");
+        QTest::newRow("transparent still")
+            << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"), QStringLiteral("--transparent")} << 2
+            << QStringLiteral("--transparent");
+        QTest::newRow("animation over the limit") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.gif"),
+                                                                 QStringLiteral("--size"), QStringLiteral("3000x3000")}
+                                                  << 2 << QStringLiteral("太大");
         // Without --size the composition is what cannot be drawn: the input is refused.
         QTest::newRow("canvas over the limit")
             << QStringList{QStringLiteral("宽画布.pelmora"), QStringLiteral("-o"), QStringLiteral("x.jpg")} << 3
@@ -639,37 +664,49 @@ private Q_SLOTS:
         QTest::newRow("input missing") << QStringList{QStringLiteral("gone.pelmora"), QStringLiteral("-o"),
                                                       QStringLiteral("x.jpg")}
                                        << 3 << QStringLiteral("「gone.pelmora」读不出来");
-        QTest::newRow("input not a composition") << QStringList{QStringLiteral("list.txt"), QStringLiteral("-o"),
-                                                                QStringLiteral("x.jpg")}
-                                                 << 3 << QStringLiteral("不是 Pelmora 工程文件");
+        QTest::newRow("input not a composition")
+            << QStringList{QStringLiteral("list.txt"), QStringLiteral("-o"), QStringLiteral("x.jpg")} << 3
+            << QStringLiteral("不是 Pelmora 工程文件");
         QTest::newRow("caption list missing") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x%d.jpg"),
                                                              QStringLiteral("--captions"), QStringLiteral("gone.txt")}
                                               << 3 << QStringLiteral("gone.txt");
-        QTest::newRow("output folder missing") << QStringList{in, QStringLiteral("-o"), QStringLiteral("no/x.jpg")}
-                                               << 4 << QStringLiteral("写不进去");
-        QTest::newRow("output is a folder") << QStringList{in, QStringLiteral("-o"), QStringLiteral("batch.png")}
-                                            << 4 << QStringLiteral("写不进去");
+        QTest::newRow("output folder missing")
+            << QStringList{in, QStringLiteral("-o"), QStringLiteral("no/x.jpg")} << 4 << QStringLiteral("写不进去");
+        QTest::newRow("output is a folder")
+            << QStringList{in, QStringLiteral("-o"), QStringLiteral("batch.png")} << 4 << QStringLiteral("写不进去");
         const QString profile = QStringLiteral("--profile");
-        QTest::newRow("unknown platform") << QStringList{in, profile, QStringLiteral("myspace"), QStringLiteral("-o"),
-                                                         QStringLiteral("x.png")}
-                                          << 2 << QStringLiteral("telegram、telegram-emoji");
+        QTest::newRow("unknown platform")
+            << QStringList{in, profile, QStringLiteral("myspace"), QStringLiteral("-o"), QStringLiteral("x.png")} << 2
+            << QStringLiteral("telegram、telegram-emoji");
         QTest::newRow("format the platform refuses")
             << QStringList{in, profile, QStringLiteral("whatsapp"), QStringLiteral("-o"), QStringLiteral("x.png")} << 2
             << QStringLiteral("whatsapp 的贴纸只能是 .webp");
-        QTest::newRow("platform and size") << QStringList{in, profile, QStringLiteral("signal"), QStringLiteral("-o"),
-                                                          QStringLiteral("x.png"), QStringLiteral("--size"),
+        QTest::newRow("platform and size") << QStringList{in,
+                                                          profile,
+                                                          QStringLiteral("signal"),
+                                                          QStringLiteral("-o"),
+                                                          QStringLiteral("x.png"),
+                                                          QStringLiteral("--size"),
                                                           QStringLiteral("100x100")}
                                            << 2 << QStringLiteral("--size");
-        QTest::newRow("border past 20") << QStringList{in, profile, QStringLiteral("signal"), QStringLiteral("-o"),
-                                                       QStringLiteral("x.png"), QStringLiteral("--border"),
+        QTest::newRow("border past 20") << QStringList{in,
+                                                       profile,
+                                                       QStringLiteral("signal"),
+                                                       QStringLiteral("-o"),
+                                                       QStringLiteral("x.png"),
+                                                       QStringLiteral("--border"),
                                                        QStringLiteral("21")}
                                         << 2 << QStringLiteral("0 到 20");
         QTest::newRow("border without a platform") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.png"),
                                                                   QStringLiteral("--border"), QStringLiteral("4")}
                                                    << 2 << QStringLiteral("--profile");
-        QTest::newRow("unknown border colour") << QStringList{in, profile, QStringLiteral("whatsapp"),
-                                                              QStringLiteral("-o"), QStringLiteral("x.webp"),
-                                                              QStringLiteral("--border-colour"), QStringLiteral("nope")}
+        QTest::newRow("unknown border colour") << QStringList{in,
+                                                              profile,
+                                                              QStringLiteral("whatsapp"),
+                                                              QStringLiteral("-o"),
+                                                              QStringLiteral("x.webp"),
+                                                              QStringLiteral("--border-colour"),
+                                                              QStringLiteral("nope")}
                                                << 2 << QStringLiteral("nope");
     }
 
@@ -684,17 +721,39 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");      // exact, or the longest side in width (height 0), or at most (height < 0)
         QTest::addColumn<qint64>("limit");
         const qint64 k = 1024;
-        QTest::newRow("telegram png") << "telegram" << "t.png" << "PNG" << QSize(512, 0) << 512 * k;
-        QTest::newRow("telegram webp") << "telegram" << "t.webp" << "WEBP" << QSize(512, 0) << 512 * k;
-        QTest::newRow("telegram-emoji") << "telegram-emoji" << "e.webp" << "WEBP" << QSize(100, 100) << 512 * k;
-        QTest::newRow("whatsapp") << "whatsapp" << "w.webp" << "WEBP" << QSize(512, 512) << 100 * k;
-        QTest::newRow("whatsapp-tray") << "whatsapp-tray" << "tray.png" << "PNG" << QSize(96, 96) << 50 * k;
-        QTest::newRow("signal") << "signal" << "s.png" << "PNG" << QSize(512, 512) << 300 * k;
-        QTest::newRow("line") << "line" << "l.png" << "PNG" << QSize(370, -320) << 1024 * k;
-        QTest::newRow("line-main") << "line-main" << "main.png" << "PNG" << QSize(240, 240) << 1024 * k;
-        QTest::newRow("line-tab") << "line-tab" << "tab.png" << "PNG" << QSize(96, 74) << 1024 * k;
-        QTest::newRow("discord") << "discord" << "d.png" << "PNG" << QSize(320, 320) << 512 * k;
-        QTest::newRow("gif240") << "gif240" << "g.gif" << "GIF" << QSize(240, 0) << qint64(0);
+        QTest::newRow("telegram png") << "telegram"
+                                      << "t.png"
+                                      << "PNG" << QSize(512, 0) << 512 * k;
+        QTest::newRow("telegram webp") << "telegram"
+                                       << "t.webp"
+                                       << "WEBP" << QSize(512, 0) << 512 * k;
+        QTest::newRow("telegram-emoji") << "telegram-emoji"
+                                        << "e.webp"
+                                        << "WEBP" << QSize(100, 100) << 512 * k;
+        QTest::newRow("whatsapp") << "whatsapp"
+                                  << "w.webp"
+                                  << "WEBP" << QSize(512, 512) << 100 * k;
+        QTest::newRow("whatsapp-tray") << "whatsapp-tray"
+                                       << "tray.png"
+                                       << "PNG" << QSize(96, 96) << 50 * k;
+        QTest::newRow("signal") << "signal"
+                                << "s.png"
+                                << "PNG" << QSize(512, 512) << 300 * k;
+        QTest::newRow("line") << "line"
+                              << "l.png"
+                              << "PNG" << QSize(370, -320) << 1024 * k;
+        QTest::newRow("line-main") << "line-main"
+                                   << "main.png"
+                                   << "PNG" << QSize(240, 240) << 1024 * k;
+        QTest::newRow("line-tab") << "line-tab"
+                                  << "tab.png"
+                                  << "PNG" << QSize(96, 74) << 1024 * k;
+        QTest::newRow("discord") << "discord"
+                                 << "d.png"
+                                 << "PNG" << QSize(320, 320) << 512 * k;
+        QTest::newRow("gif240") << "gif240"
+                                << "g.gif"
+                                << "GIF" << QSize(240, 0) << qint64(0);
     }
 
     void rendersForThePlatforms()
@@ -705,8 +764,9 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(qint64, limit);
         QByteArray errors;
-        QCOMPARE(render(QStringList{m_input, QStringLiteral("--profile"), profile, QStringLiteral("-o"), output}, &errors),
-                 0);
+        QCOMPARE(
+            render(QStringList{m_input, QStringLiteral("--profile"), profile, QStringLiteral("-o"), output}, &errors),
+            0);
         QVERIFY2(QString::fromLocal8Bit(errors).startsWith(QStringLiteral("pelmora render：%1：").arg(profile)),
                  errors.constData());
         const QFileInfo file(path(output));
@@ -714,10 +774,12 @@ private Q_SLOTS:
         if (limit > 0)
             QVERIFY(file.size() < limit);
         QProcess identify;
-        identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h %A\n"), file.filePath()});
+        identify.start(QStringLiteral("identify"),
+                       {QStringLiteral("-format"), QStringLiteral("%m %w %h %A\n"), file.filePath()});
         QVERIFY(identify.waitForFinished(60000));
         QCOMPARE(identify.exitCode(), 0);
-        const QStringList info = QString::fromUtf8(identify.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        const QStringList info =
+            QString::fromUtf8(identify.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
         QCOMPARE(info.size(), 4);
         QCOMPARE(info.at(0), format);
         const QSize made(info.at(1).toInt(), info.at(2).toInt());
@@ -732,11 +794,13 @@ private Q_SLOTS:
         QCOMPARE(info.at(3) != QStringLiteral("False") && info.at(3) != QStringLiteral("Undefined"), format != u"GIF");
         if (format == u"WEBP") {
             QProcess dwebp;
-            dwebp.start(QStringLiteral("dwebp"), {file.filePath(), QStringLiteral("-o"), path(output + QStringLiteral(".png"))});
+            dwebp.start(QStringLiteral("dwebp"),
+                        {file.filePath(), QStringLiteral("-o"), path(output + QStringLiteral(".png"))});
             QVERIFY(dwebp.waitForFinished(60000));
             QCOMPARE(dwebp.exitCode(), 0);
             QVERIFY(QString::fromUtf8(dwebp.readAllStandardError())
-                        .contains(QStringLiteral("Dimensions: %1 x %2  (with alpha)").arg(made.width()).arg(made.height())));
+                        .contains(
+                            QStringLiteral("Dimensions: %1 x %2  (with alpha)").arg(made.width()).arg(made.height())));
             QVERIFY(QFile::remove(path(output + QStringLiteral(".png"))));
         }
         QCOMPARE(everything(m_home), QStringList());
@@ -752,10 +816,11 @@ private Q_SLOTS:
         file.write("早上好\t吃了吗\n晚安\t明天见\n");
         file.close();
         QVERIFY(QDir().mkpath(path(QStringLiteral("line"))));
-        QCOMPARE(render({m_input, QStringLiteral("--profile"), QStringLiteral("line"), QStringLiteral("--captions"), list,
-                         QStringLiteral("-o"), path(QStringLiteral("line/%d.png"))}),
+        QCOMPARE(render({m_input, QStringLiteral("--profile"), QStringLiteral("line"), QStringLiteral("--captions"),
+                         list, QStringLiteral("-o"), path(QStringLiteral("line/%d.png"))}),
                  0);
-        QCOMPARE(everything(path(QStringLiteral("line"))), (QStringList{QStringLiteral("1.png"), QStringLiteral("2.png")}));
+        QCOMPARE(everything(path(QStringLiteral("line"))),
+                 (QStringList{QStringLiteral("1.png"), QStringLiteral("2.png")}));
         const StickerProfile line = *StickerProfile::platform(QStringLiteral("line"));
         const QList<QPair<QString, QString>> pairs{{QStringLiteral("早上好"), QStringLiteral("吃了吗")},
                                                    {QStringLiteral("晚安"), QStringLiteral("明天见")}};
@@ -774,8 +839,8 @@ private Q_SLOTS:
         // gif240 of the sample turning once a second: 25 frames of 40 ms, as
         // the program's own animations, every one 240 px on its longer side.
         QByteArray errors;
-        QCOMPARE(render(QStringList{m_moving, QStringLiteral("--profile"), QStringLiteral("gif240"), QStringLiteral("-o"),
-                                    QStringLiteral("moving.gif")},
+        QCOMPARE(render(QStringList{m_moving, QStringLiteral("--profile"), QStringLiteral("gif240"),
+                                    QStringLiteral("-o"), QStringLiteral("moving.gif")},
                         &errors),
                  0);
         QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("25 帧动图")), errors.constData());
@@ -799,7 +864,8 @@ private Q_SLOTS:
         // without a border, none. Read back through dwebp.
         const auto greens = [this](const QStringList &extra) -> int {
             const QString out = path(QStringLiteral("border.webp"));
-            if (render(QStringList{m_input, QStringLiteral("--profile"), QStringLiteral("whatsapp"), QStringLiteral("-o"), out}
+            if (render(QStringList{m_input, QStringLiteral("--profile"), QStringLiteral("whatsapp"),
+                                   QStringLiteral("-o"), out}
                        + extra)
                 != 0)
                 return -1;
@@ -847,8 +913,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lastSecond");
         QTest::newRow("tabs and CRLF") << QByteArray("a\tb\r\nc\td\r\n") << 2 << QStringLiteral("c")
                                        << QStringLiteral("d");
-        QTest::newRow("second tab stays") << QByteArray("a\tb\tc") << 1 << QStringLiteral("a")
-                                          << QStringLiteral("b\tc");
+        QTest::newRow("second tab stays")
+            << QByteArray("a\tb\tc") << 1 << QStringLiteral("a") << QStringLiteral("b\tc");
         QTest::newRow("blank lines skipped") << QByteArray("\n  \nx\n\n") << 1 << QStringLiteral("x") << QString();
         QTest::newRow("nothing") << QByteArray("\n\n") << 0 << QString() << QString();
     }

@@ -291,8 +291,8 @@ private Q_SLOTS:
     void menuKeysOpenTheLayerMenu_data()
     {
         QTest::addColumn<QKeyCombination>("key");
-        QTest::addColumn<int>("selected");  // 0: none
-        QTest::addColumn<QPoint>("moveTo");   // picture 12's top-left before the key
+        QTest::addColumn<int>("selected");   // 0: none
+        QTest::addColumn<QPoint>("moveTo");  // picture 12's top-left before the key
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QPoint>("at");  // box coordinates
         QTest::newRow("Menu at the selection")
@@ -325,11 +325,16 @@ private Q_SLOTS:
         if (!opens)
             return;
         QCOMPARE(m_canvas->layerMenuPoint(), at);
-        // The menu opens from that point toward the side with room.
+        // The menu opens from that point toward the side with room; a menu
+        // taller than the room on either side is held whole on the screen,
+        // its top at the screen's.
         const QPoint global = m_canvas->view()->mapToGlobal(at);
         const QRect frame = menu->geometry();
+        const QRect screen = menu->screen()->availableGeometry();
         QVERIFY(frame.left() == global.x() || frame.right() + 1 == global.x());
-        QVERIFY(frame.top() == global.y() || frame.bottom() + 1 == global.y());
+        QVERIFY(frame.top() == global.y() || frame.bottom() + 1 == global.y()
+                || (frame.top() == screen.top() && frame.contains(global)));
+        QVERIFY(screen.contains(frame));
     }
 
     // Every entry is reached from the keyboard: the menu, then the submenu.
@@ -338,9 +343,9 @@ private Q_SLOTS:
         QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
         QTest::keyClick(m_canvas, Qt::Key_Menu);
         QVERIFY(m_canvas->layerMenuCommands().menu().window());
-        // Up from nothing marks the last entry, 裁剪, then 抠图, and once more 动作; Right opens it at 不动.
-        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
-                                  Qt::Key_Return}) {
+        // Up from nothing marks the last entry, 描边, then 裁剪, 抠图, and once more 动作; Right opens it at 不动.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down,
+                                  Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
             QWidget *top = QApplication::activePopupWidget();
             QVERIFY(top);
             QTest::keyClick(top, key);
@@ -462,16 +467,16 @@ private Q_SLOTS:
         const QByteArray gif = TestAnimations::gif(QSize(40, 30), frames);
         QTest::newRow("gif, dropped") << gif << QString() << true << QSize(40, 30);
         QTest::newRow("gif, pasted") << gif << QStringLiteral("image/gif") << true << QSize(40, 30);
-        QTest::newRow("large gif, dropped") << TestAnimations::gif(QSize(520, 260), frames) << QString() << true
-                                            << QSize(260, 130);
+        QTest::newRow("large gif, dropped")
+            << TestAnimations::gif(QSize(520, 260), frames) << QString() << true << QSize(260, 130);
         QTest::newRow("webp, dropped") << TestAnimations::webp(QSize(30, 40), frames) << QString() << true
                                        << QSize(30, 40);
         QTest::newRow("webp, pasted") << TestAnimations::webp(QSize(30, 40), frames) << QStringLiteral("image/webp")
                                       << true << QSize(30, 40);
         QTest::newRow("apng, pasted") << TestAnimations::apng(QSize(300, 600), frames) << QStringLiteral("image/png")
                                       << true << QSize(130, 260);
-        QTest::newRow("still gif, dropped") << TestAnimations::still(QSize(600, 300), Qt::red, "gif") << QString()
-                                            << false << QSize(260, 130);
+        QTest::newRow("still gif, dropped")
+            << TestAnimations::still(QSize(600, 300), Qt::red, "gif") << QString() << false << QSize(260, 130);
         QTest::newRow("still webp, pasted") << TestAnimations::still(QSize(40, 30), Qt::red, "webp")
                                             << QStringLiteral("image/webp") << false << QSize(40, 30);
         QTest::newRow("png, dropped") << filledPng(40, 30, Qt::red) << QString() << false << QSize(40, 30);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/canvas_fixture.h"
+#include "canvas/canvas_handles.h"
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
 #include "canvas/canvas_state.h"
 #include "canvas/layer_menu_commands.h"
-#include "canvas/canvas_handles.h"
 #include "document/composition_model.h"
 #include "kit/popup_menu.h"
 #include "support/test_pictures.h"
@@ -36,7 +36,7 @@ struct Canvas : CanvasFixture
     int saves = 0;
 };
 
-} // namespace
+}  // namespace
 
 class TestLayerMenu : public QObject
 {
@@ -57,20 +57,30 @@ private Q_SLOTS:
             separators << entry.separator;
         }
         // The first six keep their numbers; the later ones come after them, the
-        // transparent sticker after its separator, then the animation's entries, 动作, 抠图 and 裁剪.
-        QCOMPARE(texts, QStringList({"上移一层", "下移一层", "分割线", "删除", "全部删除", "保存并复制", "分割线",
-                                     "水平翻转", "垂直翻转", "复制一份", "分割线", "撤销", "重做", "分割线",
-                                     "保存透明贴纸并复制", "分割线", "保存动图并复制", "保存透明动图并复制", "动作",
-                                     "抠图", "裁剪"}));
-        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true, false, false, false, true,
-                                          false, false, true, false, true, false, false, false, false, false}));
+        // transparent sticker after its separator, then the animation's entries, 动作, 抠图, 裁剪 and 描边.
+        QCOMPARE(texts, QStringList({"上移一层", "下移一层",       "分割线",
+                                     "删除",     "全部删除",       "保存并复制",
+                                     "分割线",   "水平翻转",       "垂直翻转",
+                                     "复制一份", "分割线",         "撤销",
+                                     "重做",     "分割线",         "保存透明贴纸并复制",
+                                     "分割线",   "保存动图并复制", "保存透明动图并复制",
+                                     "动作",     "抠图",           "裁剪",
+                                     "描边"}));
+        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true,  false, false, false, true,
+                                          false, false, true, false, true,  false, false, false, false, false, false}));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
                  QStringLiteral("Ctrl+Shift+G"));
-        // Only 动作 and 裁剪 open a submenu, styled as the menu itself.
+        // Only 动作, 裁剪 and 描边 open a submenu, styled as the menu itself.
         for (int entry = 1; entry <= menu.entries().size(); ++entry)
             QCOMPARE(menu.submenu(entry) != nullptr,
-                     entry == LayerMenuCommands::Motion || entry == LayerMenuCommands::Crop);
+                     entry == LayerMenuCommands::Motion || entry == LayerMenuCommands::Crop
+                         || entry == LayerMenuCommands::Outline);
+        QCOMPARE(menu.submenu(LayerMenuCommands::Outline)->style().entryHeight, menu.style().entryHeight);
+        QStringList outlines;
+        for (const PopupMenu::Entry &entry : menu.submenu(LayerMenuCommands::Outline)->entries())
+            outlines << entry.text;
+        QCOMPARE(outlines, QStringList({"细", "中", "粗", "分割线", "白色", "黑色", "分割线", "去掉"}));
         QCOMPARE(menu.submenu(LayerMenuCommands::Crop)->style().entryHeight, menu.style().entryHeight);
         QStringList crops;
         for (const PopupMenu::Entry &entry : menu.submenu(LayerMenuCommands::Crop)->entries())
@@ -86,9 +96,9 @@ private Q_SLOTS:
             texts << entry.text;
             separators << entry.separator;
         }
-        QCOMPARE(texts, QStringList({"不动", "抖动", "旋转", "弹跳", "呼吸", "摇摆", "闪烁", "分割线", "慢", "中", "快"}));
-        QCOMPARE(separators,
-                 QList<bool>({false, false, false, false, false, false, false, true, false, false, false}));
+        QCOMPARE(texts,
+                 QStringList({"不动", "抖动", "旋转", "弹跳", "呼吸", "摇摆", "闪烁", "分割线", "慢", "中", "快"}));
+        QCOMPARE(separators, QList<bool>({false, false, false, false, false, false, false, true, false, false, false}));
     }
 
     void menuChoiceRunsTheCommand()
@@ -110,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(canvas.commands.menu().entries().at(last - 1).text, QStringLiteral("保存透明贴纸并复制"));
         canvas.select(12);
         const QList<int> before = canvas.ids();
-        canvas.commands.menu().choose(last - 1); // its separator: nothing
+        canvas.commands.menu().choose(last - 1);  // its separator: nothing
         QCOMPARE(stickers, 0);
         canvas.commands.menu().choose(last);
         QCOMPARE(stickers, 1);
@@ -138,7 +148,7 @@ private Q_SLOTS:
         QFETCH(int, topAtThePicture);
         Canvas canvas;
         canvas.select(13);
-        canvas.manipulation.press(5, 5); // hides the handles
+        canvas.manipulation.press(5, 5);  // hides the handles
         canvas.manipulation.objectPress(0);
         canvas.state.selection.selectedId = 12;
         for (const int entry : std::as_const(entries))
@@ -227,12 +237,12 @@ private Q_SLOTS:
     {
         Canvas canvas;
         for (int i = 0; i < 6; ++i)
-            canvas.placement.bodyPick(canvas.body); // 14 to 19
+            canvas.placement.bodyPick(canvas.body);  // 14 to 19
         for (int id = 12; id <= 18; ++id) {
             canvas.state.selection.selectedId = id;
             canvas.commands.run(LayerMenuCommands::Delete);
         }
-        QCOMPARE(canvas.model.itemCount(), 4); // 9-11 and 19
+        QCOMPARE(canvas.model.itemCount(), 4);  // 9-11 and 19
         canvas.commands.run(LayerMenuCommands::DeleteAll);
         QVERIFY(!canvas.model.contains(19));
         QCOMPARE(canvas.model.itemCount(), 3);
@@ -476,16 +486,16 @@ private Q_SLOTS:
         const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation};
         QTest::newRow("a picture, nothing moving") << 12 << false << animations;
         QTest::newRow("a moving picture") << 12 << true << QList<int>{};
-        QTest::newRow("the notice card") << 11 << false << (QList<int>{E::CutOut, E::Crop} + animations);
-        QTest::newRow("a caption") << 9 << false << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop} + animations);
-        QTest::newRow("nothing selected")
-            << 0 << false
-            << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate,
-                           E::CutOut, E::Crop}
-                + animations);
+        QTest::newRow("the notice card") << 11 << false << (QList<int>{E::CutOut, E::Crop, E::Outline} + animations);
+        QTest::newRow("a caption") << 9 << false
+                                   << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop} + animations);
+        QTest::newRow("nothing selected") << 0 << false
+                                          << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal,
+                                                         E::FlipVertical, E::Duplicate, E::CutOut, E::Crop, E::Outline}
+                                              + animations);
         QTest::newRow("a deleted selection, another item moving")
-            << -12 << true
-            << QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate, E::CutOut, E::Crop};
+            << -12 << true << QList<int>{E::Raise,     E::Lower,  E::Delete, E::FlipHorizontal, E::FlipVertical,
+                                         E::Duplicate, E::CutOut, E::Crop,   E::Outline};
     }
 
     void entriesThatCannotActAreGreyed()
@@ -601,6 +611,96 @@ private Q_SLOTS:
         canvas.commands.run(LayerMenuCommands::Delete);
         canvas.commands.run(LayerMenuCommands::Undo);
         QCOMPARE(canvas.model.itemCrop(12)->shape, Shape::Circle);
+    }
+
+    // 描边's widths keep the colour and its colours the width, white and 中
+    // for an item without an outline; 去掉 is greyed without one. Each change
+    // is one undo step, and only the outline changes.
+    void outlineChoicesAreUndoSteps_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::newRow("a picture") << 12;
+        QTest::newRow("a caption") << 9;
+    }
+
+    void outlineChoicesAreUndoSteps()
+    {
+        using E = LayerMenuCommands;
+        using Outline = Composition::ItemOutline;
+        QFETCH(int, selected);
+        Canvas canvas;
+        canvas.select(selected);
+        const auto checked = [&canvas] {
+            canvas.commands.updateEntryStates();
+            const PopupMenu &rows = *canvas.commands.menu().submenu(E::Outline);
+            QList<int> shown;
+            for (int row = 1; row <= rows.entries().size(); ++row)
+                if (rows.entryChecked(row))
+                    shown << row;
+            return shown;
+        };
+        const auto noneEnabled = [&canvas] {
+            canvas.commands.updateEntryStates();
+            return canvas.commands.menu().submenu(E::Outline)->entryEnabled(E::OutlineNone);
+        };
+        PopupMenu &rows = *canvas.commands.menu().submenu(E::Outline);
+        canvas.commands.updateEntryStates();
+        QVERIFY(canvas.commands.menu().entryEnabled(E::Outline));
+        QCOMPARE(checked(), QList<int>{});
+        QVERIFY(!noneEnabled());
+        const QRect place = canvas.model.itemRect(selected);
+        const int before = canvas.history.count();
+
+        rows.choose(E::OutlineBlack);
+        QCOMPARE(canvas.model.itemOutline(selected), (Outline{6, QColor(Qt::black)}));
+        QCOMPARE(checked(), (QList<int>{E::OutlineMedium, E::OutlineBlack}));
+        QVERIFY(noneEnabled());
+        rows.choose(E::OutlineThick);
+        QCOMPARE(canvas.model.itemOutline(selected), (Outline{10, QColor(Qt::black)}));
+        rows.choose(E::OutlineThick);  // the same again: no step
+        rows.choose(E::OutlineWidthSeparator);
+        rows.choose(E::OutlineWhite);
+        QCOMPARE(canvas.model.itemOutline(selected), (Outline{10, QColor(Qt::white)}));
+        QCOMPARE(checked(), (QList<int>{E::OutlineThick, E::OutlineWhite}));
+        rows.choose(E::OutlineThin);
+        QCOMPARE(canvas.model.itemOutline(selected), (Outline{3, QColor(Qt::white)}));
+        rows.choose(E::OutlineNone);
+        QVERIFY(!canvas.model.itemOutline(selected));
+        QCOMPARE(canvas.history.count() - before, 5);
+        for (const int id : canvas.ids())
+            if (id != selected)
+                QVERIFY(!canvas.model.itemOutline(id));
+
+        canvas.commands.run(E::Undo);
+        QCOMPARE(canvas.model.itemOutline(selected), (Outline{3, QColor(Qt::white)}));
+        canvas.commands.run(E::Undo);
+        QCOMPARE(canvas.model.itemOutline(selected), (Outline{10, QColor(Qt::white)}));
+        canvas.commands.run(E::Undo);
+        canvas.commands.run(E::Undo);
+        canvas.commands.run(E::Undo);
+        QVERIFY(!canvas.model.itemOutline(selected));
+        canvas.commands.run(E::Redo);
+        QCOMPARE(canvas.model.itemOutline(selected), (Outline{6, QColor(Qt::black)}));
+        QCOMPARE(canvas.model.itemRect(selected), place);
+    }
+
+    void outlineOfTheCardOrNothingIsNoStep_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("the notice card") << 11;
+    }
+
+    void outlineOfTheCardOrNothingIsNoStep()
+    {
+        QFETCH(int, selected);
+        Canvas canvas;
+        canvas.state.selection.selectedId = selected;
+        const int steps = canvas.history.count();
+        canvas.commands.menu().submenu(LayerMenuCommands::Outline)->choose(LayerMenuCommands::OutlineThick);
+        QCOMPARE(canvas.history.count(), steps);
+        for (const int id : canvas.ids())
+            QVERIFY(!canvas.model.itemOutline(id));
     }
 
     void cropOfACaptionOrNothingIsNoStep_data()

@@ -509,31 +509,24 @@ private Q_SLOTS:
 
         QTest::newRow("not a zip") << QByteArray("{\"version\": 1}") << Refusal::NotAFile
                                    << QStringLiteral("「a.pelmora」不是 Pelmora 工程文件");
-        QTest::newRow("no composition.json") << ZipArchive::write({{QStringLiteral("x.txt"), "x", true}})
-                                             << Refusal::NotAFile << QString();
-        QTest::newRow("parent path") << withEntries(composition,
-                                                    [](QList<ZipArchive::Entry> &entries) {
-                                                        entries.append({QStringLiteral("../../.bashrc"), "x", true});
-                                                    })
-                                     << Refusal::UnsafeEntry << QStringLiteral("「a.pelmora」里有不安全的路径，没有打开");
-        QTest::newRow("absolute path") << withEntries(composition,
-                                                      [](QList<ZipArchive::Entry> &entries) {
-                                                          entries.append({QStringLiteral("/tmp/x"), "x", true});
-                                                      })
-                                       << Refusal::UnsafeEntry << QString();
+        QTest::newRow("no composition.json")
+            << ZipArchive::write({{QStringLiteral("x.txt"), "x", true}}) << Refusal::NotAFile << QString();
+        QTest::newRow("parent path") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries.append({QStringLiteral("../../.bashrc"), "x", true});
+        }) << Refusal::UnsafeEntry << QStringLiteral("「a.pelmora」里有不安全的路径，没有打开");
+        QTest::newRow("absolute path") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries.append({QStringLiteral("/tmp/x"), "x", true});
+        }) << Refusal::UnsafeEntry << QString();
         // 65 MB of zeros pack into 64 kB.
-        QTest::newRow("bomb") << withEntries(composition,
-                                             [](QList<ZipArchive::Entry> &entries) {
-                                                 entries.append({QStringLiteral("filler.bin"),
-                                                                 QByteArray(65 * 1024 * 1024, '\0'), true});
-                                             })
-                              << Refusal::TooLarge << QStringLiteral("「a.pelmora」解开后太大了，没有打开");
-        QTest::newRow("picture over 64 MB")
-            << withEntries(composition,
-                           [](QList<ZipArchive::Entry> &entries) {
-                               entries[1].bytes.append(QByteArray(65 * 1024 * 1024, '\0'));
-                           })
-            << Refusal::PictureTooLarge << QString();
+        QTest::newRow("bomb") << withEntries(
+            composition,
+            [](QList<ZipArchive::Entry> &entries) {
+                entries.append({QStringLiteral("filler.bin"), QByteArray(65 * 1024 * 1024, '\0'), true});
+            }) << Refusal::TooLarge
+                              << QStringLiteral("「a.pelmora」解开后太大了，没有打开");
+        QTest::newRow("picture over 64 MB") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries[1].bytes.append(QByteArray(65 * 1024 * 1024, '\0'));
+        }) << Refusal::PictureTooLarge << QString();
         QImage wide(16385, 2, QImage::Format_ARGB32);
         wide.fill(Qt::green);
         const QByteArray widePng = TestPictures::png(wide);
@@ -545,52 +538,37 @@ private Q_SLOTS:
                                        e.bytes = widePng;
                                }
                            })
-            << Refusal::PictureTooLarge
-            << QStringLiteral("「a.pelmora」里的图片超过 64 MB 或边长超过 16384，没有打开");
-        QTest::newRow("picture missing")
-            << withEntries(composition, [](QList<ZipArchive::Entry> &entries) { entries.removeAt(1); })
-            << Refusal::MissingPicture << QStringLiteral("「a.pelmora」缺了一张图片，没有打开");
-        QTest::newRow("picture outside its folder")
-            << edited(composition,
-                      [](QJsonObject &root) {
-                          setItemField(root, 0, QStringLiteral("picture"), QStringLiteral("composition.json"));
-                      })
-            << Refusal::MissingPicture << QString();
-        QTest::newRow("picture damaged")
-            << withEntries(composition,
-                           [](QList<ZipArchive::Entry> &entries) {
-                               for (ZipArchive::Entry &e : entries) {
-                                   if (e.name.endsWith(QStringLiteral(".jpg")))
-                                       e.bytes = e.bytes.left(20);
-                               }
-                           })
-            << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
-        QTest::newRow("picture cut short")
-            << withEntries(composition,
-                           [](QList<ZipArchive::Entry> &entries) {
-                               for (ZipArchive::Entry &e : entries) {
-                                   if (e.name.startsWith(QStringLiteral("pictures/")) && e.name.endsWith(QStringLiteral(".png")))
-                                       e.bytes.chop(30);
-                               }
-                           })
-            << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
-        QTest::newRow("picture of words")
-            << withEntries(composition,
-                           [](QList<ZipArchive::Entry> &entries) {
-                               for (ZipArchive::Entry &e : entries) {
-                                   if (e.name.endsWith(QStringLiteral(".jpg")))
-                                       e.bytes = QByteArray("no picture here, only words").repeated(40);
-                               }
-                           })
-            << Refusal::BadPicture << QString();
-        QTest::newRow("json cut short")
-            << withEntries(composition,
-                           [](QList<ZipArchive::Entry> &entries) { entries[0].bytes.chop(10); })
-            << Refusal::Malformed << QStringLiteral("「a.pelmora」的内容看不懂，可能已经损坏");
-        QTest::newRow("newer version")
-            << edited(composition,
-                      [](QJsonObject &root) { root.insert(QStringLiteral("version"), CompositionFile::kVersion + 1); })
-            << Refusal::Newer << QStringLiteral("「a.pelmora」是新版 Pelmora 保存的，请先升级再打开");
+            << Refusal::PictureTooLarge << QStringLiteral("「a.pelmora」里的图片超过 64 MB 或边长超过 16384，没有打开");
+        QTest::newRow("picture missing") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries.removeAt(1);
+        }) << Refusal::MissingPicture << QStringLiteral("「a.pelmora」缺了一张图片，没有打开");
+        QTest::newRow("picture outside its folder") << edited(composition, [](QJsonObject &root) {
+            setItemField(root, 0, QStringLiteral("picture"), QStringLiteral("composition.json"));
+        }) << Refusal::MissingPicture << QString();
+        QTest::newRow("picture damaged") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            for (ZipArchive::Entry &e : entries) {
+                if (e.name.endsWith(QStringLiteral(".jpg")))
+                    e.bytes = e.bytes.left(20);
+            }
+        }) << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
+        QTest::newRow("picture cut short") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            for (ZipArchive::Entry &e : entries) {
+                if (e.name.startsWith(QStringLiteral("pictures/")) && e.name.endsWith(QStringLiteral(".png")))
+                    e.bytes.chop(30);
+            }
+        }) << Refusal::BadPicture << QStringLiteral("「a.pelmora」里有一张图片坏了，没有打开");
+        QTest::newRow("picture of words") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            for (ZipArchive::Entry &e : entries) {
+                if (e.name.endsWith(QStringLiteral(".jpg")))
+                    e.bytes = QByteArray("no picture here, only words").repeated(40);
+            }
+        }) << Refusal::BadPicture << QString();
+        QTest::newRow("json cut short") << withEntries(composition, [](QList<ZipArchive::Entry> &entries) {
+            entries[0].bytes.chop(10);
+        }) << Refusal::Malformed << QStringLiteral("「a.pelmora」的内容看不懂，可能已经损坏");
+        QTest::newRow("newer version") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), CompositionFile::kVersion + 1);
+        }) << Refusal::Newer << QStringLiteral("「a.pelmora」是新版 Pelmora 保存的，请先升级再打开");
         const auto malformed = [&composition](const char *row, const std::function<void(QJsonObject &)> &edit) {
             QTest::newRow(row) << edited(composition, edit) << Refusal::Malformed << QString();
         };
@@ -598,8 +576,8 @@ private Q_SLOTS:
         malformed("version as text", [](QJsonObject &root) { root.insert(QStringLiteral("version"), "1"); });
         malformed("other format", [](QJsonObject &root) { root.insert(QStringLiteral("format"), "zip"); });
         malformed("canvas too large", [](QJsonObject &root) {
-            root.insert(QStringLiteral("canvas"), QJsonObject{{QStringLiteral("width"), 100000},
-                                                              {QStringLiteral("height"), 400}});
+            root.insert(QStringLiteral("canvas"),
+                        QJsonObject{{QStringLiteral("width"), 100000}, {QStringLiteral("height"), 400}});
         });
         malformed("items not a list", [](QJsonObject &root) { root.insert(QStringLiteral("items"), 3); });
         malformed("unknown kind",
@@ -635,24 +613,24 @@ private Q_SLOTS:
         // Stroking an outline costs the square of its width: none wider than
         // the letters are high, nor than 100 px; zoom up to a hundredfold.
         malformed("outline wider than the letters", [](QJsonObject &root) {
-            setItemField(root, 4, QStringLiteral("outline"),
-                         QJsonObject{{QStringLiteral("colour"), QStringLiteral("#ffffff")}, {QStringLiteral("width"), 22}});
+            setItemField(
+                root, 4, QStringLiteral("outline"),
+                QJsonObject{{QStringLiteral("colour"), QStringLiteral("#ffffff")}, {QStringLiteral("width"), 22}});
         });
         malformed("outline of 101 px", [](QJsonObject &root) {
             setItemField(root, 4, QStringLiteral("font"), QStringLiteral("Sans,-1,1000,5,400,0,0,0,0,0,0,0,0,0,0,1"));
-            setItemField(root, 4, QStringLiteral("outline"),
-                         QJsonObject{{QStringLiteral("colour"), QStringLiteral("#ffffff")}, {QStringLiteral("width"), 101}});
+            setItemField(
+                root, 4, QStringLiteral("outline"),
+                QJsonObject{{QStringLiteral("colour"), QStringLiteral("#ffffff")}, {QStringLiteral("width"), 101}});
         });
         malformed("zoom over a hundredfold",
                   [](QJsonObject &root) { setItemField(root, 4, QStringLiteral("zoomV"), 100001); });
 
         // Beyond what a caption can be drawn with; the program writes 21 px and a 3 px outline.
         const auto font = [&composition](const char *row, const char *text, Refusal refusal, const QString &reason) {
-            QTest::newRow(row) << edited(composition,
-                                         [text](QJsonObject &root) {
-                                             setItemField(root, 5, QStringLiteral("font"), QString::fromLatin1(text));
-                                         })
-                               << refusal << reason;
+            QTest::newRow(row) << edited(composition, [text](QJsonObject &root) {
+                setItemField(root, 5, QStringLiteral("font"), QString::fromLatin1(text));
+            }) << refusal << reason;
         };
         const QString tooLargeFont = QStringLiteral("「a.pelmora」里的文字字号大得画不出来，没有打开");
         font("font of 65536 px", "Sans,-1,65536,5,400,0,0,0,0,0,0,0,0,0,0,1", Refusal::FontOutOfRange, tooLargeFont);
@@ -663,13 +641,10 @@ private Q_SLOTS:
              QString());
         font("words spaced a billion px", "Sans,-1,21,5,400,0,0,0,0,0,0,1,0,1000000000,0,1", Refusal::FontOutOfRange,
              QString());
-        QTest::newRow("caption longer than an edit box")
-            << edited(composition,
-                      [](QJsonObject &root) {
-                          setItemField(root, 5, QStringLiteral("text"),
-                                       QString(CompositionFile::kMaxCaptionLength + 1, QLatin1Char('x')));
-                      })
-            << Refusal::TextTooLong << QStringLiteral("「a.pelmora」里的文字太长了，没有打开");
+        QTest::newRow("caption longer than an edit box") << edited(composition, [](QJsonObject &root) {
+            setItemField(root, 5, QStringLiteral("text"),
+                         QString(CompositionFile::kMaxCaptionLength + 1, QLatin1Char('x')));
+        }) << Refusal::TextTooLong << QStringLiteral("「a.pelmora」里的文字太长了，没有打开");
         // The first picture is 120 x 80 of its own.
         const auto drawnAt = [&composition](const char *row, int width, int height) {
             QTest::newRow(row) << edited(composition,
@@ -708,13 +683,14 @@ private Q_SLOTS:
         // A caption in a font of 100,000 px and of 70,000 pt crashed Qt's font engine when drawn.
         QTest::newRow("font of 100000 px") << QStringLiteral("caption_font_px100000.pelmora") << Refusal::FontOutOfRange
                                            << QStringLiteral("「capti…elmora」里的文字字号大得画不出来，没有打开");
-        QTest::newRow("font of 70000 pt") << QStringLiteral("caption_font_pt70000.pelmora") << Refusal::FontOutOfRange
-                                          << QString();
+        QTest::newRow("font of 70000 pt")
+            << QStringLiteral("caption_font_pt70000.pelmora") << Refusal::FontOutOfRange << QString();
         QTest::newRow("fuzzed font of 2116384 pt")
             << QStringLiteral("composition_json_caption_font_pt2116384.fuzz") << Refusal::FontOutOfRange << QString();
         // One 1 x 1 PNG drawn at 24 sizes near 16384 x 16384: 24 GB to decode.
-        QTest::newRow("one png at 24 sizes") << QStringLiteral("one_png_24_sizes.pelmora") << Refusal::PictureOverdrawn
-                                             << QStringLiteral("「one_p…elmora」里有一张图片要画得比原图还大，没有打开");
+        QTest::newRow("one png at 24 sizes")
+            << QStringLiteral("one_png_24_sizes.pelmora") << Refusal::PictureOverdrawn
+            << QStringLiteral("「one_p…elmora」里有一张图片要画得比原图还大，没有打开");
     }
 
     void hostileCompositionFilesAreRefused()
@@ -766,9 +742,14 @@ private Q_SLOTS:
         // pictures are never decoded to write it.
         const QByteArray json = CompositionFile::documentJson(composition);
         QList<ZipArchive::Entry> entries{{CompositionFile::kDocumentEntry, json, true}};
-        const QString pictureName =
-            QJsonDocument::fromJson(json).object().value(QStringLiteral("items")).toArray().at(0).toObject().value(
-                QStringLiteral("picture")).toString();
+        const QString pictureName = QJsonDocument::fromJson(json)
+                                        .object()
+                                        .value(QStringLiteral("items"))
+                                        .toArray()
+                                        .at(0)
+                                        .toObject()
+                                        .value(QStringLiteral("picture"))
+                                        .toString();
         entries.append({pictureName, png, false});
         const CompositionFile::Loaded loaded =
             CompositionFile::fromBytes(ZipArchive::write(entries), QStringLiteral("b.pelmora"));
@@ -782,7 +763,8 @@ private Q_SLOTS:
             QVERIFY(!item.picture.isDecoded());
             drawn += qint64(4) * item.picture.width() * item.picture.height();
             // The picture at its own size and at the drawn one, each with a copy.
-            QCOMPARE(item.picture.decodeBytes(), qint64(8) * (qint64(kSide) * kSide + qint64(item.picture.width()) * item.picture.height()));
+            QCOMPARE(item.picture.decodeBytes(),
+                     qint64(8) * (qint64(kSide) * kSide + qint64(item.picture.width()) * item.picture.height()));
         }
         QVERIFY(drawn <= CompositionFile::kMaxDrawnBytes);
         // Decoding them all at once would hold 4 GiB: each gets a round of its own.
@@ -815,8 +797,9 @@ private Q_SLOTS:
         composition.items[0].source = source;
         const QByteArray file = CompositionFile::toBytes(composition);
         const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
-        QCOMPARE(root.value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("source")).toString(),
-                 kept);
+        QCOMPARE(
+            root.value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("source")).toString(),
+            kept);
         QVERIFY(!file.contains(QStringLiteral("ann").toUtf8()));
         QCOMPARE(CompositionFile::fromBytes(file, QStringLiteral("a.pelmora")).composition.items.at(0).source, kept);
 
@@ -1014,8 +997,12 @@ private Q_SLOTS:
             entries.removeIf([&name](const ZipArchive::Entry &e) { return e.name == name; });
         }) << Refusal::BadMask;
         QTest::newRow("mask naming a picture") << edited(composition, [](QJsonObject &root) {
-            const QString picture = root.value(QStringLiteral("items")).toArray().at(0).toObject().value(
-                QStringLiteral("picture")).toString();
+            const QString picture = root.value(QStringLiteral("items"))
+                                        .toArray()
+                                        .at(0)
+                                        .toObject()
+                                        .value(QStringLiteral("picture"))
+                                        .toString();
             setItemField(root, 0, QStringLiteral("mask"), picture);
         }) << Refusal::BadMask;
         QTest::newRow("mask not a name") << edited(composition, [](QJsonObject &root) {
@@ -1024,11 +1011,10 @@ private Q_SLOTS:
         QTest::newRow("mask in a file of the moving version") << edited(composition, [](QJsonObject &root) {
             root.insert(QStringLiteral("version"), CompositionFile::kMovingVersion);
         }) << Refusal::Malformed;
-        QTest::newRow("mask of another size") << withFirstMask(TestPictures::png(rampMask(60, 40)))
-                                              << Refusal::BadMask;
-        QTest::newRow("mask in colour")
-            << withFirstMask(TestPictures::png(rampMask(120, 80).convertToFormat(QImage::Format_RGB32)))
-            << Refusal::BadMask;
+        QTest::newRow("mask of another size") << withFirstMask(TestPictures::png(rampMask(60, 40))) << Refusal::BadMask;
+        QTest::newRow("mask in colour") << withFirstMask(
+            TestPictures::png(rampMask(120, 80).convertToFormat(QImage::Format_RGB32)))
+                                        << Refusal::BadMask;
         QImage deep = rampMask(120, 80).convertToFormat(QImage::Format_Grayscale16);
         QTest::newRow("mask of 16 bits") << withFirstMask(TestPictures::png(deep)) << Refusal::BadMask;
         const QByteArray png = entry(file, name);
@@ -1104,6 +1090,99 @@ private Q_SLOTS:
                  Renderer::render(original, original.canvasSize, Qt::transparent));
     }
 
+    // An outline of a picture's and of a caption's shape is kept (a version 3
+    // file); taken away, the file is a still one again.
+    void anOutlineComesBackAsItWas()
+    {
+        Composition original = croppedSample();
+        original.items[0].shapeOutline = Composition::ItemOutline{3, Qt::white};
+        original.items[1].shapeOutline = Composition::ItemOutline{20, QColor(0x80, 0x20, 0x10, 0x90)};
+        const QByteArray file = CompositionFile::toBytes(original);
+        QVERIFY(!file.isEmpty());
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        const QJsonArray items = root.value(QStringLiteral("items")).toArray();
+        QCOMPARE(items.at(0).toObject().value(QStringLiteral("border")).toObject(),
+                 (QJsonObject{{QStringLiteral("width"), 3}, {QStringLiteral("colour"), QStringLiteral("#ffffff")}}));
+        QVERIFY(!items.at(2).toObject().contains(QStringLiteral("border")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("描边.pelmora"));
+        QVERIFY(CompositionFile::write(path, original, false));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        for (qsizetype i = 0; i < original.items.size(); ++i)
+            QCOMPARE(loaded.composition.items.at(i).shapeOutline, original.items.at(i).shapeOutline);
+        const QImage drawn = Renderer::render(original, original.canvasSize, Qt::transparent);
+        QCOMPARE(Renderer::render(loaded.composition, original.canvasSize, Qt::transparent), drawn);
+        QVERIFY(Renderer::render(croppedSample(), original.canvasSize, Qt::transparent) != drawn);
+
+        Composition bare = sample();
+        QCOMPARE(QJsonDocument::fromJson(entry(CompositionFile::toBytes(bare), CompositionFile::kDocumentEntry))
+                     .object()
+                     .value(QStringLiteral("version"))
+                     .toInt(),
+                 CompositionFile::kStillVersion);
+        bare.items[1].shapeOutline = Composition::ItemOutline{6, Qt::black};
+        QCOMPARE(QJsonDocument::fromJson(entry(CompositionFile::toBytes(bare), CompositionFile::kDocumentEntry))
+                     .object()
+                     .value(QStringLiteral("version"))
+                     .toInt(),
+                 CompositionFile::kVersion);
+    }
+
+    void badOutlinesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Refusal>("refusal");
+        const Composition composition = croppedSample();
+        const auto withBorder = [&composition](const QJsonValue &border) {
+            return edited(composition,
+                          [&border](QJsonObject &root) { setItemField(root, 0, QStringLiteral("border"), border); });
+        };
+        const auto fields = [](const QJsonValue &width, const QJsonValue &colour) {
+            return QJsonObject{{QStringLiteral("width"), width}, {QStringLiteral("colour"), colour}};
+        };
+        const QString white = QStringLiteral("#ffffff");
+        QTest::newRow("too wide") << withBorder(fields(21, white)) << Refusal::BadBorder;
+        QTest::newRow("negative") << withBorder(fields(-1, white)) << Refusal::BadBorder;
+        QTest::newRow("a fraction") << withBorder(fields(2.5, white)) << Refusal::BadBorder;
+        QTest::newRow("width as text") << withBorder(fields(QStringLiteral("3"), white)) << Refusal::BadBorder;
+        QTest::newRow("no colour") << withBorder(fields(3, QStringLiteral("nothing"))) << Refusal::BadBorder;
+        QTest::newRow("colour as a number") << withBorder(fields(3, 16777215)) << Refusal::BadBorder;
+        QJsonObject missing = fields(3, white);
+        missing.remove(QStringLiteral("colour"));
+        QTest::newRow("colour missing") << withBorder(missing) << Refusal::BadBorder;
+        QJsonObject extra = fields(3, white);
+        extra.insert(QStringLiteral("soft"), true);
+        QTest::newRow("a field unknown") << withBorder(extra) << Refusal::BadBorder;
+        QTest::newRow("not an object") << withBorder(3) << Refusal::BadBorder;
+        QTest::newRow("outline in a file of the moving version") << edited(sample(), [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), CompositionFile::kMovingVersion);
+            setItemField(root, 0, QStringLiteral("border"),
+                         QJsonObject{{QStringLiteral("width"), 3}, {QStringLiteral("colour"), QStringLiteral("#fff")}});
+        }) << Refusal::Malformed;
+        QTest::newRow("widest, any colour, read")
+            << withBorder(fields(20, QStringLiteral("#80123456"))) << Refusal::None;
+    }
+
+    void badOutlinesAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Refusal, refusal);
+        QVERIFY(!file.isEmpty());
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
+        if (refusal == Refusal::None) {
+            QCOMPARE(loaded.composition.items.at(0).shapeOutline,
+                     (Composition::ItemOutline{20, QColor::fromString(QStringLiteral("#80123456"))}));
+            return;
+        }
+        QVERIFY(loaded.composition.items.isEmpty());
+        if (refusal == Refusal::BadBorder)
+            QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里有一项的描边坏了，没有打开"));
+    }
+
     void badCropsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1128,8 +1207,8 @@ private Q_SLOTS:
                                          << Refusal::BadCrop;
         QTest::newRow("negative") << withCrop(fields(QStringLiteral("rectangle"), -0.1, 0, 0.5, 0.5))
                                   << Refusal::BadCrop;
-        QTest::newRow("larger than the picture") << withCrop(fields(QStringLiteral("rectangle"), 0, 0, 2, 1))
-                                                 << Refusal::BadCrop;
+        QTest::newRow("larger than the picture")
+            << withCrop(fields(QStringLiteral("rectangle"), 0, 0, 2, 1)) << Refusal::BadCrop;
         QJsonObject missing = fields(QStringLiteral("circle"), 0, 0, 1, 1);
         missing.remove(QStringLiteral("height"));
         QTest::newRow("a share missing") << withCrop(missing) << Refusal::BadCrop;

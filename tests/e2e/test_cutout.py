@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """抠图 and 裁剪 on the real program: K opens the cut-out window on the selected photo, Enter cuts it out,
 the transparent sticker is cut to the subject, 裁剪 圆形 cuts it to a circle, and Ctrl+Z brings the whole
-photo back."""
+photo back; 描边 细 puts a white outline of 3 px round it, undone the same way."""
 
 import json
 import os
@@ -89,9 +89,9 @@ class CutoutTest(PelmoraTestCase):
         app.window(CANVAS_TITLE)
         centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
         app.click(*centre)
-        # Up from nothing marks the last entry, 裁剪; Right opens its submenu at 圆形.
+        # Up from nothing marks the last entry, 描边, then 裁剪; Right opens its submenu at 圆形.
         app.key("Menu")
-        app.key("Up", "Right", "Return")
+        app.key("Up", "Up", "Right", "Return")
 
         # The sticker is cut to the circle: the photo's height and the margin of 4 px
         # each way (a pixel more where the centred circle's edge falls mid-pixel), its
@@ -105,6 +105,31 @@ class CutoutTest(PelmoraTestCase):
         app.wait_window_gone(TOAST_TITLE, timeout=15)
 
         # One step back: the whole photo again.
+        app.click(*centre)
+        app.key("ctrl+z")
+        width, height, alpha = self.save_transparent(app, bundle, "2.png")
+        self.assertEqual((width, height), (DRAWN[0] + 8, DRAWN[1] + 8))
+        self.assertEqual(alpha[4 * width + 4], 255, "the photo's corner")
+
+    def test_the_outline_submenu_outlines_the_photo_and_ctrl_z_takes_it_away(self):
+        bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
+        app = self.launch(bundle, args=[self.composition_with_a_photo()])
+        app.window(CANVAS_TITLE)
+        centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
+        app.click(*centre)
+        # Up from nothing marks the last entry, 描边; Right opens its submenu at 细.
+        app.key("Menu")
+        app.key("Up", "Right", "Return")
+
+        # The sticker holds the photo and its outline of 3 px each way, with the
+        # sticker's margin of 4 px round them; the outline is white and opaque.
+        width, height, alpha = self.save_transparent(app, bundle, "1.png")
+        self.assertEqual((width, height), (DRAWN[0] + 6 + 8, DRAWN[1] + 6 + 8))
+        self.assertEqual(alpha[(4 + 1) * width + width // 2], 255, "the outline above the photo")
+        self.assertEqual(alpha[2 * width + width // 2], 0, "the margin beyond the outline")
+        app.wait_window_gone(TOAST_TITLE, timeout=15)
+
+        # One step back: the photo bare again.
         app.click(*centre)
         app.key("ctrl+z")
         width, height, alpha = self.save_transparent(app, bundle, "2.png")
