@@ -9,6 +9,7 @@
 #include "document/picture_crop.h"
 #include "document/renderer.h"
 #include "export/encoder.h"
+#include "support/placed_items.h"
 #include "support/test_pictures.h"
 
 #include <QGuiApplication>
@@ -16,29 +17,9 @@
 
 namespace {
 
-Composition::Item pictureItem(const QByteArray &bytes, const QSize &size = QSize())
-{
-    Composition::Item item;
-    item.id = Composition::kFirstPlacementId;
-    item.bytes = bytes;
-    item.picture = Composition::decodePicture(bytes, size);
-    item.left = 100;
-    item.top = 100;
-    return item;
-}
-
-Composition withItem(const Composition::Item &item)
-{
-    Composition composition;
-    composition.items = {item};
-    return composition;
-}
-
-// The canvas pixel at the area's point.
-QRgb at(const QImage &sticker, const Composition &composition, int x, int y)
-{
-    return sticker.pixel(x + composition.area.left(), y + composition.area.top());
-}
+using PlacedItems::at;
+using PlacedItems::pictureItem;
+using PlacedItems::withItem;
 
 PictureCrop crop(PictureCrop::Shape shape, const QRectF &rect)
 {
