@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/headless_command.h"
 
+#include "kit/font_substitutions.h"
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -45,6 +47,18 @@ int usage(const char *name, const QString &error, const char *usageText, int cod
     say(QStringLiteral("pelmora %1：%2").arg(QString::fromLatin1(name), error));
     std::fputs(usageText, stderr);
     return code;
+}
+
+int &Application::offscreen(int &argc)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+Application::Application(char **argv)
+    : m_app(offscreen(m_argc), argv)
+{
+    FontSubstitutions::install();
 }
 
 }  // namespace HeadlessCommand

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +28,22 @@ void quietQt();
 
 // "pelmora NAME：ERROR" and the usage on stderr; returns `code`.
 int usage(const char *name, const QString &error, const char *usageText, int code);
+
+// The application a command draws with, on the offscreen platform whatever the
+// environment asks for (no display is needed or wanted), with the fonts' CJK
+// substitutions. Qt sees the program's name only: every argument is the
+// command's, so one of Qt's own options (-platform, -reverse, ...) is an
+// unknown option of the command, not a change to how Qt runs.
+class Application
+{
+public:
+    explicit Application(char **argv);
+
+private:
+    static int &offscreen(int &argc);
+
+    int m_argc = 1;
+    QGuiApplication m_app;
+};
 
 }  // namespace HeadlessCommand

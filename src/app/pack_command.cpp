@@ -4,10 +4,8 @@
 
 #include "export/pack_export.h"
 #include "export/sticker_pack.h"
-#include "kit/font_substitutions.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -108,10 +106,7 @@ int PackCommand::run(int argc, char **argv)
 {
     HeadlessCommand::quietQt();
     const QStringList arguments = HeadlessCommand::arguments(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    FontSubstitutions::install();
+    const HeadlessCommand::Application app(argv);
 
     if (HeadlessCommand::wantsHelp(arguments)) {
         std::fputs(kUsage, stdout);

@@ -9,12 +9,10 @@
 #include "export/save_and_copy.h"
 #include "export/sticker_export.h"
 #include "export/transparent_sticker.h"
-#include "kit/font_substitutions.h"
 #include "runtime/new_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -358,14 +356,7 @@ int RenderCommand::run(int argc, char **argv)
 {
     HeadlessCommand::quietQt();
     const QStringList arguments = HeadlessCommand::arguments(argc, argv);
-    // No display is needed or wanted, whatever the environment asks for.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt sees the program's name only: every argument is this command's, so
-    // one of Qt's own options (-platform, -reverse, ...) is an unknown option
-    // here, not a change to how Qt runs.
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    FontSubstitutions::install();
+    const HeadlessCommand::Application app(argv);
 
     if (HeadlessCommand::wantsHelp(arguments)) {
         std::fputs(kUsage, stdout);

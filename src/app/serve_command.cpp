@@ -3,11 +3,9 @@
 #include "app/headless_command.h"
 
 #include "app/template_store.h"
-#include "kit/font_substitutions.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -144,10 +142,7 @@ int ServeCommand::run(int argc, char **argv)
     sigaddset(&stopping, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    FontSubstitutions::install();
+    const HeadlessCommand::Application app(argv);
 
     if (!QFileInfo(options->templates).isDir()) {
         say(QStringLiteral("pelmora serve：模板文件夹「%1」读不出来").arg(options->templates));
