@@ -353,7 +353,7 @@ private:
         const QJsonValue value = object.value(QStringLiteral("border"));
         if (value.isUndefined())
             return std::nullopt;
-        if (m_version < CompositionFile::kVersion) {
+        if (m_version < CompositionFile::kShapedVersion) {
             m_bad = true;
             return std::nullopt;
         }
@@ -385,7 +385,7 @@ private:
         const QJsonValue value = object.value(QStringLiteral("crop"));
         if (value.isUndefined())
             return std::nullopt;
-        if (m_version < CompositionFile::kVersion) {
+        if (m_version < CompositionFile::kShapedVersion) {
             m_bad = true;
             return std::nullopt;
         }
@@ -420,7 +420,7 @@ private:
         const QJsonValue value = object.value(QStringLiteral("mask"));
         if (value.isUndefined())
             return {};
-        if (m_version < CompositionFile::kVersion || !value.isString()) {
+        if (m_version < CompositionFile::kShapedVersion || !value.isString()) {
             m_bad = true;
             return {};
         }
@@ -778,7 +778,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     const QJsonObject root{
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
-         masked       ? CompositionFile::kVersion
+         masked       ? CompositionFile::kShapedVersion
              : moving ? CompositionFile::kMovingVersion
                       : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),

@@ -28,12 +28,15 @@
 class CompositionFile
 {
 public:
-    // The newest version this program reads. A composition with a cut-out (a
-    // picture's mask or crop) is written as kVersion, one in which something moves as
-    // kMovingVersion, so an older program refuses them instead of dropping
-    // their masks or motions; any other as kStillVersion, which every program
-    // since the first reads.
-    static constexpr int kVersion = 3;
+    // The newest version this program reads. A file is written in the oldest
+    // version that holds everything its composition uses, so an older program
+    // refuses what it would lose instead of dropping it, and opens the rest:
+    // kStillVersion (every program since the first reads it), kMovingVersion
+    // when something moves, kShapedVersion when a picture has a mask or a crop
+    // or an item an outline of its shape, kVersion for what came after them.
+    // A field is refused in a file of a version older than the one that brought it.
+    static constexpr int kVersion = 4;
+    static constexpr int kShapedVersion = 3;
     static constexpr int kMovingVersion = 2;
     static constexpr int kStillVersion = 1;
     // The periods a motion may have in a file.

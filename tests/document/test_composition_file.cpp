@@ -942,7 +942,7 @@ private Q_SLOTS:
         const QByteArray file = CompositionFile::toBytes(original);
         QVERIFY(!file.isEmpty());
         const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
-        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kShapedVersion);
         const QString first = maskEntryOf(file, 0);
         QVERIFY2(QRegularExpression(QStringLiteral("^masks/[0-9a-f]{40}\\.png$")).match(first).hasMatch(),
                  qPrintable(first));
@@ -1044,7 +1044,7 @@ private Q_SLOTS:
         const QByteArray file = CompositionFile::toBytes(original);
         QVERIFY(!file.isEmpty());
         const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
-        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kShapedVersion);
         QCOMPARE(cropOf(file, 0).value(QStringLiteral("shape")).toString(), QStringLiteral("circle"));
         QCOMPARE(cropOf(file, 0).value(QStringLiteral("left")).toDouble(), 1.0 / 6);
         QCOMPARE(cropOf(file, 2).value(QStringLiteral("shape")).toString(), QStringLiteral("rectangle"));
@@ -1100,7 +1100,7 @@ private Q_SLOTS:
         const QByteArray file = CompositionFile::toBytes(original);
         QVERIFY(!file.isEmpty());
         const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
-        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kShapedVersion);
         const QJsonArray items = root.value(QStringLiteral("items")).toArray();
         QCOMPARE(items.at(0).toObject().value(QStringLiteral("border")).toObject(),
                  (QJsonObject{{QStringLiteral("width"), 3}, {QStringLiteral("colour"), QStringLiteral("#ffffff")}}));
@@ -1128,7 +1128,7 @@ private Q_SLOTS:
                      .object()
                      .value(QStringLiteral("version"))
                      .toInt(),
-                 CompositionFile::kVersion);
+                 CompositionFile::kShapedVersion);
     }
 
     void badOutlinesAreRefused_data()
