@@ -16,6 +16,7 @@
 #include "export/save_and_copy.h"
 #include "export/sticker_pack.h"
 #include "export/transparent_sticker.h"
+#include "kit/input_window.h"
 #include "kit/skin_combo_box.h"
 #include "material/material_library.h"
 #include "material/pickers.h"
@@ -33,6 +34,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QShortcut>
 #include <QThreadPool>
@@ -103,6 +105,14 @@ void Application::start()
     m_projectMenu->setOpenPacks([this] {
         PackWindow::openOrRaise(m_runDirectory,
                                 [this] { return m_canvasWindow ? m_canvasWindow->composition() : Composition(); });
+    });
+    m_projectMenu->setAskTemplateName([this](const QString &proposed, std::function<void(const QString &)> named) {
+        auto *window = new InputWindow(QStringLiteral("保存为模板"), QStringLiteral("模板的名字："), m_mainWindow);
+        window->setObjectName(QStringLiteral("TemplateNameWindow"));
+        window->line()->setMaxLength(TemplateSlot::kMaxNameLength);
+        window->line()->setText(proposed);
+        connect(window, &InputWindow::accepted, this, [named = std::move(named)](const QString &name) { named(name); });
+        window->ask(m_mainWindow);
     });
     addProjectKeys(m_mainWindow);
     addAnimationKeys(m_mainWindow);

@@ -88,6 +88,13 @@ void ProjectMenu::build()
         m_menu->addItem(QStringLiteral("贴纸包…"));
         m_packsEntry = int(m_menu->entries().size());
     }
+    m_templateEntry = 0;
+    if (m_askTemplateName) {
+        if (!m_openPacks)
+            m_menu->addItem(QStringLiteral("分割线"), true);
+        m_menu->addItem(QStringLiteral("保存为模板…"));
+        m_templateEntry = int(m_menu->entries().size());
+    }
 }
 
 PopupMenu &ProjectMenu::menu()
@@ -122,6 +129,10 @@ void ProjectMenu::run(int entry)
     }
     if (entry == m_packsEntry && m_openPacks) {
         m_openPacks();
+        return;
+    }
+    if (entry == m_templateEntry && m_askTemplateName) {
+        saveAsTemplate();
         return;
     }
     const int index = entry - FirstRecent;
@@ -187,6 +198,51 @@ void ProjectMenu::save()
     }
     m_recent.add(QFileInfo(path).absoluteFilePath());
     toast(QStringLiteral("亲~ 工程已经保存好啦~"));
+}
+
+QString ProjectMenu::templateFolder() const
+{
+    return ProgramFolders::path(ProgramFolders::Folder::Templates, m_runDirectory);
+}
+
+void ProjectMenu::saveAsTemplate()
+{
+    if (!m_askTemplateName || !m_canvas.current)
+        return;
+    const Composition composition = m_canvas.current();
+    const QString proposed = composition.templateInfo ? composition.templateInfo->name : QString();
+    m_askTemplateName(proposed, [this](const QString &name) { saveTemplate(name); });
+}
+
+bool ProjectMenu::saveTemplate(const QString &name)
+{
+    if (!m_canvas.current)
+        return false;
+    const QString trimmed = name.trimmed();
+    const TemplateSlot::NameProblem problem = TemplateSlot::nameProblem(trimmed);
+    // The name is the file's: no folder separators, no leading dot.
+    if (problem != TemplateSlot::NameProblem::None || trimmed.contains(QLatin1Char('/'))
+        || trimmed.contains(QLatin1Char('\\')) || trimmed.startsWith(QLatin1Char('.'))) {
+        toast(problem != TemplateSlot::NameProblem::None
+                  ? QStringLiteral("模板没有保存：%1").arg(TemplateSlot::nameProblemText(problem))
+                  : QStringLiteral("模板没有保存：名字里不能有“/”“\\”，也不能以“.”开头"));
+        return false;
+    }
+    Composition composition = m_canvas.current();
+    composition.templateInfo = Composition::TemplateInfo{trimmed, {trimmed}};
+    const QString folder = templateFolder();
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(trimmed + CompositionFile::kSuffix);
+    if (QFileInfo::exists(path)) {
+        toast(QStringLiteral("已经有叫「%1」的模板了，换个名字吧").arg(trimmed));
+        return false;
+    }
+    if (!CompositionFile::write(path, composition, false)) {
+        toast(QStringLiteral("模板保存失败了：「%1」写不进去").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    toast(QStringLiteral("亲~ 模板「%1」已经保存好啦~").arg(trimmed));
+    return true;
 }
 
 void ProjectMenu::toast(const QString &message) const

@@ -19,7 +19,9 @@ class QWidget;
 // The 工程 menu and what it runs: 1 新建画板 (Ctrl+N), 2 打开工程… (Ctrl+O),
 // 3 保存工程… (Ctrl+Alt+S), then, after a separator, the recent compositions
 // by file name, newest first, and last, after another separator, 贴纸包…
-// (the sticker pack window) when the program gives a way to open it. Compositions are kept in cache/My project by
+// (the sticker pack window) when the program gives a way to open it, and
+// 保存为模板… (the canvas saved into cache/My template under a name asked for)
+// when it gives a way to ask for the name. Compositions are kept in cache/My project by
 // default. It reaches the canvas only through Canvas and the user only through
 // the toast and the two file questions, so that it runs without windows.
 class ProjectMenu
@@ -41,6 +43,9 @@ public:
     using AskSavePath = std::function<QString(const QString &proposed)>;
     // Asks which composition to open, starting in `folder`; empty when the user gave up.
     using AskOpenPath = std::function<QString(const QString &folder)>;
+    // Asks for a template's name, proposing `proposed`, and hands it to
+    // `named` when the user gives one (never when they give up).
+    using AskTemplateName = std::function<void(const QString &proposed, std::function<void(const QString &)> named)>;
 
     static constexpr int kToastMs = 1500;
 
@@ -56,6 +61,10 @@ public:
     void setOpenPacks(std::function<void()> open) { m_openPacks = std::move(open); }
     // The 贴纸包… entry's number in the menu as last built; 0 when it has none.
     int packsEntry() const { return m_packsEntry; }
+    // Asks 保存为模板…'s name; the entry shows when it is set.
+    void setAskTemplateName(AskTemplateName ask) { m_askTemplateName = std::move(ask); }
+    // The 保存为模板… entry's number in the menu as last built; 0 when it has none.
+    int templateEntry() const { return m_templateEntry; }
     // The file dialogs of the program, over `parent`.
     static AskSavePath saveDialog(QWidget *parent);
     static AskOpenPath openDialog(QWidget *parent);
@@ -70,6 +79,14 @@ public:
     void newCanvas();
     void open();
     void save();
+    // 保存为模板…: asks for a name, then saveTemplate.
+    void saveAsTemplate();
+    // Saves the canvas as the template `name` (its name, and its keyword) in
+    // cache/My template/<name>.pelmora; a name that is not usable, or taken,
+    // is told in a toast and nothing is written. True when it was saved.
+    bool saveTemplate(const QString &name);
+    // cache/My template under the run folder.
+    QString templateFolder() const;
     // Opens the composition file `path` onto the canvas; a refusal is told in a
     // toast and changes nothing. True when it was opened.
     bool openFile(const QString &path);
@@ -107,6 +124,8 @@ private:
     AskOpenPath m_askOpenPath;
     std::function<void()> m_openPacks;
     int m_packsEntry = 0;
+    AskTemplateName m_askTemplateName;
+    int m_templateEntry = 0;
     // Context of the commands run later: they go with the menu.
     QObject m_later;
 };

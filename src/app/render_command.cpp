@@ -4,12 +4,14 @@
 
 #include "document/composition.h"
 #include "document/composition_file.h"
+#include "document/template_slot.h"
 #include "export/animation_frames.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
 #include "export/sticker_export.h"
 #include "export/transparent_sticker.h"
 #include "runtime/new_file.h"
+#include "runtime/own_picture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +32,10 @@ const char kUsage[] =
     "  --size 宽x高     与输出像素大小的两个框相同：0 为画布大小，负数为百分比（-50 为一半）\n"
     "  --transparent    .gif、.webp 画在透明底上，与“保存透明动图并复制”相同\n"
     "  --caption1/2     换掉第一行或第二行文字\n"
-    "  --captions 文件  每行一对文字，用 Tab 隔开；每行出一张图，输出名里的 %d 换成序号\n"
+    "  --text 键=文字   填模板的文字槽：键是槽的名字，或文字按图层从下往上数的第几个（从 1 起）\n"
+    "  --picture 键=图片 填模板的图片槽：键是槽的名字，或第几个图片槽；图片铺满槽的框，多出的裁掉\n"
+    "  --captions 文件  每行一对文字，用 Tab 隔开；每行出一张图，输出名里的 %d 换成序号；\n"
+    "                   第三列起依次填其余的文字\n"
     "      pelmora render 工程.pelmora --profile 平台 -o 输出.png|.webp|.gif\n"
     "                     [--border 像素] [--border-colour 颜色]\n"
     "  --profile 平台   画成聊天平台要的贴纸（大小、透明底、字节上限）：telegram、telegram-emoji、\n"
@@ -98,6 +103,17 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
             if (!v)
                 return std::nullopt;
             (argument == u"--caption1" ? options.caption1 : options.caption2) = *v;
+        } else if (argument == u"--text" || argument == u"--picture") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            const qsizetype equals = v->indexOf(QLatin1Char('='));
+            if (equals <= 0) {
+                error = QStringLiteral("%1 要写成 键=%2").arg(argument, argument == u"--text" ? QStringLiteral("文字")
+                                                                                              : QStringLiteral("图片"));
+                return std::nullopt;
+            }
+            (argument == u"--text" ? options.texts : options.pictures).append({v->left(equals), v->mid(equals + 1)});
         } else if (argument == u"--captions") {
             const auto v = value();
             if (!v)
@@ -207,6 +223,16 @@ QList<QPair<QString, QString>> RenderCommand::captionPairs(const QByteArray &fil
     return pairs;
 }
 
+std::optional<QStringList> RenderCommand::captionColumns(QByteArray line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString text = QString::fromUtf8(line);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return text.split(QLatin1Char('\t'));
+}
+
 std::optional<QPair<QString, QString>> RenderCommand::captionPair(QByteArray line)
 {
     if (line.endsWith('\r'))
@@ -223,6 +249,18 @@ std::optional<QPair<QString, QString>> RenderCommand::captionPair(QByteArray lin
 RenderCommand::ListRead
 RenderCommand::readCaptionPairs(QIODevice &file, const std::function<bool(const QPair<QString, QString> &)> &take,
                                 qint64 *line)
+{
+    return readCaptionRows(
+        file,
+        [&take](const QStringList &row) {
+            return take({row.at(0), row.size() > 1 ? row.mid(1).join(QLatin1Char('\t')) : QString()});
+        },
+        line);
+}
+
+RenderCommand::ListRead RenderCommand::readCaptionRows(QIODevice &file,
+                                                       const std::function<bool(const QStringList &)> &take,
+                                                       qint64 *line)
 {
     constexpr qint64 kPieceBytes = 64 * 1024;
     *line = 0;
@@ -241,9 +279,9 @@ RenderCommand::readCaptionPairs(QIODevice &file, const std::function<bool(const 
             if (pending.size() + (end - from) > kMaxCaptionLineBytes)
                 return ListRead::LineTooLong;
             pending += QByteArrayView(piece).sliced(from, end - from);
-            const auto pair = captionPair(pending);
+            const auto row = captionColumns(pending);
             pending.clear();
-            if (pair && !take(*pair))
+            if (row && !take(*row))
                 return ListRead::Stopped;
             from = end + 1;
         }
@@ -251,8 +289,8 @@ RenderCommand::readCaptionPairs(QIODevice &file, const std::function<bool(const 
             if (pending.isEmpty())
                 return ListRead::Done;
             ++*line;
-            const auto pair = captionPair(pending);
-            return pair && !take(*pair) ? ListRead::Stopped : ListRead::Done;
+            const auto row = captionColumns(pending);
+            return row && !take(*row) ? ListRead::Stopped : ListRead::Done;
         }
         if (pending.size() + (piece.size() - from) > kMaxCaptionLineBytes) {
             ++*line;
@@ -329,6 +367,47 @@ QByteArray RenderCommand::encode(const QImage &picture, Kind kind)
     if (!PictureEncoder::encodePicture(picture, PictureEncoder::Jpeg, QString(), jpeg, false))
         return {};
     return jpeg;
+}
+
+QString RenderCommand::putRow(Composition &composition, const QStringList &row)
+{
+    if (!setCaption(composition, 1, row.value(0)) || !setCaption(composition, 2, row.value(1)))
+        return QStringLiteral("工程里没有两行文字");
+    QList<int> others;
+    for (const int id : TemplateSlot::textItems(composition))
+        if (composition.caption(1) != composition.item(id) && composition.caption(2) != composition.item(id))
+            others << id;
+    if (row.size() - 2 > others.size())
+        return QStringLiteral("这一行有 %1 列文字，工程里只有 %2 段文字").arg(row.size()).arg(others.size() + 2);
+    for (qsizetype column = 2; column < row.size(); ++column)
+        composition.item(others.at(column - 2))->text = row.at(column);
+    return {};
+}
+
+QString RenderCommand::fillSlots(Composition &composition, const Options &options)
+{
+    TemplateSlot::fillDefaults(composition);
+    for (const auto &[key, words] : options.texts) {
+        const int id = TemplateSlot::textKey(composition, key);
+        if (id == 0)
+            return key.at(0).isDigit() ? QStringLiteral("工程里没有第 %1 段文字").arg(key)
+                                       : QStringLiteral("工程里没有叫「%1」的文字槽").arg(key);
+        if (words.size() > CompositionFile::kMaxCaptionLength)
+            return QStringLiteral("「%1」的文字太长了，最多 %2 个字").arg(key).arg(CompositionFile::kMaxCaptionLength);
+        composition.item(id)->text = words;
+    }
+    for (const auto &[key, file] : options.pictures) {
+        const int id = TemplateSlot::pictureKey(composition, key);
+        if (id == 0)
+            return key.at(0).isDigit() ? QStringLiteral("工程里没有第 %1 个图片槽").arg(key)
+                                       : QStringLiteral("工程里没有叫「%1」的图片槽").arg(key);
+        const OwnPicture picture = OwnPicture::fromFile(file, QSize(), OwnPicture::Frames::Kept);
+        if (!picture.accepted())
+            return picture.refusalText();
+        if (!TemplateSlot::fillPicture(composition, id, picture.picture, picture.bytes))
+            return QStringLiteral("「%1」放不进图片槽「%2」").arg(file, key);
+    }
+    return {};
 }
 
 QString RenderCommand::numbered(const QString &output, int number)
@@ -463,6 +542,10 @@ int RenderCommand::run(int argc, char **argv)
     };
 
     Composition composition = loaded.composition;
+    if (const QString problem = fillSlots(composition, *options); !problem.isEmpty()) {
+        say(QStringLiteral("pelmora render：%1").arg(problem));
+        return BadInput;
+    }
     if (options->captionsFile.isEmpty()) {
         if ((options->caption1 && !setCaption(composition, 1, *options->caption1))
             || (options->caption2 && !setCaption(composition, 2, *options->caption2))) {
@@ -473,9 +556,9 @@ int RenderCommand::run(int argc, char **argv)
     }
     int code = Done;
     int number = 0;
-    const auto renderPair = [&](const QPair<QString, QString> &pair) {
-        if (!setCaption(composition, 1, pair.first) || !setCaption(composition, 2, pair.second)) {
-            say(QStringLiteral("pelmora render：工程里没有两行文字"));
+    const auto renderRow = [&](const QStringList &row) {
+        if (const QString problem = putRow(composition, row); !problem.isEmpty()) {
+            say(QStringLiteral("pelmora render：%1").arg(problem));
             code = BadInput;
             return false;
         }
@@ -483,7 +566,7 @@ int RenderCommand::run(int argc, char **argv)
         return code == Done;
     };
     qint64 line = 0;
-    const ListRead read = captions.seek(0) ? readCaptionPairs(captions, renderPair, &line) : ListRead::Unreadable;
+    const ListRead read = captions.seek(0) ? readCaptionRows(captions, renderRow, &line) : ListRead::Unreadable;
     if (read == ListRead::Stopped)
         return code;
     if (read != ListRead::Done)

@@ -15,8 +15,8 @@
 struct Composition;
 class QIODevice;
 
-// `pelmora render IN.pelmora -o OUT [--size WxH] [--transparent] [--caption1 TEXT] [--caption2 TEXT]`
-// and its batch form `--captions FILE`: renders a composition file without a
+// `pelmora render IN.pelmora -o OUT [--size WxH] [--transparent] [--caption1 TEXT] [--caption2 TEXT]
+// [--text KEY=WORDS]... [--picture KEY=FILE]...` and its batch form `--captions FILE`: renders a composition file without a
 // display and without touching the data folder. OUT ending in .jpg or .jpeg
 // gets 保存并复制's picture, .png the transparent sticker's, .gif the
 // animation 保存动图并复制 saves, .webp the same animation as an animated
@@ -47,6 +47,10 @@ public:
         bool transparent = false;  // animations only
         std::optional<QString> caption1;
         std::optional<QString> caption2;
+        // --text KEY=WORDS and --picture KEY=FILE, in the order given (see
+        // TemplateSlot::textKey and pictureKey for what a key names).
+        QList<QPair<QString, QString>> texts;
+        QList<QPair<QString, QString>> pictures;
         QString captionsFile;
         // A chat platform's sticker (StickerProfile::platforms) instead of
         // the program's own pictures; its border may be changed.
@@ -68,6 +72,9 @@ public:
     static QList<QPair<QString, QString>> captionPairs(const QByteArray &file);
     // The pair of one line of such a file (without its line end); none for a blank line.
     static std::optional<QPair<QString, QString>> captionPair(QByteArray line);
+    // Every column of one line (separated by tabs; without its line end);
+    // none for a blank line.
+    static std::optional<QStringList> captionColumns(QByteArray line);
     // A --captions file is read a piece at a time, so its size has no bound; a
     // line longer than this (no caption is near it) is refused.
     static constexpr qint64 kMaxCaptionLineBytes = 1024 * 1024;
@@ -76,6 +83,18 @@ public:
     // (Stopped); *line is the number of the last line read.
     static ListRead readCaptionPairs(QIODevice &file, const std::function<bool(const QPair<QString, QString> &)> &take,
                                      qint64 *line);
+    // The same with every column of each line.
+    static ListRead readCaptionRows(QIODevice &file, const std::function<bool(const QStringList &)> &take,
+                                    qint64 *line);
+    // Puts a row of a --captions file into the composition: the first two
+    // columns into captions 1 and 2 (a row of one column empties the second),
+    // each further column into the next text item in drawing order that is
+    // neither. An error text when the composition has too few of them.
+    static QString putRow(Composition &composition, const QStringList &row);
+    // Fills the composition's slots as --text and --picture ask (the
+    // defaults of the text slots first). An error text when a key names no
+    // slot or a picture cannot be used.
+    static QString fillSlots(Composition &composition, const Options &options);
     // A size as the two size boxes take it: "WxH" (x, X or ×), or one number
     // for both; none when it is not written so.
     static std::optional<std::pair<int, int>> sizeOf(const QString &text);

@@ -2,7 +2,9 @@
 #include "app/render_service.h"
 
 #include "document/composition_file.h"
+#include "document/template_slot.h"
 #include "export/animation_frames.h"
+#include "runtime/own_picture.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -28,6 +30,50 @@ Failure tooManyTexts(int max)
 {
     return {400, "too_many_texts", QStringLiteral("文字给多了：这个模板最多放 %1 段文字").arg(max),
             QStringLiteral("Too many texts: this template takes at most %1").arg(max)};
+}
+
+Failure tooFewTexts(int min)
+{
+    return {400, "too_few_texts", QStringLiteral("文字给少了：这个模板至少要 %1 段文字").arg(min),
+            QStringLiteral("Too few texts: this template takes at least %1").arg(min)};
+}
+
+Failure tooManyPictures(int max)
+{
+    return {400, "too_many_pictures", QStringLiteral("图片给多了：这个模板最多放 %1 张图片").arg(max),
+            QStringLiteral("Too many pictures: this template takes at most %1").arg(max)};
+}
+
+Failure tooFewPictures(int min)
+{
+    return {400, "too_few_pictures", QStringLiteral("图片给少了：这个模板要 %1 张图片").arg(min),
+            QStringLiteral("Too few pictures: this template takes %1").arg(min)};
+}
+
+Failure textDoesNotFit(const QString &slot)
+{
+    return {400, "text_does_not_fit", QStringLiteral("「%1」的文字太长了，放不进它的框").arg(slot),
+            QStringLiteral("The text of \"%1\" does not fit its box").arg(slot)};
+}
+
+Failure notAPicture(const QString &slot)
+{
+    return {400, "not_a_picture",
+            QStringLiteral("给「%1」的不是能用的图片（要 PNG、JPEG、GIF、BMP 或 WebP）").arg(slot),
+            QStringLiteral("What was given for \"%1\" is not a usable picture (PNG, JPEG, GIF, BMP or WebP)").arg(slot)};
+}
+
+Failure pictureTooLarge(const QString &slot)
+{
+    return {413, "picture_too_large",
+            QStringLiteral("给「%1」的图片太大了：最多 %2 MB，边长最多 %3")
+                .arg(slot)
+                .arg(OwnPicture::kMaxBytes / (1024 * 1024))
+                .arg(OwnPicture::kMaxSide),
+            QStringLiteral("The picture for \"%1\" is over the limits: %2 MB, %3 pixels a side")
+                .arg(slot)
+                .arg(OwnPicture::kMaxBytes / (1024 * 1024))
+                .arg(OwnPicture::kMaxSide)};
 }
 
 Failure unknownField(const QString &name)
@@ -166,16 +212,29 @@ std::variant<RenderService::Inputs, Failure> RenderService::inputsOf(const Templ
 {
     Inputs inputs;
     inputs.texts.resize(entry.texts.size());
-    qsizetype ordered = 0;
+    inputs.pictures.resize(entry.pictures.size());
+    // Texts and pictures in order fill the slots that none of the same kind named.
+    QList<QString> orderedTexts;
+    QList<QByteArray> orderedPictures;
     for (const auto &[rawName, rawValue] : fields) {
         const QString name = qs(rawName);
-        const QString value = qs(rawValue);
         if (name == u"texts" || name == u"texts[]") {
-            if (ordered >= entry.texts.size())
-                return tooManyTexts(int(entry.texts.size()));
-            inputs.texts[ordered++] = value;
+            orderedTexts.append(qs(rawValue));
             continue;
         }
+        if (name == u"images" || name == u"images[]" || name == u"pictures" || name == u"pictures[]") {
+            orderedPictures.append(QByteArray::fromStdString(rawValue));
+            continue;
+        }
+        qsizetype picture = -1;
+        for (qsizetype i = 0; i < entry.pictures.size(); ++i)
+            if (entry.pictures.at(i).name == name)
+                picture = i;
+        if (picture >= 0) {
+            inputs.pictures[picture] = QByteArray::fromStdString(rawValue);
+            continue;
+        }
+        const QString value = qs(rawValue);
         qsizetype slot = -1;
         for (qsizetype i = 0; i < entry.texts.size(); ++i)
             if (entry.texts.at(i).name == name)
@@ -201,9 +260,30 @@ std::variant<RenderService::Inputs, Failure> RenderService::inputsOf(const Templ
             return unknownField(name);
         }
     }
-    for (qsizetype i = 0; i < inputs.texts.size(); ++i)
+    for (qsizetype i = 0, next = 0; next < orderedTexts.size(); ++i) {
+        if (i >= inputs.texts.size())
+            return tooManyTexts(int(entry.texts.size()));
+        if (!inputs.texts.at(i))
+            inputs.texts[i] = orderedTexts.at(next++);
+    }
+    for (qsizetype i = 0, next = 0; next < orderedPictures.size(); ++i) {
+        if (i >= inputs.pictures.size())
+            return tooManyPictures(int(entry.pictures.size()));
+        if (inputs.pictures.at(i).isNull())
+            inputs.pictures[i] = orderedPictures.at(next++);
+    }
+    for (qsizetype i = 0; i < inputs.texts.size(); ++i) {
         if (inputs.texts.at(i) && inputs.texts.at(i)->size() > CompositionFile::kMaxCaptionLength)
             return textTooLong(entry.texts.at(i).name);
+        if (!inputs.texts.at(i) && entry.texts.at(i).defaultWords.isEmpty() && i < entry.textsMin)
+            return tooFewTexts(entry.textsMin);
+    }
+    for (qsizetype i = 0; i < inputs.pictures.size(); ++i) {
+        if (inputs.pictures.at(i).isNull())
+            return tooFewPictures(int(entry.pictures.size()));
+        if (inputs.pictures.at(i).size() > OwnPicture::kMaxBytes)
+            return pictureTooLarge(entry.pictures.at(i).name);
+    }
     return inputs;
 }
 
@@ -267,6 +347,25 @@ std::variant<RenderService::Picture, Failure> RenderService::render(const Templa
             continue;
         if (Composition::Item *item = composition.item(entry.texts.at(i).itemId))
             item->text = *inputs.texts.at(i);
+    }
+    for (qsizetype i = 0; i < entry.texts.size() && i < inputs.texts.size(); ++i)
+        if (inputs.texts.at(i) && !TemplateSlot::textFits(composition, entry.texts.at(i).itemId))
+            return textDoesNotFit(entry.texts.at(i).name);
+    for (qsizetype i = 0; i < entry.pictures.size() && i < inputs.pictures.size(); ++i) {
+        const QString &slot = entry.pictures.at(i).name;
+        const OwnPicture given = OwnPicture::fromBytes(inputs.pictures.at(i), slot, QSize(), OwnPicture::Frames::Kept);
+        switch (given.refusal) {
+        case OwnPicture::Refusal::None:
+            break;
+        case OwnPicture::Refusal::TooManyBytes:
+        case OwnPicture::Refusal::TooLarge:
+        case OwnPicture::Refusal::TooLargeToMove:
+            return pictureTooLarge(slot);
+        default:
+            return notAPicture(slot);
+        }
+        if (!TemplateSlot::fillPicture(composition, entry.pictures.at(i).itemId, given.picture, given.bytes))
+            return notAPicture(slot);
     }
     Picture picture;
     switch (inputs.kind) {

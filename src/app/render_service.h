@@ -28,7 +28,9 @@ class Server;
 //   GET  /templates                 the templates, their slots and defaults
 //   GET  /templates/{key}/preview   the template with its defaults, as PNG
 //   POST /render/{key}              multipart/form-data, urlencoded or JSON:
-//                                   texts (in order) or caption1/caption2,
+//                                   texts (in order) or by slot name (caption1/caption2
+//                                   for a template without slots), pictures
+//                                   (multipart: images in order, or by slot name),
 //                                   format (png, jpg, gif, webp), size (WxH or N),
 //                                   transparent (gif, webp)
 //   GET  /health, GET /metrics
@@ -63,6 +65,7 @@ public:
     struct Inputs
     {
         QList<std::optional<QString>> texts;  // one for each of the template's text slots
+        QList<QByteArray> pictures;           // one for each of its picture slots
         RenderCommand::Kind kind = RenderCommand::Kind::Png;
         std::optional<std::pair<int, int>> size;
         bool transparent = false;

@@ -3,7 +3,10 @@
 #include "app/headless_command.h"
 
 #include "app/template_store.h"
+#include "core/program_folders.h"
+#include "runtime/run_directory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,10 +25,11 @@ const char kUsage[] =
     "                    [--queue N] [--max-body 字节] [--time-limit 毫秒]\n"
     "\n"
     "不开窗口，在 HTTP 上出图：文件夹里每个 .pelmora 工程是一个模板，名字（去掉 .pelmora）是它的键，\n"
-    "第一行和第二行文字是它的两个文字位。\n"
+    "标成模板槽的文字和图片是它的槽（没有槽的工程，第一行和第二行文字是它的两个文字槽）。\n"
+    "不给 --templates 时读程序旁的 cache/My template（“保存为模板”存的）和自带的 cache/template。\n"
     "  GET  /templates                模板列表（JSON）\n"
     "  GET  /templates/键/preview     用默认文字画的 PNG\n"
-    "  POST /render/键                texts（按顺序）或 caption1、caption2，format=png|jpg|gif|webp，size=宽x高\n"
+    "  POST /render/键                texts、images（按顺序）或按槽的名字，format=png|jpg|gif|webp，size=宽x高\n"
     "  GET  /health、/metrics\n"
     "  --listen 地址:端口  默认 127.0.0.1:8730，端口 0 为任一空闲端口；第一行输出是实际地址\n"
     "  --workers N         同时画几张，默认为处理器核数\n"
@@ -144,12 +148,19 @@ int ServeCommand::run(int argc, char **argv)
 
     const HeadlessCommand::Application app(argv);
 
-    if (!QFileInfo(options->templates).isDir()) {
+    QStringList folders;
+    if (options->templates.isEmpty()) {
+        const QString run = QCoreApplication::applicationDirPath();
+        folders << ProgramFolders::path(ProgramFolders::Folder::Templates, run)
+                << RunDirectory::join(run, QString::fromLatin1(ProgramFolders::kShippedTemplates));
+    } else if (!QFileInfo(options->templates).isDir()) {
         say(QStringLiteral("pelmora serve：模板文件夹「%1」读不出来").arg(options->templates));
         return BadTemplates;
+    } else {
+        folders << options->templates;
     }
     QStringList refused;
-    TemplateStore templates = TemplateStore::load(options->templates, &refused);
+    TemplateStore templates = TemplateStore::load(folders, &refused);
     for (const QString &reason : refused)
         say(QStringLiteral("pelmora serve：跳过了一个模板：%1").arg(reason));
     const int count = int(templates.all().size());

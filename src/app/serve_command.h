@@ -27,7 +27,9 @@ public:
     {
         QString host = QStringLiteral("127.0.0.1");
         int port = kDefaultPort;
-        QString templates = QStringLiteral("templates");
+        // --templates; empty: the run folder's cache/My template and the
+        // templates shipped in cache/template (either may be missing).
+        QString templates;
         RenderService::Options service;
     };
 

@@ -43,6 +43,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("裁剪");
     case CanvasCommand::Outline:
         return QStringLiteral("描边");
+    case CanvasCommand::Slot:
+        return QStringLiteral("模板槽");
     }
     return QString();
 }

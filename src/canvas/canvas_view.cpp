@@ -5,12 +5,15 @@
 #include "canvas/canvas_ids.h"
 #include "document/composition_model.h"
 #include "document/picture_frames.h"
+#include "kit/skin.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +76,7 @@ void CanvasView::paintEvent(QPaintEvent *event)
                 painter, part, m_handles.layer(), [this, &painter] { m_handles.paint(painter); }, time);
         else
             m_model.paint(painter, part, 0, {}, time);
+        paintSlotTags(painter);
     };
     // A frame exposes the reaches of the moving items, often far from each
     // other: a few parts are drawn each apart, so only the items there are
@@ -86,6 +90,35 @@ void CanvasView::paintEvent(QPaintEvent *event)
     for (const QRect &part : region) {
         painter.setClipRect(part);
         paintPart(part);
+    }
+}
+
+void CanvasView::paintSlotTags(QPainter &painter) const
+{
+    // Editor chrome like the handles: a tag at each slot's top-left corner,
+    // inside its drawn rectangle (so a repaint of the item repaints it), never
+    // part of the composition.
+    const QFont font = Skin::uiFont(11, QStringLiteral("微软雅黑"));
+    const QFontMetrics metrics(font);
+    for (const Composition::Item &item : m_model.composition().items) {
+        if (!item.slot)
+            continue;
+        const QRect rect = m_model.itemRect(item.id);
+        if (rect.isEmpty())
+            continue;
+        const QString text = metrics.elidedText(QStringLiteral("槽·") + item.slot->name, Qt::ElideRight,
+                                                std::max(rect.width() - 2, 24));
+        const QRect tag = QRect(rect.topLeft(), QSize(metrics.horizontalAdvance(text) + 8, metrics.height() + 2))
+                              .intersected(rect);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe8, 0x6a, 0x1c, 220));
+        painter.drawRoundedRect(tag, 3, 3);
+        painter.setPen(Qt::white);
+        painter.setFont(font);
+        painter.drawText(tag, Qt::AlignCenter, text);
+        painter.restore();
     }
 }
 

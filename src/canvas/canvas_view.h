@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CanvasHandles;
+class QPainter;
 class CompositionModel;
 
 // The canvas's drawing surface (动画框1): paints the composition on white
@@ -64,6 +65,7 @@ private:
     static constexpr int kMostPartsApart = 8;
 
     void leftPress(QMouseEvent *event);
+    void paintSlotTags(QPainter &painter) const;
 
     CompositionModel &m_model;
     CanvasHandles &m_handles;

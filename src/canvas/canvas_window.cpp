@@ -3,6 +3,7 @@
 
 #include "canvas/canvas_view.h"
 #include "canvas/cutout_window.h"
+#include "canvas/slot_window.h"
 #include "kit/skin.h"
 #include "runtime/own_picture.h"
 
@@ -68,6 +69,41 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     m_placement.setUp();
     m_layerMenu.setUpMenu();
     m_layerMenu.setOpenCutOut([this](int id) { openCutOut(id); });
+    m_layerMenu.setOpenSlotWindow([this](int id) { openSlotWindow(id); });
+}
+
+SlotWindow *CanvasWindow::slotWindow() const
+{
+    return m_slotWindow.data();
+}
+
+void CanvasWindow::openSlotWindow(int id)
+{
+    if (m_slotWindow)
+        m_slotWindow->close();
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !TemplateSlot::canBeSlot(m_model.composition(), id))
+        return;
+    const bool text = item->can().text;
+    TemplateSlot proposed = item->slot.value_or(TemplateSlot{});
+    if (!item->slot) {
+        // The first free of 文字1, 文字2 … or 图片1 …
+        const QString stem = text ? QStringLiteral("文字") : QStringLiteral("图片");
+        for (int n = 1; proposed.name.isEmpty(); ++n)
+            if (TemplateSlot::named(m_model.composition(), stem + QString::number(n)) == 0)
+                proposed.name = stem + QString::number(n);
+        proposed.words = item->text;
+    }
+    const auto taken = [this, id](const QString &name) {
+        const int holder = TemplateSlot::named(m_model.composition(), name);
+        return holder != 0 && holder != id;
+    };
+    m_slotWindow = new SlotWindow(text, proposed, taken, this);
+    connect(m_slotWindow, &SlotWindow::accepted, this, [this, id](const TemplateSlot &slot) {
+        m_layerMenu.applySlot(id, slot);
+        activate();
+    });
+    m_slotWindow->ask(this);
 }
 
 CutoutWindow *CanvasWindow::cutOutWindow() const

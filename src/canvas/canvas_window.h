@@ -19,6 +19,7 @@
 
 class CanvasView;
 class CutoutWindow;
+class SlotWindow;
 class QMimeData;
 
 // CanvasWindow: the 400 x 400 square on which a sticker is composed, a
@@ -102,6 +103,10 @@ public:
     // 完成 or 还原 is one step in the history.
     void openCutOut(int id);
     CutoutWindow *cutOutWindow() const;
+    // The 设为模板槽 naming window for the item `id` (its name proposed from
+    // the item's kind, a caption's words as the default words).
+    void openSlotWindow(int id);
+    SlotWindow *slotWindow() const;
 
 Q_SIGNALS:
     void compositionChanged();
@@ -134,4 +139,5 @@ private:
     QString m_blankCaptionText = CanvasPlacement::captionPlaceholder();
     std::optional<QFont> m_blankCaptionFont;
     QPointer<CutoutWindow> m_cutOut;
+    QPointer<SlotWindow> m_slotWindow;
 };

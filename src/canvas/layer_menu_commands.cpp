@@ -36,6 +36,11 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {CutOut, QStringLiteral("抠图"), QStringLiteral("K")},
         {Crop, QStringLiteral("裁剪"), QString(), false, true},
         {Outline, QStringLiteral("描边"), QString(), false, true},
+        {TextPlaceholder, QStringLiteral("分割线"), QString(), true},
+        {GroupPlaceholder, QStringLiteral("分割线"), QString(), true},
+        {UngroupPlaceholder, QStringLiteral("分割线"), QString(), true},
+        {MarkSlot, QStringLiteral("设为模板槽…"), QString()},
+        {UnmarkSlot, QStringLiteral("取消模板槽"), QString()},
     };
 }
 
@@ -340,6 +345,21 @@ void LayerMenuCommands::addActions()
              m_manipulation.settleGestures();
              m_openCutOut(m_manipulation.selectedObject());
          }},
+        {MarkSlot,
+         "mark-slot",
+         {},
+         [this] { return canMarkSlot(); },
+         [this] {
+             if (!canMarkSlot() || !m_openSlotWindow)
+                 return;
+             m_manipulation.settleGestures();
+             m_openSlotWindow(m_manipulation.selectedObject());
+         }},
+        {UnmarkSlot,
+         "unmark-slot",
+         {},
+         [this] { return canUnmarkSlot(); },
+         [this] { applySlot(m_manipulation.selectedObject(), std::nullopt); }},
     };
     const QList<MenuEntry> entries = menuEntries();
     for (const Command &command : commands) {
@@ -452,6 +472,32 @@ void LayerMenuCommands::applyOutline(int id, const std::optional<Composition::It
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.setItemOutline(id, outline);
     m_history.record(CanvasCommand::Outline, before);
+}
+
+bool LayerMenuCommands::canMarkSlot() const
+{
+    return TemplateSlot::canBeSlot(m_model.composition(), m_manipulation.selectedObject());
+}
+
+bool LayerMenuCommands::canUnmarkSlot() const
+{
+    return m_model.itemSlot(m_manipulation.selectedObject()).has_value();
+}
+
+void LayerMenuCommands::applySlot(int id, const std::optional<TemplateSlot> &slot)
+{
+    if (m_model.item(id) == nullptr || m_model.itemSlot(id) == slot)
+        return;
+    if (slot) {
+        const int holder = TemplateSlot::named(m_model.composition(), slot->name);
+        if ((holder != 0 && holder != id) || TemplateSlot::nameProblem(slot->name) != TemplateSlot::NameProblem::None
+            || !TemplateSlot::canBeSlot(m_model.composition(), id))
+            return;
+    }
+    m_manipulation.settleGestures();
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_model.setItemSlot(id, slot);
+    m_history.record(CanvasCommand::Slot, before);
 }
 
 void LayerMenuCommands::flip(bool horizontal)

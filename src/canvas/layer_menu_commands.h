@@ -56,6 +56,12 @@ public:
         CutOut = 20,
         Crop = 21,
         Outline = 22,
+        // 23-25 are the text and group entries.
+        TextPlaceholder = 23,
+        GroupPlaceholder = 24,
+        UngroupPlaceholder = 25,
+        MarkSlot = 26,
+        UnmarkSlot = 27,
     };
 
     // The rows of the 裁剪 submenu: the picture's centred largest circle or
@@ -183,6 +189,16 @@ public:
     // Gives the item `id` the outline of its shape (none: bare again) as one
     // step in the history; nothing when it has that outline already.
     void applyOutline(int id, const std::optional<Composition::ItemOutline> &outline);
+    // What 设为模板槽… runs with the selected item's id: the canvas window opens the naming window.
+    void setOpenSlotWindow(std::function<void(int)> open) { m_openSlotWindow = std::move(open); }
+    // Whether 设为模板槽… can act: a text item or a placed picture is selected.
+    bool canMarkSlot() const;
+    // Whether 取消模板槽 can act: the selection is a slot.
+    bool canUnmarkSlot() const;
+    // Makes the item `id` the template slot `slot` (none: an item like any
+    // other again) as one step in the history; nothing when it is so already,
+    // or when another slot has that name.
+    void applySlot(int id, const std::optional<TemplateSlot> &slot);
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
 
@@ -207,4 +223,5 @@ private:
     std::function<void()> m_saveTransparentAnimation;
     std::function<void()> m_copyToClipboard;
     std::function<void(int)> m_openCutOut;
+    std::function<void(int)> m_openSlotWindow;
 };

@@ -10,12 +10,13 @@ namespace {
 
 using Folder = ProgramFolders::Folder;
 
-const std::array<std::pair<Folder, const char *>, 5> kFolders{{
+const std::array<std::pair<Folder, const char *>, 6> kFolders{{
     {Folder::Pictures, "/cache/My picture"},
     {Folder::Projects, "/cache/My project"},
     {Folder::Recovery, "/recovery"},
     {Folder::Config, "/config"},
     {Folder::Packs, "/cache/My pack"},
+    {Folder::Templates, "/cache/My template"},
 }};
 
 }  // namespace

@@ -20,7 +20,10 @@ public:
         Recovery,  // recovery: the canvas kept against a kill
         Config,    // config: the settings and the recent compositions
         Packs,     // cache/My pack: a folder for each sticker pack
+        Templates, // cache/My template: 保存为模板
     };
+    // The templates shipped with the sample library (read, never written).
+    static constexpr const char *kShippedTemplates = "/cache/template";
 
     // The folder in `runFolder`, without a trailing separator; it may not exist yet.
     static QString path(Folder folder, const QString &runFolder);

@@ -4,6 +4,7 @@
 #include "document/item_picture.h"
 #include "document/picture_crop.h"
 #include "document/picture_frames.h"
+#include "document/template_slot.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -13,6 +14,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -151,6 +153,10 @@ struct Composition
         // Any item may move; the default stands still.
         Motion motion;
 
+        // A text or picture item marked as a place a template is filled in; none
+        // for any other item.
+        std::optional<TemplateSlot> slot;
+
         Capabilities can() const { return capabilities(kind); }
         bool isPicture() const { return can().picture; }
     };
@@ -169,11 +175,23 @@ struct Composition
     static constexpr int kSecondCaptionId = 10;
     static constexpr int kFirstPlacementId = 11;
 
+    // What a composition saved as a template is listed by: a name people
+    // know it by and the words it is found by.
+    struct TemplateInfo
+    {
+        static constexpr int kMaxKeywords = 20;
+        QString name;
+        QStringList keywords;
+        bool operator==(const TemplateInfo &) const = default;
+    };
+
     QSize canvasSize{400, 400};
     QRect area{-1, -1, 397, 397};
     QColor ground = Qt::white;  // what 保存并复制 puts under the items
     OutputSize outputSize;
     QList<Item> items;  // drawing order, bottom first
+    // Set for a composition saved as a template; none for any other.
+    std::optional<TemplateInfo> templateInfo;
     // The decoded frames of the animated pictures, shared by every copy of
     // this composition; never part of what the composition is.
     std::shared_ptr<PictureFrames> frames = std::make_shared<PictureFrames>();

@@ -67,6 +67,16 @@ const QHash<Composition::Motion::Kind, QString> &motionNames()
     return names;
 }
 
+const QHash<TemplateSlot::Crop, QString> &slotCropNames()
+{
+    static const QHash<TemplateSlot::Crop, QString> names{
+        {TemplateSlot::Crop::None, QStringLiteral("none")},
+        {TemplateSlot::Crop::Circle, QStringLiteral("circle")},
+        {TemplateSlot::Crop::Rounded, QStringLiteral("rounded")},
+    };
+    return names;
+}
+
 const QHash<PictureCrop::Shape, QString> &cropNames()
 {
     static const QHash<PictureCrop::Shape, QString> names{
@@ -143,6 +153,8 @@ public:
         const QJsonObject output = root.value(QStringLiteral("output")).toObject();
         composition.outputSize.width = optionalInteger(output, QStringLiteral("width"));
         composition.outputSize.height = optionalInteger(output, QStringLiteral("height"));
+
+        composition.templateInfo = templateInfo(root);
 
         const QJsonValue itemsValue = root.value(QStringLiteral("items"));
         if (!itemsValue.isArray())
@@ -285,6 +297,8 @@ private:
         item.motion = motion(object);
         if (!m_bad && m_refusal == CompositionFile::Refusal::None)
             item.shapeOutline = border(object, item.id);
+        if (!m_bad && m_refusal == CompositionFile::Refusal::None)
+            item.slot = slot(object, item);
         if (caption) {
             item.text = text(object, QStringLiteral("text"));
             if (!item.font.fromString(text(object, QStringLiteral("font"))))
@@ -374,6 +388,72 @@ private:
             fail(CompositionFile::Refusal::BadBorder, QString::number(id));
             return std::nullopt;
         }
+        return result;
+    }
+
+    // The name and keywords of a template: absent, the composition is none;
+    // present (from the version that knows slots on), a usable name and at
+    // most kMaxKeywords words, each as a slot's name may be.
+    std::optional<Composition::TemplateInfo> templateInfo(const QJsonObject &root)
+    {
+        const QJsonValue value = root.value(QStringLiteral("template"));
+        if (value.isUndefined())
+            return std::nullopt;
+        const QJsonObject fields = value.toObject();
+        const QJsonValue name = fields.value(QStringLiteral("name"));
+        const QJsonValue keywords = fields.value(QStringLiteral("keywords"));
+        const auto usable = [](const QJsonValue &word) {
+            return word.isString() && word.toString().trimmed().size() == word.toString().size()
+                && TemplateSlot::nameProblem(word.toString()) == TemplateSlot::NameProblem::None;
+        };
+        bool good = m_version >= CompositionFile::kVersion && value.isObject() && fields.size() == 2 && usable(name)
+            && keywords.isArray() && keywords.toArray().size() <= Composition::TemplateInfo::kMaxKeywords;
+        Composition::TemplateInfo info;
+        info.name = name.toString();
+        for (const QJsonValue &word : keywords.toArray()) {
+            good = good && usable(word);
+            info.keywords << word.toString();
+        }
+        if (!good) {
+            fail(CompositionFile::Refusal::BadSlot, QString());
+            return std::nullopt;
+        }
+        return info;
+    }
+
+    // An item's template slot: absent, the item is none; present (from the
+    // version that knows slots on), a usable name no other slot of the file
+    // has, and for a text item its default words, for a placed picture the
+    // crop of the pictures put in it.
+    std::optional<TemplateSlot> slot(const QJsonObject &object, const Composition::Item &item)
+    {
+        const QJsonValue value = object.value(QStringLiteral("slot"));
+        if (value.isUndefined())
+            return std::nullopt;
+        const QJsonObject fields = value.toObject();
+        const QJsonValue name = fields.value(QStringLiteral("name"));
+        TemplateSlot result;
+        result.name = name.toString();
+        bool good = m_version >= CompositionFile::kVersion && value.isObject() && fields.size() == 2 && name.isString()
+            && TemplateSlot::nameProblem(result.name) == TemplateSlot::NameProblem::None
+            && !m_slotNames.contains(result.name);
+        if (good && item.can().text) {
+            const QJsonValue words = fields.value(QStringLiteral("words"));
+            result.words = words.toString();
+            good = words.isString() && result.words.size() <= CompositionFile::kMaxCaptionLength;
+        } else if (good && item.can().picture && item.can().placed) {
+            const QString crop = fields.value(QStringLiteral("crop")).toString();
+            good = slotCropNames().values().contains(crop);
+            if (good)
+                result.crop = slotCropNames().key(crop);
+        } else {
+            good = false;
+        }
+        if (!good) {
+            fail(CompositionFile::Refusal::BadSlot, result.name);
+            return std::nullopt;
+        }
+        m_slotNames.insert(result.name);
         return result;
     }
 
@@ -524,6 +604,7 @@ private:
     bool m_bad = false;
     int m_version = 1;
     qint64 m_maskBytes = 0;
+    QSet<QString> m_slotNames;
     QSize m_pictureSize;
     QSize m_ownSize;
     CompositionFile::Refusal m_refusal = CompositionFile::Refusal::None;
@@ -583,6 +664,8 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里有一张图片的裁剪坏了，没有打开");
     case Refusal::BadBorder:
         return quoted + QStringLiteral("里有一项的描边坏了，没有打开");
+    case Refusal::BadSlot:
+        return quoted + QStringLiteral("里的模板槽坏了（没有名字、名字重复或太长），没有打开");
     }
     return {};
 }
@@ -723,6 +806,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
 {
     bool moving = false;
     bool masked = false;
+    bool slotted = false;
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -767,6 +851,15 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
                 masked = true;
             }
         }
+        if (item.slot) {
+            QJsonObject slot{{QStringLiteral("name"), item.slot->name}};
+            if (item.can().text)
+                slot.insert(QStringLiteral("words"), item.slot->words);
+            else
+                slot.insert(QStringLiteral("crop"), slotCropNames().value(item.slot->crop));
+            object.insert(QStringLiteral("slot"), slot);
+            slotted = true;
+        }
         if (item.shapeOutline) {
             object.insert(QStringLiteral("border"),
                           QJsonObject{{QStringLiteral("width"), item.shapeOutline->width},
@@ -775,10 +868,13 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
         }
         items.append(object);
     }
-    const QJsonObject root{
+    if (composition.templateInfo)
+        slotted = true;
+    QJsonObject root{
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
-         masked       ? CompositionFile::kShapedVersion
+         slotted      ? CompositionFile::kVersion
+         : masked     ? CompositionFile::kShapedVersion
              : moving ? CompositionFile::kMovingVersion
                       : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
@@ -795,6 +891,11 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
                      {QStringLiteral("height"), optionalInt(composition.outputSize.height)}}},
         {QStringLiteral("items"), items},
     };
+    if (composition.templateInfo)
+        root.insert(QStringLiteral("template"),
+                    QJsonObject{{QStringLiteral("name"), composition.templateInfo->name},
+                                {QStringLiteral("keywords"),
+                                 QJsonArray::fromStringList(composition.templateInfo->keywords)}});
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

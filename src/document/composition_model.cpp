@@ -255,6 +255,26 @@ std::optional<Composition::ItemOutline> CompositionModel::itemOutline(int id) co
     return found ? found->shapeOutline : std::nullopt;
 }
 
+void CompositionModel::setItemSlot(int id, const std::optional<TemplateSlot> &slot)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || (slot && !TemplateSlot::canBeSlot(m_composition, id)))
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if (item.slot == slot)
+        return;
+    item.slot = slot;
+    // The slot's tag is drawn over the item by the canvas.
+    notify(m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+std::optional<TemplateSlot> CompositionModel::itemSlot(int id) const
+{
+    const Composition::Item *found = m_composition.item(id);
+    return found ? found->slot : std::nullopt;
+}
+
 std::optional<PictureCrop> CompositionModel::itemCrop(int id) const
 {
     const Composition::Item *found = m_composition.item(id);

@@ -72,6 +72,11 @@ public:
     // 0-ItemOutline::kMaxWidth is ignored.
     void setItemOutline(int id, const std::optional<Composition::ItemOutline> &outline);
     std::optional<Composition::ItemOutline> itemOutline(int id) const;
+    // A text or picture item's template slot (see Composition::Item::slot);
+    // none makes it an item like any other. Ignored for an item that cannot
+    // be a slot (TemplateSlot::canBeSlot).
+    void setItemSlot(int id, const std::optional<TemplateSlot> &slot);
+    std::optional<TemplateSlot> itemSlot(int id) const;
     // A caption's words, font, colour (stored opaque) and outline.
     void setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                     const std::optional<Composition::Outline> &outline);

@@ -65,9 +65,11 @@ private Q_SLOTS:
                                      "重做",     "分割线",         "保存透明贴纸并复制",
                                      "分割线",   "保存动图并复制", "保存透明动图并复制",
                                      "动作",     "抠图",           "裁剪",
-                                     "描边"}));
-        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true,  false, false, false, true,
-                                          false, false, true, false, true,  false, false, false, false, false, false}));
+                                     "描边",     "分割线",         "分割线",
+                                     "分割线",   "设为模板槽…",    "取消模板槽"}));
+        QCOMPARE(separators, QList<bool>({false, false, true,  false, false, false, true,  false, false,
+                                          false, true,  false, false, true,  false, true,  false, false,
+                                          false, false, false, false, true,  true,  true,  false, false}));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
                  QStringLiteral("Ctrl+Shift+G"));
@@ -484,18 +486,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("moving");
         QTest::addColumn<QList<int>>("greyed");
         const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation};
-        QTest::newRow("a picture, nothing moving") << 12 << false << animations;
-        QTest::newRow("a moving picture") << 12 << true << QList<int>{};
-        QTest::newRow("the notice card") << 11 << false << (QList<int>{E::CutOut, E::Crop, E::Outline} + animations);
+        // None of them is a template slot: 取消模板槽 is greyed throughout; the
+        // card is no picture a slot can be, nor is nothing.
+        QTest::newRow("a picture, nothing moving") << 12 << false << (animations + QList<int>{E::UnmarkSlot});
+        QTest::newRow("a moving picture") << 12 << true << QList<int>{E::UnmarkSlot};
+        QTest::newRow("the notice card")
+            << 11 << false
+            << (QList<int>{E::CutOut, E::Crop, E::Outline, E::MarkSlot, E::UnmarkSlot} + animations);
         QTest::newRow("a caption") << 9 << false
-                                   << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop} + animations);
+                                   << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop, E::UnmarkSlot}
+                                       + animations);
         QTest::newRow("nothing selected") << 0 << false
                                           << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal,
-                                                         E::FlipVertical, E::Duplicate, E::CutOut, E::Crop, E::Outline}
+                                                         E::FlipVertical, E::Duplicate, E::CutOut, E::Crop, E::Outline,
+                                                         E::MarkSlot, E::UnmarkSlot}
                                               + animations);
         QTest::newRow("a deleted selection, another item moving")
-            << -12 << true << QList<int>{E::Raise,     E::Lower,  E::Delete, E::FlipHorizontal, E::FlipVertical,
-                                         E::Duplicate, E::CutOut, E::Crop,   E::Outline};
+            << -12 << true
+            << QList<int>{E::Raise,  E::Lower, E::Delete,  E::FlipHorizontal, E::FlipVertical, E::Duplicate,
+                          E::CutOut, E::Crop,  E::Outline, E::MarkSlot,       E::UnmarkSlot};
     }
 
     void entriesThatCannotActAreGreyed()
