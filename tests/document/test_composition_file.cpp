@@ -268,6 +268,18 @@ QString maskEntryOf(const QByteArray &file, int index)
 
 // The sample with two crops (and no mask): a circle on the shared file's
 // picture, a rectangle on the shrunk photo.
+// The sample as a template: its first picture a round avatar slot, its first
+// caption a text slot with default words, its second an empty one.
+Composition slottedSample()
+{
+    Composition composition = sample();
+    composition.items[0].slot = TemplateSlot{QStringLiteral("头像"), QString(), TemplateSlot::Crop::Circle};
+    composition.items[4].slot = TemplateSlot{QStringLiteral("上"), QStringLiteral("别催了"), TemplateSlot::Crop::None};
+    composition.items[5].slot = TemplateSlot{QStringLiteral("下"), QString(), TemplateSlot::Crop::None};
+    composition.templateInfo = Composition::TemplateInfo{QStringLiteral("摸摸"), {QStringLiteral("摸摸"), QStringLiteral("摸头")}};
+    return composition;
+}
+
 Composition croppedSample()
 {
     Composition composition = sample();
@@ -1234,6 +1246,133 @@ private Q_SLOTS:
         QVERIFY(loaded.composition.items.isEmpty());
         if (refusal == Refusal::BadCrop)
             QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里有一张图片的裁剪坏了，没有打开"));
+    }
+    void aTemplateComesBackAsItWas()
+    {
+        const Composition original = slottedSample();
+        const QByteArray file = CompositionFile::toBytes(original);
+        QVERIFY(!file.isEmpty());
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        const QJsonArray items = root.value(QStringLiteral("items")).toArray();
+        QCOMPARE(items.at(0).toObject().value(QStringLiteral("slot")).toObject(),
+                 (QJsonObject{{QStringLiteral("name"), QStringLiteral("头像")}, {QStringLiteral("crop"), QStringLiteral("circle")}}));
+        QCOMPARE(items.at(4).toObject().value(QStringLiteral("slot")).toObject(),
+                 (QJsonObject{{QStringLiteral("name"), QStringLiteral("上")}, {QStringLiteral("words"), QStringLiteral("别催了")}}));
+        QVERIFY(!items.at(1).toObject().contains(QStringLiteral("slot")));
+        QCOMPARE(root.value(QStringLiteral("template")).toObject().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("摸摸"));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("模板.pelmora"));
+        QVERIFY(CompositionFile::write(path, original, false));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        QCOMPARE(loaded.composition.items.size(), original.items.size());
+        for (qsizetype i = 0; i < original.items.size(); ++i)
+            QCOMPARE(loaded.composition.items.at(i).slot, original.items.at(i).slot);
+        QCOMPARE(loaded.composition.templateInfo, original.templateInfo);
+
+        // Without slots nor a template's name the file is as old as before.
+        Composition plain = original;
+        plain.templateInfo.reset();
+        for (Composition::Item &item : plain.items)
+            item.slot.reset();
+        QCOMPARE(QJsonDocument::fromJson(entry(CompositionFile::toBytes(plain), CompositionFile::kDocumentEntry))
+                     .object()
+                     .value(QStringLiteral("version"))
+                     .toInt(),
+                 CompositionFile::kStillVersion);
+        Composition named = plain;
+        named.templateInfo = original.templateInfo;
+        QCOMPARE(QJsonDocument::fromJson(entry(CompositionFile::toBytes(named), CompositionFile::kDocumentEntry))
+                     .object()
+                     .value(QStringLiteral("version"))
+                     .toInt(),
+                 CompositionFile::kVersion);
+    }
+
+    void badSlotsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Refusal>("refusal");
+        const Composition composition = slottedSample();
+        const auto withSlot = [&composition](int index, const QJsonValue &slot) {
+            return edited(composition,
+                          [index, &slot](QJsonObject &root) { setItemField(root, index, QStringLiteral("slot"), slot); });
+        };
+        const auto picture = [](const QJsonValue &name, const QJsonValue &crop) {
+            return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("crop"), crop}};
+        };
+        const auto text = [](const QJsonValue &name, const QJsonValue &words) {
+            return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("words"), words}};
+        };
+        const QString none = QStringLiteral("none");
+        QTest::newRow("empty name") << withSlot(1, picture(QString(), none)) << Refusal::BadSlot;
+        QTest::newRow("blank name") << withSlot(1, picture(QStringLiteral("  "), none)) << Refusal::BadSlot;
+        QTest::newRow("a name twice, two pictures") << withSlot(1, picture(QStringLiteral("头像"), none))
+                                                  << Refusal::BadSlot;
+        QTest::newRow("a name twice, a picture and a text") << withSlot(4, text(QStringLiteral("头像"), QString()))
+                                                          << Refusal::BadSlot;
+        QTest::newRow("a name over 40 characters")
+            << withSlot(1, picture(QString(41, QChar(u'字')), none)) << Refusal::BadSlot;
+        QTest::newRow("a name of 40 characters, read")
+            << withSlot(1, picture(QString(40, QChar(u'字')), none)) << Refusal::None;
+        QTest::newRow("a name of digits only") << withSlot(1, picture(QStringLiteral("2"), none)) << Refusal::BadSlot;
+        QTest::newRow("a name with =") << withSlot(1, picture(QStringLiteral("a=b"), none)) << Refusal::BadSlot;
+        QTest::newRow("a name with a line end") << withSlot(1, picture(QStringLiteral("a\nb"), none))
+                                              << Refusal::BadSlot;
+        QTest::newRow("a name as a number") << withSlot(1, picture(3, none)) << Refusal::BadSlot;
+        QTest::newRow("unknown crop") << withSlot(1, picture(QStringLiteral("b"), QStringLiteral("star")))
+                                      << Refusal::BadSlot;
+        QTest::newRow("a picture slot with words")
+            << withSlot(1, text(QStringLiteral("b"), QStringLiteral("x"))) << Refusal::BadSlot;
+        QTest::newRow("a text slot with a crop") << withSlot(4, picture(QStringLiteral("b"), none)) << Refusal::BadSlot;
+        QTest::newRow("words as a number") << withSlot(4, text(QStringLiteral("b"), 3)) << Refusal::BadSlot;
+        QJsonObject extra = picture(QStringLiteral("b"), none);
+        extra.insert(QStringLiteral("size"), 3);
+        QTest::newRow("a field unknown") << withSlot(1, extra) << Refusal::BadSlot;
+        QTest::newRow("not an object") << withSlot(1, QStringLiteral("b")) << Refusal::BadSlot;
+        QTest::newRow("on the notice card") << withSlot(3, picture(QStringLiteral("b"), none)) << Refusal::BadSlot;
+        QTest::newRow("slot in a file of the shaped version") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), CompositionFile::kShapedVersion);
+            root.remove(QStringLiteral("template"));
+        }) << Refusal::BadSlot;
+        QTest::newRow("template name in a file of the shaped version") << edited(sample(), [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), CompositionFile::kShapedVersion);
+            root.insert(QStringLiteral("template"),
+                        QJsonObject{{QStringLiteral("name"), QStringLiteral("a")}, {QStringLiteral("keywords"), QJsonArray()}});
+        }) << Refusal::BadSlot;
+        QTest::newRow("template without a name") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("template"),
+                        QJsonObject{{QStringLiteral("name"), QString()}, {QStringLiteral("keywords"), QJsonArray()}});
+        }) << Refusal::BadSlot;
+        QTest::newRow("a keyword that is no word") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("template"), QJsonObject{{QStringLiteral("name"), QStringLiteral("a")},
+                                                                {QStringLiteral("keywords"), QJsonArray{1}}});
+        }) << Refusal::BadSlot;
+        QJsonArray many;
+        for (int i = 0; i <= Composition::TemplateInfo::kMaxKeywords; ++i)
+            many.append(QStringLiteral("w%1").arg(i));
+        QTest::newRow("too many keywords") << edited(composition, [&many](QJsonObject &root) {
+            root.insert(QStringLiteral("template"),
+                        QJsonObject{{QStringLiteral("name"), QStringLiteral("a")}, {QStringLiteral("keywords"), many}});
+        }) << Refusal::BadSlot;
+    }
+
+    void badSlotsAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Refusal, refusal);
+        QVERIFY(!file.isEmpty());
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
+        if (refusal == Refusal::None) {
+            QCOMPARE(loaded.composition.items.at(1).slot->name, QString(40, QChar(u'字')));
+            return;
+        }
+        QVERIFY(loaded.composition.items.isEmpty());
+        QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里的模板槽坏了（没有名字、名字重复或太长），没有打开"));
     }
 };
 
