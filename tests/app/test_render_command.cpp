@@ -5,12 +5,14 @@
 #include "document/composition_file.h"
 #include "document/item_shape.h"
 #include "document/renderer.h"
+#include "document/template_slot.h"
 #include "export/animation_frames.h"
 #include "export/picture_encoder.h"
 #include "export/save_and_copy.h"
 #include "export/sticker_export.h"
 #include "export/transparent_sticker.h"
 #include "kit/font_substitutions.h"
+#include "runtime/own_picture.h"
 #include "runtime/straight_alpha.h"
 #include "support/test_pictures.h"
 
@@ -79,6 +81,26 @@ Composition moving()
     Composition composition = sample();
     composition.items.first().motion = {Composition::Motion::Kind::Spin, Composition::Motion::kMediumMs};
     return composition;
+}
+
+// The sample as a template: its flipped picture a round avatar slot, its
+// captions the text slots 上 (with default words) and 下.
+Composition slotted()
+{
+    Composition composition = sample();
+    composition.items[1].slot = TemplateSlot{QStringLiteral("头像"), QString(), TemplateSlot::Crop::Circle};
+    composition.items[2].slot = TemplateSlot{QStringLiteral("上"), QStringLiteral("别催了"), TemplateSlot::Crop::None};
+    composition.items[3].slot = TemplateSlot{QStringLiteral("下"), QStringLiteral("在写了"), TemplateSlot::Crop::None};
+    return composition;
+}
+
+QImage avatar()
+{
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::yellow);
+    QPainter painter(&image);
+    painter.fillRect(50, 0, 100, 100, Qt::magenta);
+    return image;
 }
 
 // The transparent animation's size: the content of every frame together, with the margin all round.
@@ -188,6 +210,64 @@ private Q_SLOTS:
         Composition large = moving();
         large.canvasSize = QSize(3000, 3000);
         QVERIFY(CompositionFile::write(path(QStringLiteral("大动图.pelmora")), large, false));
+        QVERIFY(CompositionFile::write(path(QStringLiteral("模板.pelmora")), slotted(), false));
+        QFile picture(path(QStringLiteral("avatar.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(TestPictures::png(avatar()));
+        picture.close();
+        QFile huge(path(QStringLiteral("huge.png")));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write(TestPictures::filledPng(OwnPicture::kMaxSide + 1, 1, Qt::red));
+    }
+
+    // --text and --picture fill the slots, by name or by place; a slot not
+    // given keeps its default words. Read back from disk: the same pixels as
+    // the template filled here, the avatar (its middle, magenta) in the round
+    // slot, the slot's corner clear.
+    void slotsAreFilledFromTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("by name") << QStringList{QStringLiteral("--text"), QStringLiteral("下=好的"),
+                                                QStringLiteral("--picture"), QStringLiteral("头像=avatar.png")}
+                                 << QStringLiteral("别催了") << QStringLiteral("好的");
+        // The captions are on one layer: the first is below the second in drawing order.
+        QTest::newRow("by place") << QStringList{QStringLiteral("--text"), QStringLiteral("1=一"),
+                                                 QStringLiteral("--text"), QStringLiteral("2=二"),
+                                                 QStringLiteral("--picture"), QStringLiteral("1=avatar.png")}
+                                  << QStringLiteral("一") << QStringLiteral("二");
+        QTest::newRow("words with =, caption1 over a slot")
+            << QStringList{QStringLiteral("--text"), QStringLiteral("上=a=b"), QStringLiteral("--caption2"),
+                           QStringLiteral("c"), QStringLiteral("--picture"), QStringLiteral("头像=avatar.png")}
+            << QStringLiteral("a=b") << QStringLiteral("c");
+    }
+
+    void slotsAreFilledFromTheCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QByteArray errors;
+        QCOMPARE(render(QStringList{QStringLiteral("模板.pelmora"), QStringLiteral("-o"), QStringLiteral("filled.png")}
+                            + arguments,
+                        &errors),
+                 0);
+        const QImage written = decoded(path(QStringLiteral("filled.png")));
+        QVERIFY(!written.isNull());
+        Composition expected = withCaptions(slotted(), first, second);
+        const QImage given = avatar();
+        QVERIFY(TemplateSlot::fillPicture(expected, 12, given, TestPictures::png(given)));
+        QCOMPARE(pixels(written), pixels(TransparentSticker::picture(expected)));
+        // What the slot shows, found on the canvas as drawn (the sticker is cut to its content).
+        Composition alone = expected;
+        alone.items = {*expected.item(12)};
+        const QImage canvas = Renderer::render(alone, alone.canvasSize, Qt::transparent);
+        const QRect box = ItemShape(*expected.item(12)).rect().translated(-expected.area.topLeft());
+        QCOMPARE(canvas.pixelColor(box.center()), QColor(Qt::magenta));
+        QCOMPARE(canvas.pixelColor(box.topLeft() + QPoint(3, 3)).alpha(), 0);
+        QVERIFY(pixels(written) != pixels(TransparentSticker::picture(withCaptions(slotted(), first, second))));
+        QFile::remove(path(QStringLiteral("filled.png")));
     }
 
     void rendersTheStickerAndTheTransparentSticker_data()
@@ -700,6 +780,45 @@ private Q_SLOTS:
         QTest::newRow("border without a platform") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.png"),
                                                                   QStringLiteral("--border"), QStringLiteral("4")}
                                                    << 2 << QStringLiteral("--profile");
+        const QString slots = QStringLiteral("模板.pelmora");
+        QTest::newRow("unknown text slot") << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"),
+                                                          QStringLiteral("--text"), QStringLiteral("nope=x")}
+                                           << 3 << QStringLiteral("没有叫「nope」的文字槽");
+        QTest::newRow("a picture slot's name for a text")
+            << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"), QStringLiteral("--text"),
+                           QStringLiteral("头像=x")}
+            << 3 << QStringLiteral("没有叫「头像」的文字槽");
+        QTest::newRow("text past the last") << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"),
+                                                           QStringLiteral("--text"), QStringLiteral("3=x")}
+                                            << 3 << QStringLiteral("没有第 3 段文字");
+        QTest::newRow("unknown picture slot")
+            << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"), QStringLiteral("--picture"),
+                           QStringLiteral("脸=avatar.png")}
+            << 3 << QStringLiteral("没有叫「脸」的图片槽");
+        QTest::newRow("picture slot past the last")
+            << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"), QStringLiteral("--picture"),
+                           QStringLiteral("2=avatar.png")}
+            << 3 << QStringLiteral("没有第 2 个图片槽");
+        QTest::newRow("picture that is none") << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"),
+                                                             QStringLiteral("--picture"), QStringLiteral("1=list.txt")}
+                                              << 3 << QStringLiteral("「list.txt」不是能用的图片");
+        QTest::newRow("picture missing") << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"),
+                                                        QStringLiteral("--picture"), QStringLiteral("1=gone.png")}
+                                         << 3 << QStringLiteral("gone.png");
+        QTest::newRow("picture over the limits")
+            << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"), QStringLiteral("--picture"),
+                           QStringLiteral("1=huge.png")}
+            << 3 << QStringLiteral("边长超过 16384");
+        QTest::newRow("text without =") << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"),
+                                                       QStringLiteral("--text"), QStringLiteral("上")}
+                                        << 2 << QStringLiteral("--text 要写成 键=文字");
+        QTest::newRow("picture without a key") << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x.png"),
+                                                              QStringLiteral("--picture"), QStringLiteral("=a.png")}
+                                               << 2 << QStringLiteral("--picture 要写成 键=图片");
+        QTest::newRow("more columns than texts")
+            << QStringList{slots, QStringLiteral("-o"), QStringLiteral("x%d.png"), QStringLiteral("--captions"),
+                           QStringLiteral("three.txt")}
+            << 3 << QStringLiteral("这一行有 3 列文字，工程里只有 2 段文字");
         QTest::newRow("unknown border colour") << QStringList{in,
                                                               profile,
                                                               QStringLiteral("whatsapp"),
@@ -897,6 +1016,10 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(QString, said);
         QVERIFY(QDir().mkpath(path(QStringLiteral("batch.png"))));
+        QFile three(path(QStringLiteral("three.txt")));
+        QVERIFY(three.open(QIODevice::WriteOnly));
+        three.write("a\tb\tc\n");
+        three.close();
         const QStringList before = everything(m_dir.path());
         QByteArray errors;
         QCOMPARE(render(arguments, &errors), code);
