@@ -3,7 +3,9 @@
 #include "app/serve_command.h"
 #include "document/composition.h"
 #include "document/composition_file.h"
+#include "document/template_slot.h"
 #include "kit/font_substitutions.h"
+#include "runtime/own_picture.h"
 #include "support/test_pictures.h"
 
 #include <QFile>
@@ -74,6 +76,29 @@ Composition oneCaption()
     Composition composition = still();
     composition.items.removeLast();
     return composition;
+}
+
+// A template: the picture a round avatar slot, the captions the text slots
+// 上 (with default words) and 下 (without, so it must be given).
+Composition slotted()
+{
+    Composition composition = still();
+    composition.items[0].slot = TemplateSlot{QStringLiteral("头像"), QString(), TemplateSlot::Crop::Circle};
+    composition.items[1].slot = TemplateSlot{QStringLiteral("上"), QStringLiteral("别催了"), TemplateSlot::Crop::None};
+    composition.items[2].slot = TemplateSlot{QStringLiteral("下"), QString(), TemplateSlot::Crop::None};
+    composition.templateInfo =
+        Composition::TemplateInfo{QStringLiteral("摸摸头"), {QStringLiteral("摸摸"), QStringLiteral("摸头")}};
+    return composition;
+}
+
+QByteArray avatarPng()
+{
+    QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::yellow);
+    QPainter painter(&image);
+    painter.fillRect(40, 40, 80, 80, Qt::magenta);
+    painter.end();
+    return TestPictures::png(image);
 }
 
 struct Reply
@@ -275,6 +300,11 @@ private Q_SLOTS:
         QVERIFY(CompositionFile::write(m_templates + QStringLiteral("/still.pelmora"), still(), false));
         QVERIFY(CompositionFile::write(m_templates + QStringLiteral("/moving.pelmora"), moving(), false));
         QVERIFY(CompositionFile::write(m_templates + QStringLiteral("/摸摸.pelmora"), oneCaption(), false));
+        QVERIFY(CompositionFile::write(m_templates + QStringLiteral("/template.pelmora"), slotted(), false));
+        QFile avatar(m_dir.filePath(QStringLiteral("avatar.png")));
+        QVERIFY(avatar.open(QIODevice::WriteOnly));
+        avatar.write(avatarPng());
+        avatar.close();
         QFile broken(m_templates + QStringLiteral("/broken.pelmora"));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not an archive");
@@ -302,7 +332,8 @@ private Q_SLOTS:
         for (const QJsonValue &entry : list)
             keys.append(entry[QStringLiteral("key")].toString());
         // The file that is not a composition is left out.
-        QCOMPARE(keys, (QStringList{QStringLiteral("moving"), QStringLiteral("still"), QStringLiteral("摸摸")}));
+        QCOMPARE(keys, (QStringList{QStringLiteral("moving"), QStringLiteral("still"), QStringLiteral("template"),
+                                    QStringLiteral("摸摸")}));
         const QJsonObject stillEntry = list.at(1).toObject();
         QCOMPARE(stillEntry[QStringLiteral("name")].toString(), QStringLiteral("still"));
         QVERIFY(stillEntry[QStringLiteral("keywords")].isArray());
@@ -320,7 +351,128 @@ private Q_SLOTS:
         QCOMPARE(textSlots.at(0)[QStringLiteral("name")].toString(), QStringLiteral("caption1"));
         QCOMPARE(textSlots.at(0)[QStringLiteral("default")].toString(), QStringLiteral("你好"));
         QCOMPARE(textSlots.at(1)[QStringLiteral("default")].toString(), QStringLiteral("再见"));
-        QCOMPARE(list.at(2)[QStringLiteral("slots")][QStringLiteral("texts")][QStringLiteral("max")].toInt(), 1);
+        QCOMPARE(list.at(3)[QStringLiteral("slots")][QStringLiteral("texts")][QStringLiteral("max")].toInt(), 1);
+    }
+
+    // A template's slots are listed with its name and keywords: one picture
+    // (it must be given), two texts, the second without default words (so at
+    // least two must be given, in order).
+    void theSlotsOfATemplateAreListed()
+    {
+        const Reply reply = call(m_server->url("/templates"));
+        QCOMPARE(reply.status, 200L);
+        const QJsonArray list = reply.json().value(QStringLiteral("templates")).toArray();
+        QJsonObject entry;
+        for (const QJsonValue &value : list)
+            if (value[QStringLiteral("key")].toString() == u"template")
+                entry = value.toObject();
+        QCOMPARE(entry[QStringLiteral("name")].toString(), QStringLiteral("摸摸头"));
+        QCOMPARE(entry[QStringLiteral("keywords")].toArray(), (QJsonArray{QStringLiteral("摸摸"), QStringLiteral("摸头")}));
+        QCOMPARE(entry[QStringLiteral("moves")].toBool(), false);
+        const QJsonObject pictures = entry[QStringLiteral("slots")][QStringLiteral("pictures")].toObject();
+        QCOMPARE(pictures[QStringLiteral("min")].toInt(), 1);
+        QCOMPARE(pictures[QStringLiteral("max")].toInt(), 1);
+        QCOMPARE(pictures[QStringLiteral("slots")].toArray(), (QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("头像")}}}));
+        const QJsonObject texts = entry[QStringLiteral("slots")][QStringLiteral("texts")].toObject();
+        QCOMPARE(texts[QStringLiteral("min")].toInt(), 2);
+        QCOMPARE(texts[QStringLiteral("max")].toInt(), 2);
+        QCOMPARE(texts[QStringLiteral("slots")].toArray(),
+                 (QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("上")}, {QStringLiteral("default"), QStringLiteral("别催了")}},
+                             QJsonObject{{QStringLiteral("name"), QStringLiteral("下")}, {QStringLiteral("default"), QString()}}}));
+    }
+
+    // Pictures and words by slot name or in order give the bytes `pelmora
+    // render --picture --text` writes of them.
+    void picturesAndWordsGoIntoTheSlots_data()
+    {
+        QTest::addColumn<QStringList>("form");  // name, value, ...; the value "@avatar" is the picture
+        QTest::addColumn<QStringList>("command");
+        const QString avatar = QStringLiteral("@avatar");
+        QTest::newRow("by name") << QStringList{QStringLiteral("下"), QStringLiteral("在写了"), QStringLiteral("头像"), avatar,
+                                                QStringLiteral("format"), QStringLiteral("png")}
+                                 << QStringList{QStringLiteral("--text"), QStringLiteral("下=在写了")};
+        QTest::newRow("in order") << QStringList{QStringLiteral("images"), avatar, QStringLiteral("texts"),
+                                                 QStringLiteral("一"), QStringLiteral("texts"), QStringLiteral("二")}
+                                  << QStringList{QStringLiteral("--text"), QStringLiteral("1=一"), QStringLiteral("--text"),
+                                                 QStringLiteral("2=二")};
+        QTest::newRow("named and in order") << QStringList{QStringLiteral("上"), QStringLiteral("一"), QStringLiteral("texts"),
+                                                           QStringLiteral("二"), QStringLiteral("images[]"), avatar}
+                                            << QStringList{QStringLiteral("--text"), QStringLiteral("上=一"),
+                                                           QStringLiteral("--text"), QStringLiteral("下=二")};
+    }
+    void picturesAndWordsGoIntoTheSlots()
+    {
+        QFETCH(QStringList, form);
+        QFETCH(QStringList, command);
+        QList<QPair<QByteArray, QByteArray>> fields;
+        for (qsizetype i = 0; i + 1 < form.size(); i += 2)
+            fields.append({form.at(i).toUtf8(), form.at(i + 1) == u"@avatar" ? avatarPng() : form.at(i + 1).toUtf8()});
+        const Reply reply = call(m_server->url("/render/template"), {}, {}, fields, true);
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(reply.contentType, QByteArray("image/png"));
+        const QByteArray expected = renderedByCommand(
+            QStringLiteral("template"), QStringLiteral("slots.png"),
+            command + QStringList{QStringLiteral("--picture"), QStringLiteral("头像=") + m_dir.filePath(QStringLiteral("avatar.png"))});
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(reply.body, expected);
+        // The avatar is in it: the template's own picture (red and blue) is not.
+        const QImage picture = decoded(reply.body);
+        bool magenta = false;
+        for (int y = 0; y < picture.height() && !magenta; ++y)
+            for (int x = 0; x < picture.width() && !magenta; ++x)
+                magenta = picture.pixelColor(x, y) == QColor(Qt::magenta);
+        QVERIFY(magenta);
+    }
+
+    void slotsRefuseWhatTheyCannotTake_data()
+    {
+        QTest::addColumn<QStringList>("form");
+        QTest::addColumn<long>("status");
+        QTest::addColumn<QByteArray>("code");
+        const QString avatar = QStringLiteral("@avatar");
+        const QString words = QStringLiteral("texts");
+        QTest::newRow("no picture") << QStringList{words, QStringLiteral("a"), words, QStringLiteral("b")} << 400L
+                                    << QByteArray("too_few_pictures");
+        QTest::newRow("two pictures") << QStringList{words, QStringLiteral("a"), words, QStringLiteral("b"),
+                                                     QStringLiteral("images"), avatar, QStringLiteral("images"), avatar}
+                                      << 400L << QByteArray("too_many_pictures");
+        QTest::newRow("the text without default words missing")
+            << QStringList{QStringLiteral("上"), QStringLiteral("a"), QStringLiteral("images"), avatar} << 400L
+            << QByteArray("too_few_texts");
+        QTest::newRow("three texts") << QStringList{words, QStringLiteral("a"), words, QStringLiteral("b"), words,
+                                                    QStringLiteral("c"), QStringLiteral("images"), avatar}
+                                     << 400L << QByteArray("too_many_texts");
+        QTest::newRow("words that cannot fit their box")
+            << QStringList{words, QString(80, QChar(u'催')), words, QStringLiteral("b"), QStringLiteral("images"), avatar}
+            << 400L << QByteArray("text_does_not_fit");
+        QTest::newRow("a picture that is none")
+            << QStringList{words, QStringLiteral("a"), words, QStringLiteral("b"), QStringLiteral("头像"),
+                           QStringLiteral("not a picture")}
+            << 400L << QByteArray("not_a_picture");
+        QTest::newRow("a picture over the limits")
+            << QStringList{words, QStringLiteral("a"), words, QStringLiteral("b"), QStringLiteral("images"),
+                           QStringLiteral("@huge")}
+            << 413L << QByteArray("picture_too_large");
+    }
+    void slotsRefuseWhatTheyCannotTake()
+    {
+        QFETCH(QStringList, form);
+        QFETCH(long, status);
+        QFETCH(QByteArray, code);
+        QList<QPair<QByteArray, QByteArray>> fields;
+        for (qsizetype i = 0; i + 1 < form.size(); i += 2) {
+            const QString &value = form.at(i + 1);
+            fields.append({form.at(i).toUtf8(), value == u"@avatar" ? avatarPng()
+                                                    : value == u"@huge"
+                                                        ? TestPictures::filledPng(OwnPicture::kMaxSide + 1, 1, Qt::red)
+                                                        : value.toUtf8()});
+        }
+        const Reply reply = call(m_server->url("/render/template"), {}, {}, fields, true);
+        QCOMPARE(reply.status, status);
+        QVERIFY(reply.contentType.startsWith("application/json"));
+        QCOMPARE(reply.code(), code);
+        QVERIFY(!reply.json().value(QStringLiteral("message_zh")).toString().isEmpty());
+        QVERIFY(!reply.json().value(QStringLiteral("message_en")).toString().isEmpty());
     }
 
     void previewIsTheTemplateWithItsDefaults_data()
