@@ -271,6 +271,88 @@ private Q_SLOTS:
         data.setUrls(urls);
         QCOMPARE(ProjectMenu::compositionIn(data), taken);
     }
+    // 保存为模板… is the menu's last entry, after 贴纸包…; it asks for a name
+    // and writes the canvas into cache/My template under it, read back with
+    // its name, its keyword and its slots.
+    void saveAsTemplateWritesIntoTheTemplateFolder()
+    {
+        Fixture f;
+        f.canvas.items[0].slot = TemplateSlot{QStringLiteral("头像"), QString(), TemplateSlot::Crop::Rounded};
+        QString asked = QStringLiteral("unasked");
+        QString answer = QStringLiteral("摸摸");
+        f.menu->setOpenPacks([] {});
+        f.menu->setAskTemplateName([&](const QString &proposed, std::function<void(const QString &)> named) {
+            asked = proposed;
+            if (!answer.isEmpty())
+                named(answer);
+        });
+        const QStringList rows = texts(f.menu->menu());
+        QCOMPARE(rows.mid(rows.size() - 3), (QStringList{QStringLiteral("-"), QStringLiteral("贴纸包…|"),
+                                                          QStringLiteral("保存为模板…|")}));
+        QCOMPARE(f.menu->templateEntry(), int(rows.size()));
+        QCOMPARE(f.menu->packsEntry(), int(rows.size()) - 1);
+        f.menu->run(f.menu->templateEntry());
+        QCOMPARE(asked, QString());
+        const QString path = f.run.filePath(QStringLiteral("cache/My template/摸摸.pelmora"));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        QCOMPARE(loaded.composition.templateInfo,
+                 (Composition::TemplateInfo{QStringLiteral("摸摸"), {QStringLiteral("摸摸")}}));
+        QCOMPARE(loaded.composition.items.at(0).slot, f.canvas.items.at(0).slot);
+        QCOMPARE(f.toasts.last(), QStringLiteral("亲~ 模板「摸摸」已经保存好啦~"));
+        // The canvas itself is not changed by it.
+        QVERIFY(!f.canvas.templateInfo);
+
+        // A name taken is not overwritten; given up, nothing is said.
+        const QByteArray before = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        f.canvas.items[0].left = 77;
+        f.menu->run(f.menu->templateEntry());
+        QCOMPARE(f.toasts.last(), QStringLiteral("已经有叫「摸摸」的模板了，换个名字吧"));
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), before);
+        const int toasts = f.toasts.size();
+        answer.clear();
+        f.menu->run(f.menu->templateEntry());
+        QCOMPARE(f.toasts.size(), toasts);
+        // A composition that is a template proposes its name.
+        f.canvas.templateInfo = Composition::TemplateInfo{QStringLiteral("旧名"), {}};
+        f.menu->run(f.menu->templateEntry());
+        QCOMPARE(asked, QStringLiteral("旧名"));
+    }
+
+    void templateNamesThatCannotBeFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty") << QString() << QStringLiteral("模板没有保存：模板槽要有个名字");
+        QTest::newRow("a folder in it") << QStringLiteral("a/b") << QStringLiteral("模板没有保存：名字里不能有");
+        QTest::newRow("a backslash") << QStringLiteral("a\\b") << QStringLiteral("模板没有保存：名字里不能有");
+        QTest::newRow("hidden") << QStringLiteral(".a") << QStringLiteral("也不能以“.”开头");
+        QTest::newRow("too long") << QString(41, QChar(u'长')) << QStringLiteral("最多 40 个字");
+    }
+
+    void templateNamesThatCannotBeFilesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        Fixture f;
+        QVERIFY(!f.menu->saveTemplate(name));
+        QVERIFY2(f.toasts.last().contains(said), qPrintable(f.toasts.last()));
+        QVERIFY(QDir(f.menu->templateFolder()).isEmpty());
+    }
+
+    // Without a way to ask for a name the entry is not there.
+    void noTemplateEntryWithoutAWayToAsk()
+    {
+        Fixture f;
+        QCOMPARE(f.menu->templateEntry(), 0);
+        QVERIFY(!texts(f.menu->menu()).contains(QStringLiteral("保存为模板…|")));
+        QCOMPARE(f.menu->templateEntry(), 0);
+    }
 };
 
 QTEST_MAIN(TestProjectMenu)

@@ -3,6 +3,7 @@
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_view.h"
 #include "document/composition_model.h"
+#include "document/renderer.h"
 #include "support/test_pictures.h"
 
 #include <QApplication>
@@ -187,6 +188,24 @@ private Q_SLOTS:
         const QImage moved = m_box->grab().toImage();
         QCOMPARE(moved.pixelColor(125, 125), QColor(Qt::white));
         QCOMPARE(moved.pixelColor(25, 25), QColor(Qt::red));
+    }
+
+    // A slot's tag is the editor's, like the handles: on the canvas, never in a sticker.
+    void aSlotShowsItsTagOnTheCanvasOnly()
+    {
+        const QRect rect = m_model->itemRect(m_picture);
+        const QPoint inTag = rect.topLeft() + QPoint(2, 7);
+        QCOMPARE(m_box->grab().toImage().pixelColor(inTag), QColor(Qt::red));
+        m_model->setItemSlot(m_picture, TemplateSlot{QStringLiteral("头像"), QString(), TemplateSlot::Crop::None});
+        const QColor tag = m_box->grab().toImage().pixelColor(inTag);
+        QVERIFY2(tag.red() > 200 && tag.green() > 60 && tag.green() < 120 && tag.blue() < 60,
+                 qPrintable(tag.name()));
+        // Far from the corner the picture shows as ever.
+        QCOMPARE(m_box->grab().toImage().pixelColor(rect.bottomRight() - QPoint(3, 3)), QColor(Qt::red));
+        const QImage sticker = Renderer::render(m_model->composition(), QSize(397, 397), Qt::white);
+        QCOMPARE(sticker.pixelColor(inTag - m_model->composition().area.topLeft()), QColor(Qt::red));
+        m_model->setItemSlot(m_picture, std::nullopt);
+        QCOMPARE(m_box->grab().toImage().pixelColor(inTag), QColor(Qt::red));
     }
 
     void handlesAreDrawnOverTheSelectionAndTheKnobTakesPresses()

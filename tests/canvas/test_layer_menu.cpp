@@ -15,6 +15,8 @@
 
 using TestPictures::filledPng;
 
+Q_DECLARE_METATYPE(TemplateSlot)
+
 namespace {
 
 // A set-up canvas with the notice card (11) and pictures 12 and 13 (both drawn
@@ -742,6 +744,64 @@ private Q_SLOTS:
         QCOMPARE(canvas.history.count(), steps);
         for (const int id : canvas.ids())
             QCOMPARE(canvas.model.itemMotion(id), Composition::Motion());
+    }
+    // 设为模板槽… opens the naming window for the selection; what it gives
+    // becomes the item's slot in one step, 取消模板槽 takes it away in
+    // another, and undo and redo go through both.
+    void markingAndUnmarkingASlotAreUndoSteps_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<TemplateSlot>("slot");
+        QTest::newRow("a picture, round") << 12
+                                          << TemplateSlot{QStringLiteral("头像"), QString(), TemplateSlot::Crop::Circle};
+        QTest::newRow("a caption with default words")
+            << 9 << TemplateSlot{QStringLiteral("上"), QStringLiteral("别催了"), TemplateSlot::Crop::None};
+    }
+
+    void markingAndUnmarkingASlotAreUndoSteps()
+    {
+        QFETCH(int, selected);
+        QFETCH(TemplateSlot, slot);
+        Canvas canvas;
+        int opened = 0;
+        canvas.commands.setOpenSlotWindow([&opened](int id) { opened = id; });
+        canvas.select(selected);
+        canvas.commands.updateEntryStates();
+        QVERIFY(canvas.commands.menu().entryEnabled(LayerMenuCommands::MarkSlot));
+        QVERIFY(!canvas.commands.menu().entryEnabled(LayerMenuCommands::UnmarkSlot));
+        canvas.commands.run(LayerMenuCommands::MarkSlot);
+        QCOMPARE(opened, selected);
+        QVERIFY(!canvas.model.itemSlot(selected));  // the window gives it, not the entry
+        const int steps = canvas.history.count();
+        canvas.commands.applySlot(selected, slot);
+        QCOMPARE(canvas.model.itemSlot(selected), slot);
+        QCOMPARE(canvas.history.count(), steps + 1);
+        // Given again, no step; a name another slot has, refused.
+        canvas.commands.applySlot(selected, slot);
+        QCOMPARE(canvas.history.count(), steps + 1);
+        canvas.commands.applySlot(13, slot);
+        QVERIFY(!canvas.model.itemSlot(13));
+        QCOMPARE(canvas.history.count(), steps + 1);
+        canvas.commands.updateEntryStates();
+        QVERIFY(canvas.commands.menu().entryEnabled(LayerMenuCommands::UnmarkSlot));
+        canvas.commands.run(LayerMenuCommands::UnmarkSlot);
+        QVERIFY(!canvas.model.itemSlot(selected));
+        QCOMPARE(canvas.history.count(), steps + 2);
+        canvas.history.undo();
+        QCOMPARE(canvas.model.itemSlot(selected), slot);
+        canvas.history.undo();
+        QVERIFY(!canvas.model.itemSlot(selected));
+        canvas.history.redo();
+        QCOMPARE(canvas.model.itemSlot(selected), slot);
+        // The notice card cannot be one: the entry is greyed and does nothing.
+        canvas.select(11);
+        canvas.commands.updateEntryStates();
+        QVERIFY(!canvas.commands.menu().entryEnabled(LayerMenuCommands::MarkSlot));
+        opened = 0;
+        canvas.commands.run(LayerMenuCommands::MarkSlot);
+        QCOMPARE(opened, 0);
+        canvas.commands.applySlot(11, TemplateSlot{QStringLiteral("卡"), QString(), TemplateSlot::Crop::None});
+        QVERIFY(!canvas.model.itemSlot(11));
     }
 };
 
