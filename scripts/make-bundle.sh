@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Lays out a runnable bundle folder: the executable, the sample material under
-# cache/body and cache/face, an empty cache/My picture and a config folder.
+# cache/body and cache/face, the templates shipped with it under cache/template,
+# an empty cache/My picture and a config folder.
 # Existing pictures and settings in the bundle are kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,4 +11,8 @@ mkdir -p "$bundle/cache/body" "$bundle/cache/face" "$bundle/cache/My picture" "$
 cp -f build/pelmora "$bundle/pelmora"
 if [[ -d resources/sample/body ]]; then cp -rn resources/sample/body/. "$bundle/cache/body/"; fi
 if [[ -d resources/sample/face ]]; then cp -rn resources/sample/face/. "$bundle/cache/face/"; fi
+if [[ -d resources/sample/template ]]; then
+  mkdir -p "$bundle/cache/template"
+  cp -f resources/sample/template/*.pelmora "$bundle/cache/template/"
+fi
 echo "$bundle"

@@ -109,8 +109,8 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
                 return std::nullopt;
             const qsizetype equals = v->indexOf(QLatin1Char('='));
             if (equals <= 0) {
-                error = QStringLiteral("%1 要写成 键=%2").arg(argument, argument == u"--text" ? QStringLiteral("文字")
-                                                                                              : QStringLiteral("图片"));
+                error = QStringLiteral("%1 要写成 键=%2")
+                            .arg(argument, argument == u"--text" ? QStringLiteral("文字") : QStringLiteral("图片"));
                 return std::nullopt;
             }
             (argument == u"--text" ? options.texts : options.pictures).append({v->left(equals), v->mid(equals + 1)});
@@ -258,9 +258,8 @@ RenderCommand::readCaptionPairs(QIODevice &file, const std::function<bool(const 
         line);
 }
 
-RenderCommand::ListRead RenderCommand::readCaptionRows(QIODevice &file,
-                                                       const std::function<bool(const QStringList &)> &take,
-                                                       qint64 *line)
+RenderCommand::ListRead
+RenderCommand::readCaptionRows(QIODevice &file, const std::function<bool(const QStringList &)> &take, qint64 *line)
 {
     constexpr qint64 kPieceBytes = 64 * 1024;
     *line = 0;

@@ -16,13 +16,11 @@ struct Composition;
 class QIODevice;
 
 // `pelmora render IN.pelmora -o OUT [--size WxH] [--transparent] [--caption1 TEXT] [--caption2 TEXT]
-// [--text KEY=WORDS]... [--picture KEY=FILE]...` and its batch form `--captions FILE`: renders a composition file without a
-// display and without touching the data folder. OUT ending in .jpg or .jpeg
-// gets 保存并复制's picture, .png the transparent sticker's, .gif the
-// animation 保存动图并复制 saves, .webp the same animation as an animated
-// WebP; with --transparent the animations are drawn as 保存透明动图并复制
-// draws them. All under the size rules of the two size boxes (the
-// composition's own, or --size's).
+// [--text KEY=WORDS]... [--picture KEY=FILE]...` and its batch form `--captions FILE`: renders a composition file
+// without a display and without touching the data folder. OUT ending in .jpg or .jpeg gets 保存并复制's picture, .png
+// the transparent sticker's, .gif the animation 保存动图并复制 saves, .webp the same animation as an animated WebP;
+// with --transparent the animations are drawn as 保存透明动图并复制 draws them. All under the size rules of the two
+// size boxes (the composition's own, or --size's).
 //
 // `--profile NAME` renders a chat platform's sticker instead (its size, ground,
 // border and byte limit; the format OUT's suffix names, among the ones the

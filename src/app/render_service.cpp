@@ -58,9 +58,9 @@ Failure textDoesNotFit(const QString &slot)
 
 Failure notAPicture(const QString &slot)
 {
-    return {400, "not_a_picture",
-            QStringLiteral("给「%1」的不是能用的图片（要 PNG、JPEG、GIF、BMP 或 WebP）").arg(slot),
-            QStringLiteral("What was given for \"%1\" is not a usable picture (PNG, JPEG, GIF, BMP or WebP)").arg(slot)};
+    return {
+        400, "not_a_picture", QStringLiteral("给「%1」的不是能用的图片（要 PNG、JPEG、GIF、BMP 或 WebP）").arg(slot),
+        QStringLiteral("What was given for \"%1\" is not a usable picture (PNG, JPEG, GIF, BMP or WebP)").arg(slot)};
 }
 
 Failure pictureTooLarge(const QString &slot)

@@ -106,10 +106,10 @@ void CanvasView::paintSlotTags(QPainter &painter) const
         const QRect rect = m_model.itemRect(item.id);
         if (rect.isEmpty())
             continue;
-        const QString text = metrics.elidedText(QStringLiteral("槽·") + item.slot->name, Qt::ElideRight,
-                                                std::max(rect.width() - 2, 24));
-        const QRect tag = QRect(rect.topLeft(), QSize(metrics.horizontalAdvance(text) + 8, metrics.height() + 2))
-                              .intersected(rect);
+        const QString text =
+            metrics.elidedText(QStringLiteral("槽·") + item.slot->name, Qt::ElideRight, std::max(rect.width() - 2, 24));
+        const QRect tag =
+            QRect(rect.topLeft(), QSize(metrics.horizontalAdvance(text) + 8, metrics.height() + 2)).intersected(rect);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);

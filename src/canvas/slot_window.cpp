@@ -41,10 +41,11 @@ SlotWindow::SlotWindow(bool text, const TemplateSlot &proposed, std::function<bo
         return made;
     };
     const auto hex = [](const QColor &c) { return c.name(QColor::HexRgb); };
-    const QString lineStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                             " border-radius: 6px; padding: 2px 8px; selection-background-color: %4; }"
-                                             "QLineEdit:focus { border-color: %4; }")
-                                  .arg(hex(skin().panel), hex(skin().text), hex(skin().panelBorder), hex(skin().accent));
+    const QString lineStyle =
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 6px; padding: 2px 8px; selection-background-color: %4; }"
+                       "QLineEdit:focus { border-color: %4; }")
+            .arg(hex(skin().panel), hex(skin().text), hex(skin().panelBorder), hex(skin().accent));
     const auto line = [this, &lineStyle](const QString &name, const QRect &geometry, int length) {
         auto *made = new QLineEdit(this);
         made->setObjectName(name);

@@ -15,12 +15,12 @@ class ProgramFolders
 {
 public:
     enum class Folder {
-        Pictures,  // cache/My picture: 保存并复制 and the stickers
-        Projects,  // cache/My project: where 保存工程 first proposes to save
-        Recovery,  // recovery: the canvas kept against a kill
-        Config,    // config: the settings and the recent compositions
-        Packs,     // cache/My pack: a folder for each sticker pack
-        Templates, // cache/My template: 保存为模板
+        Pictures,   // cache/My picture: 保存并复制 and the stickers
+        Projects,   // cache/My project: where 保存工程 first proposes to save
+        Recovery,   // recovery: the canvas kept against a kill
+        Config,     // config: the settings and the recent compositions
+        Packs,      // cache/My pack: a folder for each sticker pack
+        Templates,  // cache/My template: 保存为模板
     };
     // The templates shipped with the sample library (read, never written).
     static constexpr const char *kShippedTemplates = "/cache/template";

@@ -874,7 +874,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
          slotted      ? CompositionFile::kVersion
-         : masked     ? CompositionFile::kShapedVersion
+             : masked ? CompositionFile::kShapedVersion
              : moving ? CompositionFile::kMovingVersion
                       : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
@@ -892,10 +892,10 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
         {QStringLiteral("items"), items},
     };
     if (composition.templateInfo)
-        root.insert(QStringLiteral("template"),
-                    QJsonObject{{QStringLiteral("name"), composition.templateInfo->name},
-                                {QStringLiteral("keywords"),
-                                 QJsonArray::fromStringList(composition.templateInfo->keywords)}});
+        root.insert(
+            QStringLiteral("template"),
+            QJsonObject{{QStringLiteral("name"), composition.templateInfo->name},
+                        {QStringLiteral("keywords"), QJsonArray::fromStringList(composition.templateInfo->keywords)}});
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -83,7 +83,7 @@ public:
         BadMask,             // a cut-out's mask missing, damaged, not 8-bit grey or not its picture's size
         BadCrop,             // a picture's crop of an unknown shape, empty or past the picture
         BadBorder,           // an item's outline of a width out of 0-20 or a colour that is none
-        BadSlot,             // a template slot without a name, named twice, with a name too long or on an item that cannot be one
+        BadSlot,  // a template slot without a name, named twice, with a name too long or on an item that cannot be one
     };
 
     struct Loaded

@@ -19,7 +19,8 @@ TemplateSlot::NameProblem TemplateSlot::nameProblem(const QString &name)
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (digits.match(name).hasMatch())
         return NameProblem::Number;
-    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'=' || c.category() == QChar::Other_Control; }))
+    if (std::any_of(name.cbegin(), name.cend(),
+                    [](QChar c) { return c == u'=' || c.category() == QChar::Other_Control; }))
         return NameProblem::BadCharacter;
     return NameProblem::None;
 }
@@ -162,8 +163,7 @@ bool TemplateSlot::fillPicture(Composition &composition, int id, const QImage &p
         item->zoomV = std::max(1, int(std::lround(double(item->zoomV) * box.height() / drawn.height())));
     }
     item->bytes = keptBytes;
-    item->picture = kept.size() == drawn ? kept
-                                         : kept.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    item->picture = kept.size() == drawn ? kept : kept.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     item->mask = QImage();  // the slot's own picture's cut-out is no cut-out of this one
     switch (item->slot ? item->slot->crop : Crop::None) {
     case Crop::None:

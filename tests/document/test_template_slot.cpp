@@ -76,10 +76,9 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("centre");
         QTest::addColumn<bool>("bytesKept");
         QTest::newRow("square into square") << QSize(120, 120) << 1000 << bands(300, 300) << QColor(Qt::green) << true;
-        QTest::newRow("wide into square: the middle third") << QSize(120, 120) << 1000 << bands(600, 200)
-                                                            << QColor(Qt::green) << false;
-        QTest::newRow("tall into wide") << QSize(160, 80) << 1500 << bands(90, 300, true) << QColor(Qt::green)
-                                        << false;
+        QTest::newRow("wide into square: the middle third")
+            << QSize(120, 120) << 1000 << bands(600, 200) << QColor(Qt::green) << false;
+        QTest::newRow("tall into wide") << QSize(160, 80) << 1500 << bands(90, 300, true) << QColor(Qt::green) << false;
         QTest::newRow("smaller than the box: zoomed, not enlarged")
             << QSize(200, 200) << 1000 << bands(60, 60) << QColor(Qt::green) << true;
     }
@@ -212,8 +211,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("picture");
         // In drawing order the captions are the second caption (layer 1) and then the first.
         QTest::newRow("a text slot's name") << QStringLiteral("上") << Composition::kFirstCaptionId << 0;
-        QTest::newRow("1: the lowest text item") << QStringLiteral("1") << Composition::kSecondCaptionId
-                                                 << Composition::kFirstPlacementId;
+        QTest::newRow("1: the lowest text item")
+            << QStringLiteral("1") << Composition::kSecondCaptionId << Composition::kFirstPlacementId;
         QTest::newRow("2") << QStringLiteral("2") << Composition::kFirstCaptionId << 0;
         QTest::newRow("3: past the end") << QStringLiteral("3") << 0 << 0;
         QTest::newRow("0") << QStringLiteral("0") << 0 << 0;
