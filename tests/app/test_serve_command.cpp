@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real `pelmora serve` on 127.0.0.1, called over HTTP with libcurl.
 #include "app/serve_command.h"
+#include "app/template_store.h"
 #include "document/composition.h"
 #include "document/composition_file.h"
 #include "document/template_slot.h"
@@ -907,6 +908,29 @@ private Q_SLOTS:
         QCOMPARE(given->port, 9000);
         QCOMPARE(given->service.workers, 3);
         QCOMPARE(given->service.queueLength, 12);
+    }
+    // Several folders are read one after another; a key met again is the
+    // first folder's, and the later file is named as left out.
+    void aKeyInTwoFoldersIsTheFirstFolders()
+    {
+        QTemporaryDir dir;
+        const QString mine = dir.filePath(QStringLiteral("My template"));
+        const QString shipped = dir.filePath(QStringLiteral("template"));
+        QVERIFY(QDir().mkpath(mine));
+        QVERIFY(QDir().mkpath(shipped));
+        QVERIFY(CompositionFile::write(mine + QStringLiteral("/same.pelmora"), slotted(), false));
+        QVERIFY(CompositionFile::write(shipped + QStringLiteral("/same.pelmora"), still(), false));
+        QVERIFY(CompositionFile::write(shipped + QStringLiteral("/other.pelmora"), still(), false));
+        QStringList refused;
+        const TemplateStore store = TemplateStore::load(QStringList{mine, shipped, dir.filePath(QStringLiteral("gone"))},
+                                                        &refused);
+        QCOMPARE(store.all().size(), 2);
+        QCOMPARE(store.all().at(0)->key, QStringLiteral("same"));
+        QCOMPARE(store.all().at(1)->key, QStringLiteral("other"));
+        QCOMPARE(store.find(QStringLiteral("same"))->name, QStringLiteral("摸摸头"));
+        QCOMPARE(store.find(QStringLiteral("same"))->pictures.size(), 1);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().contains(shipped + QStringLiteral("/same.pelmora")), qPrintable(refused.first()));
     }
 };
 
