@@ -1055,6 +1055,52 @@ private Q_SLOTS:
             QCOMPARE(pairs.last().second, lastSecond);
         }
     }
+    // A row's first two columns go to captions 1 and 2 as ever; each further
+    // column to the next other text item in drawing order (any item that
+    // holds words: here a third caption-kind item, as free text items are).
+    void rowsFillTheTextItemsInOrder_data()
+    {
+        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<QStringList>("words");  // of items 9, 10, 12, 13
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("one column") << QStringList{QStringLiteral("a")}
+                                    << QStringList{QStringLiteral("a"), QString(), QStringLiteral("x"), QStringLiteral("y")}
+                                    << true;
+        QTest::newRow("three") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+                               << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x"), QStringLiteral("c")}
+                               << true;
+        QTest::newRow("four") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}
+                              << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("c")}
+                              << true;
+        QTest::newRow("five: one too many") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                           QStringLiteral("d"), QStringLiteral("e")}
+                                            << QStringList() << false;
+    }
+
+    void rowsFillTheTextItemsInOrder()
+    {
+        QFETCH(QStringList, row);
+        QFETCH(QStringList, words);
+        QFETCH(bool, fits);
+        Composition composition = sample();
+        // Item 13 lies below item 12 in drawing order.
+        Composition::Item third = *composition.item(Composition::kFirstCaptionId);
+        third.id = 12 + 100;
+        third.text = QStringLiteral("x");
+        Composition::Item fourth = third;
+        fourth.id = 13 + 100;
+        fourth.text = QStringLiteral("y");
+        fourth.layer = 0;
+        composition.items.prepend(fourth);
+        composition.items.append(third);
+        const QString problem = RenderCommand::putRow(composition, row);
+        QCOMPARE(problem.isEmpty(), fits);
+        if (!fits)
+            return;
+        QCOMPARE((QStringList{composition.item(9)->text, composition.item(10)->text, composition.item(112)->text,
+                              composition.item(113)->text}),
+                 words);
+    }
 };
 
 QTEST_MAIN(TestRenderCommand)
