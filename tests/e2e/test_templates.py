@@ -52,6 +52,25 @@ class TemplateTest(PlacedPictureCase):
         if shot:
             app.screenshot().save(shot)
 
+        # The second caption (the left one) too, from the keyboard: Up marks the menu's last entry that can act,
+        # 设为模板槽… (取消模板槽 is greyed); its window asks for the default words as well.
+        cx, cy = self.at(120, 362)
+        app.click(cx, cy, button=3)
+        app.sync()
+        app.key("Up")
+        app.key("Return")
+        app.window(SLOT_WINDOW)
+        app.sync()
+        app.type("top")
+        app.key("Tab")
+        app.key("ctrl+a")
+        app.type("hello")
+        shot = os.environ.get("PELMORA_TEXT_SLOT_WINDOW_SHOT")
+        if shot:
+            app.screenshot().save(shot)
+        app.key("Return")
+        app.wait_window_gone(SLOT_WINDOW)
+
         # The tag is the editor's: the saved sticker has none.
         app.click(*self.at(60, 60))
         app.key("ctrl+s")
@@ -67,6 +86,9 @@ class TemplateTest(PlacedPictureCase):
         app.window(NAME_WINDOW)
         app.sync()
         app.type("mine")
+        shot = os.environ.get("PELMORA_TEMPLATE_NAME_SHOT")
+        if shot:
+            app.screenshot().save(shot)
         app.key("Return")
         saved = os.path.join(self.bundle_dir, "cache", "My template", "mine.pelmora")
         wait_until(lambda: os.path.isfile(saved), message="the template file\n" + app.output())
@@ -74,14 +96,14 @@ class TemplateTest(PlacedPictureCase):
                                              check=True).stdout)
         self.assertEqual(document["version"], 4)
         self.assertEqual(document["template"], {"name": "mine", "keywords": ["mine"]})
-        slots = [item["slot"] for item in document["items"] if "slot" in item]
-        self.assertEqual(slots, [{"name": "face", "crop": "none"}])
+        slots = {item["id"]: item["slot"] for item in document["items"] if "slot" in item}
+        self.assertEqual(slots, {10: {"name": "top", "words": "hello"}, 12: {"name": "face", "crop": "none"}})
 
         # Filled from the command line: a green picture where the red and blue one was.
         green = os.path.join(self.tmp, "green.png")
         run(["convert", "-size", "90x45", "xc:#00ff00", "PNG32:" + green])
         out = os.path.join(self.tmp, "filled.png")
-        run([os.environ["PELMORA_EXE"], "render", saved, "-o", out, "--picture", "face=" + green])
+        run([os.environ["PELMORA_EXE"], "render", saved, "-o", out, "--picture", "face=" + green, "--text", "top="])
         filled = Image.from_file(out)
         self.assertIsNone(colour_box(filled, is_red))
         box = colour_box(filled, is_green)
