@@ -530,6 +530,8 @@ void LayerMenuCommands::duplicate()
     copy.layer = std::max(source->layer, CanvasPlacement::topLayer(m_model));
     copy.left = source->left + kDuplicateOffset;
     copy.top = source->top + kDuplicateOffset;
+    // A slot's name is its own: the copy is a picture like any other.
+    copy.slot.reset();
     const int id = m_model.addItem(copy);
 
     // A duplicate is a placement: it counts.

@@ -793,6 +793,17 @@ private Q_SLOTS:
         QVERIFY(!canvas.model.itemSlot(selected));
         canvas.history.redo();
         QCOMPARE(canvas.model.itemSlot(selected), slot);
+        // A copy of a slot is no slot: two of one name would be no template.
+        if (selected == 12) {
+            const int items = canvas.model.itemCount();
+            canvas.select(12);
+            canvas.commands.run(LayerMenuCommands::Duplicate);
+            QCOMPARE(canvas.model.itemCount(), items + 1);
+            const int copy = canvas.model.composition().lastId();
+            QVERIFY(copy != 12);
+            QVERIFY(!canvas.model.itemSlot(copy));
+            QCOMPARE(canvas.model.itemSlot(12), slot);
+        }
         // The notice card cannot be one: the entry is greyed and does nothing.
         canvas.select(11);
         canvas.commands.updateEntryStates();
