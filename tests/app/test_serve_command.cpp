@@ -192,17 +192,19 @@ int frameCount(const QByteArray &bytes)
 class Server
 {
 public:
-    Server(const QString &templates, const QStringList &extra, const QString &holdFifo = QString())
+    // No `templates`: the program's own folders (beside `exe`).
+    Server(const QString &templates, const QStringList &extra, const QString &holdFifo = QString(),
+           const QString &exe = QStringLiteral(PELMORA_EXE))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!holdFifo.isEmpty())
             environment.insert(QStringLiteral("PELMORA_SERVE_HOLD_FIFO"), holdFifo);
         m_process.setProcessEnvironment(environment);
         m_process.setStandardErrorFile(m_log.filePath(QStringLiteral("serve.log")));
-        m_process.start(QStringLiteral(PELMORA_EXE),
-                        QStringList{QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                    QStringLiteral("--templates"), templates}
-                            + extra);
+        QStringList arguments{QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
+        if (!templates.isEmpty())
+            arguments << QStringLiteral("--templates") << templates;
+        m_process.start(exe, arguments + extra);
         static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
         QByteArray out;
         while (m_process.state() != QProcess::NotRunning || m_process.bytesAvailable() > 0) {
@@ -931,6 +933,26 @@ private Q_SLOTS:
         QCOMPARE(store.find(QStringLiteral("same"))->pictures.size(), 1);
         QCOMPARE(refused.size(), 1);
         QVERIFY2(refused.first().contains(shipped + QStringLiteral("/same.pelmora")), qPrintable(refused.first()));
+    }
+    // Without --templates the service reads the templates saved with 保存为模板
+    // (cache/My template) and the shipped ones (cache/template) beside the program.
+    void byDefaultTheProgramsOwnTemplatesAreServed()
+    {
+        QTemporaryDir bundle;
+        const QString exe = bundle.filePath(QStringLiteral("pelmora"));
+        QVERIFY(QFile::copy(QStringLiteral(PELMORA_EXE), exe));
+        QVERIFY(QDir().mkpath(bundle.filePath(QStringLiteral("cache/My template"))));
+        QVERIFY(QDir().mkpath(bundle.filePath(QStringLiteral("cache/template"))));
+        QVERIFY(CompositionFile::write(bundle.filePath(QStringLiteral("cache/My template/mine.pelmora")), slotted(), false));
+        QVERIFY(CompositionFile::write(bundle.filePath(QStringLiteral("cache/template/shipped.pelmora")), still(), false));
+        Server server(QString(), {QStringLiteral("--workers"), QStringLiteral("1")}, QString(), exe);
+        QVERIFY2(server.started(), server.log().constData());
+        const QJsonArray list = call(server.url("/templates")).json().value(QStringLiteral("templates")).toArray();
+        QStringList keys;
+        for (const QJsonValue &entry : list)
+            keys.append(entry[QStringLiteral("key")].toString());
+        QCOMPARE(keys, (QStringList{QStringLiteral("mine"), QStringLiteral("shipped")}));
+        QCOMPARE(server.stop(), 0);
     }
 };
 
