@@ -37,6 +37,9 @@ class TemplateTest(PlacedPictureCase):
         sx, sy = self.at(200, 180)
         app.click(sx, sy, button=3)  # selects the picture and opens the layer menu
         app.sync()
+        shot = os.environ.get("PELMORA_LAYER_MENU_SHOT")
+        if shot:
+            app.screenshot().save(shot)
         app.click(sx + 40, sy + MARK_SLOT_ROW)
         window = app.window(SLOT_WINDOW)
         app.sync()
