@@ -8,6 +8,7 @@
 
 #include "document/composition_file.h"
 #include "document/renderer.h"
+#include "document/template_slot.h"
 #include "fuzz/fuzz_support.h"
 
 #include <QColor>
@@ -41,6 +42,19 @@ inline void openAndDraw(const QByteArray &bytes)
         const CompositionFile::Loaded again = CompositionFile::fromBytes(saved, QStringLiteral("贴纸.pelmora"));
         promise(again.ok(), "a composition saved after opening opens again");
         promise(again.composition.items.size() == composition.items.size(), "a saved composition keeps its items");
+        for (qsizetype i = 0; again.ok() && i < composition.items.size(); ++i)
+            promise(again.composition.items.at(i).slot == composition.items.at(i).slot,
+                    "a saved composition keeps its template slots");
+    }
+    // A picture put into each picture slot draws at the output size too.
+    Composition filled = composition;
+    QImage avatar(12, 9, QImage::Format_ARGB32_Premultiplied);
+    avatar.fill(Qt::magenta);
+    for (const int id : TemplateSlot::pictureSlots(filled))
+        promise(TemplateSlot::fillPicture(filled, id, avatar, QByteArray()), "a picture slot takes a picture");
+    if (!size.isEmpty() && !TemplateSlot::pictureSlots(filled).isEmpty()) {
+        const QImage still = Renderer::render(filled, size, filled.ground);
+        promise(still.isNull() || still.size() == size, "a filled template renders at its output size");
     }
 }
 
