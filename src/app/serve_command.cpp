@@ -53,6 +53,23 @@ bool ServeCommand::asked(int argc, const char *const *argv)
     return HeadlessCommand::asked(argc, argv, "serve");
 }
 
+QStringList ServeCommand::defaultTemplateFolders(const QString &executableFolder, const QString &dataFolder,
+                                                 const QStringList &sampleFolders)
+{
+    const QString shipped = QString::fromLatin1(ProgramFolders::kShippedTemplates);
+    if (RunDirectory::isBundle(executableFolder))
+        return {ProgramFolders::path(ProgramFolders::Folder::Templates, executableFolder),
+                RunDirectory::join(executableFolder, shipped)};
+    QStringList folders{ProgramFolders::path(ProgramFolders::Folder::Templates, dataFolder)};
+    for (const QString &sample : sampleFolders) {
+        if (QFileInfo(RunDirectory::join(sample, shipped)).isDir()) {
+            folders << RunDirectory::join(sample, shipped);
+            break;
+        }
+    }
+    return folders;
+}
+
 std::optional<ServeCommand::Options> ServeCommand::parse(const QStringList &arguments, int cores, QString &error)
 {
     Options options;
@@ -150,9 +167,9 @@ int ServeCommand::run(int argc, char **argv)
 
     QStringList folders;
     if (options->templates.isEmpty()) {
-        const QString run = QCoreApplication::applicationDirPath();
-        folders << ProgramFolders::path(ProgramFolders::Folder::Templates, run)
-                << RunDirectory::join(run, QString::fromLatin1(ProgramFolders::kShippedTemplates));
+        const QString executable = QCoreApplication::applicationDirPath();
+        folders =
+            defaultTemplateFolders(executable, RunDirectory::userDataFolder(), RunDirectory::sampleFolders(executable));
     } else if (!QFileInfo(options->templates).isDir()) {
         say(QStringLiteral("pelmora serve：模板文件夹「%1」读不出来").arg(options->templates));
         return BadTemplates;

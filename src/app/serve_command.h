@@ -37,6 +37,13 @@ public:
     static bool asked(int argc, const char *const *argv);
     static int run(int argc, char **argv);
 
+    // The folders read without --templates: a bundle's cache/My template and
+    // cache/template beside the program; for an installed program the data
+    // folder's cache/My template and the shipped templates of the first sample
+    // folder that has them.
+    static QStringList defaultTemplateFolders(const QString &executableFolder, const QString &dataFolder,
+                                              const QStringList &sampleFolders);
+
     // The arguments after "serve"; an error text when they are not usable.
     // `cores` is what the worker count is by default.
     static std::optional<Options> parse(const QStringList &arguments, int cores, QString &error);

@@ -954,6 +954,25 @@ private Q_SLOTS:
         QCOMPARE(keys, (QStringList{QStringLiteral("mine"), QStringLiteral("shipped")}));
         QCOMPARE(server.stop(), 0);
     }
+    // An installed program (no cache or config folder beside it) serves the
+    // data folder's saved templates and the first sample folder's shipped ones.
+    void anInstalledProgramServesItsDataFolderAndTheShippedTemplates()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("usr/bin"));
+        const QString data = root.filePath(QStringLiteral("home/.local/share/pelmora"));
+        const QString none = root.filePath(QStringLiteral("usr/local/share/pelmora"));
+        const QString share = root.filePath(QStringLiteral("usr/share/pelmora"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(none + QStringLiteral("/cache/body")));
+        QVERIFY(QDir().mkpath(share + QStringLiteral("/cache/template")));
+        QCOMPARE(ServeCommand::defaultTemplateFolders(bin, data, {none, share}),
+                 (QStringList{data + QStringLiteral("/cache/My template"), share + QStringLiteral("/cache/template")}));
+        // Beside a bundle's program: its own folders, whatever else there is.
+        QVERIFY(QDir().mkpath(bin + QStringLiteral("/config")));
+        QCOMPARE(ServeCommand::defaultTemplateFolders(bin, data, {none, share}),
+                 (QStringList{bin + QStringLiteral("/cache/My template"), bin + QStringLiteral("/cache/template")}));
+    }
 };
 
 QTEST_MAIN(TestServeCommand)
