@@ -411,10 +411,10 @@ void RenderService::routes()
         const qint64 ms = requestClock.isValid() ? requestClock.elapsed() : 0;
         // The routes that name a template have its key as their one capture.
         const std::string key = req.matches.size() == 2 ? req.matches[1].str() : std::string();
-        std::fputs(logLine(QDateTime::currentDateTimeUtc(), req.method, req.path, key, res.status, ms,
-                           qint64(res.body.size()))
-                       .constData(),
-                   stderr);
+        std::fputs(
+            logLine(QDateTime::currentDateTimeUtc(), req.method, req.path, key, res.status, ms, qint64(res.body.size()))
+                .constData(),
+            stderr);
     });
 
     server.Get("/health", [](const httplib::Request &, httplib::Response &res) {

@@ -704,11 +704,11 @@ private Q_SLOTS:
             {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("4")}, fifo);
         QVERIFY(server.started());
         const QByteArray url = server.url("/render/still");
-        auto running = std::async(std::launch::async,
-                                  [&] { return call(url, R"({"format":"jpg","texts":["先来"]})", "application/json"); });
+        auto running = std::async(
+            std::launch::async, [&] { return call(url, R"({"format":"jpg","texts":["先来"]})", "application/json"); });
         QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_busy_workers"), 1, 30000);
-        auto waiting = std::async(std::launch::async,
-                                  [&] { return call(url, R"({"format":"png","texts":["后到"]})", "application/json"); });
+        auto waiting = std::async(
+            std::launch::async, [&] { return call(url, R"({"format":"png","texts":["后到"]})", "application/json"); });
         QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_queue_length"), 1, 30000);
         server.terminate();
         QTRY_COMPARE_WITH_TIMEOUT(call(server.url("/health")).status, 0L, 30000);
@@ -761,9 +761,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         // Given in another zone: the line is in UTC.
         const QDateTime when(QDate(2027, 1, 3), QTime(6, 40, 0, 123), QTimeZone(8 * 3600));
-        QCOMPARE(RenderService::logLine(when, method.toStdString(), path.toStdString(), key.toStdString(), status, 12,
-                                        4096),
-                 line);
+        QCOMPARE(
+            RenderService::logLine(when, method.toStdString(), path.toStdString(), key.toStdString(), status, 12, 4096),
+            line);
     }
 
     // Every answer leaves one line on standard error: its time, the template,
