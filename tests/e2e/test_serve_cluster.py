@@ -268,6 +268,8 @@ class ServeBehindNginxTest(unittest.TestCase):
                        and (a.metric("pelmora_serve_queue_length") or 0) >= 2,
                        message="instance a with a render running and two waiting")
             taken = 1 + a.metric("pelmora_serve_queue_length")
+            with lock:
+                unsent = len(jobs) - next_job[0]
             a.proc.terminate()
             # The door is shut once the signal is handled: no new connection reaches a.
             wait_until(lambda: get(a.base, "/health", timeout=5)[0] == 0, message="a refusing connections")
@@ -280,7 +282,11 @@ class ServeBehindNginxTest(unittest.TestCase):
                 thread.join(timeout=300)
         self.assertEqual(a.proc.wait(timeout=120), 0, a.text())
         self.assertGreaterEqual(a.answered("still"), taken, a.text())
-        # b drew the ones a no longer took.
+        # nginx tried a after the signal (round robin gives it every other new request) and, refused,
+        # sent the request to b.
+        self.assertGreater(unsent, 2)
+        self.assertRegex(proxy.errors(), r"connect\(\) failed \(111: Connection refused\) while connecting to "
+                         r"upstream.*upstream: \"http://127\.0\.0\.1:%d/render/still\"" % a.port)
         self.assertGreater(b.answered("still"), 0)
 
         for n, fields in enumerate(jobs):
