@@ -370,6 +370,7 @@ class PackageTest(unittest.TestCase):
             # drwxr-xr-x root/root 0 2026-01-01 12:00 ./usr/share/pelmora/cache/body/猫/no face/
             paths = {line.split(None, 5)[5].rstrip("/") for line in listing.splitlines() if line.strip()}
             for path in ("./usr/bin/pelmora",
+                         "./usr/lib/pelmora/desktop/pelmora-desktop.so",
                          "./usr/share/man/man1/pelmora.1.gz",
                          "./usr/share/doc/pelmora/copyright",
                          "./usr/share/doc/pelmora/changelog.gz",
