@@ -770,6 +770,31 @@ private Q_SLOTS:
     // the status, the milliseconds and the bytes it sent.
     void logsOneLineARequest()
     {
+        static const QRegularExpression pattern(QStringLiteral(
+            "^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z) (\\S+) (\\S+) (\\S+) (\\d{3}) (\\d+)ms (\\d+)B$"));
+        struct Seen
+        {
+            QDateTime when;
+            QStringList fields;
+        };
+        const auto linesWith = [&](const QString &path) {
+            QList<Seen> seen;
+            for (const QByteArray &raw : m_server->log().split('\n')) {
+                const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(raw));
+                if (match.hasMatch() && match.captured(4) == path)
+                    seen.append(
+                        Seen{QDateTime::fromString(match.captured(1), Qt::ISODateWithMs), match.capturedTexts()});
+            }
+            return seen;
+        };
+        const QString renderPath = QStringLiteral("/render/摸摸");
+        const QString forgedPath = QStringLiteral("/render/没%0Aforged%20200");
+        const QString healthPath = QStringLiteral("/health");
+        // Earlier tests have left lines of their own.
+        const qsizetype renders = linesWith(renderPath).size();
+        const qsizetype forged = linesWith(forgedPath).size();
+        const qsizetype healths = linesWith(healthPath).size();
+
         const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1000);
         const Reply made = render("摸摸", R"({"format":"jpg","texts":["记一笔"]})");
         QCOMPARE(made.status, 200L);
@@ -779,40 +804,25 @@ private Q_SLOTS:
         QCOMPARE(health.status, 200L);
         const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1000);
 
-        static const QRegularExpression pattern(QStringLiteral(
-            "^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z) (\\S+) (\\S+) (\\S+) (\\d{3}) (\\d+)ms (\\d+)B$"));
-        struct Seen
-        {
-            QDateTime when;
-            QStringList fields;
-        };
-        const auto lastWith = [&](const QString &path) -> std::optional<Seen> {
-            std::optional<Seen> seen;
-            for (const QByteArray &raw : m_server->log().split('\n')) {
-                const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(raw));
-                if (match.hasMatch() && match.captured(4) == path)
-                    seen = Seen{QDateTime::fromString(match.captured(1), Qt::ISODateWithMs), match.capturedTexts()};
-            }
-            return seen;
-        };
-        // The server writes a line once the answer has gone out.
-        QTRY_VERIFY_WITH_TIMEOUT(lastWith(QStringLiteral("/health")).has_value(), 30000);
-        const auto rendered = lastWith(QStringLiteral("/render/摸摸"));
-        QVERIFY(rendered);
-        QCOMPARE(rendered->fields.at(3), QStringLiteral("POST"));
-        QCOMPARE(rendered->fields.at(2), QStringLiteral("摸摸"));
-        QCOMPARE(rendered->fields.at(5), QStringLiteral("200"));
-        QCOMPARE(rendered->fields.at(7).toLongLong(), made.body.size());
-        QVERIFY(rendered->when >= before && rendered->when <= after);
-        const auto refused = lastWith(QStringLiteral("/render/没%0Aforged%20200"));
-        QVERIFY2(refused, m_server->log().constData());
-        QCOMPARE(refused->fields.at(2), QStringLiteral("没%0Aforged%20200"));
-        QCOMPARE(refused->fields.at(5), QStringLiteral("404"));
-        QCOMPARE(refused->fields.at(7).toLongLong(), missing.body.size());
+        // Each connection's thread writes its line once its answer has gone out,
+        // so the lines may come after the answers, in any order.
+        QTRY_COMPARE_WITH_TIMEOUT(linesWith(renderPath).size(), renders + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(linesWith(forgedPath).size(), forged + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(linesWith(healthPath).size(), healths + 1, 30000);
+        const Seen rendered = linesWith(renderPath).last();
+        QCOMPARE(rendered.fields.at(3), QStringLiteral("POST"));
+        QCOMPARE(rendered.fields.at(2), QStringLiteral("摸摸"));
+        QCOMPARE(rendered.fields.at(5), QStringLiteral("200"));
+        QCOMPARE(rendered.fields.at(7).toLongLong(), made.body.size());
+        QVERIFY(rendered.when >= before && rendered.when <= after);
+        const Seen refused = linesWith(forgedPath).last();
+        QCOMPARE(refused.fields.at(2), QStringLiteral("没%0Aforged%20200"));
+        QCOMPARE(refused.fields.at(5), QStringLiteral("404"));
+        QCOMPARE(refused.fields.at(7).toLongLong(), missing.body.size());
         QVERIFY(!m_server->log().contains("\nforged"));
-        const auto healthy = lastWith(QStringLiteral("/health"));
-        QCOMPARE(healthy->fields.at(2), QStringLiteral("-"));
-        QCOMPARE(healthy->fields.at(7).toLongLong(), health.body.size());
+        const Seen healthy = linesWith(healthPath).last();
+        QCOMPARE(healthy.fields.at(2), QStringLiteral("-"));
+        QCOMPARE(healthy.fields.at(7).toLongLong(), health.body.size());
     }
 
     void usageFaults_data()

@@ -282,11 +282,12 @@ class ServeBehindNginxTest(unittest.TestCase):
                 thread.join(timeout=300)
         self.assertEqual(a.proc.wait(timeout=120), 0, a.text())
         self.assertGreaterEqual(a.answered("still"), taken, a.text())
-        # nginx tried a after the signal (round robin gives it every other new request) and, refused,
-        # sent the request to b.
+        # nginx tried a after the signal (round robin gives it every other new request), found it
+        # refusing the connection (or, for one it had queued but not read, resetting or closing it)
+        # and, every answer being a 200, sent the request to b.
         self.assertGreater(unsent, 2)
-        self.assertRegex(proxy.errors(), r"connect\(\) failed \(111: Connection refused\) while connecting to "
-                         r"upstream.*upstream: \"http://127\.0\.0\.1:%d/render/still\"" % a.port)
+        self.assertRegex(proxy.errors(), r"\[error\] .* while (connecting to|sending request to|reading response "
+                         r"header from) upstream, .*upstream: \"http://127\.0\.0\.1:%d/render/still\"" % a.port)
         self.assertGreater(b.answered("still"), 0)
 
         for n, fields in enumerate(jobs):
