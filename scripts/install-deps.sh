@@ -16,7 +16,9 @@
 # window to the front for a later start on X11; qt6-translations-l10n for the Chinese texts of
 # Qt's own dialogs; clang (14) and libclang-rt-14-dev for the libFuzzer targets of the fuzz
 # preset and their sanitizers' runtime; libopencv-imgproc-dev for the cut-out's foreground
-# extraction, GrabCut; unzip to read the sticker packs' ZIP files back in the tests).
+# extraction, GrabCut; unzip to read the sticker packs' ZIP files back in the tests; systemd's
+# systemd-analyze for the install test, which verifies the render service's unit, and nginx for
+# the end-to-end test that runs two render services behind it).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -37,6 +39,7 @@ packages=(
   shared-mime-info man-db lintian
   clang-format clang libclang-rt-14-dev
   dbus at-spi2-core python3-pyatspi
+  systemd nginx
 )
 
 missing=()

@@ -199,6 +199,32 @@ thread_local QElapsedTimer requestClock;
 
 }  // namespace
 
+QByteArray RenderService::logLine(const QDateTime &when, const std::string &method, const std::string &path,
+                                  const std::string &key, int status, qint64 ms, qint64 bytes)
+{
+    // The path and the key come decoded from the request: a space, a control
+    // character or a byte that is not UTF-8 is written back as %XX, so that a
+    // request is always one line of fields split by spaces.
+    const auto field = [](const std::string &raw) -> QByteArray {
+        if (raw.empty())
+            return "-";
+        const QByteArray text = QByteArray::fromStdString(raw);
+        const bool utf8 = QUtf8StringView(text).isValidUtf8();
+        QByteArray out;
+        for (const char c : text) {
+            const auto byte = uchar(c);
+            if (byte <= 0x20 || byte == 0x7f || byte == '%' || (byte >= 0x80 && !utf8))
+                out += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+            else
+                out += c;
+        }
+        return out;
+    };
+    return when.toUTC().toString(Qt::ISODateWithMs).toUtf8() + ' ' + field(key) + ' ' + field(method) + ' '
+        + field(path) + ' ' + QByteArray::number(status) + ' ' + QByteArray::number(ms) + "ms "
+        + QByteArray::number(bytes) + "B\n";
+}
+
 QByteArray RenderService::Failure::json() const
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(code)},
@@ -482,11 +508,12 @@ void RenderService::routes()
         [this](const httplib::Request &, httplib::Response &res) { m_metrics.countAnswer(res.status); });
     server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
         const qint64 ms = requestClock.isValid() ? requestClock.elapsed() : 0;
-        const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' '
-            + QByteArray::fromStdString(req.method) + ' ' + QByteArray::fromStdString(req.path) + ' '
-            + QByteArray::number(res.status) + ' ' + QByteArray::number(ms) + "ms "
-            + QByteArray::number(qulonglong(res.body.size())) + "B\n";
-        std::fputs(line.constData(), stderr);
+        // The routes that name a template have its key as their one capture.
+        const std::string key = req.matches.size() == 2 ? req.matches[1].str() : std::string();
+        std::fputs(
+            logLine(QDateTime::currentDateTimeUtc(), req.method, req.path, key, res.status, ms, qint64(res.body.size()))
+                .constData(),
+            stderr);
     });
 
     server.Get("/health", [](const httplib::Request &, httplib::Response &res) {

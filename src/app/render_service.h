@@ -7,6 +7,7 @@
 #include "app/template_store.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -85,6 +86,13 @@ public:
     };
     // The template filled with the inputs, encoded: a pure function of both.
     static std::variant<Picture, Failure> render(const TemplateStore::Template &entry, const Inputs &inputs);
+
+    // The line a request leaves on standard error: when it was answered (UTC),
+    // the template's key ("-" for none), the method, the path, the status, the
+    // milliseconds from the request read to the answer, the answer's bytes.
+    //   2027-01-02T22:40:00.123Z 摸摸 POST /render/摸摸 200 12ms 48211B
+    static QByteArray logLine(const QDateTime &when, const std::string &method, const std::string &path,
+                              const std::string &key, int status, qint64 ms, qint64 bytes);
 
     RenderService(TemplateStore templates, const Options &options);
     ~RenderService();

@@ -94,10 +94,13 @@ QString colourText(const QColor &colour)
 
 QString pictureSuffix(const QByteArray &bytes)
 {
-    QByteArray data(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer);
+    QByteArray format = StillPicture::signatureFormat(bytes);
+    if (format.isEmpty()) {
+        QByteArray data(bytes);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        format = QImageReader::imageFormat(&buffer);
+    }
     if (format == "jpeg")
         return QStringLiteral("jpg");
     return format.isEmpty() ? QStringLiteral("bin") : QString::fromLatin1(format);

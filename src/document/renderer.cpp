@@ -6,6 +6,7 @@
 #include "document/motion.h"
 #include "runtime/picture_stretch.h"
 #include "runtime/shape_outline.h"
+#include "runtime/still_picture.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -158,7 +159,9 @@ QImage detailOf(const Composition::Item &item, QHash<qint64, QImage> &details)
     QBuffer buffer;
     buffer.setData(item.bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QSize own = QImageReader(&buffer).size();
+    QImageReader reader(&buffer, StillPicture::signatureFormat(item.bytes));
+    StillPicture::readOnlyAsAnnounced(reader);
+    const QSize own = reader.size();
     QImage detail;
     if (own.isValid() && (own.width() > drawn.width() || own.height() > drawn.height())
         && static_cast<qint64>(own.width()) * own.height() <= PictureStretch::kMaxPixels)

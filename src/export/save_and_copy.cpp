@@ -5,7 +5,6 @@
 #include "document/composition_model.h"
 #include "export/clipboard_copy.h"
 #include "export/picture_encoder.h"
-#include "export/sticker_export.h"
 #include "runtime/new_file.h"
 
 #include <QDesktopServices>
@@ -72,11 +71,6 @@ int SaveAndCopy::leadingInteger(const QString &text)
     constexpr qint64 kMin = std::numeric_limits<int>::min();
     constexpr qint64 kMax = std::numeric_limits<int>::max();
     return static_cast<int>(value < kMin ? kMin : value > kMax ? kMax : value);
-}
-
-QImage SaveAndCopy::picture(const Composition &composition, qint64 timeMs)
-{
-    return StickerExport::picture(composition, StickerProfile::saveAndCopy(), timeMs);
 }
 
 QImage SaveAndCopy::snapshot() const

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/still_encoder.h"
 
+#include "runtime/image_plugin.h"
 #include "runtime/png_writer.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 
 StillEncoder::StillEncoder(Format format)
     : m_format(format)
@@ -38,9 +38,7 @@ QByteArray StillEncoder::finish()
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly))
         return {};
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(kJpegQuality);
-    if (!writer.write(picture))
+    if (!ImagePlugin::write(picture, &buffer, "jpeg", kJpegQuality))
         return {};
     buffer.close();
     return bytes;

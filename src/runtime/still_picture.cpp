@@ -343,7 +343,8 @@ void readHeaderWithQt(const QByteArray &bytes, StillPicture::Header &header)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, StillPicture::signatureFormat(bytes));
+    StillPicture::readOnlyAsAnnounced(reader);
     reader.setAutoTransform(false);
     header.format = reader.format();
     header.size = reader.size();
@@ -354,7 +355,8 @@ QImage decodeWithQt(const QByteArray &bytes, const QSize &shownSize, StillPictur
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, StillPicture::signatureFormat(bytes));
+    StillPicture::readOnlyAsAnnounced(reader);
     // The orientation is applied here, the same way for every format.
     reader.setAutoTransform(false);
     header.format = reader.format();
@@ -390,6 +392,25 @@ QImage decodeWithQt(const QByteArray &bytes, const QSize &shownSize, StillPictur
 }
 
 }  // namespace
+
+QByteArray StillPicture::signatureFormat(const QByteArray &bytes)
+{
+    if (isPng(bytes))
+        return QByteArrayLiteral("png");
+    if (isJpeg(bytes))
+        return QByteArrayLiteral("jpeg");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (isWebp(bytes))
+        return QByteArrayLiteral("webp");
+    return {};
+}
+
+void StillPicture::readOnlyAsAnnounced(QImageReader &reader)
+{
+    if (!reader.format().isEmpty())
+        reader.setAutoDetectImageFormat(false);
+}
 
 StillPicture::Header StillPicture::probe(const QByteArray &bytes)
 {

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QSize>
 
+class QImageReader;
+
 // The one way outside bytes become a still picture: the material list's
 // thumbnails, the canvas and every sticker, the user's own pictures and the
 // composition file all decode through it, so a picture looks the same wherever
@@ -42,6 +44,16 @@ public:
         int orientation = 1;
         Problem problem = Problem::None;
     };
+
+    // The format the first bytes announce, as Qt's readers name it: "png",
+    // "jpeg", "gif" or "webp"; empty for anything else. Given to a QImageReader,
+    // it reads with that one reader, where without a format Qt loads every image
+    // plugin it has (with their libraries) to ask each whether it knows the bytes.
+    static QByteArray signatureFormat(const QByteArray &bytes);
+    // A reader given a format still loads every plugin in turn to find the
+    // one that reads it, unless told not to detect: then it loads that one.
+    // Does so when the reader has a format.
+    static void readOnlyAsAnnounced(QImageReader &reader);
 
     // The header alone: format, size and orientation; no pixels are decoded.
     // A problem only when the header itself does not read or is too large.

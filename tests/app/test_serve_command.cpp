@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <curl/curl.h>
@@ -844,6 +845,139 @@ private Q_SLOTS:
         QCOMPARE(reply.status, 200L);
         QCOMPARE(decoded(reply.body).size(), QSize(400, 400));
         QCOMPARE(server.stop(), 0);
+    }
+
+    // SIGTERM with one render running and one waiting in the queue: both are
+    // drawn and answered, nothing taken is refused, and each leaves its log line.
+    void stopsOnSigtermAfterWhatItQueued()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("hold"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("4")}, fifo);
+        QVERIFY(server.started());
+        const QByteArray url = server.url("/render/still");
+        auto running = std::async(
+            std::launch::async, [&] { return call(url, R"({"format":"jpg","texts":["先来"]})", "application/json"); });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_busy_workers"), 1, 30000);
+        auto waiting = std::async(
+            std::launch::async, [&] { return call(url, R"({"format":"png","texts":["后到"]})", "application/json"); });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_queue_length"), 1, 30000);
+        server.terminate();
+        QTRY_COMPARE_WITH_TIMEOUT(call(server.url("/health")).status, 0L, 30000);
+        release(fifo);
+        release(fifo);
+        const Reply first = running.get();
+        const Reply second = waiting.get();
+        QCOMPARE(first.status, 200L);
+        QCOMPARE(first.contentType, QByteArray("image/jpeg"));
+        QCOMPARE(second.status, 200L);
+        QCOMPARE(second.contentType, QByteArray("image/png"));
+        QVERIFY(!decoded(second.body).isNull());
+        QCOMPARE(server.stop(), 0);
+        const QByteArray log = server.log();
+        QVERIFY2(log.contains("still POST /render/still 200 ") && log.count("still POST /render/still 200 ") == 2,
+                 log.constData());
+        QVERIFY2(!log.contains(" 503 "), log.constData());
+    }
+
+    void logLineFields_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("render") << QByteArray("POST") << QByteArray("/render/still") << QByteArray("still") << 200
+                                << QByteArray("2027-01-02T22:40:00.123Z still POST /render/still 200 12ms 4096B\n");
+        QTest::newRow("no template") << QByteArray("GET") << QByteArray("/health") << QByteArray() << 200
+                                     << QByteArray("2027-01-02T22:40:00.123Z - GET /health 200 12ms 4096B\n");
+        QTest::newRow("chinese key") << QByteArray("POST") << QByteArray("/render/摸摸") << QByteArray("摸摸") << 404
+                                     << QByteArray("2027-01-02T22:40:00.123Z 摸摸 POST /render/摸摸 404 12ms 4096B\n");
+        // A decoded %0A or space would start a forged line or shift the fields.
+        QTest::newRow("newline in the key")
+            << QByteArray("POST") << QByteArray("/render/a\n2027 GET /x") << QByteArray("a\n2027 GET /x") << 404
+            << QByteArray("2027-01-02T22:40:00.123Z a%0A2027%20GET%20/x POST /render/a%0A2027%20GET%20/x 404 12ms "
+                          "4096B\n");
+        QTest::newRow("percent and bad utf-8")
+            << QByteArray("GET") << QByteArray("/templates/%\xff/preview") << QByteArray("%\xff") << 404
+            << QByteArray("2027-01-02T22:40:00.123Z %25%FF GET /templates/%25%FF/preview 404 12ms 4096B\n");
+        QTest::newRow("no method") << QByteArray() << QByteArray("/") << QByteArray() << 400
+                                   << QByteArray("2027-01-02T22:40:00.123Z - - / 400 12ms 4096B\n");
+    }
+    void logLineFields()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, key);
+        QFETCH(int, status);
+        QFETCH(QByteArray, line);
+        // Given in another zone: the line is in UTC.
+        const QDateTime when(QDate(2027, 1, 3), QTime(6, 40, 0, 123), QTimeZone(8 * 3600));
+        QCOMPARE(
+            RenderService::logLine(when, method.toStdString(), path.toStdString(), key.toStdString(), status, 12, 4096),
+            line);
+    }
+
+    // Every answer leaves one line on standard error: its time, the template,
+    // the status, the milliseconds and the bytes it sent.
+    void logsOneLineARequest()
+    {
+        static const QRegularExpression pattern(QStringLiteral(
+            "^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z) (\\S+) (\\S+) (\\S+) (\\d{3}) (\\d+)ms (\\d+)B$"));
+        struct Seen
+        {
+            QDateTime when;
+            QStringList fields;
+        };
+        const auto linesWith = [&](const QString &path) {
+            QList<Seen> seen;
+            for (const QByteArray &raw : m_server->log().split('\n')) {
+                const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(raw));
+                if (match.hasMatch() && match.captured(4) == path)
+                    seen.append(
+                        Seen{QDateTime::fromString(match.captured(1), Qt::ISODateWithMs), match.capturedTexts()});
+            }
+            return seen;
+        };
+        const QString renderPath = QStringLiteral("/render/摸摸");
+        const QString forgedPath = QStringLiteral("/render/没%0Aforged%20200");
+        const QString healthPath = QStringLiteral("/health");
+        // Earlier tests have left lines of their own.
+        const qsizetype renders = linesWith(renderPath).size();
+        const qsizetype forged = linesWith(forgedPath).size();
+        const qsizetype healths = linesWith(healthPath).size();
+
+        const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1000);
+        const Reply made = render("摸摸", R"({"format":"jpg","texts":["记一笔"]})");
+        QCOMPARE(made.status, 200L);
+        const Reply missing = call(m_server->url("/render/%E6%B2%A1%0Aforged%20200"), "{}", "application/json");
+        QCOMPARE(missing.status, 404L);
+        const Reply health = call(m_server->url("/health"));
+        QCOMPARE(health.status, 200L);
+        const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1000);
+
+        // Each connection's thread writes its line once its answer has gone out,
+        // so the lines may come after the answers, in any order.
+        QTRY_COMPARE_WITH_TIMEOUT(linesWith(renderPath).size(), renders + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(linesWith(forgedPath).size(), forged + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(linesWith(healthPath).size(), healths + 1, 30000);
+        const Seen rendered = linesWith(renderPath).last();
+        QCOMPARE(rendered.fields.at(3), QStringLiteral("POST"));
+        QCOMPARE(rendered.fields.at(2), QStringLiteral("摸摸"));
+        QCOMPARE(rendered.fields.at(5), QStringLiteral("200"));
+        QCOMPARE(rendered.fields.at(7).toLongLong(), made.body.size());
+        QVERIFY(rendered.when >= before && rendered.when <= after);
+        const Seen refused = linesWith(forgedPath).last();
+        QCOMPARE(refused.fields.at(2), QStringLiteral("没%0Aforged%20200"));
+        QCOMPARE(refused.fields.at(5), QStringLiteral("404"));
+        QCOMPARE(refused.fields.at(7).toLongLong(), missing.body.size());
+        QVERIFY(!m_server->log().contains("\nforged"));
+        const Seen healthy = linesWith(healthPath).last();
+        QCOMPARE(healthy.fields.at(2), QStringLiteral("-"));
+        QCOMPARE(healthy.fields.at(7).toLongLong(), health.body.size());
     }
 
     void usageFaults_data()

@@ -640,7 +640,8 @@ class DragSource(Synced):
 
 
 def make_bundle(root, material="sample", config=True, config_ini=None, picture_folder=True):
-    """Lays out a bundle folder: the executable, cache/body, cache/face, cache/My picture, config.
+    """Lays out a bundle folder: the program (pelmora and pelmora-desktop.so), cache/body, cache/face,
+    cache/My picture, config.
 
     material: "sample" (the bundled library), None (no cache folder at all), or a path whose
     body/ and face/ folders are copied.
@@ -649,6 +650,8 @@ def make_bundle(root, material="sample", config=True, config_ini=None, picture_f
     if not PELMORA or not os.path.exists(PELMORA):
         raise RuntimeError("PELMORA_EXE does not name the built program")
     shutil.copy2(PELMORA, os.path.join(root, "pelmora"))
+    # The desktop program the executable loads when no headless command is given, beside it.
+    shutil.copy2(os.path.join(os.path.dirname(PELMORA), "pelmora-desktop.so"), os.path.join(root, "pelmora-desktop.so"))
     if material is not None:
         source = SAMPLE_DIR if material == "sample" else material
         for part in ("body", "face"):

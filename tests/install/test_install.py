@@ -161,6 +161,44 @@ class InstalledProgramTest(PelmoraTestCase):
             for rel in shipped:
                 self.assertTrue(same_bytes(os.path.join(SAMPLE_DIR, part, rel), os.path.join(installed, rel)), rel)
 
+    def test_the_service_unit_is_valid_and_hardened(self):
+        unit = self.installed("lib", "systemd", "system", "pelmora-serve.service")
+        with open(unit, encoding="utf-8") as f:
+            text = f.read()
+        settings = {}
+        for line in text.splitlines():
+            if "=" in line and not line.startswith("#"):
+                key, value = line.split("=", 1)
+                settings.setdefault(key, []).append(value)
+        # The program by name, found by systemd where it was installed; on the loopback unless told.
+        self.assertTrue(settings["ExecStart"][0].startswith("pelmora serve --listen ${PELMORA_SERVE_LISTEN} "))
+        self.assertIn("PELMORA_SERVE_LISTEN=127.0.0.1:8730", settings["Environment"])
+        for key, value in (("DynamicUser", "yes"), ("ProtectSystem", "strict"), ("ProtectHome", "yes"),
+                           ("PrivateTmp", "yes"), ("NoNewPrivileges", "yes"), ("IPAddressDeny", "any"),
+                           ("IPAddressAllow", "localhost"), ("KillSignal", "SIGTERM"),
+                           ("RestrictAddressFamilies", "AF_INET AF_INET6 AF_UNIX")):
+            self.assertEqual(settings.get(key), [value], key)
+        self.assertIn("MemoryMax", settings)
+        analyze = shutil.which("systemd-analyze")
+        if not analyze:
+            self.skipTest("systemd-analyze is not installed")
+        # systemd-analyze looks the program up in systemd's own search path: point it at the prefix's.
+        checked = os.path.join(self.tmp, "units")
+        os.makedirs(checked)
+        with open(os.path.join(checked, "pelmora-serve.service"), "w", encoding="utf-8") as f:
+            f.write(text.replace("ExecStart=pelmora ", "ExecStart=%s " % self.installed("bin", "pelmora")))
+        env = dict(os.environ, MANPATH=self.installed("share", "man"), SYSTEMD_LOG_COLOR="0")
+        verified = run([analyze, "verify", os.path.join(checked, "pelmora-serve.service")], env=env, check=False)
+        self.assertEqual(verified.returncode, 0, verified.stdout.decode() + verified.stderr.decode())
+        self.assertEqual(verified.stderr.decode().strip(), "")
+        # The exposure systemd itself gives the sandbox (0 is the most closed, 10 the most open).
+        security = run([analyze, "security", "--offline=yes", "--no-pager",
+                        os.path.join(checked, "pelmora-serve.service")], env=env, check=False)
+        shown = security.stdout.decode()
+        exposure = re.search(r"Overall exposure level for pelmora-serve\.service: (\d+\.\d+)", shown)
+        self.assertIsNotNone(exposure, shown + security.stderr.decode())
+        self.assertLessEqual(float(exposure.group(1)), 2.0, shown)
+
     def test_the_manual_page_tells_what_help_tells(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(LC_ALL="C.UTF-8", MANWIDTH="80")
@@ -332,6 +370,7 @@ class PackageTest(unittest.TestCase):
             # drwxr-xr-x root/root 0 2026-01-01 12:00 ./usr/share/pelmora/cache/body/猫/no face/
             paths = {line.split(None, 5)[5].rstrip("/") for line in listing.splitlines() if line.strip()}
             for path in ("./usr/bin/pelmora",
+                         "./usr/lib/pelmora/desktop/pelmora-desktop.so",
                          "./usr/share/man/man1/pelmora.1.gz",
                          "./usr/share/doc/pelmora/copyright",
                          "./usr/share/doc/pelmora/changelog.gz",
@@ -341,7 +380,8 @@ class PackageTest(unittest.TestCase):
                          "./usr/share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,
                          "./usr/share/icons/hicolor/48x48/apps/%s.png" % APP_ID,
                          "./usr/share/icons/hicolor/128x128/apps/%s.png" % APP_ID,
-                         "./usr/share/icons/hicolor/256x256/apps/%s.png" % APP_ID):
+                         "./usr/share/icons/hicolor/256x256/apps/%s.png" % APP_ID,
+                         "./usr/lib/systemd/system/pelmora-serve.service"):
                 self.assertIn(path, paths)
             sample = {p for p in paths if p.startswith("./usr/share/pelmora/cache/") and p.endswith(".png")}
             shipped = {"./usr/share/pelmora/cache/%s/%s" % (part, rel)

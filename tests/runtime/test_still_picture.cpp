@@ -55,6 +55,47 @@ class TestStillPicture : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // First, before any test here has read a picture through Qt: a JPEG's header
+    // and pixels come from Qt's JPEG plugin alone, not from every plugin Qt has.
+    void aJpegIsReadByItsPluginAlone()
+    {
+        const QByteArray jpeg = fileBytes(fixture(QStringLiteral("upright_24x48.jpg")));
+        QVERIFY(!jpeg.isEmpty());
+        const StillPicture::Header header = StillPicture::probe(jpeg);
+        QCOMPARE(header.format, QByteArray("jpeg"));
+        QVERIFY(!StillPicture::decode(jpeg).isNull());
+        QStringList plugins;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            if (const qsizetype at = line.indexOf("/imageformats/"); at >= 0 && !plugins.contains(line.mid(at + 14)))
+                plugins.append(QString::fromUtf8(line.mid(at + 14)));
+        QCOMPARE(plugins, QStringList{QStringLiteral("libqjpeg.so")});
+    }
+
+    void signatureFormatNamesWhatTheBytesAnnounce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1a\nrest", 12) << QByteArray("png");
+        QTest::newRow("jpeg") << QByteArray("\xff\xd8\xff\xe0", 4) << QByteArray("jpeg");
+        QTest::newRow("gif87a") << QByteArray("GIF87a....") << QByteArray("gif");
+        QTest::newRow("gif89a") << QByteArray("GIF89a....") << QByteArray("gif");
+        QTest::newRow("webp") << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16) << QByteArray("webp");
+        QTest::newRow("riff, not webp") << QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) << QByteArray();
+        QTest::newRow("png cut in its signature") << QByteArray("\x89PNG\r\n", 6) << QByteArray();
+        QTest::newRow("jpeg's first two bytes") << QByteArray("\xff\xd8", 2) << QByteArray();
+        QTest::newRow("bmp is left to Qt") << QByteArray("BM\x36\0\0\0", 6) << QByteArray();
+        QTest::newRow("gif of another version") << QByteArray("GIF90a") << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void signatureFormatNamesWhatTheBytesAnnounce()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QCOMPARE(StillPicture::signatureFormat(bytes), format);
+    }
+
     // Every valid PngSuite picture, and our low-depth ones, decode as the
     // reference decodes them: at their own size, smaller and larger.
     void validPicturesDecodeAsTheReference_data()
