@@ -179,6 +179,12 @@ class InstalledProgramTest(PelmoraTestCase):
                            ("RestrictAddressFamilies", "AF_INET AF_INET6 AF_UNIX")):
             self.assertEqual(settings.get(key), [value], key)
         self.assertIn("MemoryMax", settings)
+        # The templates it serves unless told otherwise are the ones the package ships.
+        templates = [v.split("=", 1)[1] for v in settings["Environment"] if v.startswith("PELMORA_SERVE_TEMPLATES=")]
+        self.assertEqual(len(templates), 1)
+        self.assertTrue(templates[0].startswith("/usr/"), templates[0])
+        shipped = self.installed(*templates[0][len("/usr/"):].split("/"))
+        self.assertGreaterEqual(len([n for n in os.listdir(shipped) if n.endswith(".pelmora")]), 12, shipped)
         analyze = shutil.which("systemd-analyze")
         if not analyze:
             self.skipTest("systemd-analyze is not installed")
