@@ -51,14 +51,15 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
         activate();
         m_manipulation.press(x, y);
     });
-    connect(m_view, &CanvasView::objectLeftPressed, this, [this](int id) { m_manipulation.objectPress(id); });
-    connect(m_view, &CanvasView::mousePositionChanged, this,
-            [this](int x, int y, int pressed, Qt::KeyboardModifiers modifiers) {
+    connect(m_view, &CanvasView::hitLeftPressed, this,
+            [this](CanvasHit hit, Qt::KeyboardModifiers modifiers) { m_manipulation.objectPress(hit, modifiers); });
+    connect(m_view, &CanvasView::hitMoved, this,
+            [this](int x, int y, std::optional<CanvasHit> pressed, Qt::KeyboardModifiers modifiers) {
                 m_manipulation.mouseMove(x, y, pressed, modifiers);
             });
-    connect(m_view, &CanvasView::objectLeftReleased, this, [this](int id) { m_manipulation.objectRelease(id); });
+    connect(m_view, &CanvasView::hitLeftReleased, this, [this](CanvasHit hit) { m_manipulation.objectRelease(hit); });
     connect(m_view, &CanvasView::wheelTurned, this, [this](int notches) { m_manipulation.wheel(notches); });
-    connect(m_view, &CanvasView::objectRightPressed, this, [this](int id) { m_manipulation.rightPress(id); });
+    connect(m_view, &CanvasView::hitRightPressed, this, [this](CanvasHit hit) { m_manipulation.rightPress(hit); });
     connect(m_view, &CanvasView::objectRightReleased, this, [this](int) { m_layerMenu.popUp(QCursor::pos()); });
     m_history.setOnApplied([this] { m_manipulation.followSelection(); });
     m_keyboard.setOpenMenu([this] { openLayerMenuAtSelection(); });

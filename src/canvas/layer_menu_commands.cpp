@@ -4,12 +4,14 @@
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
+#include "canvas/canvas_selection.h"
 #include "canvas/canvas_state.h"
 #include "document/composition_model.h"
 #include "document/renderer.h"
 #include "kit/popup_menu.h"
 
 #include <algorithm>
+#include <map>
 
 QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
 {
@@ -208,10 +210,13 @@ void LayerMenuCommands::runMotion(int entry)
         motion.periodMs = kPeriods[entry - Slow];
     else
         return;  // the separator and numbers outside the submenu
-    if (motion == m_model.itemMotion(id))
+    // Several selected (a group among them) move alike: each takes the motion.
+    const QList<int> ids = m_manipulation.selectedItems();
+    if (std::all_of(ids.cbegin(), ids.cend(), [&](int item) { return m_model.itemMotion(item) == motion; }))
         return;  // no change, no step
-    const CanvasCommand::Side before = m_history.capture(id);
-    m_model.setItemMotion(id, motion);
+    const CanvasCommand::Side before = m_history.capture(ids);
+    for (const int item : ids)
+        m_model.setItemMotion(item, motion);
     m_history.record(CanvasCommand::Motion, before);
     updateMotionEntries();
 }
@@ -234,6 +239,20 @@ void LayerMenuCommands::changeLayer(int by, CanvasCommand::Kind kind)
 void LayerMenuCommands::remove()
 {
     m_manipulation.hideHandles();
+    if (m_manipulation.severalSelected()) {
+        // What may be deleted goes; a caption or the card stays.
+        QList<int> ids;
+        for (const int id : m_manipulation.selectedItems())
+            if (m_model.item(id)->can().deletable)
+                ids << id;
+        if (ids.isEmpty())
+            return;
+        const CanvasCommand::Side before = m_history.capture(ids);
+        for (const int id : std::as_const(ids))
+            m_model.removeItem(id);
+        m_history.record(CanvasCommand::Delete, before);
+        return;
+    }
     // Before any selection the id is 0: nothing. The captions stay.
     const int selected = m_state.selection.selectedId;
     const Composition::Item *item = m_model.item(selected);
@@ -293,8 +312,8 @@ void LayerMenuCommands::addActions()
          "delete",
          {Qt::Key_Delete, Qt::ShiftModifier | Qt::Key_Delete, Qt::Key_Backspace, Qt::ShiftModifier | Qt::Key_Backspace},
          [this] {
-             const Composition::Item *item = m_model.item(m_manipulation.selectedObject());
-             return item != nullptr && item->can().deletable;
+             const QList<int> ids = m_manipulation.selectedItems();
+             return std::any_of(ids.cbegin(), ids.cend(), [this](int id) { return m_model.item(id)->can().deletable; });
          },
          [this] { remove(); }},
         {DeleteAll, "delete-all", {}, {}, [this] { removeAll(); }},
@@ -304,7 +323,10 @@ void LayerMenuCommands::addActions()
         {Duplicate,
          "duplicate",
          {Qt::ControlModifier | Qt::Key_D},
-         [this] { return canDuplicate(m_manipulation.selectedObject()); },
+         [this] {
+             const QList<int> ids = m_manipulation.selectedItems();
+             return std::any_of(ids.cbegin(), ids.cend(), [this](int id) { return canDuplicate(id); });
+         },
          [this] { duplicate(); }},
         {Undo,
          "undo",
@@ -459,6 +481,15 @@ void LayerMenuCommands::flip(bool horizontal)
     const int id = m_manipulation.selectedObject();
     if (id == 0)
         return;
+    if (m_manipulation.severalSelected()) {
+        // Mirrored as a whole, about the selection's centre.
+        const QList<int> ids = m_manipulation.selectedItems();
+        const CanvasCommand::Side before = m_history.capture(ids);
+        CanvasSelection::Start(m_model, ids).flip(m_model, horizontal);
+        m_manipulation.selectItems(ids, id);
+        m_history.record(CanvasCommand::Flip, before);
+        return;
+    }
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.setItemFlip(id, m_model.itemFlippedH(id) ^ horizontal, m_model.itemFlippedV(id) ^ !horizontal);
     m_history.record(CanvasCommand::Flip, before);
@@ -474,6 +505,10 @@ bool LayerMenuCommands::canDuplicate(int id) const
 void LayerMenuCommands::duplicate()
 {
     const int original = m_manipulation.selectedObject();
+    if (m_manipulation.severalSelected()) {
+        duplicateSeveral();
+        return;
+    }
     if (!canDuplicate(original))
         return;
     const Composition::Item *source = m_model.item(original);
@@ -482,6 +517,7 @@ void LayerMenuCommands::duplicate()
     copy.kind = Composition::ItemKind::Picture;
     // On top of every item: above the highest layer in use.
     copy.layer = std::max(source->layer, CanvasPlacement::topLayer(m_model));
+    copy.group = 0;
     copy.left = source->left + kDuplicateOffset;
     copy.top = source->top + kDuplicateOffset;
     const int id = m_model.addItem(copy);
@@ -491,4 +527,37 @@ void LayerMenuCommands::duplicate()
 
     m_manipulation.select(id);
     m_history.record(CanvasCommand::Duplicate, CanvasCommand::Side{{{id, std::nullopt, 0}}});
+}
+
+void LayerMenuCommands::duplicateSeveral()
+{
+    const QList<int> selected = m_manipulation.selectedItems();
+    // Copies on top of every item, in the originals' order; copies of a
+    // group's items make a group of their own.
+    int layer = CanvasPlacement::topLayer(m_model);
+    std::map<int, int> groups;
+    int nextGroup = m_model.composition().unusedGroup();
+    QList<int> copies;
+    for (const int id : m_model.drawingOrder()) {
+        if (!selected.contains(id) || !canDuplicate(id))
+            continue;
+        Composition::Item copy = *m_model.item(id);
+        copy.kind = Composition::ItemKind::Picture;
+        copy.layer = std::max(copy.layer, layer);
+        copy.left += kDuplicateOffset;
+        copy.top += kDuplicateOffset;
+        if (copy.group != 0) {
+            const auto found = groups.find(copy.group);
+            copy.group = found != groups.end() ? found->second : groups.emplace(copy.group, nextGroup++).first->second;
+        }
+        copies << m_model.addItem(copy);
+        ++m_state.placedCount;
+    }
+    if (copies.isEmpty())
+        return;
+    m_manipulation.selectItems(copies, copies.last());
+    CanvasCommand::Side side;
+    for (const int id : std::as_const(copies))
+        side.records.append({id, std::nullopt, 0});
+    m_history.record(CanvasCommand::Duplicate, side);
 }

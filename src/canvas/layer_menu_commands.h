@@ -194,6 +194,7 @@ private:
     void flip(bool horizontal);
     bool canDuplicate(int id) const;
     void duplicate();
+    void duplicateSeveral();
 
     CanvasState &m_state;
     CompositionModel &m_model;

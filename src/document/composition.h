@@ -148,8 +148,14 @@ struct Composition
         // draws the item bare.
         std::optional<ItemOutline> shapeOutline;
 
-        // Any item may move; the default stands still.
+        // Any item may move; the default stands still. The items of a group
+        // play their motions about the group's drawn bounds (groupRect), so
+        // the group moves as one.
         Motion motion;
+
+        // The group the item belongs to: 0 for none. The items of one group
+        // are selected, moved, turned and zoomed together.
+        int group = 0;
 
         Capabilities can() const { return capabilities(kind); }
         bool isPicture() const { return can().picture; }
@@ -185,6 +191,11 @@ struct Composition
     // text; null otherwise.
     const Item *caption(int number) const;
     Item *caption(int number);
+
+    // The items of group `group` (none for 0), in drawing order.
+    QList<int> groupMembers(int group) const;
+    // A group number no item holds.
+    int unusedGroup() const;
 
     // The item of that id, or null.
     const Item *item(int id) const;
