@@ -43,6 +43,10 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("裁剪");
     case CanvasCommand::Outline:
         return QStringLiteral("描边");
+    case CanvasCommand::Group:
+        return QStringLiteral("组合");
+    case CanvasCommand::Ungroup:
+        return QStringLiteral("取消组合");
     }
     return QString();
 }

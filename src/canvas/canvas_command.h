@@ -40,7 +40,9 @@ public:
         Resize,
         CutOut,
         Crop,
-        Outline
+        Outline,
+        Group,
+        Ungroup
     };
 
     static constexpr qint64 kMergeWindowMs = 1000;

@@ -38,6 +38,9 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {CutOut, QStringLiteral("抠图"), QStringLiteral("K")},
         {Crop, QStringLiteral("裁剪"), QString(), false, true},
         {Outline, QStringLiteral("描边"), QString(), false, true},
+        {GroupSeparator, QStringLiteral("分割线"), QString(), true},
+        {Group, QStringLiteral("组合"), QStringLiteral("Ctrl+Alt+G")},
+        {Ungroup, QStringLiteral("取消组合"), QStringLiteral("Ctrl+Alt+Shift+G")},
     };
 }
 
@@ -362,6 +365,16 @@ void LayerMenuCommands::addActions()
              m_manipulation.settleGestures();
              m_openCutOut(m_manipulation.selectedObject());
          }},
+        {Group,
+         "group",
+         {Qt::ControlModifier | Qt::AltModifier | Qt::Key_G},
+         [this] { return canGroup(); },
+         [this] { group(); }},
+        {Ungroup,
+         "ungroup",
+         {Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::Key_G},
+         [this] { return canUngroup(); },
+         [this] { ungroup(); }},
     };
     const QList<MenuEntry> entries = menuEntries();
     for (const Command &command : commands) {
@@ -560,4 +573,64 @@ void LayerMenuCommands::duplicateSeveral()
     for (const int id : std::as_const(copies))
         side.records.append({id, std::nullopt, 0});
     m_history.record(CanvasCommand::Duplicate, side);
+}
+
+bool LayerMenuCommands::canGroup() const
+{
+    const QList<int> ids = m_manipulation.selectedItems();
+    if (ids.size() < 2)
+        return false;
+    // Not when they are one whole group already.
+    const int first = m_model.itemGroup(ids.first());
+    QList<int> members = m_model.composition().groupMembers(first);
+    QList<int> selected = ids;
+    std::sort(members.begin(), members.end());
+    std::sort(selected.begin(), selected.end());
+    return first == 0 || members != selected;
+}
+
+bool LayerMenuCommands::canUngroup() const
+{
+    const QList<int> ids = m_manipulation.selectedItems();
+    return std::any_of(ids.cbegin(), ids.cend(), [this](int id) { return m_model.itemGroup(id) != 0; });
+}
+
+void LayerMenuCommands::group()
+{
+    if (!canGroup())
+        return;
+    m_manipulation.settleGestures();
+    const QList<int> ids = m_manipulation.selectedItems();
+    const CanvasCommand::Side before = m_history.capture(ids);
+    const int group = m_model.composition().unusedGroup();
+    std::optional<Composition::Motion> only;
+    bool several = false;
+    for (const int id : ids) {
+        const Composition::Motion motion = m_model.itemMotion(id);
+        if (!motion.moves())
+            continue;
+        several = several || (only && !(*only == motion));
+        only = motion;
+    }
+    for (const int id : ids) {
+        m_model.setItemGroup(id, group);
+        if (only && !several)
+            m_model.setItemMotion(id, *only);
+    }
+    m_history.record(CanvasCommand::Group, before);
+}
+
+void LayerMenuCommands::ungroup()
+{
+    if (!canUngroup())
+        return;
+    m_manipulation.settleGestures();
+    QList<int> ids;
+    for (const int id : m_manipulation.selectedItems())
+        if (m_model.itemGroup(id) != 0)
+            ids << id;
+    const CanvasCommand::Side before = m_history.capture(ids);
+    for (const int id : std::as_const(ids))
+        m_model.setItemGroup(id, 0);
+    m_history.record(CanvasCommand::Ungroup, before);
 }

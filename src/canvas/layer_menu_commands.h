@@ -56,6 +56,10 @@ public:
         CutOut = 20,
         Crop = 21,
         Outline = 22,
+        // 23 stands between the entries before and the groups'.
+        GroupSeparator = 23,
+        Group = 24,
+        Ungroup = 25,
     };
 
     // The rows of the 裁剪 submenu: the picture's centred largest circle or
@@ -185,6 +189,16 @@ public:
     void applyOutline(int id, const std::optional<Composition::ItemOutline> &outline);
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
+    // Whether 组合 can act: several items are selected that are not one group already.
+    bool canGroup() const;
+    // Whether 取消组合 can act: an item of a group is selected.
+    bool canUngroup() const;
+    // 组合: the selected items become one group, one step. Their motions are
+    // left as they are, but when exactly one motion is among them every item
+    // takes it, so the group moves as one.
+    void group();
+    // 取消组合: every selected item leaves its group, one step.
+    void ungroup();
 
 private:
     void addActions();

@@ -65,9 +65,13 @@ private Q_SLOTS:
                                      "重做",     "分割线",         "保存透明贴纸并复制",
                                      "分割线",   "保存动图并复制", "保存透明动图并复制",
                                      "动作",     "抠图",           "裁剪",
-                                     "描边"}));
-        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true,  false, false, false, true,
-                                          false, false, true, false, true,  false, false, false, false, false, false}));
+                                     "描边",     "分割线",         "组合",
+                                     "取消组合"}));
+        QCOMPARE(separators,
+                 QList<bool>({false, false, true,  false, false, false, true,  false, false, false, true,  false, false,
+                              true,  false, true,  false, false, false, false, false, false, true,  false, false}));
+        QCOMPARE(menu.entries().at(LayerMenuCommands::Group - 1).keys, QStringLiteral("Ctrl+Alt+G"));
+        QCOMPARE(menu.entries().at(LayerMenuCommands::Ungroup - 1).keys, QStringLiteral("Ctrl+Alt+Shift+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
                  QStringLiteral("Ctrl+Shift+G"));
@@ -483,9 +487,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("selected");
         QTest::addColumn<bool>("moving");
         QTest::addColumn<QList<int>>("greyed");
-        const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation};
+        // One item or none: nothing to group, no group to take apart.
+        const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation, E::Group, E::Ungroup};
         QTest::newRow("a picture, nothing moving") << 12 << false << animations;
-        QTest::newRow("a moving picture") << 12 << true << QList<int>{};
+        QTest::newRow("a moving picture") << 12 << true << QList<int>{E::Group, E::Ungroup};
         QTest::newRow("the notice card") << 11 << false << (QList<int>{E::CutOut, E::Crop, E::Outline} + animations);
         QTest::newRow("a caption") << 9 << false
                                    << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop} + animations);
@@ -494,8 +499,9 @@ private Q_SLOTS:
                                                          E::FlipVertical, E::Duplicate, E::CutOut, E::Crop, E::Outline}
                                               + animations);
         QTest::newRow("a deleted selection, another item moving")
-            << -12 << true << QList<int>{E::Raise,     E::Lower,  E::Delete, E::FlipHorizontal, E::FlipVertical,
-                                         E::Duplicate, E::CutOut, E::Crop,   E::Outline};
+            << -12 << true
+            << QList<int>{E::Raise,  E::Lower, E::Delete,  E::FlipHorizontal, E::FlipVertical, E::Duplicate,
+                          E::CutOut, E::Crop,  E::Outline, E::Group,          E::Ungroup};
     }
 
     void entriesThatCannotActAreGreyed()
