@@ -115,7 +115,7 @@ void CanvasView::leftPress(QMouseEvent *event)
     m_pressed = under;
     Q_EMIT leftPressed(at.x(), at.y());
     Q_EMIT objectLeftPressed(under.number());
-    Q_EMIT hitLeftPressed(under, event->modifiers());
+    Q_EMIT hitLeftPressed(at, under, event->modifiers());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent *event)
@@ -135,7 +135,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
         m_pressed = CanvasHit::nothing();
         const CanvasHit hit = hitAt(at);
         Q_EMIT objectLeftReleased(hit.number());
-        Q_EMIT hitLeftReleased(hit);
+        Q_EMIT hitLeftReleased(at, hit);
     } else if (event->button() == Qt::RightButton) {
         Q_EMIT objectRightReleased(objectAt(at));
     }

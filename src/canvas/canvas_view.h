@@ -60,11 +60,11 @@ Q_SIGNALS:
     // Positive away from the user.
     void wheelTurned(int notches);
 
-    // The left press's hit and the keys held (Shift adds to the selection).
-    void hitLeftPressed(CanvasHit hit, Qt::KeyboardModifiers modifiers);
+    // The left press's point and hit, and the keys held (Shift adds to the selection).
+    void hitLeftPressed(QPoint at, CanvasHit hit, Qt::KeyboardModifiers modifiers);
     // pressed: what the held left button went down on; nullopt while it is not held.
     void hitMoved(int x, int y, std::optional<CanvasHit> pressed, Qt::KeyboardModifiers modifiers);
-    void hitLeftReleased(CanvasHit hit);
+    void hitLeftReleased(QPoint at, CanvasHit hit);
     void hitRightPressed(CanvasHit hit);
 
 protected:
