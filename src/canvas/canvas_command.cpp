@@ -45,6 +45,10 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("描边");
     case CanvasCommand::Slot:
         return QStringLiteral("模板槽");
+    case CanvasCommand::Group:
+        return QStringLiteral("组合");
+    case CanvasCommand::Ungroup:
+        return QStringLiteral("取消组合");
     }
     return QString();
 }

@@ -41,7 +41,9 @@ public:
         CutOut,
         Crop,
         Outline,
-        Slot
+        Slot,
+        Group,
+        Ungroup
     };
 
     static constexpr qint64 kMergeWindowMs = 1000;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/canvas_handles.h"
 
-#include "canvas/canvas_ids.h"
 #include "document/composition.h"
+#include "kit/skin.h"
 
 #include <QPainter>
 
@@ -17,8 +17,33 @@ CanvasHandles::CanvasHandles(const QByteArray &rotateIcon, const QFont &font, QO
     Composition::Item knob;
     knob.kind = Composition::ItemKind::Picture;
     knob.picture = Composition::decodePicture(rotateIcon);
-    for (int handle = CanvasIds::kFirstHandle; handle <= CanvasIds::kLastHandle; ++handle)
-        m_shapes[handle - 1] = ItemShape(handle == CanvasIds::kRotateHandle ? knob : mark);
+    for (int handle = CanvasHit::kFirstHandle; handle <= CanvasHit::kLastHandle; ++handle)
+        m_shapes[handle - 1] = ItemShape(handle == CanvasHit::Rotate ? knob : mark);
+    m_bandColour = Skin().accent;
+}
+
+void CanvasHandles::setBand(const QRect &band)
+{
+    if (m_band == band)
+        return;
+    const QRect before = m_band;
+    m_band = band;
+    // The pen's pixel each side of the edges.
+    Q_EMIT changed((before | band).adjusted(-1, -1, 1, 1));
+}
+
+void CanvasHandles::paintBand(QPainter &painter) const
+{
+    if (m_band.isEmpty())
+        return;
+    painter.save();
+    QColor inside = m_bandColour;
+    inside.setAlpha(48);
+    painter.fillRect(m_band, inside);
+    painter.setPen(QPen(m_bandColour, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(m_band.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 void CanvasHandles::setShown(bool shown)
@@ -31,7 +56,7 @@ void CanvasHandles::setShown(bool shown)
 
 void CanvasHandles::moveHandle(int handle, QPoint at)
 {
-    if (handle < CanvasIds::kFirstHandle || handle > CanvasIds::kLastHandle)
+    if (handle < CanvasHit::kFirstHandle || handle > CanvasHit::kLastHandle)
         return;
     ItemShape &shape = m_shapes[handle - 1];
     if (shape.rect().topLeft() == at)
@@ -44,7 +69,7 @@ void CanvasHandles::moveHandle(int handle, QPoint at)
 
 QRect CanvasHandles::handleRect(int handle) const
 {
-    if (handle < CanvasIds::kFirstHandle || handle > CanvasIds::kLastHandle)
+    if (handle < CanvasHit::kFirstHandle || handle > CanvasHit::kLastHandle)
         return {};
     return m_shapes[handle - 1].rect();
 }
@@ -60,7 +85,7 @@ void CanvasHandles::setLayer(int layer)
 
 bool CanvasHandles::rotateKnobAt(QPoint point) const
 {
-    return m_shown && m_shapes[CanvasIds::kRotateHandle - 1].hits(point);
+    return m_shown && m_shapes[CanvasHit::Rotate - 1].hits(point);
 }
 
 int CanvasHandles::handleAt(QPoint point) const
@@ -68,11 +93,11 @@ int CanvasHandles::handleAt(QPoint point) const
     if (!m_shown)
         return 0;
     if (rotateKnobAt(point))
-        return CanvasIds::kRotateHandle;
+        return CanvasHit::Rotate;
     if (m_selectionBounds.contains(point))
         return 0;
-    for (int handle = CanvasIds::kFirstHandle; handle <= CanvasIds::kLastHandle; ++handle) {
-        if (handle == CanvasIds::kRotateHandle)
+    for (int handle = CanvasHit::kFirstHandle; handle <= CanvasHit::kLastHandle; ++handle) {
+        if (handle == CanvasHit::Rotate)
             continue;
         const ItemShape &mark = m_shapes[handle - 1];
         const QImage drawn = mark.drawnPicture();

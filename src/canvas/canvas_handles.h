@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "canvas/canvas_hit.h"
 #include "document/item_shape.h"
 
 #include <QByteArray>
@@ -14,8 +15,8 @@
 class QPainter;
 
 // The selection's eight handles, editor chrome drawn over the composition and
-// never part of it: seven blue marks and the rotate knob (handle 2, ids as in
-// CanvasIds). They are drawn after the items up to their layer (one above the
+// never part of it: seven blue marks and the rotate knob (CanvasHit::Handle
+// numbers them; they are no items). They are drawn after the items up to their layer (one above the
 // selection's), so what lies above the selection's layer still covers them.
 // Shown handles take presses: the knob turns the selection, the marks at the
 // corners and edges resize it (see handleAt).
@@ -43,10 +44,18 @@ public:
     // for none. A mark takes no press inside the selection's bounds, so the
     // selection's very edge still drags it.
     int handleAt(QPoint point) const;
+    // The same as a hit: a handle, or nothing.
+    CanvasHit hitAt(QPoint point) const { return CanvasHit::onHandle(handleAt(point)); }
     // The bounds of the item the handles are laid around.
     void setSelectionBounds(const QRect &bounds) { m_selectionBounds = bounds; }
     // Draws the handles (nothing while hidden).
     void paint(QPainter &painter) const;
+
+    // The rubber band being dragged (an empty rectangle: none), drawn over
+    // every item in the skin's accent colour, its inside lightly tinted.
+    void setBand(const QRect &band);
+    QRect band() const { return m_band; }
+    void paintBand(QPainter &painter) const;
 
 Q_SIGNALS:
     // Something inside the area (area pixels) has to be drawn again.
@@ -59,4 +68,6 @@ private:
     bool m_shown = false;
     int m_layer = 0;
     QRect m_selectionBounds;
+    QRect m_band;
+    QColor m_bandColour;
 };

@@ -3,7 +3,6 @@
 
 #include "canvas/canvas_handles.h"
 #include "canvas/canvas_history.h"
-#include "canvas/canvas_ids.h"
 #include "canvas/canvas_state.h"
 #include "document/composition_model.h"
 
@@ -52,30 +51,68 @@ void CanvasManipulation::press(int x, int y)
     hideHandles();
 }
 
-void CanvasManipulation::objectPress(int id)
+void CanvasManipulation::objectPress(CanvasHit hit, Qt::KeyboardModifiers modifiers)
 {
     CanvasState::DragState &drag = m_state.dragState;
-    drag.grabX = m_state.pressPoint.x - m_model.itemLeft(id);
-    drag.grabY = m_state.pressPoint.y - m_model.itemTop(id);
+    const int item = hit.item();
+    drag.grabX = m_state.pressPoint.x - m_model.itemLeft(item);
+    drag.grabY = m_state.pressPoint.y - m_model.itemTop(item);
     drag.dragging = 1;
     m_dragStart.reset();
     m_resize.reset();
     m_rotateHeld = false;
-    if (id > CanvasIds::kLastUnselectable) {
-        m_dragStart = m_history.capture(id);
-        select(id);
+    m_several.reset();
+    m_band.reset();
+    m_toggled = false;
+    const bool adding = modifiers.testFlag(Qt::ShiftModifier);
+    const QPoint press(m_state.pressPoint.x, m_state.pressPoint.y);
+    if (hit.isNothing()) {
+        m_band = Band{press, QRect(), adding, false};
+    } else if (item != 0 && m_model.contains(item)) {
+        const QList<int> unit = CanvasSelection::unitOf(m_model.composition(), item);
+        const QList<int> selected = selectedItems();
+        if (adding) {
+            // Shift+click adds the item (its group) or takes it out; no drag.
+            drag.dragging = 0;
+            m_toggled = true;
+            selectItems(CanvasSelection::toggled(selected, unit), item);
+            return;
+        }
+        if (unit.size() > 1 || (selected.size() > 1 && selected.contains(item))) {
+            const QList<int> ids = selected.size() > 1 && selected.contains(item) ? selected : unit;
+            selectItems(ids, item);
+            m_dragStart = m_history.capture(ids);
+            m_several = CanvasSelection::Start(m_model, ids);
+            return;
+        }
     }
-    if (id == CanvasIds::kRotateHandle) {
+    if (item != 0) {
+        m_dragStart = m_history.capture(item);
+        select(item);
+    }
+    if (hit.handle() == CanvasHit::Rotate) {
         drag.rotateMode = 1;
         m_rotateHeld = true;
         m_rotateDragged = false;
-        if (m_model.contains(m_state.selection.selectedId))
+        if (severalSelected()) {
+            m_rotateStart = m_history.capture(selectedItems());
+            m_several = CanvasSelection::Start(m_model, selectedItems());
+        } else if (m_model.contains(m_state.selection.selectedId)) {
             m_rotateStart = m_history.capture(m_state.selection.selectedId);
+        }
     }
     const int selected = selectedObject();
-    if (isResizeHandle(id) && selected != 0) {
+    if (hit.isResizeHandle() && selected != 0 && severalSelected()) {
+        // Several items scale together by the selection's bounds.
+        const int id = hit.handle();
+        m_several = CanvasSelection::Start(m_model, selectedItems());
+        const QRect start = m_several->bounds();
+        const int x = id == 1 || id == 4 || id == 7 ? start.left() : id == 5 ? press.x() : start.left() + start.width();
+        const int y = id == 1 || id == 3 ? start.top() : id == 7 || id == 8 ? press.y() : start.top() + start.height();
+        m_resize = Resize{id, 0, start, QSize(1000, 1000), press - QPoint(x, y), m_history.capture(selectedItems())};
+    } else if (hit.isResizeHandle() && selected != 0) {
+        const int id = hit.handle();
         const QRect start = m_model.itemRect(selected);
-        const QPoint press(m_state.pressPoint.x, m_state.pressPoint.y);
         // The corner or edge the handle drags, on the item's bounds.
         const int x = id == 1 || id == 4 || id == 7 ? start.left() : id == 5 ? press.x() : start.left() + start.width();
         const int y = id == 1 || id == 3 ? start.top() : id == 7 || id == 8 ? press.y() : start.top() + start.height();
@@ -88,29 +125,63 @@ void CanvasManipulation::objectPress(int id)
     }
 }
 
-void CanvasManipulation::mouseMove(int x, int y, int pressedObject, Qt::KeyboardModifiers modifiers)
+void CanvasManipulation::mouseMove(int x, int y, int pressedNumber, Qt::KeyboardModifiers modifiers)
+{
+    std::optional<CanvasHit> pressed;
+    if (pressedNumber != 0)
+        pressed = CanvasHit::fromNumber(pressedNumber);
+    mouseMove(x, y, pressed, modifiers);
+}
+
+void CanvasManipulation::mouseMove(int x, int y, std::optional<CanvasHit> pressed, Qt::KeyboardModifiers modifiers)
 {
     const CanvasState::DragState &drag = m_state.dragState;
-    if (m_resize && pressedObject == m_resize->handle) {
-        resizeTo(QPoint(x, y), modifiers.testFlag(Qt::ShiftModifier));
+    const CanvasHit held = pressed.value_or(CanvasHit::nothing());
+    if (m_resize && held == CanvasHit::onHandle(m_resize->handle)) {
+        if (m_several)
+            resizeSeveral(QPoint(x, y), modifiers.testFlag(Qt::ShiftModifier));
+        else
+            resizeTo(QPoint(x, y), modifiers.testFlag(Qt::ShiftModifier));
         return;
     }
-    if (drag.dragging == 1 && pressedObject > CanvasIds::kLastUnselectable) {
-        m_model.moveItem(pressedObject, x - drag.grabX, y - drag.grabY);
+    if (m_band && pressed && held.isNothing()) {
+        const QPoint to(x, y);
+        if (std::abs(to.x() - m_band->from.x()) > kClickSlop || std::abs(to.y() - m_band->from.y()) > kClickSlop)
+            m_band->shown = true;
+        if (m_band->shown) {
+            m_band->rect = CanvasSelection::band(m_band->from, to);
+            m_handles.setBand(m_band->rect);
+        }
+        return;
+    }
+    if (drag.dragging == 1 && held.isItem()) {
+        if (m_several) {
+            m_several->moveBy(m_model, QPoint(x - m_state.pressPoint.x, y - m_state.pressPoint.y));
+            return;
+        }
+        m_model.moveItem(held.item(), x - drag.grabX, y - drag.grabY);
         return;
     }
     if (drag.rotateMode == 1) {
-        if (m_rotateHeld && pressedObject == CanvasIds::kRotateHandle
+        if (m_rotateHeld && held.handle() == CanvasHit::Rotate
             && (std::abs(x - m_state.pressPoint.x) > kClickSlop || std::abs(y - m_state.pressPoint.y) > kClickSlop))
             m_rotateDragged = true;
         const CanvasState::Selection &selection = m_state.selection;
+        if (m_several) {
+            m_several->turn(m_model, bearing(x, y, selection.centreX, selection.centreY));
+            return;
+        }
         m_model.setItemAngle(selection.selectedId, bearing(x, y, selection.centreX, selection.centreY));
     }
 }
 
-void CanvasManipulation::objectRelease(int id)
+void CanvasManipulation::objectRelease(CanvasHit hit)
 {
     m_state.dragState.dragging = 0;
+    if (m_band) {
+        finishBand();
+        return;
+    }
     if (m_resize) {
         endResize();
         return;
@@ -122,7 +193,10 @@ void CanvasManipulation::objectRelease(int id)
         if (m_rotateDragged && m_state.dragState.rotateMode == 1) {
             endRotateSession();
             m_state.dragState.rotateMode = 2;
-            if (selectedObject() != 0)
+            m_several.reset();
+            if (severalSelected())
+                selectItems(selectedItems(), selectedObject());
+            else if (selectedObject() != 0)
                 select(selectedObject());
             return;
         }
@@ -133,7 +207,86 @@ void CanvasManipulation::objectRelease(int id)
             m_history.record(CanvasCommand::Drag, *m_dragStart);
         m_dragStart.reset();
     }
-    if (id > CanvasIds::kLastUnselectable)
+    if (m_several && m_state.dragState.rotateMode != 1) {
+        m_several.reset();
+        selectItems(selectedItems(), selectedObject());
+        return;
+    }
+    if (hit.isItem())
+        followWith(hit.item());
+}
+
+void CanvasManipulation::finishBand()
+{
+    const Band band = *m_band;
+    m_band.reset();
+    m_handles.setBand(QRect());
+    // A click on empty canvas without a drag is what it always was.
+    if (!band.shown)
+        return;
+    QList<int> ids = band.adding ? selectedItems() : QList<int>();
+    for (const int id : CanvasSelection::touchedBy(m_model, band.rect))
+        if (!ids.contains(id))
+            ids << id;
+    if (!ids.isEmpty())
+        selectItems(ids, ids.last());
+}
+
+QRect CanvasManipulation::band() const
+{
+    return m_band && m_band->shown ? m_band->rect : QRect();
+}
+
+QList<int> CanvasManipulation::selectedItems() const
+{
+    QList<int> present;
+    for (const int id : m_state.severalSelected)
+        if (m_model.contains(id))
+            present << id;
+    if (present.size() > 1)
+        return present;
+    const int one = selectedObject();
+    return one != 0 ? QList<int>{one} : QList<int>();
+}
+
+bool CanvasManipulation::severalSelected() const
+{
+    return selectedItems().size() > 1;
+}
+
+void CanvasManipulation::selectItems(const QList<int> &ids, int primary)
+{
+    QList<int> present;
+    for (const int id : ids)
+        if (m_model.contains(id) && !present.contains(id))
+            present << id;
+    if (present.size() == 1) {
+        select(present.first());
+        return;
+    }
+    CanvasState::Selection &selection = m_state.selection;
+    if (present.isEmpty()) {
+        m_state.severalSelected.clear();
+        selection.selectedId = 0;
+        hideHandles();
+        return;
+    }
+    m_state.severalSelected = present;
+    selection.selectedId = present.contains(primary) ? primary : present.last();
+    showHandles();
+    const QRect bounds = CanvasSelection::bounds(m_model, present);
+    selection.centreX = static_cast<int>(bounds.x() + bounds.width() / 2.0);
+    selection.centreY = static_cast<int>(bounds.y() + bounds.height() / 2.0);
+    layOutHandles(selection.selectedId);
+}
+
+void CanvasManipulation::followWith(int id)
+{
+    if (severalSelected())
+        layOutHandles(selectedObject());
+    else if (m_toggled && selectedObject() != 0)
+        layOutHandles(selectedObject());  // Shift+click took the released item out
+    else if (!m_toggled)
         layOutHandles(id);
 }
 
@@ -142,6 +295,18 @@ void CanvasManipulation::wheel(int notches)
     const int id = selectedObject();
     if (id == 0 || notches == 0 || m_resize)
         return;
+    if (severalSelected()) {
+        const QList<int> ids = selectedItems();
+        const CanvasSelection::Start start(m_model, ids);
+        const double factor = start.heldFactor(std::pow(kZoomFactor, notches), kMinZoomSize, kMaxZoomSize);
+        if (factor == 1.0)
+            return;
+        const CanvasCommand::Side before = m_history.capture(ids);
+        start.scale(m_model, start.centre(), factor, factor, kMinZoomSize, kMaxZoomSize);
+        layOutHandles(id);
+        m_history.record(CanvasCommand::Zoom, before);
+        return;
+    }
     const QSize zoom(m_model.itemZoomH(id), m_model.itemZoomV(id));
     const QSize next = nextZoom(zoom, notches);
     // A notch at the end of the range changes nothing and adds no step.
@@ -153,12 +318,16 @@ void CanvasManipulation::wheel(int notches)
     m_history.record(CanvasCommand::Zoom, before);
 }
 
-void CanvasManipulation::rightPress(int id)
+void CanvasManipulation::rightPress(CanvasHit hit)
 {
-    if (id <= CanvasIds::kLastUnselectable || !m_model.contains(id))
+    const int id = hit.item();
+    if (id == 0 || !m_model.contains(id))
         return;
     // A gesture left open would go on with the new selection.
     settleGestures();
+    // Within several selected, the menu acts on all of them.
+    if (severalSelected() && selectedItems().contains(id))
+        return;
     select(id);
 }
 
@@ -173,10 +342,37 @@ void CanvasManipulation::resizeTo(QPoint point, bool freeAspect)
     m_model.moveItem(resize.id, place.x(), place.y());
 }
 
+void CanvasManipulation::resizeSeveral(QPoint point, bool freeAspect)
+{
+    const Resize &resize = *m_resize;
+    const int handle = resize.handle;
+    const QSize factors = resizedZoom(handle, resize.start, resize.zoom, point - resize.grab, freeAspect);
+    const QRect &start = resize.start;
+    // The corner or edge opposite the dragged one stays.
+    const bool left = handle == 1 || handle == 4 || handle == 7;
+    const bool right = handle == 3 || handle == 6 || handle == 8;
+    const bool top = handle == 1 || handle == 3;
+    const bool bottom = handle == 4 || handle == 5 || handle == 6;
+    const double x = left ? start.left() + start.width() : right ? start.left() : start.left() + start.width() / 2.0;
+    const double y = top ? start.top() + start.height() : bottom ? start.top() : start.top() + start.height() / 2.0;
+    m_several->scale(m_model, QPointF(x, y), factors.width() / 1000.0, factors.height() / 1000.0, kMinZoomSize,
+                     kMaxZoomSize);
+}
+
 void CanvasManipulation::endResize()
 {
     const Resize resize = *m_resize;
     m_resize.reset();
+    if (m_several) {
+        m_several.reset();
+        const auto sameSize = [](const Composition::Item &a, const Composition::Item &b) {
+            return a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.left == b.left && a.top == b.top;
+        };
+        if (!sameRecords(resize.before, m_model, sameSize))
+            m_history.record(CanvasCommand::Resize, resize.before);
+        selectItems(selectedItems(), selectedObject());
+        return;
+    }
     const auto sameSize = [](const Composition::Item &a, const Composition::Item &b) {
         return a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.left == b.left && a.top == b.top;
     };
@@ -191,6 +387,15 @@ void CanvasManipulation::nudge(int dx, int dy)
     const int id = selectedObject();
     if (id == 0)
         return;
+    if (severalSelected()) {
+        const QList<int> ids = selectedItems();
+        const CanvasCommand::Side before = m_history.capture(ids);
+        CanvasSelection::Start(m_model, ids).moveBy(m_model, QPoint(dx, dy));
+        if (handlesShown())
+            layOutHandles(id);
+        m_history.record(CanvasCommand::Nudge, before);
+        return;
+    }
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.moveItem(id, m_model.itemLeft(id) + dx, m_model.itemTop(id) + dy);
     if (handlesShown())
@@ -200,6 +405,11 @@ void CanvasManipulation::nudge(int dx, int dy)
 
 void CanvasManipulation::escape()
 {
+    if (m_band) {
+        m_band.reset();
+        m_handles.setBand(QRect());
+    }
+    m_several.reset();
     if (m_resize) {
         CanvasCommand::restore(m_model, m_resize->before);
         m_resize.reset();
@@ -255,6 +465,13 @@ bool CanvasManipulation::handlesShown() const
 
 void CanvasManipulation::select(int id)
 {
+    // An item of a group takes its group along.
+    const QList<int> unit = CanvasSelection::unitOf(m_model.composition(), id);
+    if (unit.size() > 1) {
+        selectItems(unit, id);
+        return;
+    }
+    m_state.severalSelected.clear();
     showHandles();
     CanvasState::Selection &selection = m_state.selection;
     selection.selectedId = id;
@@ -265,6 +482,13 @@ void CanvasManipulation::select(int id)
 
 void CanvasManipulation::followSelection()
 {
+    if (severalSelected()) {
+        if (!m_model.contains(m_state.selection.selectedId))
+            m_state.selection.selectedId = selectedItems().last();
+        if (handlesShown())
+            layOutHandles(m_state.selection.selectedId);
+        return;
+    }
     const int id = m_state.selection.selectedId;
     if (!m_model.contains(id)) {
         hideHandles();
@@ -277,13 +501,25 @@ void CanvasManipulation::followSelection()
 int CanvasManipulation::selectedObject() const
 {
     const int id = m_state.selection.selectedId;
-    return id > CanvasIds::kLastUnselectable && m_model.contains(id) ? id : 0;
+    return m_model.contains(id) ? id : 0;
 }
 
 void CanvasManipulation::layOutHandles(int id)
 {
+    if (severalSelected()) {
+        const QList<int> ids = selectedItems();
+        const QRect bounds = CanvasSelection::bounds(m_model, ids);
+        for (int i = CanvasHit::kFirstHandle; i <= CanvasHit::kLastHandle; ++i)
+            m_handles.moveHandle(i, handlePosition(i, bounds));
+        m_handles.setSelectionBounds(bounds);
+        int layer = m_model.itemLayer(ids.first());
+        for (const int member : ids)
+            layer = std::max(layer, m_model.itemLayer(member));
+        m_handles.setLayer(layer + 1);
+        return;
+    }
     const QRect object(m_model.itemLeft(id), m_model.itemTop(id), m_model.itemWidth(id), m_model.itemHeight(id));
-    for (int i = CanvasIds::kFirstHandle; i <= CanvasIds::kLastHandle; ++i)
+    for (int i = CanvasHit::kFirstHandle; i <= CanvasHit::kLastHandle; ++i)
         m_handles.moveHandle(i, handlePosition(i, object));
     m_handles.setSelectionBounds(object);
     // One layer above the selection: drawn over the items up to that layer.
@@ -385,9 +621,9 @@ QSize CanvasManipulation::nextZoom(QSize zoom, int notches)
                  static_cast<int>(std::lround(zoom.height() * factor)));
 }
 
-bool CanvasManipulation::isResizeHandle(int id)
+bool CanvasManipulation::isResizeHandle(int handle)
 {
-    return id >= CanvasIds::kFirstHandle && id <= CanvasIds::kLastHandle && id != CanvasIds::kRotateHandle;
+    return CanvasHit::onHandle(handle).isResizeHandle();
 }
 
 QSize CanvasManipulation::resizedZoom(int handle, const QRect &start, QSize zoom, QPoint to, bool freeAspect)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "canvas/canvas_command.h"
+#include "canvas/canvas_hit.h"
+#include "canvas/canvas_selection.h"
 
 #include <QPoint>
 #include <QRect>
@@ -24,6 +26,14 @@ struct CanvasState;
 // opposite corner or edge staying put. Each finished change is one step in the
 // history: a whole drag, resize or turn, a zoom step or a nudge (the last two
 // merge when they follow each other quickly).
+//
+// Several items may be selected at once: Shift+click adds an item (or takes
+// it out again), a rubber band dragged from empty canvas selects what it
+// touches (Shift: adds it), and a click on an item of a group takes the whole
+// group. The handles then lie round the selection's bounds, and a drag, a
+// turn by the knob, a resize, the wheel and a nudge change every selected
+// item together, each one step. With one item selected everything is as
+// described above.
 class CanvasManipulation
 {
 public:
@@ -39,15 +49,23 @@ public:
 
     CanvasManipulation(CanvasState &state, CompositionModel &model, CanvasHandles &handles, CanvasHistory &history);
 
-    // The box's events.
+    // The box's events: a left press at a point, then on what it hit; moves
+    // with what the held button went down on (nullopt: no button held); the
+    // release on what is under it.
     void press(int x, int y);
-    void objectPress(int id);
-    void mouseMove(int x, int y, int pressedObject, Qt::KeyboardModifiers modifiers = {});
-    void objectRelease(int id);
+    void objectPress(CanvasHit hit, Qt::KeyboardModifiers modifiers = {});
+    void mouseMove(int x, int y, std::optional<CanvasHit> pressed, Qt::KeyboardModifiers modifiers = {});
+    void objectRelease(CanvasHit hit);
     void wheel(int notches);
     // A right press: an item under it becomes the selection, so the layer menu
     // that opens on the release acts on it; elsewhere nothing changes.
-    void rightPress(int id);
+    void rightPress(CanvasHit hit);
+    // The same events in the box's older numbering (CanvasHit::number; for
+    // mouseMove 0 with no button held, -1 held on nothing).
+    void objectPress(int number) { objectPress(CanvasHit::fromNumber(number)); }
+    void mouseMove(int x, int y, int pressedNumber, Qt::KeyboardModifiers modifiers = {});
+    void objectRelease(int number) { objectRelease(CanvasHit::fromNumber(number)); }
+    void rightPress(int number) { rightPress(CanvasHit::fromNumber(number)); }
 
     // Moves the selection by (dx, dy), as one step.
     void nudge(int dx, int dy);
@@ -72,8 +90,19 @@ public:
     void select(int id);
     // After an undo or redo: the handles follow the selection, or hide when it is gone.
     void followSelection();
-    // The selection when it is an item in the composition; 0 otherwise.
+    // The selection when it is an item in the composition; 0 otherwise. With
+    // several selected, one of them.
     int selectedObject() const;
+    // Every selected item in the composition: several, the one selected, or none.
+    QList<int> selectedItems() const;
+    // Whether several items are selected.
+    bool severalSelected() const;
+    // Makes the items the selection and shows the handles round them;
+    // `primary` (when among them, else the last) is selectedObject. One item
+    // is selected as select does; none leaves nothing selected.
+    void selectItems(const QList<int> &ids, int primary = 0);
+    // The rubber band being dragged; empty while none is shown.
+    QRect band() const;
 
     // Where handle 1-8 goes for an object occupying the rectangle.
     static QPoint handlePosition(int handle, const QRect &object);
@@ -104,9 +133,21 @@ private:
         CanvasCommand::Side before;
     };
 
+    struct Band
+    {
+        QPoint from;
+        QRect rect;
+        bool adding = false;  // Shift held at the press: adds to the selection
+        bool shown = false;   // moved past kClickSlop from the press
+    };
+
     void endRotateSession();
     void resizeTo(QPoint point, bool freeAspect);
+    void resizeSeveral(QPoint point, bool freeAspect);
     void endResize();
+    void finishBand();
+    // Lays the handles round whatever is selected (several) or the item.
+    void followWith(int id);
 
     CanvasState &m_state;
     CompositionModel &m_model;
@@ -120,4 +161,9 @@ private:
     bool m_rotateHeld = false;
     bool m_rotateDragged = false;
     std::optional<Resize> m_resize;
+    // Several selected items as they were when a drag, turn or resize of them began.
+    std::optional<CanvasSelection::Start> m_several;
+    std::optional<Band> m_band;
+    // The press was a Shift+click that added or took out an item.
+    bool m_toggled = false;
 };

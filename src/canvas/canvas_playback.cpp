@@ -85,6 +85,11 @@ QList<QRect> CanvasPlayback::movingRects() const
     const Composition &composition = m_model.composition();
     QList<QRect> rects;
     std::map<int, KeptReach> kept;
+    // A grouped item moves about its group's bounds.
+    std::map<int, QRect> groupRects;
+    for (const Composition::Item &item : composition.items)
+        if (item.group != 0)
+            groupRects[item.group] |= m_model.shape(item.id).rect();
     for (const Composition::Item &item : composition.items) {
         const bool animated = item.isPicture() && composition.frames && composition.frames->durationMs(item.bytes) > 0;
         if (!item.motion.moves() && !animated)
@@ -92,13 +97,15 @@ QList<QRect> CanvasPlayback::movingRects() const
         const ItemShape &shape = m_model.shape(item.id);
         if (shape.paintedRect().isEmpty())
             continue;
+        const auto group = item.group != 0 ? groupRects.find(item.group) : groupRects.end();
+        const QRect rect = group != groupRects.end() ? group->second : shape.rect();
         const auto found = m_reaches.find(item.id);
         KeptReach known;
-        if (found != m_reaches.end() && found->second.motion == item.motion && found->second.rect == shape.rect()
+        if (found != m_reaches.end() && found->second.motion == item.motion && found->second.rect == rect
             && found->second.painted == shape.paintedRect())
             known = found->second;
         else
-            known = {item.motion, shape.rect(), shape.paintedRect(), reach(item.motion, shape)};
+            known = {item.motion, rect, shape.paintedRect(), reach(item.motion, rect, shape.paintedRect())};
         rects << known.reach;
         kept.emplace(item.id, known);
     }
@@ -128,10 +135,15 @@ QList<QRect> CanvasPlayback::joined(QList<QRect> rects)
 
 QRect CanvasPlayback::reach(const Composition::Motion &motion, const ItemShape &shape)
 {
-    // The poses turn and move the item about its drawn rectangle; what it
-    // paints (an outline past it included) goes along.
-    const QRectF rect(shape.rect());
-    const QRectF painted(shape.paintedRect());
+    return reach(motion, shape.rect(), shape.paintedRect());
+}
+
+QRect CanvasPlayback::reach(const Composition::Motion &motion, const QRect &moving, const QRect &paintedRect)
+{
+    // The poses turn and move the item about its drawn rectangle (or its
+    // group's); what it paints (an outline past it included) goes along.
+    const QRectF rect(moving);
+    const QRectF painted(paintedRect);
     if (painted.isEmpty())
         return {};
     QRectF covered = painted;

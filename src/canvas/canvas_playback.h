@@ -58,6 +58,9 @@ public:
     // The area an item of that shape can cover over its motion, grown by
     // kReachMargin; its painted area for an item that stands still.
     static QRect reach(const Composition::Motion &motion, const ItemShape &shape);
+    // The same for an item painting `painted` whose motion plays about
+    // `rect` (its group's bounds, for an item of a group).
+    static QRect reach(const Composition::Motion &motion, const QRect &rect, const QRect &painted);
 
 Q_SIGNALS:
     // The area (area pixels) to draw again at timeMs().

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 // What the editor remembers between events (the composition itself lives in
 // the document): the pick and placement counters, the selection, the last
@@ -11,6 +12,7 @@ struct CanvasState
 {
     struct Selection
     {
+        // The item last selected; with several selected, one of them.
         int selectedId = 0;
         int centreY = 0;
         int centreX = 0;
@@ -36,6 +38,10 @@ struct CanvasState
     QByteArray selectedBodyBytes;
     QByteArray selectedFaceBytes;
     Selection selection;
+    // Every selected item while there are several (Shift+click, a rubber
+    // band, a group), in the order they were taken, selection.selectedId
+    // among them; otherwise empty.
+    QList<int> severalSelected;
     PressPoint pressPoint;
     DragState dragState;
 };

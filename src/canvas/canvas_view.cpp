@@ -2,7 +2,6 @@
 #include "canvas/canvas_view.h"
 
 #include "canvas/canvas_handles.h"
-#include "canvas/canvas_ids.h"
 #include "document/composition_model.h"
 #include "document/picture_frames.h"
 #include "kit/skin.h"
@@ -40,14 +39,14 @@ CanvasView::CanvasView(CompositionModel &model, CanvasHandles &handles, QWidget 
     m_playback.review();
 }
 
-int CanvasView::objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point)
+CanvasHit CanvasView::hitAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point)
 {
     const int item = model.itemAt(point);
     // The handles lie above the items up to their layer and beneath the rest.
-    const int handle = handles.handleAt(point);
-    if (handle != 0 && (item == 0 || model.itemLayer(item) <= handles.layer()))
+    const CanvasHit handle = handles.hitAt(point);
+    if (handle.isHandle() && (item == 0 || model.itemLayer(item) <= handles.layer()))
         return handle;
-    return item;
+    return CanvasHit::onItem(item);
 }
 
 void CanvasView::showEvent(QShowEvent *event)
@@ -77,6 +76,7 @@ void CanvasView::paintEvent(QPaintEvent *event)
         else
             m_model.paint(painter, part, 0, {}, time);
         paintSlotTags(painter);
+        m_handles.paintBand(painter);
     };
     // A frame exposes the reaches of the moving items, often far from each
     // other: a few parts are drawn each apart, so only the items there are
@@ -126,8 +126,11 @@ void CanvasView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         leftPress(event);
-    else if (event->button() == Qt::RightButton)
-        Q_EMIT objectRightPressed(objectAt(pixelAt(event->position())));
+    else if (event->button() == Qt::RightButton) {
+        const CanvasHit hit = hitAt(pixelAt(event->position()));
+        Q_EMIT objectRightPressed(hit.number());
+        Q_EMIT hitRightPressed(hit);
+    }
 }
 
 void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -140,18 +143,21 @@ void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
 void CanvasView::leftPress(QMouseEvent *event)
 {
     const QPoint at = pixelAt(event->position());
-    const int under = objectAt(at);
+    const CanvasHit under = hitAt(at);
     m_leftHeld = true;
-    m_pressedObject = under != 0 ? under : -1;
+    m_pressed = under;
     Q_EMIT leftPressed(at.x(), at.y());
-    Q_EMIT objectLeftPressed(under);
+    Q_EMIT objectLeftPressed(under.number());
+    Q_EMIT hitLeftPressed(at, under, event->modifiers());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = pixelAt(event->position());
     const bool leftHeld = m_leftHeld && event->buttons().testFlag(Qt::LeftButton);
-    Q_EMIT mousePositionChanged(at.x(), at.y(), leftHeld ? m_pressedObject : 0, event->modifiers());
+    const int pressedNumber = !leftHeld ? 0 : m_pressed.isNothing() ? -1 : m_pressed.number();
+    Q_EMIT mousePositionChanged(at.x(), at.y(), pressedNumber, event->modifiers());
+    Q_EMIT hitMoved(at.x(), at.y(), leftHeld ? std::optional<CanvasHit>(m_pressed) : std::nullopt, event->modifiers());
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent *event)
@@ -159,8 +165,10 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
     const QPoint at = pixelAt(event->position());
     if (event->button() == Qt::LeftButton) {
         m_leftHeld = false;
-        m_pressedObject = 0;
-        Q_EMIT objectLeftReleased(objectAt(at));
+        m_pressed = CanvasHit::nothing();
+        const CanvasHit hit = hitAt(at);
+        Q_EMIT objectLeftReleased(hit.number());
+        Q_EMIT hitLeftReleased(at, hit);
     } else if (event->button() == Qt::RightButton) {
         Q_EMIT objectRightReleased(objectAt(at));
     }

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "canvas/canvas_hit.h"
 #include "canvas/canvas_playback.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class CanvasHandles;
 class QPainter;
@@ -15,7 +18,9 @@ class CompositionModel;
 // leftPressed, objectLeftPressed, mousePositionChanged..., objectLeftReleased.
 // What lies under the mouse at a press is found once, before either press
 // event runs, so a handler that hides the handles does not change what the
-// click is reported to have hit. A shown handle reports as its id.
+// click is reported to have hit: an item, a shown handle or nothing
+// (CanvasHit). The older signals carry the hit's number (CanvasHit::number);
+// the hit* signals the hit itself, each right after its older one.
 // Moving items are drawn at the moment its playback's clock shows; the
 // handles and every hit stay on the items' places at rest.
 class CanvasView : public QWidget
@@ -24,9 +29,15 @@ class CanvasView : public QWidget
 public:
     CanvasView(CompositionModel &model, CanvasHandles &handles, QWidget *parent = nullptr);
 
-    // The item or shown handle at a point (0: nothing), as a click finds it.
-    int objectAt(QPoint point) const { return objectAt(m_model, m_handles, point); }
-    static int objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point);
+    // The item or shown handle at a point, as a click finds it.
+    CanvasHit hitAt(QPoint point) const { return hitAt(m_model, m_handles, point); }
+    static CanvasHit hitAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point);
+    // The same hit's number (0: nothing).
+    int objectAt(QPoint point) const { return hitAt(point).number(); }
+    static int objectAt(const CompositionModel &model, const CanvasHandles &handles, QPoint point)
+    {
+        return hitAt(model, handles, point).number();
+    }
 
     // The clock the motions and animated pictures play by.
     CanvasPlayback &playback() { return m_playback; }
@@ -50,6 +61,13 @@ Q_SIGNALS:
     // Positive away from the user.
     void wheelTurned(int notches);
 
+    // The left press's point and hit, and the keys held (Shift adds to the selection).
+    void hitLeftPressed(QPoint at, CanvasHit hit, Qt::KeyboardModifiers modifiers);
+    // pressed: what the held left button went down on; nullopt while it is not held.
+    void hitMoved(int x, int y, std::optional<CanvasHit> pressed, Qt::KeyboardModifiers modifiers);
+    void hitLeftReleased(QPoint at, CanvasHit hit);
+    void hitRightPressed(CanvasHit hit);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     // Out of sight the canvas plays nothing (see CanvasPlayback::setPaused).
@@ -71,6 +89,6 @@ private:
     CanvasHandles &m_handles;
     CanvasPlayback m_playback;
     bool m_leftHeld = false;
-    int m_pressedObject = 0;
+    CanvasHit m_pressed;
     int m_pendingDelta = 0;
 };

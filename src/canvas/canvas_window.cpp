@@ -27,13 +27,16 @@ const QString kConfirm = QStringLiteral("确认");
 
 CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
-    , m_handles(pictures.rotateHandle, Skin::uiFont(12))
+    , m_editor(pictures, Skin::uiFont(12))
+    , m_state(m_editor.state)
+    , m_model(m_editor.model)
+    , m_handles(m_editor.handles)
     , m_view(new CanvasView(m_model, m_handles, this))
-    , m_history(m_state, m_model)
-    , m_placement(m_state, m_model, m_history, pictures, Skin::uiFont(12))
-    , m_manipulation(m_state, m_model, m_handles, m_history)
-    , m_layerMenu(m_state, m_model, m_manipulation, m_history)
-    , m_keyboard(m_manipulation, m_layerMenu)
+    , m_history(m_editor.history)
+    , m_placement(m_editor.placement)
+    , m_manipulation(m_editor.manipulation)
+    , m_layerMenu(m_editor.commands)
+    , m_keyboard(m_editor.keyboard)
 {
     setObjectName(QStringLiteral("CanvasWindow"));
     setWindowTitle(QStringLiteral("Pelmora 画板"));
@@ -48,26 +51,26 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     m_view->setGeometry(kBoxLeft, kBoxTop, kBoxSize, kBoxSize);
     m_view->setFocusPolicy(Qt::NoFocus);
 
-    connect(m_view, &CanvasView::leftPressed, this, [this](int x, int y) {
-        activate();
-        m_manipulation.press(x, y);
-    });
-    connect(m_view, &CanvasView::objectLeftPressed, this, [this](int id) { m_manipulation.objectPress(id); });
-    connect(m_view, &CanvasView::mousePositionChanged, this,
-            [this](int x, int y, int pressed, Qt::KeyboardModifiers modifiers) {
-                m_manipulation.mouseMove(x, y, pressed, modifiers);
+    // The pointer's events go to the editor's tool, with what they hit as the
+    // press found it.
+    connect(m_view, &CanvasView::leftPressed, this, [this](int, int) { activate(); });
+    connect(m_view, &CanvasView::hitLeftPressed, this,
+            [this](QPoint at, CanvasHit hit, Qt::KeyboardModifiers modifiers) {
+                m_editor.tool().press(at, hit, modifiers);
             });
-    connect(m_view, &CanvasView::objectLeftReleased, this, [this](int id) { m_manipulation.objectRelease(id); });
-    connect(m_view, &CanvasView::wheelTurned, this, [this](int notches) { m_manipulation.wheel(notches); });
-    connect(m_view, &CanvasView::objectRightPressed, this, [this](int id) { m_manipulation.rightPress(id); });
+    connect(m_view, &CanvasView::hitMoved, this,
+            [this](int x, int y, std::optional<CanvasHit> pressed, Qt::KeyboardModifiers modifiers) {
+                m_editor.tool().move(QPoint(x, y), pressed, modifiers);
+            });
+    connect(m_view, &CanvasView::hitLeftReleased, this,
+            [this](QPoint at, CanvasHit hit) { m_editor.tool().release(at, hit); });
+    connect(m_view, &CanvasView::wheelTurned, this, [this](int notches) { m_editor.wheel(notches); });
+    connect(m_view, &CanvasView::hitRightPressed, this, [this](CanvasHit hit) { m_manipulation.rightPress(hit); });
     connect(m_view, &CanvasView::objectRightReleased, this, [this](int) { m_layerMenu.popUp(QCursor::pos()); });
-    m_history.setOnApplied([this] { m_manipulation.followSelection(); });
     m_keyboard.setOpenMenu([this] { openLayerMenuAtSelection(); });
 
     connect(&m_model, &CompositionModel::edited, this, &CanvasWindow::compositionChanged);
 
-    m_placement.setUp();
-    m_layerMenu.setUpMenu();
     m_layerMenu.setOpenCutOut([this](int id) { openCutOut(id); });
     m_layerMenu.setOpenSlotWindow([this](int id) { openSlotWindow(id); });
 }

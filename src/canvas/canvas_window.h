@@ -1,16 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "canvas/canvas_handles.h"
-#include "canvas/canvas_history.h"
-#include "canvas/canvas_keyboard.h"
-#include "canvas/canvas_manipulation.h"
-#include "canvas/canvas_pictures.h"
-#include "canvas/canvas_placement.h"
-#include "canvas/canvas_state.h"
-#include "canvas/layer_menu_commands.h"
+#include "canvas/canvas_editor.h"
 #include "document/composition.h"
-#include "document/composition_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,8 +39,10 @@ public:
 
     // The document being edited. Every change of it (an edit, an undo or redo,
     // a caption typed, the output size) raises compositionChanged.
-    const Composition &composition() const { return m_model.composition(); }
-    CompositionModel &model() { return m_model; }
+    const Composition &composition() const { return m_editor.model.composition(); }
+    CompositionModel &model() { return m_editor.model; }
+    // The editor the window shows.
+    CanvasEditor &editor() { return m_editor; }
     // Puts another composition in place as one step in the history (undoing it
     // brings back the canvas that was there). It lays no notice card and leaves
     // the first-pick rule as it is; the handles go.
@@ -88,11 +82,11 @@ public:
     // outside (the command line, a later start) come this way too.
     void openDropped(const QMimeData &offered, QPoint centre);
 
-    CanvasState &state() { return m_state; }
-    CanvasHandles &handles() { return m_handles; }
-    CanvasHistory &history() { return m_history; }
-    CanvasManipulation &manipulation() { return m_manipulation; }
-    LayerMenuCommands &layerMenuCommands() { return m_layerMenu; }
+    CanvasState &state() { return m_editor.state; }
+    CanvasHandles &handles() { return m_editor.handles; }
+    CanvasHistory &history() { return m_editor.history; }
+    CanvasManipulation &manipulation() { return m_editor.manipulation; }
+    LayerMenuCommands &layerMenuCommands() { return m_editor.commands; }
     // Opens the layer menu from the keyboard: at the selected object's centre
     // (its visible part's), or at the canvas's centre when nothing is selected.
     void openLayerMenuAtSelection();
@@ -126,15 +120,16 @@ private:
     // Shows the toast (with 确认, for kRefusalToastMs); nothing for empty text. Always a caller's last step.
     void toast(const QString &message);
 
-    CanvasState m_state;
-    CompositionModel m_model;
-    CanvasHandles m_handles;
+    CanvasEditor m_editor;
+    CanvasState &m_state;
+    CompositionModel &m_model;
+    CanvasHandles &m_handles;
     CanvasView *m_view;
-    CanvasHistory m_history;
-    CanvasPlacement m_placement;
-    CanvasManipulation m_manipulation;
-    LayerMenuCommands m_layerMenu;
-    CanvasKeyboard m_keyboard;
+    CanvasHistory &m_history;
+    CanvasPlacement &m_placement;
+    CanvasManipulation &m_manipulation;
+    LayerMenuCommands &m_layerMenu;
+    CanvasKeyboard &m_keyboard;
     Toast m_toast;
     QString m_blankCaptionText = CanvasPlacement::captionPlaceholder();
     std::optional<QFont> m_blankCaptionFont;

@@ -4,12 +4,14 @@
 #include "canvas/canvas_history.h"
 #include "canvas/canvas_manipulation.h"
 #include "canvas/canvas_placement.h"
+#include "canvas/canvas_selection.h"
 #include "canvas/canvas_state.h"
 #include "document/composition_model.h"
 #include "document/renderer.h"
 #include "kit/popup_menu.h"
 
 #include <algorithm>
+#include <map>
 
 QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
 {
@@ -37,8 +39,8 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {Crop, QStringLiteral("裁剪"), QString(), false, true},
         {Outline, QStringLiteral("描边"), QString(), false, true},
         {TextPlaceholder, QStringLiteral("分割线"), QString(), true},
-        {GroupPlaceholder, QStringLiteral("分割线"), QString(), true},
-        {UngroupPlaceholder, QStringLiteral("分割线"), QString(), true},
+        {Group, QStringLiteral("组合"), QStringLiteral("Ctrl+Alt+G")},
+        {Ungroup, QStringLiteral("取消组合"), QStringLiteral("Ctrl+Alt+Shift+G")},
         {MarkSlot, QStringLiteral("设为模板槽…"), QString()},
         {UnmarkSlot, QStringLiteral("取消模板槽"), QString()},
     };
@@ -213,10 +215,13 @@ void LayerMenuCommands::runMotion(int entry)
         motion.periodMs = kPeriods[entry - Slow];
     else
         return;  // the separator and numbers outside the submenu
-    if (motion == m_model.itemMotion(id))
+    // Several selected (a group among them) move alike: each takes the motion.
+    const QList<int> ids = m_manipulation.selectedItems();
+    if (std::all_of(ids.cbegin(), ids.cend(), [&](int item) { return m_model.itemMotion(item) == motion; }))
         return;  // no change, no step
-    const CanvasCommand::Side before = m_history.capture(id);
-    m_model.setItemMotion(id, motion);
+    const CanvasCommand::Side before = m_history.capture(ids);
+    for (const int item : ids)
+        m_model.setItemMotion(item, motion);
     m_history.record(CanvasCommand::Motion, before);
     updateMotionEntries();
 }
@@ -239,6 +244,20 @@ void LayerMenuCommands::changeLayer(int by, CanvasCommand::Kind kind)
 void LayerMenuCommands::remove()
 {
     m_manipulation.hideHandles();
+    if (m_manipulation.severalSelected()) {
+        // What may be deleted goes; a caption or the card stays.
+        QList<int> ids;
+        for (const int id : m_manipulation.selectedItems())
+            if (m_model.item(id)->can().deletable)
+                ids << id;
+        if (ids.isEmpty())
+            return;
+        const CanvasCommand::Side before = m_history.capture(ids);
+        for (const int id : std::as_const(ids))
+            m_model.removeItem(id);
+        m_history.record(CanvasCommand::Delete, before);
+        return;
+    }
     // Before any selection the id is 0: nothing. The captions stay.
     const int selected = m_state.selection.selectedId;
     const Composition::Item *item = m_model.item(selected);
@@ -298,8 +317,8 @@ void LayerMenuCommands::addActions()
          "delete",
          {Qt::Key_Delete, Qt::ShiftModifier | Qt::Key_Delete, Qt::Key_Backspace, Qt::ShiftModifier | Qt::Key_Backspace},
          [this] {
-             const Composition::Item *item = m_model.item(m_manipulation.selectedObject());
-             return item != nullptr && item->can().deletable;
+             const QList<int> ids = m_manipulation.selectedItems();
+             return std::any_of(ids.cbegin(), ids.cend(), [this](int id) { return m_model.item(id)->can().deletable; });
          },
          [this] { remove(); }},
         {DeleteAll, "delete-all", {}, {}, [this] { removeAll(); }},
@@ -309,7 +328,10 @@ void LayerMenuCommands::addActions()
         {Duplicate,
          "duplicate",
          {Qt::ControlModifier | Qt::Key_D},
-         [this] { return canDuplicate(m_manipulation.selectedObject()); },
+         [this] {
+             const QList<int> ids = m_manipulation.selectedItems();
+             return std::any_of(ids.cbegin(), ids.cend(), [this](int id) { return canDuplicate(id); });
+         },
          [this] { duplicate(); }},
         {Undo,
          "undo",
@@ -345,6 +367,16 @@ void LayerMenuCommands::addActions()
              m_manipulation.settleGestures();
              m_openCutOut(m_manipulation.selectedObject());
          }},
+        {Group,
+         "group",
+         {Qt::ControlModifier | Qt::AltModifier | Qt::Key_G},
+         [this] { return canGroup(); },
+         [this] { group(); }},
+        {Ungroup,
+         "ungroup",
+         {Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::Key_G},
+         [this] { return canUngroup(); },
+         [this] { ungroup(); }},
         {MarkSlot,
          "mark-slot",
          {},
@@ -505,6 +537,15 @@ void LayerMenuCommands::flip(bool horizontal)
     const int id = m_manipulation.selectedObject();
     if (id == 0)
         return;
+    if (m_manipulation.severalSelected()) {
+        // Mirrored as a whole, about the selection's centre.
+        const QList<int> ids = m_manipulation.selectedItems();
+        const CanvasCommand::Side before = m_history.capture(ids);
+        CanvasSelection::Start(m_model, ids).flip(m_model, horizontal);
+        m_manipulation.selectItems(ids, id);
+        m_history.record(CanvasCommand::Flip, before);
+        return;
+    }
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.setItemFlip(id, m_model.itemFlippedH(id) ^ horizontal, m_model.itemFlippedV(id) ^ !horizontal);
     m_history.record(CanvasCommand::Flip, before);
@@ -520,6 +561,10 @@ bool LayerMenuCommands::canDuplicate(int id) const
 void LayerMenuCommands::duplicate()
 {
     const int original = m_manipulation.selectedObject();
+    if (m_manipulation.severalSelected()) {
+        duplicateSeveral();
+        return;
+    }
     if (!canDuplicate(original))
         return;
     const Composition::Item *source = m_model.item(original);
@@ -528,6 +573,7 @@ void LayerMenuCommands::duplicate()
     copy.kind = Composition::ItemKind::Picture;
     // On top of every item: above the highest layer in use.
     copy.layer = std::max(source->layer, CanvasPlacement::topLayer(m_model));
+    copy.group = 0;
     copy.left = source->left + kDuplicateOffset;
     copy.top = source->top + kDuplicateOffset;
     // A slot's name is its own: the copy is a picture like any other.
@@ -539,4 +585,97 @@ void LayerMenuCommands::duplicate()
 
     m_manipulation.select(id);
     m_history.record(CanvasCommand::Duplicate, CanvasCommand::Side{{{id, std::nullopt, 0}}});
+}
+
+void LayerMenuCommands::duplicateSeveral()
+{
+    const QList<int> selected = m_manipulation.selectedItems();
+    // Copies on top of every item, in the originals' order; copies of a
+    // group's items make a group of their own.
+    int layer = CanvasPlacement::topLayer(m_model);
+    std::map<int, int> groups;
+    int nextGroup = m_model.composition().unusedGroup();
+    QList<int> copies;
+    for (const int id : m_model.drawingOrder()) {
+        if (!selected.contains(id) || !canDuplicate(id))
+            continue;
+        Composition::Item copy = *m_model.item(id);
+        copy.kind = Composition::ItemKind::Picture;
+        copy.layer = std::max(copy.layer, layer);
+        copy.left += kDuplicateOffset;
+        copy.top += kDuplicateOffset;
+        if (copy.group != 0) {
+            const auto found = groups.find(copy.group);
+            copy.group = found != groups.end() ? found->second : groups.emplace(copy.group, nextGroup++).first->second;
+        }
+        copies << m_model.addItem(copy);
+        ++m_state.placedCount;
+    }
+    if (copies.isEmpty())
+        return;
+    m_manipulation.selectItems(copies, copies.last());
+    CanvasCommand::Side side;
+    for (const int id : std::as_const(copies))
+        side.records.append({id, std::nullopt, 0});
+    m_history.record(CanvasCommand::Duplicate, side);
+}
+
+bool LayerMenuCommands::canGroup() const
+{
+    const QList<int> ids = m_manipulation.selectedItems();
+    if (ids.size() < 2)
+        return false;
+    // Not when they are one whole group already.
+    const int first = m_model.itemGroup(ids.first());
+    QList<int> members = m_model.composition().groupMembers(first);
+    QList<int> selected = ids;
+    std::sort(members.begin(), members.end());
+    std::sort(selected.begin(), selected.end());
+    return first == 0 || members != selected;
+}
+
+bool LayerMenuCommands::canUngroup() const
+{
+    const QList<int> ids = m_manipulation.selectedItems();
+    return std::any_of(ids.cbegin(), ids.cend(), [this](int id) { return m_model.itemGroup(id) != 0; });
+}
+
+void LayerMenuCommands::group()
+{
+    if (!canGroup())
+        return;
+    m_manipulation.settleGestures();
+    const QList<int> ids = m_manipulation.selectedItems();
+    const CanvasCommand::Side before = m_history.capture(ids);
+    const int group = m_model.composition().unusedGroup();
+    std::optional<Composition::Motion> only;
+    bool several = false;
+    for (const int id : ids) {
+        const Composition::Motion motion = m_model.itemMotion(id);
+        if (!motion.moves())
+            continue;
+        several = several || (only && !(*only == motion));
+        only = motion;
+    }
+    for (const int id : ids) {
+        m_model.setItemGroup(id, group);
+        if (only && !several)
+            m_model.setItemMotion(id, *only);
+    }
+    m_history.record(CanvasCommand::Group, before);
+}
+
+void LayerMenuCommands::ungroup()
+{
+    if (!canUngroup())
+        return;
+    m_manipulation.settleGestures();
+    QList<int> ids;
+    for (const int id : m_manipulation.selectedItems())
+        if (m_model.itemGroup(id) != 0)
+            ids << id;
+    const CanvasCommand::Side before = m_history.capture(ids);
+    for (const int id : std::as_const(ids))
+        m_model.setItemGroup(id, 0);
+    m_history.record(CanvasCommand::Ungroup, before);
 }

@@ -56,10 +56,10 @@ public:
         CutOut = 20,
         Crop = 21,
         Outline = 22,
-        // 23-25 are the text and group entries.
+        // 23 is kept for the text entry, a separator until it comes.
         TextPlaceholder = 23,
-        GroupPlaceholder = 24,
-        UngroupPlaceholder = 25,
+        Group = 24,
+        Ungroup = 25,
         MarkSlot = 26,
         UnmarkSlot = 27,
     };
@@ -201,6 +201,16 @@ public:
     void applySlot(int id, const std::optional<TemplateSlot> &slot);
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
+    // Whether 组合 can act: several items are selected that are not one group already.
+    bool canGroup() const;
+    // Whether 取消组合 can act: an item of a group is selected.
+    bool canUngroup() const;
+    // 组合: the selected items become one group, one step. Their motions are
+    // left as they are, but when exactly one motion is among them every item
+    // takes it, so the group moves as one.
+    void group();
+    // 取消组合: every selected item leaves its group, one step.
+    void ungroup();
 
 private:
     void addActions();
@@ -210,6 +220,7 @@ private:
     void flip(bool horizontal);
     bool canDuplicate(int id) const;
     void duplicate();
+    void duplicateSeveral();
 
     CanvasState &m_state;
     CompositionModel &m_model;

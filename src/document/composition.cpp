@@ -67,6 +67,25 @@ int Composition::lastId() const
     return last;
 }
 
+QList<int> Composition::groupMembers(int group) const
+{
+    QList<int> members;
+    if (group == 0)
+        return members;
+    for (const Item &item : items)
+        if (item.group == group)
+            members << item.id;
+    return members;
+}
+
+int Composition::unusedGroup() const
+{
+    int last = 0;
+    for (const Item &item : items)
+        last = std::max(last, item.group);
+    return last + 1;
+}
+
 QImage Composition::decodePicture(const QByteArray &bytes, const QSize &size)
 {
     if (bytes.isEmpty())

@@ -150,12 +150,17 @@ struct Composition
         // draws the item bare.
         std::optional<ItemOutline> shapeOutline;
 
-        // Any item may move; the default stands still.
+        // Any item may move; the default stands still. The items of a group
+        // play their motions about the group's drawn bounds (groupRect), so
+        // the group moves as one.
         Motion motion;
 
         // A text or picture item marked as a place a template is filled in; none
         // for any other item.
         std::optional<TemplateSlot> slot;
+        // The group the item belongs to: 0 for none. The items of one group
+        // are selected, moved, turned and zoomed together.
+        int group = 0;
 
         Capabilities can() const { return capabilities(kind); }
         bool isPicture() const { return can().picture; }
@@ -203,6 +208,11 @@ struct Composition
     // text; null otherwise.
     const Item *caption(int number) const;
     Item *caption(int number);
+
+    // The items of group `group` (none for 0), in drawing order.
+    QList<int> groupMembers(int group) const;
+    // A group number no item holds.
+    int unusedGroup() const;
 
     // The item of that id, or null.
     const Item *item(int id) const;

@@ -188,6 +188,11 @@ public:
             return refuse(m_refusal, m_detail);
         if (m_bad)
             return refuse(CompositionFile::Refusal::Malformed);
+        readGroups(root, composition);
+        if (m_refusal != CompositionFile::Refusal::None)
+            return refuse(m_refusal, m_detail);
+        if (m_bad)
+            return refuse(CompositionFile::Refusal::Malformed);
         if (!deferPictures(composition, sizes, ownSizes, m_maskBytes))
             return refuse(CompositionFile::Refusal::PicturesOverBudget);
         CompositionFile::Loaded loaded;
@@ -196,6 +201,54 @@ public:
     }
 
 private:
+    // The groups (from version kVersion on): each an object holding only
+    // `members`, two or more ids of the composition's items, no item in two
+    // groups; group n (from 1) is the n-th.
+    void readGroups(const QJsonObject &root, Composition &composition)
+    {
+        const QJsonValue value = root.value(QStringLiteral("groups"));
+        if (value.isUndefined())
+            return;
+        if (m_version < CompositionFile::kVersion || !value.isArray()) {
+            m_bad = true;
+            return;
+        }
+        QSet<int> grouped;
+        int group = 0;
+        for (const QJsonValue &entry : value.toArray()) {
+            ++group;
+            const QJsonObject object = entry.toObject();
+            const QJsonValue members = object.value(QStringLiteral("members"));
+            if (!entry.isObject() || object.size() != 1 || !members.isArray() || members.toArray().size() < 2) {
+                m_bad = true;
+                return;
+            }
+            for (const QJsonValue &member : members.toArray()) {
+                if (member.isArray() || member.isObject()) {
+                    fail(CompositionFile::Refusal::GroupNested, QString::number(group));
+                    return;
+                }
+                const double number = member.toDouble(std::nan(""));
+                if (!member.isDouble() || number != std::floor(number)) {
+                    m_bad = true;
+                    return;
+                }
+                const int id = static_cast<int>(std::clamp(number, -1.0, double(std::numeric_limits<int>::max())));
+                Composition::Item *item = composition.item(id);
+                if (item == nullptr) {
+                    fail(CompositionFile::Refusal::GroupMissingItem, QString::number(id));
+                    return;
+                }
+                if (grouped.contains(id)) {
+                    fail(CompositionFile::Refusal::GroupItemTwice, QString::number(id));
+                    return;
+                }
+                grouped.insert(id);
+                item->group = group;
+            }
+        }
+    }
+
     CompositionFile::Loaded refuse(CompositionFile::Refusal refusal, const QString &detail = QString())
     {
         CompositionFile::Loaded loaded;
@@ -669,6 +722,12 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里有一项的描边坏了，没有打开");
     case Refusal::BadSlot:
         return quoted + QStringLiteral("里的模板槽坏了（没有名字、名字重复或太长），没有打开");
+    case Refusal::GroupMissingItem:
+        return quoted + QStringLiteral("里有一个组合用到了不存在的图层，没有打开");
+    case Refusal::GroupItemTwice:
+        return quoted + QStringLiteral("里有一个图层被组合了两次，没有打开");
+    case Refusal::GroupNested:
+        return quoted + QStringLiteral("里有组合套在组合里，没有打开");
     }
     return {};
 }
@@ -810,6 +869,27 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     bool moving = false;
     bool masked = false;
     bool slotted = false;
+    // The groups of two or more items, in the order their first items are
+    // drawn; a group of one is no group.
+    QList<QList<int>> groupMembers;
+    {
+        QList<int> seen;
+        for (const Composition::Item &item : composition.items) {
+            if (item.group == 0 || seen.contains(item.group))
+                continue;
+            seen << item.group;
+            const QList<int> members = composition.groupMembers(item.group);
+            if (members.size() > 1)
+                groupMembers << members;
+        }
+    }
+    QJsonArray groups;
+    for (const QList<int> &members : std::as_const(groupMembers)) {
+        QJsonArray ids;
+        for (const int id : members)
+            ids.append(id);
+        groups.append(QJsonObject{{QStringLiteral("members"), ids}});
+    }
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -876,10 +956,10 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     QJsonObject root{
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
-         slotted      ? CompositionFile::kVersion
-             : masked ? CompositionFile::kShapedVersion
-             : moving ? CompositionFile::kMovingVersion
-                      : CompositionFile::kStillVersion},
+         slotted || !groups.isEmpty() ? CompositionFile::kVersion
+             : masked                 ? CompositionFile::kShapedVersion
+             : moving                 ? CompositionFile::kMovingVersion
+                                      : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},
@@ -899,6 +979,8 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
             QStringLiteral("template"),
             QJsonObject{{QStringLiteral("name"), composition.templateInfo->name},
                         {QStringLiteral("keywords"), QJsonArray::fromStringList(composition.templateInfo->keywords)}});
+    if (!groups.isEmpty())
+        root.insert(QStringLiteral("groups"), groups);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -34,7 +34,7 @@ public:
     // kStillVersion (every program since the first reads it), kMovingVersion
     // when something moves, kShapedVersion when a picture has a mask or a crop
     // or an item an outline of its shape, kVersion for what came after them
-    // (template slots).
+    // (template slots, groups of items).
     // A field is refused in a file of a version older than the one that brought it.
     static constexpr int kVersion = 4;
     static constexpr int kShapedVersion = 3;
@@ -84,6 +84,9 @@ public:
         BadCrop,             // a picture's crop of an unknown shape, empty or past the picture
         BadBorder,           // an item's outline of a width out of 0-20 or a colour that is none
         BadSlot,  // a template slot without a name, named twice, with a name too long or on an item that cannot be one
+        GroupMissingItem,  // a group names an item the composition does not hold
+        GroupItemTwice,    // an item in two groups, or twice in one
+        GroupNested,       // a group written inside a group
     };
 
     struct Loaded

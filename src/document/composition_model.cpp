@@ -192,6 +192,26 @@ void CompositionModel::setItemMotion(int id, const Composition::Motion &motion)
     Q_EMIT edited();
 }
 
+void CompositionModel::setItemGroup(int id, int group)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || group < 0)
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if (item.group == group)
+        return;
+    item.group = group;
+    // A moving item of a group moves about other bounds.
+    notify(m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+int CompositionModel::itemGroup(int id) const
+{
+    const Composition::Item *found = item(id);
+    return found ? found->group : 0;
+}
+
 Composition::Motion CompositionModel::itemMotion(int id) const
 {
     const Composition::Item *found = m_composition.item(id);

@@ -61,6 +61,9 @@ public:
     // A period of 0 or less is ignored.
     void setItemMotion(int id, const Composition::Motion &motion);
     Composition::Motion itemMotion(int id) const;
+    // The group the item belongs to (Composition::Item::group; 0: none).
+    void setItemGroup(int id, int group);
+    int itemGroup(int id) const;
     // A picture's cut-out (see Composition::Item::mask); a null mask draws it whole.
     void setItemMask(int id, const QImage &mask);
     QImage itemMask(int id) const;

@@ -267,6 +267,16 @@ QTransform ItemShape::placement() const
     return transform;
 }
 
+QTransform ItemShape::ownToArea() const
+{
+    const QSize own = m_item.isPicture() ? m_item.picture.size() : textSize(m_item.text, m_item.font);
+    if (own.isEmpty() || m_unturned.isEmpty())
+        return QTransform::fromTranslate(m_item.left, m_item.top);
+    return QTransform::fromScale(static_cast<qreal>(m_unturned.width()) / own.width(),
+                                 static_cast<qreal>(m_unturned.height()) / own.height())
+        * placement() * QTransform::fromTranslate(m_item.left, m_item.top);
+}
+
 bool ItemShape::hits(QPoint point) const
 {
     if (m_drawn.isEmpty() || !rect().contains(point))

@@ -95,6 +95,10 @@ public:
     static QSize textSize(const QString &text, const QFont &font);
     // The bounds of a size turned by whole degrees, rounded.
     static QSize turnedBounds(QSize size, int angle);
+    // Maps a point of the item's own picture (its pixels as kept, before zoom,
+    // turn and flip; for a caption its words' box) to area pixels where the
+    // item is drawn at rest.
+    QTransform ownToArea() const;
 
 private:
     QTransform placement() const;

@@ -397,19 +397,30 @@ void Renderer::paint(QPainter &painter, const Composition &composition, const QR
     bool afterDone = !after;
     const QList<Composition::Item> fitted = CaptionLayout::fitted(composition);
     std::map<int, ItemShape> fittedShapes;
+    const auto shapeOf = [&](const Composition::Item &item) -> const ItemShape & {
+        const auto drawnAs = std::find_if(fitted.cbegin(), fitted.cend(),
+                                          [&item](const Composition::Item &caption) { return caption.id == item.id; });
+        return drawnAs == fitted.cend() ? shapes(item) : fittedShape(fittedShapes, *drawnAs);
+    };
+    // A grouped item moves about its group's bounds, so the group moves as one.
+    std::map<int, QRect> groupRects;
+    if (timeMs != 0)
+        for (const Composition::Item &item : composition.items)
+            if (item.group != 0)
+                groupRects[item.group] |= shapeOf(item).rect();
     for (const Composition::Item &item : composition.items) {
         if (!afterDone && item.layer > afterLayer) {
             after();
             afterDone = true;
         }
-        const auto drawnAs = std::find_if(fitted.cbegin(), fitted.cend(),
-                                          [&item](const Composition::Item &caption) { return caption.id == item.id; });
-        const ItemShape &shape = drawnAs == fitted.cend() ? shapes(item) : fittedShape(fittedShapes, *drawnAs);
+        const ItemShape &shape = shapeOf(item);
         if (shape.drawn().isEmpty())
             continue;
         // At rest (every still, and every moment 0) an item is drawn exactly
         // as it always was.
-        const MotionPose pose = MotionPose::at(item.motion, QRectF(shape.rect()), timeMs);
+        const auto group = item.group != 0 ? groupRects.find(item.group) : groupRects.end();
+        const QRect moving = group != groupRects.end() ? group->second : shape.rect();
+        const MotionPose pose = MotionPose::at(item.motion, QRectF(moving), timeMs);
         PictureFrames::Frame frame;
         if (timeMs != 0 && item.isPicture() && composition.frames)
             frame = composition.frames->frameAt(item.bytes, timeMs);

@@ -396,6 +396,33 @@ private Q_SLOTS:
         QVERIFY(pixels(made) != pixels(transparentOf(bare, QString(), QString())));
     }
 
+    // A group's items move about the group's bounds in the rendered
+    // animation as on the canvas: the same bytes as the program's own GIF
+    // of the group, and not those of the same items apart.
+    void aGroupMovesAsOneInARender()
+    {
+        Composition grouped = sample();
+        grouped.items[1].zoomH = grouped.items[1].zoomV = 400;
+        for (const int index : {0, 1}) {
+            grouped.items[index].group = 1;
+            grouped.items[index].angle = 0;
+            grouped.items[index].motion = {Composition::Motion::Kind::Bounce, Composition::Motion::kMediumMs};
+        }
+        const QString input = path(QStringLiteral("组合.pelmora"));
+        QVERIFY(CompositionFile::write(input, grouped, true));
+        QByteArray errors;
+        QCOMPARE(render(QStringList{input, QStringLiteral("-o"), QStringLiteral("group.gif")}, &errors), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        QFile file(path(QStringLiteral("group.gif")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes, AnimationFrames::encode(grouped, AnimationFrames::Ground::Own, Encoder::Format::Gif));
+        Composition apart = grouped;
+        for (Composition::Item &item : apart.items)
+            item.group = 0;
+        QVERIFY(bytes != AnimationFrames::encode(apart, AnimationFrames::Ground::Own, Encoder::Format::Gif));
+    }
+
     // .gif and .webp: one loop of the animation, 25 frames a second, looping
     // forever, as the program's own animated output makes it.
     void rendersAnimations_data()

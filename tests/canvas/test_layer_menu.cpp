@@ -67,11 +67,13 @@ private Q_SLOTS:
                                      "重做",     "分割线",         "保存透明贴纸并复制",
                                      "分割线",   "保存动图并复制", "保存透明动图并复制",
                                      "动作",     "抠图",           "裁剪",
-                                     "描边",     "分割线",         "分割线",
-                                     "分割线",   "设为模板槽…",    "取消模板槽"}));
+                                     "描边",     "分割线",         "组合",
+                                     "取消组合", "设为模板槽…",    "取消模板槽"}));
         QCOMPARE(separators, QList<bool>({false, false, true,  false, false, false, true,  false, false,
                                           false, true,  false, false, true,  false, true,  false, false,
-                                          false, false, false, false, true,  true,  true,  false, false}));
+                                          false, false, false, false, true,  false, false, false, false}));
+        QCOMPARE(menu.entries().at(LayerMenuCommands::Group - 1).keys, QStringLiteral("Ctrl+Alt+G"));
+        QCOMPARE(menu.entries().at(LayerMenuCommands::Ungroup - 1).keys, QStringLiteral("Ctrl+Alt+Shift+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
                  QStringLiteral("Ctrl+Shift+G"));
@@ -487,11 +489,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("selected");
         QTest::addColumn<bool>("moving");
         QTest::addColumn<QList<int>>("greyed");
-        const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation};
-        // None of them is a template slot: 取消模板槽 is greyed throughout; the
-        // card is no picture a slot can be, nor is nothing.
+        // One item or none: nothing to group, no group to take apart. None of
+        // them is a template slot: 取消模板槽 is greyed throughout; the card is no
+        // picture a slot can be, nor is nothing.
+        const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation, E::Group, E::Ungroup};
         QTest::newRow("a picture, nothing moving") << 12 << false << (animations + QList<int>{E::UnmarkSlot});
-        QTest::newRow("a moving picture") << 12 << true << QList<int>{E::UnmarkSlot};
+        QTest::newRow("a moving picture") << 12 << true << QList<int>{E::Group, E::Ungroup, E::UnmarkSlot};
         QTest::newRow("the notice card")
             << 11 << false
             << (QList<int>{E::CutOut, E::Crop, E::Outline, E::MarkSlot, E::UnmarkSlot} + animations);
@@ -506,7 +509,8 @@ private Q_SLOTS:
         QTest::newRow("a deleted selection, another item moving")
             << -12 << true
             << QList<int>{E::Raise,  E::Lower, E::Delete,  E::FlipHorizontal, E::FlipVertical, E::Duplicate,
-                          E::CutOut, E::Crop,  E::Outline, E::MarkSlot,       E::UnmarkSlot};
+                          E::CutOut, E::Crop,  E::Outline, E::MarkSlot,       E::UnmarkSlot,
+                          E::Group,  E::Ungroup};
     }
 
     void entriesThatCannotActAreGreyed()

@@ -667,6 +667,39 @@ private Q_SLOTS:
                                << Refusal::PictureOverdrawn
                                << QStringLiteral("「a.pelmora」里有一张图片要画得比原图还大，没有打开");
         };
+        // Groups: two or more of the file's items each, no item in two, none inside another.
+        const auto grouped = [](const QJsonArray &groups, int version = CompositionFile::kVersion) {
+            return edited(sample(), [groups, version](QJsonObject &root) {
+                root.insert(QStringLiteral("version"), version);
+                root.insert(QStringLiteral("groups"), groups);
+            });
+        };
+        const auto members = [](const QJsonArray &ids) { return QJsonObject{{QStringLiteral("members"), ids}}; };
+        QTest::newRow("a group naming a missing item")
+            << grouped({members({11, 40})}) << Refusal::GroupMissingItem
+            << QStringLiteral("「a.pelmora」里有一个组合用到了不存在的图层，没有打开");
+        QTest::newRow("a group naming an item twice")
+            << grouped({members({11, 12, 11})}) << Refusal::GroupItemTwice
+            << QStringLiteral("「a.pelmora」里有一个图层被组合了两次，没有打开");
+        QTest::newRow("an item in two groups")
+            << grouped({members({11, 12}), members({14, 12})}) << Refusal::GroupItemTwice << QString();
+        QTest::newRow("a group inside a group")
+            << grouped({members({11, QJsonArray{12, 14}})}) << Refusal::GroupNested
+            << QStringLiteral("「a.pelmora」里有组合套在组合里，没有打开");
+        QTest::newRow("a group as a member") << grouped({members({11, members({12, 14})})}) << Refusal::GroupNested
+                                             << QString();
+        QTest::newRow("a group of one") << grouped({members({11})}) << Refusal::Malformed << QString();
+        QTest::newRow("a member as text") << grouped({members({11, QStringLiteral("12")})}) << Refusal::Malformed
+                                          << QString();
+        QTest::newRow("a group with a field unknown")
+            << grouped({QJsonObject{{QStringLiteral("members"), QJsonArray{11, 12}}, {QStringLiteral("name"), 1}}})
+            << Refusal::Malformed << QString();
+        QTest::newRow("groups not a list") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), CompositionFile::kVersion);
+            root.insert(QStringLiteral("groups"), QJsonObject());
+        }) << Refusal::Malformed << QString();
+        QTest::newRow("groups in a file of the shaped version")
+            << grouped({members({11, 12})}, CompositionFile::kShapedVersion) << Refusal::Malformed << QString();
         drawnAt("picture drawn one pixel wider than its own", 121, 80);
         drawnAt("picture drawn at its own pixels and more", 120, 120);
         drawnAt("picture drawn at the largest size", 16384, 16384);
@@ -1141,6 +1174,39 @@ private Q_SLOTS:
                      .value(QStringLiteral("version"))
                      .toInt(),
                  CompositionFile::kShapedVersion);
+    }
+
+    // Groups are kept as lists of their items (version 4); group numbers
+    // are given again from 1 in the order their first items are drawn, and a
+    // group of one item is no group.
+    void groupsComeBackAsTheyWere()
+    {
+        Composition original = sample();
+        original.items[0].group = 7;  // 11
+        original.items[2].group = 7;  // 14
+        original.items[1].group = 3;  // 12
+        original.items[3].group = 3;  // the card, 13
+        original.items[4].group = 5;  // caption 1 alone
+        const QByteArray file = CompositionFile::toBytes(original);
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        QCOMPARE(root.value(QStringLiteral("groups")).toArray(),
+                 (QJsonArray{QJsonObject{{QStringLiteral("members"), QJsonArray{11, 14}}},
+                             QJsonObject{{QStringLiteral("members"), QJsonArray{12, 13}}}}));
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("组合.pelmora"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        QList<int> groups;
+        for (const Composition::Item &item : loaded.composition.items)
+            groups << item.group;
+        QCOMPARE(groups, QList<int>({1, 2, 1, 2, 0, 0}));
+
+        // Without groups the file is what it was.
+        Composition alone = sample();
+        alone.items[4].group = 5;
+        const QJsonObject still =
+            QJsonDocument::fromJson(entry(CompositionFile::toBytes(alone), CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(still.value(QStringLiteral("version")).toInt(), CompositionFile::kStillVersion);
+        QVERIFY(!still.contains(QStringLiteral("groups")));
     }
 
     void badOutlinesAreRefused_data()
