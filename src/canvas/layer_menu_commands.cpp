@@ -506,14 +506,16 @@ void LayerMenuCommands::applyOutline(int id, const std::optional<Composition::It
     m_history.record(CanvasCommand::Outline, before);
 }
 
+// A slot is one item: with several selected there is no telling which is meant.
 bool LayerMenuCommands::canMarkSlot() const
 {
-    return TemplateSlot::canBeSlot(m_model.composition(), m_manipulation.selectedObject());
+    return m_manipulation.selectedItems().size() == 1
+           && TemplateSlot::canBeSlot(m_model.composition(), m_manipulation.selectedObject());
 }
 
 bool LayerMenuCommands::canUnmarkSlot() const
 {
-    return m_model.itemSlot(m_manipulation.selectedObject()).has_value();
+    return m_manipulation.selectedItems().size() == 1 && m_model.itemSlot(m_manipulation.selectedObject()).has_value();
 }
 
 void LayerMenuCommands::applySlot(int id, const std::optional<TemplateSlot> &slot)

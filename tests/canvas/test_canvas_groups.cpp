@@ -66,17 +66,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("selection");
         QTest::addColumn<bool>("group");
         QTest::addColumn<bool>("ungroup");
-        QTest::newRow("nothing") << QString() << false << false;
-        QTest::newRow("one picture") << QStringLiteral("body") << false << false;
-        QTest::newRow("two pictures") << QStringLiteral("both") << true << false;
-        QTest::newRow("a group") << QStringLiteral("group") << false << true;
-        QTest::newRow("a group and a caption") << QStringLiteral("group+caption") << true << true;
+        // A template slot is one item: 设为模板槽… acts on one picture, never on several.
+        QTest::addColumn<bool>("slot");
+        QTest::newRow("nothing") << QString() << false << false << false;
+        QTest::newRow("one picture") << QStringLiteral("body") << false << false << true;
+        QTest::newRow("two pictures") << QStringLiteral("both") << true << false << false;
+        QTest::newRow("a group") << QStringLiteral("group") << false << true << false;
+        QTest::newRow("a group and a caption") << QStringLiteral("group+caption") << true << true << false;
     }
     void theEntriesActWhenTheyCan()
     {
         QFETCH(QString, selection);
         QFETCH(bool, group);
         QFETCH(bool, ungroup);
+        QFETCH(bool, slot);
         Canvas canvas;
         if (selection == QStringLiteral("body"))
             canvas.click(QPoint(215, 215));
@@ -90,6 +93,7 @@ private Q_SLOTS:
             canvas.click(canvas.model.itemRect(9).center(), Qt::ShiftModifier);
         QCOMPARE(canvas.canAct("group"), group);
         QCOMPARE(canvas.canAct("ungroup"), ungroup);
+        QCOMPARE(canvas.canAct("mark-slot"), slot);
         canvas.commands.updateEntryStates();
         QCOMPARE(canvas.commands.menu().entryEnabled(LayerMenuCommands::Group), group);
         QCOMPARE(canvas.commands.menu().entryEnabled(LayerMenuCommands::Ungroup), ungroup);

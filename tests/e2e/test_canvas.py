@@ -109,12 +109,13 @@ class CanvasTest(PelmoraTestCase):
         rx, ry, rw, rh = red_box(before)
         rx, ry = rx - 1, ry - 1
         covered_dark = before.count(is_dark, rx, ry, rw, rh)
-        self.menu(app, 200, 300, 2)
+        # The menu is opened on empty canvas high enough for the whole of it to open downward.
+        self.menu(app, 200, 120, 2)
         after = self.canvas(app)
         self.assertGreater(after.count(is_dark, rx, ry, rw, rh), covered_dark + 5)
 
         # Delete all removes the picture; the captions stay.
-        self.menu(app, 200, 300, 5)
+        self.menu(app, 200, 120, 5)
         final = self.canvas(app)
         self.assertIsNone(red_box(final))
         self.assertGreater(final.count(is_dark, 80, 345, 300, 40), 50)
