@@ -16,7 +16,8 @@
 # window to the front for a later start on X11; qt6-translations-l10n for the Chinese texts of
 # Qt's own dialogs; clang (14) and libclang-rt-14-dev for the libFuzzer targets of the fuzz
 # preset and their sanitizers' runtime; libopencv-imgproc-dev for the cut-out's foreground
-# extraction, GrabCut; unzip to read the sticker packs' ZIP files back in the tests).
+# extraction, GrabCut; unzip to read the sticker packs' ZIP files back in the tests;
+# fonts-noto-color-emoji for the emoji of text items, drawn in colour).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -28,7 +29,7 @@ packages=(
   libimagequant-dev libwebp-dev libdeflate-dev libssl-dev libfontconfig-dev libexif-dev webp
   libxcb1-dev qt6-translations-l10n
   libopencv-imgproc-dev
-  fonts-wqy-zenhei fonts-noto-cjk
+  fonts-wqy-zenhei fonts-noto-cjk fonts-noto-color-emoji
   xvfb xdotool xclip x11-utils imagemagick unzip
   weston wl-clipboard
   python3 openssl nodejs

@@ -33,9 +33,11 @@ public:
     // refuses what it would lose instead of dropping it, and opens the rest:
     // kStillVersion (every program since the first reads it), kMovingVersion
     // when something moves, kShapedVersion when a picture has a mask or a crop
-    // or an item an outline of its shape, kVersion for what came after them.
+    // or an item an outline of its shape, kVersion for what came after them
+    // (kTextVersion: text items).
     // A field is refused in a file of a version older than the one that brought it.
     static constexpr int kVersion = 4;
+    static constexpr int kTextVersion = 4;
     static constexpr int kShapedVersion = 3;
     static constexpr int kMovingVersion = 2;
     static constexpr int kStillVersion = 1;
@@ -82,6 +84,7 @@ public:
         BadMask,             // a cut-out's mask missing, damaged, not 8-bit grey or not its picture's size
         BadCrop,             // a picture's crop of an unknown shape, empty or past the picture
         BadBorder,           // an item's outline of a width out of 0-20 or a colour that is none
+        BadText,             // a text item's family, alignment, writing, spacing, box or backdrop out of range
     };
 
     struct Loaded
