@@ -43,6 +43,10 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("裁剪");
     case CanvasCommand::Outline:
         return QStringLiteral("描边");
+    case CanvasCommand::Words:
+        return QStringLiteral("改文字");
+    case CanvasCommand::TextLook:
+        return QStringLiteral("文字样式");
     }
     return QString();
 }

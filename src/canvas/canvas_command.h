@@ -40,7 +40,9 @@ public:
         Resize,
         CutOut,
         Crop,
-        Outline
+        Outline,
+        Words,     // a text item's words typed where it stands
+        TextLook,  // a text item's font, colour, box ... from the 文字 panel
     };
 
     static constexpr qint64 kMergeWindowMs = 1000;

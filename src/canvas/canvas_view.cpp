@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,7 @@ void CanvasView::paintEvent(QPaintEvent *event)
                 painter, part, m_handles.layer(), [this, &painter] { m_handles.paint(painter); }, time);
         else
             m_model.paint(painter, part, 0, {}, time);
+        paintOverflowMarks(painter, m_model, part);
     };
     // A frame exposes the reaches of the moving items, often far from each
     // other: a few parts are drawn each apart, so only the items there are
@@ -89,6 +91,27 @@ void CanvasView::paintEvent(QPaintEvent *event)
     }
 }
 
+void CanvasView::paintOverflowMarks(QPainter &painter, const CompositionModel &model, const QRect &exposed)
+{
+    for (const Composition::Item &item : model.composition().items) {
+        if (!item.isTextItem() || !model.itemOverflows(item.id))
+            continue;
+        const QRect box = model.itemRect(item.id);
+        const QPoint corner = box.bottomRight() + QPoint(1, 1);
+        const QRect mark(corner - QPoint(kOverflowMark, kOverflowMark), QSize(kOverflowMark, kOverflowMark));
+        if (!mark.intersects(exposed))
+            continue;
+        const QPointF points[] = {QPointF(corner), QPointF(corner.x() - kOverflowMark, corner.y()),
+                                  QPointF(corner.x(), corner.y() - kOverflowMark)};
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe0, 0x20, 0x20));
+        painter.drawPolygon(points, 3);
+        painter.restore();
+    }
+}
+
 void CanvasView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
@@ -100,8 +123,10 @@ void CanvasView::mousePressEvent(QMouseEvent *event)
 void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double click is a press like any other.
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         leftPress(event);
+        m_doubleClicked = m_pressedObject > 0 ? m_pressedObject : 0;
+    }
 }
 
 void CanvasView::leftPress(QMouseEvent *event)
@@ -127,7 +152,10 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         m_leftHeld = false;
         m_pressedObject = 0;
+        const int doubleClicked = std::exchange(m_doubleClicked, 0);
         Q_EMIT objectLeftReleased(objectAt(at));
+        if (doubleClicked != 0 && m_model.contains(doubleClicked))
+            Q_EMIT objectDoubleClicked(doubleClicked);
     } else if (event->button() == Qt::RightButton) {
         Q_EMIT objectRightReleased(objectAt(at));
     }

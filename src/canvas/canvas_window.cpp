@@ -3,6 +3,7 @@
 
 #include "canvas/canvas_view.h"
 #include "canvas/cutout_window.h"
+#include "canvas/text_editor.h"
 #include "kit/skin.h"
 #include "runtime/own_picture.h"
 
@@ -33,6 +34,7 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     , m_manipulation(m_state, m_model, m_handles, m_history)
     , m_layerMenu(m_state, m_model, m_manipulation, m_history)
     , m_keyboard(m_manipulation, m_layerMenu)
+    , m_textEditor(new TextEditor(this))
 {
     setObjectName(QStringLiteral("CanvasWindow"));
     setWindowTitle(QStringLiteral("Pelmora 画板"));
@@ -68,6 +70,74 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     m_placement.setUp();
     m_layerMenu.setUpMenu();
     m_layerMenu.setOpenCutOut([this](int id) { openCutOut(id); });
+    m_layerMenu.setAddText([this] { addText(); });
+    m_layerMenu.setEditText([this](int id) { editText(id); });
+    connect(m_view, &CanvasView::objectDoubleClicked, this, [this](int id) {
+        const Composition::Item *item = m_model.item(id);
+        if (item != nullptr && item->isTextItem())
+            editText(id);
+    });
+    connect(m_textEditor, &TextEditor::wordsEdited, this, &CanvasWindow::typeWords);
+    connect(m_textEditor, &TextEditor::committed, this, [this] { endTextEdit(true); });
+    connect(m_textEditor, &TextEditor::cancelled, this, [this] { endTextEdit(false); });
+}
+
+void CanvasWindow::addText()
+{
+    if (m_editedText != 0)
+        m_textEditor->clearFocus();  // the words being typed are kept first
+    m_manipulation.settleGestures();
+    const int id = m_placement.placeText(CanvasPlacement::textPlaceholder());
+    m_manipulation.select(id);
+    editText(id);
+}
+
+void CanvasWindow::editText(int id)
+{
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isTextItem())
+        return;
+    if (m_editedText != 0 && m_editedText != id)
+        endTextEdit(true);
+    m_manipulation.settleGestures();
+    m_editedText = id;
+    m_textBefore = m_history.capture(id);
+    const QRect over = m_model.itemRect(id).translated(kBoxLeft, kBoxTop);
+    m_textEditor->open(item->text, over, item->font.family());
+}
+
+void CanvasWindow::typeWords(const QString &words)
+{
+    const Composition::Item *item = m_model.item(m_editedText);
+    if (item == nullptr)
+        return;
+    Composition::Item look = *item;
+    look.text = words;
+    m_model.setTextItem(m_editedText, look);
+    if (m_manipulation.selectedObject() == m_editedText && m_manipulation.handlesShown())
+        m_manipulation.select(m_editedText);
+}
+
+void CanvasWindow::endTextEdit(bool commit)
+{
+    const int id = m_editedText;
+    if (id == 0)
+        return;
+    m_editedText = 0;
+    m_textEditor->close();
+    const Composition::Item *now = m_model.item(id);
+    const std::optional<Composition::Item> &was =
+        m_textBefore.records.isEmpty() ? std::nullopt : m_textBefore.records.first().state;
+    if (now != nullptr && was && now->text != was->text) {
+        if (commit)
+            m_history.record(CanvasCommand::Words, m_textBefore);
+        else
+            CanvasCommand::restore(m_model, m_textBefore);
+    }
+    if (m_model.contains(id) && m_manipulation.selectedObject() == id)
+        m_manipulation.select(id);
+    m_textBefore = {};
+    activate();
 }
 
 CutoutWindow *CanvasWindow::cutOutWindow() const
@@ -96,7 +166,12 @@ void CanvasWindow::openCutOut(int id)
     m_cutOut->open(this);
 }
 
-CanvasWindow::~CanvasWindow() = default;
+CanvasWindow::~CanvasWindow()
+{
+    // The editor losing the keyboard as the window goes must not reach the parts already gone.
+    disconnect(m_textEditor, nullptr, this, nullptr);
+    m_textEditor->close();
+}
 
 void CanvasWindow::bodyPick(const QByteArray &bytes, const QString &source)
 {

@@ -19,6 +19,7 @@
 
 class CanvasView;
 class CutoutWindow;
+class TextEditor;
 class QMimeData;
 
 // CanvasWindow: the 400 x 400 square on which a sticker is composed, a
@@ -102,6 +103,18 @@ public:
     // 完成 or 还原 is one step in the history.
     void openCutOut(int id);
     CutoutWindow *cutOutWindow() const;
+    // 添加文字 and T: a text item in the middle of the canvas, on top,
+    // selected, its words open for typing (one step for the placing, one for
+    // the words typed).
+    void addText();
+    // Opens the words of the text item `id` for typing where it stands (a
+    // double click, Enter): each keystroke lays it out and draws it anew;
+    // Ctrl+Enter or a click elsewhere makes the words one step, Escape puts
+    // back the words it had.
+    void editText(int id);
+    TextEditor *textEditor() const { return m_textEditor; }
+    // The text item whose words are open for typing; 0 when none is.
+    int editedText() const { return m_editedText; }
 
 Q_SIGNALS:
     void compositionChanged();
@@ -120,6 +133,8 @@ private:
     void activate();
     // Shows the toast (with 确认, for kRefusalToastMs); nothing for empty text. Always a caller's last step.
     void toast(const QString &message);
+    void typeWords(const QString &words);
+    void endTextEdit(bool commit);
 
     CanvasState m_state;
     CompositionModel m_model;
@@ -134,4 +149,7 @@ private:
     QString m_blankCaptionText = CanvasPlacement::captionPlaceholder();
     std::optional<QFont> m_blankCaptionFont;
     QPointer<CutoutWindow> m_cutOut;
+    TextEditor *m_textEditor;
+    int m_editedText = 0;
+    CanvasCommand::Side m_textBefore;
 };

@@ -36,6 +36,7 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {CutOut, QStringLiteral("抠图"), QStringLiteral("K")},
         {Crop, QStringLiteral("裁剪"), QString(), false, true},
         {Outline, QStringLiteral("描边"), QString(), false, true},
+        {AddText, QStringLiteral("添加文字"), QStringLiteral("T")},
     };
 }
 
@@ -340,6 +341,14 @@ void LayerMenuCommands::addActions()
              m_manipulation.settleGestures();
              m_openCutOut(m_manipulation.selectedObject());
          }},
+        {AddText,
+         "add-text",
+         {Qt::Key_T},
+         {},
+         [this, call] {
+             m_manipulation.settleGestures();
+             call(m_addText);
+         }},
     };
     const QList<MenuEntry> entries = menuEntries();
     for (const Command &command : commands) {
@@ -347,6 +356,18 @@ void LayerMenuCommands::addActions()
         m_actions.add({QString::fromLatin1(command.name), command.entry, entry.text, entry.keys, command.keys,
                        command.enabled, command.run});
     }
+    m_actions.add({QStringLiteral("edit-text"),
+                   0,
+                   QString(),
+                   QStringLiteral("Enter"),
+                   {Qt::Key_Return, Qt::Key_Enter},
+                   [this] { return textSelected(); },
+                   [this] {
+                       if (!textSelected() || !m_editText)
+                           return;
+                       m_manipulation.settleGestures();
+                       m_editText(m_manipulation.selectedObject());
+                   }});
     m_actions.add(
         {QStringLiteral("copy"), 0, QString(), QStringLiteral("Ctrl+C"), {Qt::ControlModifier | Qt::Key_C}, {}, [this] {
              copyToClipboard();
@@ -363,6 +384,12 @@ void LayerMenuCommands::copyToClipboard()
 {
     if (m_copyToClipboard)
         m_copyToClipboard();
+}
+
+bool LayerMenuCommands::textSelected() const
+{
+    const Composition::Item *item = m_model.item(m_manipulation.selectedObject());
+    return item != nullptr && item->isTextItem();
 }
 
 bool LayerMenuCommands::canCutOut() const
@@ -467,8 +494,8 @@ void LayerMenuCommands::flip(bool horizontal)
 bool LayerMenuCommands::canDuplicate(int id) const
 {
     const Composition::Item *source = m_model.item(id);
-    // Pictures and the card are copied as pictures; captions are not.
-    return source != nullptr && source->can().duplicable && !source->picture.isNull();
+    // Pictures and the card are copied as pictures, text items as text items; captions are not.
+    return source != nullptr && source->can().duplicable && (source->isTextItem() || !source->picture.isNull());
 }
 
 void LayerMenuCommands::duplicate()
@@ -479,7 +506,8 @@ void LayerMenuCommands::duplicate()
     const Composition::Item *source = m_model.item(original);
 
     Composition::Item copy = *source;
-    copy.kind = Composition::ItemKind::Picture;
+    if (copy.isPicture())
+        copy.kind = Composition::ItemKind::Picture;
     // On top of every item: above the highest layer in use.
     copy.layer = std::max(source->layer, CanvasPlacement::topLayer(m_model));
     copy.left = source->left + kDuplicateOffset;

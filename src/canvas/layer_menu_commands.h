@@ -56,6 +56,7 @@ public:
         CutOut = 20,
         Crop = 21,
         Outline = 22,
+        AddText = 23,
     };
 
     // The rows of the 裁剪 submenu: the picture's centred largest circle or
@@ -183,6 +184,12 @@ public:
     // Gives the item `id` the outline of its shape (none: bare again) as one
     // step in the history; nothing when it has that outline already.
     void applyOutline(int id, const std::optional<Composition::ItemOutline> &outline);
+    // What 添加文字 (T) runs: the canvas window places a text item and opens its words for typing.
+    void setAddText(std::function<void()> add) { m_addText = std::move(add); }
+    // What Enter runs on a selected text item: the canvas window edits its words where it stands.
+    void setEditText(std::function<void(int)> edit) { m_editText = std::move(edit); }
+    // Whether the selection is a text item (Enter edits it, the 文字 panel shows it).
+    bool textSelected() const;
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
 
@@ -207,4 +214,6 @@ private:
     std::function<void()> m_saveTransparentAnimation;
     std::function<void()> m_copyToClipboard;
     std::function<void(int)> m_openCutOut;
+    std::function<void()> m_addText;
+    std::function<void(int)> m_editText;
 };

@@ -343,9 +343,10 @@ private Q_SLOTS:
         QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
         QTest::keyClick(m_canvas, Qt::Key_Menu);
         QVERIFY(m_canvas->layerMenuCommands().menu().window());
-        // Up from nothing marks the last entry, 描边, then 裁剪, 抠图, and once more 动作; Right opens it at 不动.
-        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down,
-                                  Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
+        // Up from nothing marks the last entry, 添加文字, then 描边, 裁剪, 抠图, and once more 动作; Right
+        // opens it at 不动.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right,
+                                  Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
             QWidget *top = QApplication::activePopupWidget();
             QVERIFY(top);
             QTest::keyClick(top, key);

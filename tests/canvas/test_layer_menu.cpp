@@ -57,7 +57,7 @@ private Q_SLOTS:
             separators << entry.separator;
         }
         // The first six keep their numbers; the later ones come after them, the
-        // transparent sticker after its separator, then the animation's entries, 动作, 抠图, 裁剪 and 描边.
+        // transparent sticker after its separator, then the animation's entries, 动作, 抠图, 裁剪, 描边 and 添加文字.
         QCOMPARE(texts, QStringList({"上移一层", "下移一层",       "分割线",
                                      "删除",     "全部删除",       "保存并复制",
                                      "分割线",   "水平翻转",       "垂直翻转",
@@ -65,9 +65,11 @@ private Q_SLOTS:
                                      "重做",     "分割线",         "保存透明贴纸并复制",
                                      "分割线",   "保存动图并复制", "保存透明动图并复制",
                                      "动作",     "抠图",           "裁剪",
-                                     "描边"}));
-        QCOMPARE(separators, QList<bool>({false, false, true, false, false, false, true,  false, false, false, true,
-                                          false, false, true, false, true,  false, false, false, false, false, false}));
+                                     "描边",     "添加文字"}));
+        QCOMPARE(separators,
+                 QList<bool>({false, false, true,  false, false, false, true,  false, false, false, true, false,
+                              false, true,  false, true,  false, false, false, false, false, false, false}));
+        QCOMPARE(menu.entries().at(LayerMenuCommands::AddText - 1).keys, QStringLiteral("T"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveTransparentAnimation - 1).keys,
                  QStringLiteral("Ctrl+Shift+G"));
