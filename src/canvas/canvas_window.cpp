@@ -116,6 +116,7 @@ void CanvasWindow::typeWords(const QString &words)
     m_model.setTextItem(m_editedText, look);
     if (m_manipulation.selectedObject() == m_editedText && m_manipulation.handlesShown())
         m_manipulation.select(m_editedText);
+    m_textEditor->follow(m_model.itemRect(m_editedText).translated(kBoxLeft, kBoxTop));
 }
 
 void CanvasWindow::endTextEdit(bool commit)

@@ -20,29 +20,36 @@ TextEditor::TextEditor(QWidget *parent)
     });
 }
 
-void TextEditor::open(const QString &words, const QRect &over, const QString &family)
+void TextEditor::open(const QString &words, const QRect &item, const QString &family)
 {
     m_open = false;
     QFont shown = font();
     shown.setFamilies({family, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
-    shown.setPixelSize(std::clamp(over.height() / 3, 14, kMaxPixels));
+    shown.setPixelSize(kPixels);
     setFont(shown);
     setText(words);
     selectAll();
-    QRect place = over;
-    place.setWidth(std::max(place.width(), kMinWidth));
-    place.setHeight(std::max(place.height(), kMinHeight));
-    if (const QWidget *room = parentWidget()) {
-        place.setWidth(std::min(place.width(), room->width()));
-        place.setHeight(std::min(place.height(), room->height()));
-        place.moveLeft(std::clamp(place.left(), 0, room->width() - place.width()));
-        place.moveTop(std::clamp(place.top(), 0, room->height() - place.height()));
-    }
-    setGeometry(place);
+    follow(item);
     m_open = true;
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+}
+
+void TextEditor::follow(const QRect &item)
+{
+    const int lines = std::max(1, static_cast<int>(text().count(QLatin1Char('\n'))) + 1);
+    const int height = std::min(kMaxHeight, fontMetrics().lineSpacing() * lines + 28);
+    QRect place(item.left(), item.bottom() + 1 + kGap, std::max(item.width(), kMinWidth), height);
+    place.moveLeft(item.center().x() - place.width() / 2);
+    if (const QWidget *room = parentWidget()) {
+        if (place.bottom() >= room->height())
+            place.moveBottom(item.top() - kGap);  // above the item
+        place.setWidth(std::min(place.width(), room->width()));
+        place.moveLeft(std::clamp(place.left(), 0, room->width() - place.width()));
+        place.moveTop(std::clamp(place.top(), 0, std::max(0, room->height() - place.height())));
+    }
+    setGeometry(place);
 }
 
 void TextEditor::close()

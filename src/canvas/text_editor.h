@@ -6,23 +6,27 @@
 #include <QRect>
 
 // The box in which a text item's words are typed where the item stands: a
-// skinned edit box laid over the canvas. Enter makes a new line; Ctrl+Enter
+// skinned edit box laid over the canvas just below the item (above it when
+// there is no room below), so the item is seen drawn anew at each key; it
+// follows the item as the words change its size. Enter makes a new line; Ctrl+Enter
 // or a click elsewhere (the box losing the keyboard) commits, Escape cancels.
 // It only reports: the canvas window keeps the words and the steps.
 class TextEditor : public SkinEditBox
 {
     Q_OBJECT
 public:
-    static constexpr int kMinWidth = 140;
-    static constexpr int kMinHeight = 48;
-    static constexpr int kMaxPixels = 24;
+    static constexpr int kMinWidth = 160;
+    static constexpr int kMaxHeight = 150;
+    static constexpr int kPixels = 16;
+    static constexpr int kGap = 6;
 
     explicit TextEditor(QWidget *parent = nullptr);
 
-    // Shows the box over `over` (the parent's coordinates, grown to the least
-    // size and kept inside the parent) holding `words`, all of them selected,
-    // in `family` at a size that reads well, and takes the keyboard.
-    void open(const QString &words, const QRect &over, const QString &family);
+    // Shows the box by `item` (the item's bounds in the parent's coordinates)
+    // holding `words`, all of them selected, in `family`, and takes the keyboard.
+    void open(const QString &words, const QRect &item, const QString &family);
+    // Places the box by the item's bounds again, tall enough for its lines.
+    void follow(const QRect &item);
     // Hides the box without a report.
     void close();
     bool isOpen() const { return m_open; }
