@@ -4,6 +4,7 @@
 #include "canvas/canvas_view.h"
 #include "canvas/cutout_window.h"
 #include "canvas/text_editor.h"
+#include "canvas/text_panel.h"
 #include "kit/skin.h"
 #include "runtime/own_picture.h"
 
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -35,6 +37,7 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     , m_layerMenu(m_state, m_model, m_manipulation, m_history)
     , m_keyboard(m_manipulation, m_layerMenu)
     , m_textEditor(new TextEditor(this))
+    , m_textPanel(new TextPanel(this))
 {
     setObjectName(QStringLiteral("CanvasWindow"));
     setWindowTitle(QStringLiteral("Pelmora 画板"));
@@ -80,6 +83,46 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     connect(m_textEditor, &TextEditor::wordsEdited, this, &CanvasWindow::typeWords);
     connect(m_textEditor, &TextEditor::committed, this, [this] { endTextEdit(true); });
     connect(m_textEditor, &TextEditor::cancelled, this, [this] { endTextEdit(false); });
+    connect(m_textPanel, &TextPanel::lookChosen, this, &CanvasWindow::applyTextLook);
+    connect(&m_model, &CompositionModel::edited, this, &CanvasWindow::updateTextPanel);
+    connect(&m_handles, &CanvasHandles::changed, this, &CanvasWindow::updateTextPanel);
+}
+
+void CanvasWindow::applyTextLook(const Composition::Item &look)
+{
+    const Composition::Item *item = m_model.item(look.id);
+    if (item == nullptr || !item->isTextItem())
+        return;
+    m_manipulation.settleGestures();
+    const CanvasCommand::Side before = m_history.capture(look.id);
+    m_model.setTextItem(look.id, look);
+    m_history.record(CanvasCommand::TextLook, before);
+    if (m_manipulation.selectedObject() == look.id && m_manipulation.handlesShown())
+        m_manipulation.select(look.id);
+    if (m_editedText == look.id)
+        m_textEditor->follow(m_model.itemRect(look.id).translated(kBoxLeft, kBoxTop));
+}
+
+void CanvasWindow::updateTextPanel()
+{
+    const int selected = m_manipulation.handlesShown() ? m_manipulation.selectedObject() : 0;
+    const int id = m_editedText != 0 ? m_editedText : selected;
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isTextItem() || !isVisible()) {
+        m_textPanel->hide();
+        return;
+    }
+    m_textPanel->showItem(*item, m_model.shape(id).unturned());
+    if (!m_textPanel->isVisible()) {
+        // Beside the canvas, on the right, or on the left where the screen ends.
+        const QRect canvas = frameGeometry();
+        QPoint at = canvas.topRight() + QPoint(8, 0);
+        if (const QScreen *shown = screen();
+            shown && at.x() + m_textPanel->width() > shown->availableGeometry().right())
+            at = canvas.topLeft() - QPoint(8 + m_textPanel->width(), 0);
+        m_textPanel->move(at);
+        m_textPanel->show();
+    }
 }
 
 void CanvasWindow::addText()

@@ -20,6 +20,7 @@
 class CanvasView;
 class CutoutWindow;
 class TextEditor;
+class TextPanel;
 class QMimeData;
 
 // CanvasWindow: the 400 x 400 square on which a sticker is composed, a
@@ -113,6 +114,13 @@ public:
     // back the words it had.
     void editText(int id);
     TextEditor *textEditor() const { return m_textEditor; }
+    // The 文字 panel: shown beside the canvas while a text item is selected
+    // (its handles shown) or typed into, hidden otherwise; each choice in it
+    // is one step.
+    TextPanel *textPanel() const { return m_textPanel; }
+    // Gives the text item `look.id` the look (words, font, colour, outline,
+    // style) as one step; nothing when it has that look already.
+    void applyTextLook(const Composition::Item &look);
     // The text item whose words are open for typing; 0 when none is.
     int editedText() const { return m_editedText; }
 
@@ -135,6 +143,7 @@ private:
     void toast(const QString &message);
     void typeWords(const QString &words);
     void endTextEdit(bool commit);
+    void updateTextPanel();
 
     CanvasState m_state;
     CompositionModel m_model;
@@ -150,6 +159,7 @@ private:
     std::optional<QFont> m_blankCaptionFont;
     QPointer<CutoutWindow> m_cutOut;
     TextEditor *m_textEditor;
+    TextPanel *m_textPanel;
     int m_editedText = 0;
     CanvasCommand::Side m_textBefore;
 };
