@@ -2,9 +2,12 @@
 #include "canvas/canvas_view.h"
 #include "canvas/canvas_window.h"
 #include "canvas/text_editor.h"
+#include "canvas/text_panel.h"
 #include "canvas_fixture.h"
 #include "document/composition_model.h"
 #include "document/renderer.h"
+#include "kit/skin_check_box.h"
+#include "kit/skin_combo_box.h"
 #include "support/test_pictures.h"
 
 #include <QApplication>
@@ -236,6 +239,78 @@ private Q_SLOTS:
         model.setTextItem(id, roomy);
         QVERIFY(!model.itemOverflows(id));
         QCOMPARE(markRed(m_canvas->view()->grab().toImage()), 0);
+    }
+
+    // The 文字 panel shows the selected text item's look, and each choice in
+    // it is one step.
+    void thePanelFollowsTheSelectionAndEachChoiceIsAStep()
+    {
+        CompositionModel &model = m_canvas->model();
+        TextPanel *panel = m_canvas->textPanel();
+        QVERIFY(!panel->isVisible());
+        QTest::keyClick(m_canvas, Qt::Key_T);
+        const int id = m_canvas->editedText();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->itemId(), id);
+        QCOMPARE(panel->families()->text(), QStringLiteral("Noto Sans CJK SC"));
+        QCOMPARE(panel->sizes()->text(), QStringLiteral("36 像素"));
+        QVERIFY(panel->bold()->isChecked());
+        QCOMPARE(panel->writing()->text(), QStringLiteral("横排"));
+        QCOMPARE(panel->outline()->text(), QStringLiteral("白色"));
+        QTest::keyClick(m_canvas->textEditor(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(panel->isVisible());
+
+        const int steps = m_canvas->history().count();
+        const QSize across = model.itemRect(id).size();
+        panel->writing()->setFocus();
+        QTest::keyClick(panel->writing(), Qt::Key_Down);
+        QCOMPARE(model.item(id)->textStyle.writing, Composition::TextStyle::Writing::Vertical);
+        QVERIFY(model.itemRect(id).height() > model.itemRect(id).width());
+        QCOMPARE(m_canvas->history().count(), steps + 1);
+        panel->swatch(2)->click();  // red
+        QCOMPARE(model.item(id)->colour, TextPanel::colours().at(2));
+        QVERIFY(panel->swatch(2)->isChecked());
+        QVERIFY(!panel->swatch(0)->isChecked());
+        panel->italic()->click();
+        QVERIFY(model.item(id)->font.italic());
+        panel->backdrop()->setFocus();
+        QTest::keyClick(panel->backdrop(), Qt::Key_Down);  // 白色
+        QVERIFY(model.item(id)->textStyle.backdrop.has_value());
+        panel->box()->click();
+        QCOMPARE(model.item(id)->textStyle.box, model.shape(id).unturned());
+        QCOMPARE(m_canvas->history().count(), steps + 5);
+        // Undone one by one, back to the words across.
+        for (int i = 0; i < 5; ++i)
+            m_canvas->history().undo();
+        QCOMPARE(model.item(id)->textStyle, Composition::TextStyle());
+        QCOMPARE(model.item(id)->colour, QColor(Qt::black));
+        QVERIFY(!model.item(id)->font.italic());
+        QCOMPARE(model.itemRect(id).size(), across);
+        QCOMPARE(panel->writing()->text(), QStringLiteral("横排"));
+
+        // A click on empty canvas hides the handles and the panel with them.
+        QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(!panel->isVisible());
+        QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, model.itemRect(id).center());
+        QVERIFY(panel->isVisible());
+    }
+
+    void theSizeAndFamilyComeFromThePanel()
+    {
+        QTest::keyClick(m_canvas, Qt::Key_T);
+        const int id = m_canvas->editedText();
+        QTest::keyClick(m_canvas->textEditor(), Qt::Key_Escape);
+        TextPanel *panel = m_canvas->textPanel();
+        const QSize before = m_canvas->model().itemRect(id).size();
+        panel->sizes()->setFocus();
+        QTest::keyClick(panel->sizes(), Qt::Key_Down);  // 42 px
+        QCOMPARE(m_canvas->model().item(id)->font.pixelSize(), 42);
+        QVERIFY(m_canvas->model().itemRect(id).width() > before.width());
+        panel->families()->setFocus();
+        const QString next = panel->families()->itemTextAt(panel->families()->currentIndex() + 2);
+        QTest::keyClick(panel->families(), Qt::Key_Down);
+        QCOMPARE(m_canvas->model().item(id)->font.family(), next);
+        QCOMPARE(m_canvas->model().item(id)->font.pixelSize(), 42);
     }
 
 private:
