@@ -2,12 +2,12 @@
 #include "document/text_layout.h"
 
 #include "runtime/font_hinting.h"
+#include "runtime/shape_outline.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRawFont>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -240,6 +240,71 @@ bool within(const Setting &setting, QSizeF room)
 
 }  // namespace
 
+namespace {
+
+// The letters, each run in its place, in `colour`.
+void fillPieces(QPainter &painter, const TextLayout::Laid &laid, const QColor &colour)
+{
+    painter.setPen(colour);
+    for (const TextLayout::Piece &piece : laid.pieces) {
+        if (!piece.turned) {
+            TextLayout::fillLine(painter, piece.origin, piece.text, laid.font);
+            continue;
+        }
+        painter.save();
+        painter.translate(piece.origin);
+        painter.rotate(90);
+        TextLayout::fillLine(painter, QPointF(0, 0), piece.text, laid.font);
+        painter.restore();
+    }
+}
+
+// The letters with their edge under them: drawn onto a layer at the device's
+// pixels, the edge taken from the layer's shape by its distance transform
+// (runtime/shape_outline, round like a stroke with round joins), the two laid
+// onto the painter together. Stroking the letters' outlines instead costs Qt's
+// rasterizer the square of the shapes on a row: 200 outlined characters took
+// 200 ms. False, drawing nothing, when the layer would be too large.
+bool paintEdged(QPainter &painter, const TextLayout::Laid &laid, const Composition::Item &item)
+{
+    constexpr qint64 kMostLayerPixels = qint64(64) * 1024 * 1024;
+    const QPaintDevice *device = painter.device();
+    const qreal ratio = device ? device->devicePixelRatio() : 1.0;
+    const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
+    const qreal scale = std::sqrt(std::abs(toDevice.determinant()));
+    const int width = std::max(1, static_cast<int>(std::lround(item.outline->width * scale)));
+    const qreal reach = item.outline->width + 1;
+    QRect pixels = toDevice.mapRect(QRectF(laid.words).adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+    // Only what can show, with room for the edge of a letter just outside it.
+    if (painter.hasClipping())
+        pixels &= toDevice.mapRect(painter.clipBoundingRect())
+                      .toAlignedRect()
+                      .adjusted(-width - 1, -width - 1, width + 1, width + 1);
+    if (pixels.isEmpty())
+        return true;  // nothing of it shows
+    if (qint64(pixels.width()) * pixels.height() > kMostLayerPixels)
+        return false;
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return false;
+    layer.fill(Qt::transparent);
+    {
+        QPainter onLayer(&layer);
+        onLayer.setRenderHints(painter.renderHints());
+        onLayer.setTransform(toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        fillPieces(onLayer, laid, item.colour);
+    }
+    QImage edged = ShapeOutline::drawn(layer, width, item.outline->colour);
+    edged.setDevicePixelRatio(ratio);
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(pixels.topLeft()) / ratio, edged);
+    painter.restore();
+    return true;
+}
+
+}  // namespace
+
 QStringList TextLayout::fallbackFamilies()
 {
     return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")};
@@ -374,33 +439,9 @@ void TextLayout::paint(QPainter &painter, const Laid &laid, const Composition::I
     }
     if (laid.pieces.isEmpty())
         return;
-    if (outline && item.outline && item.outline->width > 0) {
-        // Stroked twice as wide as the edge: the inner half lies under the fill.
-        QPainterPath path;
-        for (const Piece &piece : laid.pieces) {
-            QPainterPath letters;
-            letters.addText(QPointF(0, 0), laid.font, piece.text);
-            QTransform place;
-            place.translate(piece.origin.x(), piece.origin.y());
-            if (piece.turned)
-                place.rotate(90);
-            path.addPath(place.map(letters));
-        }
-        painter.strokePath(
-            path, QPen(item.outline->colour, 2 * item.outline->width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    }
-    painter.setPen(item.colour);
-    for (const Piece &piece : laid.pieces) {
-        if (!piece.turned) {
-            fillLine(painter, piece.origin, piece.text, laid.font);
-            continue;
-        }
-        painter.save();
-        painter.translate(piece.origin);
-        painter.rotate(90);
-        fillLine(painter, QPointF(0, 0), piece.text, laid.font);
-        painter.restore();
-    }
+    if (outline && item.outline && item.outline->width > 0 && paintEdged(painter, laid, item))
+        return;
+    fillPieces(painter, laid, item.colour);
 }
 
 char32_t TextLayout::verticalForm(char32_t mark)
