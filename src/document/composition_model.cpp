@@ -71,6 +71,9 @@ void CompositionModel::setOutputSize(const Composition::OutputSize &size)
 
 int CompositionModel::addItem(Composition::Item item)
 {
+    // A text item takes a placement's id even where no caption holds 9 and 10.
+    if (item.isTextItem())
+        m_lastId = std::max(m_lastId, Composition::kFirstPlacementId - 1);
     item.id = ++m_lastId;
     item.zoomH = item.zoomH > 0 ? item.zoomH : 1000;
     item.zoomV = item.zoomV > 0 ? item.zoomV : 1000;
