@@ -212,7 +212,7 @@ void CanvasWindow::openCutOut(int id)
 
 CanvasWindow::~CanvasWindow()
 {
-    // The editor losing the keyboard as the window goes must not reach the parts already gone.
+    // The editor losing the keyboard as the window goes must not reach the members already gone.
     disconnect(m_textEditor, nullptr, this, nullptr);
     m_textEditor->close();
 }

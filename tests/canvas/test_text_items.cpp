@@ -28,7 +28,7 @@ int markRed(const QImage &image)
     return count;
 }
 
-// The fixture's parts with a text item of `words` placed in the middle (id 12 after the card).
+// The fixture with a text item of `words` placed in the middle (id 12 after the card).
 struct TextCanvas : CanvasFixture
 {
     explicit TextCanvas(const QString &words = QStringLiteral("你好"))
