@@ -18,7 +18,8 @@
 # preset and their sanitizers' runtime; libopencv-imgproc-dev for the cut-out's foreground
 # extraction, GrabCut; unzip to read the sticker packs' ZIP files back in the tests; systemd's
 # systemd-analyze for the install test, which verifies the render service's unit, and nginx for
-# the end-to-end test that runs two render services behind it).
+# the end-to-end test that runs two render services behind it; fonts-noto-color-emoji for the
+# emoji of text items, drawn in colour).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -30,7 +31,7 @@ packages=(
   libimagequant-dev libwebp-dev libdeflate-dev libssl-dev libfontconfig-dev libexif-dev webp
   libxcb1-dev qt6-translations-l10n
   libopencv-imgproc-dev
-  fonts-wqy-zenhei fonts-noto-cjk
+  fonts-wqy-zenhei fonts-noto-cjk fonts-noto-color-emoji
   xvfb xdotool xclip x11-utils imagemagick unzip
   weston wl-clipboard
   python3 openssl nodejs

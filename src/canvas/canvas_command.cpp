@@ -49,6 +49,10 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("组合");
     case CanvasCommand::Ungroup:
         return QStringLiteral("取消组合");
+    case CanvasCommand::Words:
+        return QStringLiteral("改文字");
+    case CanvasCommand::TextLook:
+        return QStringLiteral("文字样式");
     }
     return QString();
 }

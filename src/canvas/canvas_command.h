@@ -43,7 +43,9 @@ public:
         Outline,
         Slot,
         Group,
-        Ungroup
+        Ungroup,
+        Words,     // a text item's words typed where it stands
+        TextLook,  // a text item's font, colour, box ... from the 文字 panel
     };
 
     static constexpr qint64 kMergeWindowMs = 1000;

@@ -109,7 +109,8 @@ void CanvasManipulation::objectPress(CanvasHit hit, Qt::KeyboardModifiers modifi
         const QRect start = m_several->bounds();
         const int x = id == 1 || id == 4 || id == 7 ? start.left() : id == 5 ? press.x() : start.left() + start.width();
         const int y = id == 1 || id == 3 ? start.top() : id == 7 || id == 8 ? press.y() : start.top() + start.height();
-        m_resize = Resize{id, 0, start, QSize(1000, 1000), press - QPoint(x, y), m_history.capture(selectedItems())};
+        m_resize =
+            Resize{id, 0, start, QSize(1000, 1000), press - QPoint(x, y), m_history.capture(selectedItems()), QSize()};
     } else if (hit.isResizeHandle() && selected != 0) {
         const int id = hit.handle();
         const QRect start = m_model.itemRect(selected);
@@ -121,7 +122,8 @@ void CanvasManipulation::objectPress(CanvasHit hit, Qt::KeyboardModifiers modifi
                           start,
                           QSize(m_model.itemZoomH(selected), m_model.itemZoomV(selected)),
                           press - QPoint(x, y),
-                          m_history.capture(selected)};
+                          m_history.capture(selected),
+                          m_model.shape(selected).textLayout() ? m_model.shape(selected).textLayout()->size : QSize()};
     }
 }
 
@@ -337,7 +339,16 @@ void CanvasManipulation::resizeTo(QPoint point, bool freeAspect)
     if (!m_model.contains(resize.id))
         return;
     const QSize zoom = resizedZoom(resize.handle, resize.start, resize.zoom, point - resize.grab, freeAspect);
-    m_model.setItemZoom(resize.id, zoom.width(), zoom.height());
+    const Composition::Item *item = m_model.item(resize.id);
+    if (item->isTextItem() && !resize.source.isEmpty()) {
+        // A text item's handles resize its box, in which its words fit anew;
+        // its zoom stays.
+        Composition::Item look = *item;
+        look.textStyle.box = textBox(resize.source, resize.zoom, zoom);
+        m_model.setTextItem(resize.id, look);
+    } else {
+        m_model.setItemZoom(resize.id, zoom.width(), zoom.height());
+    }
     const QPoint place = resizedPlace(resize.handle, resize.start, m_model.itemRect(resize.id).size());
     m_model.moveItem(resize.id, place.x(), place.y());
 }
@@ -374,7 +385,8 @@ void CanvasManipulation::endResize()
         return;
     }
     const auto sameSize = [](const Composition::Item &a, const Composition::Item &b) {
-        return a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.left == b.left && a.top == b.top;
+        return a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.left == b.left && a.top == b.top
+            && a.textStyle.box == b.textStyle.box;
     };
     if (!sameRecords(resize.before, m_model, sameSize))
         m_history.record(CanvasCommand::Resize, resize.before);
@@ -619,6 +631,16 @@ QSize CanvasManipulation::nextZoom(QSize zoom, int notches)
         return zoom;
     return QSize(static_cast<int>(std::lround(zoom.width() * factor)),
                  static_cast<int>(std::lround(zoom.height() * factor)));
+}
+
+QSize CanvasManipulation::textBox(QSize source, QSize startZoom, QSize zoom)
+{
+    const auto side = [](int length, int from, int to) {
+        const qint64 scaled = from > 0 ? (qint64(length) * to + from / 2) / from : length;
+        return static_cast<int>(std::clamp<qint64>(scaled, 1, Composition::TextStyle::kMaxBoxSide));
+    };
+    return QSize(side(source.width(), startZoom.width(), zoom.width()),
+                 side(source.height(), startZoom.height(), zoom.height()));
 }
 
 bool CanvasManipulation::isResizeHandle(int handle)

@@ -120,6 +120,9 @@ public:
     // Where an item resized by `handle` from `start` to `size` goes: the
     // opposite corner or edge stays, an edge resize keeps the other axis's centre.
     static QPoint resizedPlace(int handle, const QRect &start, QSize size);
+    // A text item's box after a resize from `startZoom` to `zoom`: its own
+    // size at the press `source` scaled alike, within 1-TextStyle::kMaxBoxSide.
+    static QSize textBox(QSize source, QSize startZoom, QSize zoom);
     static bool isResizeHandle(int id);
 
 private:
@@ -131,6 +134,7 @@ private:
         QSize zoom;   // zoomH, zoomV at the press
         QPoint grab;  // the press point less the dragged corner or edge
         CanvasCommand::Side before;
+        QSize source;  // a text item's own size at the press (its box, or its words' room)
     };
 
     struct Band

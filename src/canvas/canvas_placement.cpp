@@ -5,6 +5,7 @@
 #include "canvas/canvas_ids.h"
 #include "canvas/canvas_state.h"
 #include "document/composition_model.h"
+#include "document/text_layout.h"
 
 #include <QBuffer>
 
@@ -144,6 +145,34 @@ int CanvasPlacement::placeOwnPicture(const QImage &picture, QPoint centre, const
     item.layer = topLayer(m_model);
     item.left = centre.x() - shown.width() / 2;
     item.top = centre.y() - shown.height() / 2;
+    const int id = m_model.addItem(item);
+    recordPlacement(id);
+    return id;
+}
+
+QString CanvasPlacement::textPlaceholder()
+{
+    return QStringLiteral("双击编辑文字");
+}
+
+Composition::Item CanvasPlacement::newText(const QString &words)
+{
+    Composition::Item item;
+    item.kind = Composition::ItemKind::Text;
+    item.text = words;
+    item.font = TextLayout::textFont(QStringLiteral("Noto Sans CJK SC"), 36, true, false);
+    item.colour = Qt::black;
+    item.outline = Composition::Outline{Qt::white, 3};
+    return item;
+}
+
+int CanvasPlacement::placeText(const QString &words, QPoint centre)
+{
+    Composition::Item item = newText(words);
+    item.layer = topLayer(m_model);
+    const QSize size = ItemShape(item).drawn();
+    item.left = centre.x() - size.width() / 2;
+    item.top = centre.y() - size.height() / 2;
     const int id = m_model.addItem(item);
     recordPlacement(id);
     return id;

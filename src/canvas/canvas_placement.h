@@ -36,6 +36,10 @@ public:
     static constexpr QPoint kCanvasCentre{200, 200};
 
     static QString captionPlaceholder();
+    // The words a new text item comes with, ready to be typed over.
+    static QString textPlaceholder();
+    // A new text item's look: Noto Sans CJK SC, bold, 36 px, black with a white edge.
+    static Composition::Item newText(const QString &words);
 
     // font: what the captions are drawn in until the caption window sends its own.
     CanvasPlacement(CanvasState &state, CompositionModel &model, CanvasHistory &history, const CanvasPictures &pictures,
@@ -62,6 +66,11 @@ public:
     // original bytes and where they came from. Returns the new item's id.
     int placeOwnPicture(const QImage &picture, QPoint centre, const QByteArray &bytes = QByteArray(),
                         const QString &source = QString());
+
+    // Places a text item of `words` (newText) centred on `centre`, on top of
+    // everything: a placement like a picture of the user's own (it counts,
+    // takes the next id and is one step). Returns its id.
+    int placeText(const QString &words, QPoint centre = kCanvasCentre);
 
     // The layer that puts an item above every item in the composition.
     static int topLayer(const CompositionModel &model);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -76,6 +77,7 @@ void CanvasView::paintEvent(QPaintEvent *event)
         else
             m_model.paint(painter, part, 0, {}, time);
         paintSlotTags(painter);
+        paintOverflowMarks(painter, m_model, part);
         m_handles.paintBand(painter);
     };
     // A frame exposes the reaches of the moving items, often far from each
@@ -122,6 +124,27 @@ void CanvasView::paintSlotTags(QPainter &painter) const
     }
 }
 
+void CanvasView::paintOverflowMarks(QPainter &painter, const CompositionModel &model, const QRect &exposed)
+{
+    for (const Composition::Item &item : model.composition().items) {
+        if (!item.isTextItem() || !model.itemOverflows(item.id))
+            continue;
+        const QRect box = model.itemRect(item.id);
+        const QPoint corner = box.bottomRight() + QPoint(1, 1);
+        const QRect mark(corner - QPoint(kOverflowMark, kOverflowMark), QSize(kOverflowMark, kOverflowMark));
+        if (!mark.intersects(exposed))
+            continue;
+        const QPointF points[] = {QPointF(corner), QPointF(corner.x() - kOverflowMark, corner.y()),
+                                  QPointF(corner.x(), corner.y() - kOverflowMark)};
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe0, 0x20, 0x20));
+        painter.drawPolygon(points, 3);
+        painter.restore();
+    }
+}
+
 void CanvasView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
@@ -136,8 +159,10 @@ void CanvasView::mousePressEvent(QMouseEvent *event)
 void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double click is a press like any other.
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         leftPress(event);
+        m_doubleClicked = m_pressed.isItem() ? m_pressed.number() : 0;
+    }
 }
 
 void CanvasView::leftPress(QMouseEvent *event)
@@ -166,9 +191,12 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         m_leftHeld = false;
         m_pressed = CanvasHit::nothing();
+        const int doubleClicked = std::exchange(m_doubleClicked, 0);
         const CanvasHit hit = hitAt(at);
         Q_EMIT objectLeftReleased(hit.number());
         Q_EMIT hitLeftReleased(at, hit);
+        if (doubleClicked != 0 && m_model.contains(doubleClicked))
+            Q_EMIT objectDoubleClicked(doubleClicked);
     } else if (event->button() == Qt::RightButton) {
         Q_EMIT objectRightReleased(objectAt(at));
     }

@@ -46,6 +46,12 @@ public:
     // Wheel notches from an angle delta: delta / 120 truncated toward zero.
     static int notchesFromDelta(int delta) { return delta / 120; }
 
+    // The mark of a text item whose words overflow its box: a small red
+    // triangle in its lower right corner, this many pixels a side. Drawn on
+    // the canvas only, never in a sticker.
+    static constexpr int kOverflowMark = 10;
+    static void paintOverflowMarks(QPainter &painter, const CompositionModel &model, const QRect &exposed);
+
 Q_SIGNALS:
     void leftPressed(int x, int y);
     void objectLeftPressed(int id);
@@ -60,6 +66,8 @@ Q_SIGNALS:
     void objectRightReleased(int id);
     // Positive away from the user.
     void wheelTurned(int notches);
+    // A double click of the left button, on its release: the item it went down on (0: nothing).
+    void objectDoubleClicked(int id);
 
     // The left press's point and hit, and the keys held (Shift adds to the selection).
     void hitLeftPressed(QPoint at, CanvasHit hit, Qt::KeyboardModifiers modifiers);
@@ -91,4 +99,5 @@ private:
     bool m_leftHeld = false;
     CanvasHit m_pressed;
     int m_pendingDelta = 0;
+    int m_doubleClicked = 0;
 };

@@ -4,6 +4,8 @@
 #include "canvas/canvas_view.h"
 #include "canvas/cutout_window.h"
 #include "canvas/slot_window.h"
+#include "canvas/text_editor.h"
+#include "canvas/text_panel.h"
 #include "kit/skin.h"
 #include "runtime/own_picture.h"
 
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -37,6 +40,8 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     , m_manipulation(m_editor.manipulation)
     , m_layerMenu(m_editor.commands)
     , m_keyboard(m_editor.keyboard)
+    , m_textEditor(new TextEditor(this))
+    , m_textPanel(new TextPanel(this))
 {
     setObjectName(QStringLiteral("CanvasWindow"));
     setWindowTitle(QStringLiteral("Pelmora 画板"));
@@ -73,6 +78,19 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
 
     m_layerMenu.setOpenCutOut([this](int id) { openCutOut(id); });
     m_layerMenu.setOpenSlotWindow([this](int id) { openSlotWindow(id); });
+    m_layerMenu.setAddText([this] { addText(); });
+    m_layerMenu.setEditText([this](int id) { editText(id); });
+    connect(m_view, &CanvasView::objectDoubleClicked, this, [this](int id) {
+        const Composition::Item *item = m_model.item(id);
+        if (item != nullptr && item->isTextItem())
+            editText(id);
+    });
+    connect(m_textEditor, &TextEditor::wordsEdited, this, &CanvasWindow::typeWords);
+    connect(m_textEditor, &TextEditor::committed, this, [this] { endTextEdit(true); });
+    connect(m_textEditor, &TextEditor::cancelled, this, [this] { endTextEdit(false); });
+    connect(m_textPanel, &TextPanel::lookChosen, this, &CanvasWindow::applyTextLook);
+    connect(&m_model, &CompositionModel::edited, this, &CanvasWindow::updateTextPanel);
+    connect(&m_handles, &CanvasHandles::changed, this, &CanvasWindow::updateTextPanel);
 }
 
 SlotWindow *CanvasWindow::slotWindow() const
@@ -109,6 +127,102 @@ void CanvasWindow::openSlotWindow(int id)
     m_slotWindow->ask(this);
 }
 
+void CanvasWindow::applyTextLook(const Composition::Item &look)
+{
+    const Composition::Item *item = m_model.item(look.id);
+    if (item == nullptr || !item->isTextItem())
+        return;
+    m_manipulation.settleGestures();
+    const CanvasCommand::Side before = m_history.capture(look.id);
+    m_model.setTextItem(look.id, look);
+    m_history.record(CanvasCommand::TextLook, before);
+    if (m_manipulation.selectedObject() == look.id && m_manipulation.handlesShown())
+        m_manipulation.select(look.id);
+    if (m_editedText == look.id)
+        m_textEditor->follow(m_model.itemRect(look.id).translated(kBoxLeft, kBoxTop));
+}
+
+void CanvasWindow::updateTextPanel()
+{
+    const int selected = m_manipulation.handlesShown() ? m_manipulation.selectedObject() : 0;
+    const int id = m_editedText != 0 ? m_editedText : selected;
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isTextItem() || !isVisible()) {
+        m_textPanel->hide();
+        return;
+    }
+    m_textPanel->showItem(*item, m_model.shape(id).unturned());
+    if (!m_textPanel->isVisible()) {
+        // Beside the canvas, on the right, or on the left where the screen ends.
+        const QRect canvas = frameGeometry();
+        QPoint at = canvas.topRight() + QPoint(8, 0);
+        if (const QScreen *shown = screen();
+            shown && at.x() + m_textPanel->width() > shown->availableGeometry().right())
+            at = canvas.topLeft() - QPoint(8 + m_textPanel->width(), 0);
+        m_textPanel->move(at);
+        m_textPanel->show();
+    }
+}
+
+void CanvasWindow::addText()
+{
+    if (m_editedText != 0)
+        m_textEditor->clearFocus();  // the words being typed are kept first
+    m_manipulation.settleGestures();
+    const int id = m_placement.placeText(CanvasPlacement::textPlaceholder());
+    m_manipulation.select(id);
+    editText(id);
+}
+
+void CanvasWindow::editText(int id)
+{
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isTextItem())
+        return;
+    if (m_editedText != 0 && m_editedText != id)
+        endTextEdit(true);
+    m_manipulation.settleGestures();
+    m_editedText = id;
+    m_textBefore = m_history.capture(id);
+    const QRect over = m_model.itemRect(id).translated(kBoxLeft, kBoxTop);
+    m_textEditor->open(item->text, over, item->font.family());
+}
+
+void CanvasWindow::typeWords(const QString &words)
+{
+    const Composition::Item *item = m_model.item(m_editedText);
+    if (item == nullptr)
+        return;
+    Composition::Item look = *item;
+    look.text = words;
+    m_model.setTextItem(m_editedText, look);
+    if (m_manipulation.selectedObject() == m_editedText && m_manipulation.handlesShown())
+        m_manipulation.select(m_editedText);
+    m_textEditor->follow(m_model.itemRect(m_editedText).translated(kBoxLeft, kBoxTop));
+}
+
+void CanvasWindow::endTextEdit(bool commit)
+{
+    const int id = m_editedText;
+    if (id == 0)
+        return;
+    m_editedText = 0;
+    m_textEditor->close();
+    const Composition::Item *now = m_model.item(id);
+    const std::optional<Composition::Item> &was =
+        m_textBefore.records.isEmpty() ? std::nullopt : m_textBefore.records.first().state;
+    if (now != nullptr && was && now->text != was->text) {
+        if (commit)
+            m_history.record(CanvasCommand::Words, m_textBefore);
+        else
+            CanvasCommand::restore(m_model, m_textBefore);
+    }
+    if (m_model.contains(id) && m_manipulation.selectedObject() == id)
+        m_manipulation.select(id);
+    m_textBefore = {};
+    activate();
+}
+
 CutoutWindow *CanvasWindow::cutOutWindow() const
 {
     return m_cutOut.data();
@@ -135,7 +249,12 @@ void CanvasWindow::openCutOut(int id)
     m_cutOut->open(this);
 }
 
-CanvasWindow::~CanvasWindow() = default;
+CanvasWindow::~CanvasWindow()
+{
+    // The editor losing the keyboard as the window goes must not reach the members already gone.
+    disconnect(m_textEditor, nullptr, this, nullptr);
+    m_textEditor->close();
+}
 
 void CanvasWindow::bodyPick(const QByteArray &bytes, const QString &source)
 {

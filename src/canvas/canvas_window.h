@@ -12,6 +12,8 @@
 class CanvasView;
 class CutoutWindow;
 class SlotWindow;
+class TextEditor;
+class TextPanel;
 class QMimeData;
 
 // CanvasWindow: the 400 x 400 square on which a sticker is composed, a
@@ -101,6 +103,25 @@ public:
     // the item's kind, a caption's words as the default words).
     void openSlotWindow(int id);
     SlotWindow *slotWindow() const;
+    // 添加文字 and T: a text item in the middle of the canvas, on top,
+    // selected, its words open for typing (one step for the placing, one for
+    // the words typed).
+    void addText();
+    // Opens the words of the text item `id` for typing where it stands (a
+    // double click, Enter): each keystroke lays it out and draws it anew;
+    // Ctrl+Enter or a click elsewhere makes the words one step, Escape puts
+    // back the words it had.
+    void editText(int id);
+    TextEditor *textEditor() const { return m_textEditor; }
+    // The 文字 panel: shown beside the canvas while a text item is selected
+    // (its handles shown) or typed into, hidden otherwise; each choice in it
+    // is one step.
+    TextPanel *textPanel() const { return m_textPanel; }
+    // Gives the text item `look.id` the look (words, font, colour, outline,
+    // style) as one step; nothing when it has that look already.
+    void applyTextLook(const Composition::Item &look);
+    // The text item whose words are open for typing; 0 when none is.
+    int editedText() const { return m_editedText; }
 
 Q_SIGNALS:
     void compositionChanged();
@@ -119,6 +140,9 @@ private:
     void activate();
     // Shows the toast (with 确认, for kRefusalToastMs); nothing for empty text. Always a caller's last step.
     void toast(const QString &message);
+    void typeWords(const QString &words);
+    void endTextEdit(bool commit);
+    void updateTextPanel();
 
     CanvasEditor m_editor;
     CanvasState &m_state;
@@ -135,4 +159,8 @@ private:
     std::optional<QFont> m_blankCaptionFont;
     QPointer<CutoutWindow> m_cutOut;
     QPointer<SlotWindow> m_slotWindow;
+    TextEditor *m_textEditor;
+    TextPanel *m_textPanel;
+    int m_editedText = 0;
+    CanvasCommand::Side m_textBefore;
 };

@@ -38,7 +38,7 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::menuEntries()
         {CutOut, QStringLiteral("抠图"), QStringLiteral("K")},
         {Crop, QStringLiteral("裁剪"), QString(), false, true},
         {Outline, QStringLiteral("描边"), QString(), false, true},
-        {TextPlaceholder, QStringLiteral("分割线"), QString(), true},
+        {AddText, QStringLiteral("添加文字"), QStringLiteral("T")},
         {Group, QStringLiteral("组合"), QStringLiteral("Ctrl+Alt+G")},
         {Ungroup, QStringLiteral("取消组合"), QStringLiteral("Ctrl+Alt+Shift+G")},
         {MarkSlot, QStringLiteral("设为模板槽…"), QString()},
@@ -367,6 +367,14 @@ void LayerMenuCommands::addActions()
              m_manipulation.settleGestures();
              m_openCutOut(m_manipulation.selectedObject());
          }},
+        {AddText,
+         "add-text",
+         {Qt::Key_T},
+         {},
+         [this, call] {
+             m_manipulation.settleGestures();
+             call(m_addText);
+         }},
         {Group,
          "group",
          {Qt::ControlModifier | Qt::AltModifier | Qt::Key_G},
@@ -399,6 +407,18 @@ void LayerMenuCommands::addActions()
         m_actions.add({QString::fromLatin1(command.name), command.entry, entry.text, entry.keys, command.keys,
                        command.enabled, command.run});
     }
+    m_actions.add({QStringLiteral("edit-text"),
+                   0,
+                   QString(),
+                   QStringLiteral("Enter"),
+                   {Qt::Key_Return, Qt::Key_Enter},
+                   [this] { return textSelected(); },
+                   [this] {
+                       if (!textSelected() || !m_editText)
+                           return;
+                       m_manipulation.settleGestures();
+                       m_editText(m_manipulation.selectedObject());
+                   }});
     m_actions.add(
         {QStringLiteral("copy"), 0, QString(), QStringLiteral("Ctrl+C"), {Qt::ControlModifier | Qt::Key_C}, {}, [this] {
              copyToClipboard();
@@ -415,6 +435,12 @@ void LayerMenuCommands::copyToClipboard()
 {
     if (m_copyToClipboard)
         m_copyToClipboard();
+}
+
+bool LayerMenuCommands::textSelected() const
+{
+    const Composition::Item *item = m_model.item(m_manipulation.selectedObject());
+    return item != nullptr && item->isTextItem();
 }
 
 bool LayerMenuCommands::canCutOut() const
@@ -510,7 +536,7 @@ void LayerMenuCommands::applyOutline(int id, const std::optional<Composition::It
 bool LayerMenuCommands::canMarkSlot() const
 {
     return m_manipulation.selectedItems().size() == 1
-           && TemplateSlot::canBeSlot(m_model.composition(), m_manipulation.selectedObject());
+        && TemplateSlot::canBeSlot(m_model.composition(), m_manipulation.selectedObject());
 }
 
 bool LayerMenuCommands::canUnmarkSlot() const
@@ -556,8 +582,8 @@ void LayerMenuCommands::flip(bool horizontal)
 bool LayerMenuCommands::canDuplicate(int id) const
 {
     const Composition::Item *source = m_model.item(id);
-    // Pictures and the card are copied as pictures; captions are not.
-    return source != nullptr && source->can().duplicable && !source->picture.isNull();
+    // Pictures and the card are copied as pictures, text items as text items; captions are not.
+    return source != nullptr && source->can().duplicable && (source->isTextItem() || !source->picture.isNull());
 }
 
 void LayerMenuCommands::duplicate()
@@ -572,7 +598,8 @@ void LayerMenuCommands::duplicate()
     const Composition::Item *source = m_model.item(original);
 
     Composition::Item copy = *source;
-    copy.kind = Composition::ItemKind::Picture;
+    if (copy.isPicture())
+        copy.kind = Composition::ItemKind::Picture;
     // On top of every item: above the highest layer in use.
     copy.layer = std::max(source->layer, CanvasPlacement::topLayer(m_model));
     copy.group = 0;

@@ -56,8 +56,7 @@ public:
         CutOut = 20,
         Crop = 21,
         Outline = 22,
-        // 23 is kept for the text entry, a separator until it comes.
-        TextPlaceholder = 23,
+        AddText = 23,
         Group = 24,
         Ungroup = 25,
         MarkSlot = 26,
@@ -199,6 +198,12 @@ public:
     // other again) as one step in the history; nothing when it is so already,
     // or when another slot has that name.
     void applySlot(int id, const std::optional<TemplateSlot> &slot);
+    // What 添加文字 (T) runs: the canvas window places a text item and opens its words for typing.
+    void setAddText(std::function<void()> add) { m_addText = std::move(add); }
+    // What Enter runs on a selected text item: the canvas window edits its words where it stands.
+    void setEditText(std::function<void(int)> edit) { m_editText = std::move(edit); }
+    // Whether the selection is a text item (Enter edits it, the 文字 panel shows it).
+    bool textSelected() const;
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
     // Whether 组合 can act: several items are selected that are not one group already.
@@ -235,4 +240,6 @@ private:
     std::function<void()> m_copyToClipboard;
     std::function<void(int)> m_openCutOut;
     std::function<void(int)> m_openSlotWindow;
+    std::function<void()> m_addText;
+    std::function<void(int)> m_editText;
 };

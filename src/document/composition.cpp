@@ -32,13 +32,16 @@ Composition::Capabilities Composition::capabilities(ItemKind kind)
     case ItemKind::Caption:
         can.text = true;
         break;
+    case ItemKind::Text:
+        can.deletable = can.duplicable = can.turns = can.text = true;
+        break;
     }
     return can;
 }
 
 bool Composition::idFitsKind(ItemKind kind, int id)
 {
-    if (capabilities(kind).text)
+    if (kind == ItemKind::Caption)
         return id == kFirstCaptionId || id == kSecondCaptionId;
     return id >= kFirstPlacementId;
 }
@@ -48,7 +51,7 @@ const Composition::Item *Composition::caption(int number) const
     if (number != 1 && number != 2)
         return nullptr;
     const Item *found = item(kFirstCaptionId + number - 1);
-    return found != nullptr && found->can().text ? found : nullptr;
+    return found != nullptr && found->kind == ItemKind::Caption ? found : nullptr;
 }
 
 Composition::Item *Composition::caption(int number)
@@ -56,7 +59,7 @@ Composition::Item *Composition::caption(int number)
     if (number != 1 && number != 2)
         return nullptr;
     Item *found = item(kFirstCaptionId + number - 1);
-    return found != nullptr && found->can().text ? found : nullptr;
+    return found != nullptr && found->kind == ItemKind::Caption ? found : nullptr;
 }
 
 int Composition::lastId() const

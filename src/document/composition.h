@@ -35,6 +35,7 @@ struct Composition
         Picture,     // a picture picked in the pickers or of the user's own
         Caption,     // one of the two captions (ids 9 and 10, see idFitsKind)
         NoticeCard,  // the card the first pick of a run lays
+        Text,        // words placed anywhere, any number of them (document/text_layout)
     };
 
     // What an item of a kind is and what the editor may do with it. The
@@ -70,6 +71,42 @@ struct Composition
         int width = 6;  // 0-kMaxWidth
         QColor colour = Qt::white;
         bool operator==(const ItemOutline &) const = default;
+    };
+
+    // How a text item's words are set (document/text_layout): alignment,
+    // line spacing, writing direction, a box behind them and the box they fit.
+    struct TextStyle
+    {
+        enum class Align { Left, Centre, Right };
+        // Vertical: columns right to left, CJK upright, Latin turned a
+        // quarter clockwise, punctuation in its vertical forms.
+        enum class Writing { Horizontal, Vertical };
+        // A box drawn behind the words, `padding` pixels around them (inside
+        // the text's box when it has one), its corners rounded by `radius`.
+        struct Backdrop
+        {
+            static constexpr int kMaxPadding = 200;
+            static constexpr int kMaxRadius = 200;
+            QColor colour = QColor(255, 255, 255);
+            int padding = 8;
+            int radius = 10;
+            bool operator==(const Backdrop &) const = default;
+        };
+        // The least pixel size words are shrunk to, to fit their box.
+        static constexpr int kFloorPixels = 8;
+        static constexpr int kMinLineSpacing = 50;
+        static constexpr int kMaxLineSpacing = 300;
+        static constexpr int kMaxBoxSide = 4096;
+
+        Align align = Align::Centre;
+        Writing writing = Writing::Horizontal;
+        int lineSpacing = 100;  // per cent of the font's own line height
+        std::optional<Backdrop> backdrop;
+        // The box the words fit, in the text's own pixels (before zoom): the
+        // words shrink to fit it down to kFloorPixels, then wrap. Empty: no
+        // box, the words take the room they need.
+        QSize box;
+        bool operator==(const TextStyle &) const = default;
     };
 
     // A movement played on top of an item's place, zoom, angle and flip. At
@@ -140,11 +177,14 @@ struct Composition
         // none draws it whole.
         std::optional<PictureCrop> crop;
 
-        // Captions. Empty text is an item that draws nothing and is never hit.
+        // Captions and text items. Empty text is an item that draws nothing
+        // and is never hit (a text item with a box or a backdrop still shows).
         QString text;
         QFont font;
         QColor colour = Qt::black;  // opaque
         std::optional<Outline> outline;
+        // Text items: how their words are set.
+        TextStyle textStyle;
 
         // Pictures and captions alike: the outline of the drawn shape; none
         // draws the item bare.
@@ -164,6 +204,7 @@ struct Composition
 
         Capabilities can() const { return capabilities(kind); }
         bool isPicture() const { return can().picture; }
+        bool isTextItem() const { return kind == ItemKind::Text; }
     };
 
     // The output size typed in the two size boxes, per direction: nullopt for
@@ -202,7 +243,8 @@ struct Composition
     std::shared_ptr<PictureFrames> frames = std::make_shared<PictureFrames>();
 
     // Whether an item of that kind may hold that id: the two captions hold 9
-    // and 10, the card and the pictures 11 and up (ids 1-8 are never an item's).
+    // and 10, the card, the pictures and the text items 11 and up (ids 1-8
+    // are never an item's).
     static bool idFitsKind(ItemKind kind, int id);
     // Caption `number` (1 or 2, ids 9 and 10) when the item of that id is a
     // text; null otherwise.

@@ -4,6 +4,7 @@
 #include "document/item_shape.h"
 #include "document/picture_mask.h"
 #include "document/renderer.h"
+#include "document/text_layout.h"
 #include "runtime/content_digest.h"
 #include "runtime/new_file.h"
 #include "runtime/own_picture.h"
@@ -50,9 +51,32 @@ const QHash<Composition::ItemKind, QString> &kindNames()
         {Composition::ItemKind::Picture, QStringLiteral("picture")},
         {Composition::ItemKind::Caption, QStringLiteral("caption")},
         {Composition::ItemKind::NoticeCard, QStringLiteral("notice-card")},
+        {Composition::ItemKind::Text, QStringLiteral("text")},
     };
     return names;
 }
+
+const QHash<Composition::TextStyle::Align, QString> &alignNames()
+{
+    static const QHash<Composition::TextStyle::Align, QString> names{
+        {Composition::TextStyle::Align::Left, QStringLiteral("left")},
+        {Composition::TextStyle::Align::Centre, QStringLiteral("centre")},
+        {Composition::TextStyle::Align::Right, QStringLiteral("right")},
+    };
+    return names;
+}
+
+const QHash<Composition::TextStyle::Writing, QString> &writingNames()
+{
+    static const QHash<Composition::TextStyle::Writing, QString> names{
+        {Composition::TextStyle::Writing::Horizontal, QStringLiteral("horizontal")},
+        {Composition::TextStyle::Writing::Vertical, QStringLiteral("vertical")},
+    };
+    return names;
+}
+
+// A family name a font request can carry: some letters, none of them a control.
+constexpr qsizetype kMaxFamilyLength = 200;
 
 const QHash<Composition::Motion::Kind, QString> &motionNames()
 {
@@ -337,6 +361,12 @@ private:
             return item;
         }
         item.kind = found.key();
+        if (item.isTextItem() && m_version < CompositionFile::kTextVersion) {
+            m_bad = true;
+            return item;
+        }
+        if (item.isTextItem())
+            return readText(object, item);
         const bool caption = item.can().text;
         item.id = integer(object, QStringLiteral("id"), Composition::kFirstCaptionId, std::numeric_limits<int>::max());
         // A caption's id holding a picture, or the reverse, is no file of ours.
@@ -413,6 +443,145 @@ private:
             item.mask = mask(object, own);
         if (m_refusal == CompositionFile::Refusal::None)
             item.crop = crop(object, entry);
+        return item;
+    }
+
+    // The fields every item has: place, layer, zoom, turn, flip, motion and the outline of its shape.
+    void readPlace(const QJsonObject &object, Composition::Item &item)
+    {
+        item.id = integer(object, QStringLiteral("id"), Composition::kFirstCaptionId, std::numeric_limits<int>::max());
+        if (!Composition::idFitsKind(item.kind, item.id))
+            m_bad = true;
+        item.left = integer(object, QStringLiteral("left"), -kMaxCoordinate, kMaxCoordinate);
+        item.top = integer(object, QStringLiteral("top"), -kMaxCoordinate, kMaxCoordinate);
+        item.layer = integer(object, QStringLiteral("layer"), -kMaxCoordinate, kMaxCoordinate);
+        item.zoomH = integer(object, QStringLiteral("zoomH"), 1, kMaxZoom);
+        item.zoomV = integer(object, QStringLiteral("zoomV"), 1, kMaxZoom);
+        item.angle = integer(object, QStringLiteral("angle"), 0, 359);
+        item.flipH = boolean(object, QStringLiteral("flipH"));
+        item.flipV = boolean(object, QStringLiteral("flipV"));
+        item.motion = motion(object);
+        if (!m_bad && m_refusal == CompositionFile::Refusal::None)
+            item.shapeOutline = border(object, item.id);
+    }
+
+    // A whole number in a range; out of it (or not a whole number) the text
+    // item is refused as BadText.
+    int textNumber(const QJsonObject &object, const QString &key, int lowest, int highest, int id)
+    {
+        const QJsonValue value = object.value(key);
+        const double number = value.toDouble(std::nan(""));
+        if (!value.isDouble() || !std::isfinite(number) || number != std::floor(number) || number < lowest
+            || number > highest) {
+            fail(CompositionFile::Refusal::BadText, QString::number(id));
+            return lowest;
+        }
+        return static_cast<int>(number);
+    }
+
+    QColor textColour(const QJsonValue &value, int id)
+    {
+        const QColor result = value.isString() ? QColor::fromString(value.toString()) : QColor();
+        if (!result.isValid())
+            fail(CompositionFile::Refusal::BadText, QString::number(id));
+        return result;
+    }
+
+    // A text item (from the version that knows them on): its words, font,
+    // colour, outline of its letters, alignment, writing, line spacing, box
+    // and backdrop, each a known value in its range.
+    Composition::Item readText(const QJsonObject &object, Composition::Item &item)
+    {
+        readPlace(object, item);
+        if (m_bad || m_refusal != CompositionFile::Refusal::None)
+            return item;
+        const int id = item.id;
+        const auto bad = [this, id] { fail(CompositionFile::Refusal::BadText, QString::number(id)); };
+        const QJsonValue words = object.value(QStringLiteral("text"));
+        if (!words.isString())
+            return bad(), item;
+        item.text = words.toString();
+        if (item.text.size() > CompositionFile::kMaxCaptionLength)
+            fail(CompositionFile::Refusal::TextTooLong, QString());
+        const QJsonValue family = object.value(QStringLiteral("family"));
+        const QString familyName = family.toString();
+        if (!family.isString() || familyName.trimmed().isEmpty() || familyName.size() > kMaxFamilyLength
+            || std::any_of(familyName.cbegin(), familyName.cend(),
+                           [](QChar c) { return c.category() == QChar::Other_Control; }))
+            return bad(), item;
+        const QJsonValue pixels = object.value(QStringLiteral("pixelSize"));
+        const double size = pixels.toDouble(std::nan(""));
+        if (!pixels.isDouble() || !std::isfinite(size) || size != std::floor(size))
+            return bad(), item;
+        if (size < 1 || size > CompositionFile::kMaxFontPixels) {
+            fail(CompositionFile::Refusal::FontOutOfRange, QString::number(size));
+            return item;
+        }
+        const QJsonValue bold = object.value(QStringLiteral("bold"));
+        const QJsonValue italic = object.value(QStringLiteral("italic"));
+        if (!bold.isBool() || !italic.isBool())
+            return bad(), item;
+        item.font = TextLayout::textFont(familyName, static_cast<int>(size), bold.toBool(), italic.toBool());
+        item.colour = textColour(object.value(QStringLiteral("colour")), id);
+        const QJsonValue outline = object.value(QStringLiteral("outline"));
+        if (outline.isObject()) {
+            const QJsonObject edge = outline.toObject();
+            const QJsonValue width = edge.value(QStringLiteral("width"));
+            const double wide = width.toDouble(std::nan(""));
+            if (edge.size() != 2 || !width.isDouble() || !(wide >= 0 && wide <= kMaxOutlineWidth) || wide > size)
+                return bad(), item;
+            item.outline = Composition::Outline{textColour(edge.value(QStringLiteral("colour")), id), wide};
+        } else if (!outline.isNull()) {
+            return bad(), item;
+        }
+        Composition::TextStyle &style = item.textStyle;
+        const QString align = object.value(QStringLiteral("align")).toString();
+        const QString writing = object.value(QStringLiteral("writing")).toString();
+        if (!alignNames().values().contains(align) || !writingNames().values().contains(writing))
+            return bad(), item;
+        style.align = alignNames().key(align);
+        style.writing = writingNames().key(writing);
+        style.lineSpacing = textNumber(object, QStringLiteral("lineSpacing"), Composition::TextStyle::kMinLineSpacing,
+                                       Composition::TextStyle::kMaxLineSpacing, id);
+        const QJsonValue box = object.value(QStringLiteral("box"));
+        if (box.isObject()) {
+            const QJsonObject sides = box.toObject();
+            if (sides.size() != 2)
+                return bad(), item;
+            style.box = QSize(textNumber(sides, QStringLiteral("width"), 1, Composition::TextStyle::kMaxBoxSide, id),
+                              textNumber(sides, QStringLiteral("height"), 1, Composition::TextStyle::kMaxBoxSide, id));
+        } else if (!box.isNull()) {
+            return bad(), item;
+        }
+        const QJsonValue backdrop = object.value(QStringLiteral("backdrop"));
+        if (backdrop.isObject()) {
+            const QJsonObject fields = backdrop.toObject();
+            if (fields.size() != 3)
+                return bad(), item;
+            Composition::TextStyle::Backdrop result;
+            result.colour = textColour(fields.value(QStringLiteral("colour")), id);
+            result.padding =
+                textNumber(fields, QStringLiteral("padding"), 0, Composition::TextStyle::Backdrop::kMaxPadding, id);
+            result.radius =
+                textNumber(fields, QStringLiteral("radius"), 0, Composition::TextStyle::Backdrop::kMaxRadius, id);
+            style.backdrop = result;
+        } else if (!backdrop.isNull()) {
+            return bad(), item;
+        }
+        // Nothing else belongs to a text item.
+        static const QSet<QString> known{
+            QStringLiteral("id"),          QStringLiteral("kind"),   QStringLiteral("left"),
+            QStringLiteral("top"),         QStringLiteral("layer"),  QStringLiteral("zoomH"),
+            QStringLiteral("zoomV"),       QStringLiteral("angle"),  QStringLiteral("flipH"),
+            QStringLiteral("flipV"),       QStringLiteral("motion"), QStringLiteral("border"),
+            QStringLiteral("text"),        QStringLiteral("family"), QStringLiteral("pixelSize"),
+            QStringLiteral("bold"),        QStringLiteral("italic"), QStringLiteral("colour"),
+            QStringLiteral("outline"),     QStringLiteral("align"),  QStringLiteral("writing"),
+            QStringLiteral("lineSpacing"), QStringLiteral("box"),    QStringLiteral("backdrop"),
+        };
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            if (!known.contains(it.key()))
+                return bad(), item;
         return item;
     }
 
@@ -728,6 +897,8 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里有一个图层被组合了两次，没有打开");
     case Refusal::GroupNested:
         return quoted + QStringLiteral("里有组合套在组合里，没有打开");
+    case Refusal::BadText:
+        return quoted + QStringLiteral("里有一段文字的设置坏了，没有打开");
     }
     return {};
 }
@@ -890,6 +1061,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
             ids.append(id);
         groups.append(QJsonObject{{QStringLiteral("members"), ids}});
     }
+    bool texts = false;
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -906,7 +1078,35 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
                                       {QStringLiteral("periodMs"), item.motion.periodMs}});
             moving = true;
         }
-        if (item.can().text) {
+        if (item.isTextItem()) {
+            texts = true;
+            const Composition::TextStyle &style = item.textStyle;
+            object.insert(QStringLiteral("text"), item.text);
+            object.insert(QStringLiteral("family"), item.font.family());
+            object.insert(QStringLiteral("pixelSize"), TextLayout::pixelSizeOf(item.font));
+            object.insert(QStringLiteral("bold"), item.font.bold());
+            object.insert(QStringLiteral("italic"), item.font.italic());
+            object.insert(QStringLiteral("colour"), colourText(item.colour));
+            object.insert(QStringLiteral("outline"),
+                          item.outline
+                              ? QJsonValue(QJsonObject{{QStringLiteral("colour"), colourText(item.outline->colour)},
+                                                       {QStringLiteral("width"), item.outline->width}})
+                              : QJsonValue(QJsonValue::Null));
+            object.insert(QStringLiteral("align"), alignNames().value(style.align));
+            object.insert(QStringLiteral("writing"), writingNames().value(style.writing));
+            object.insert(QStringLiteral("lineSpacing"), style.lineSpacing);
+            object.insert(QStringLiteral("box"),
+                          style.box.isEmpty()
+                              ? QJsonValue(QJsonValue::Null)
+                              : QJsonValue(QJsonObject{{QStringLiteral("width"), style.box.width()},
+                                                       {QStringLiteral("height"), style.box.height()}}));
+            object.insert(QStringLiteral("backdrop"),
+                          style.backdrop
+                              ? QJsonValue(QJsonObject{{QStringLiteral("colour"), colourText(style.backdrop->colour)},
+                                                       {QStringLiteral("padding"), style.backdrop->padding},
+                                                       {QStringLiteral("radius"), style.backdrop->radius}})
+                              : QJsonValue(QJsonValue::Null));
+        } else if (item.can().text) {
             object.insert(QStringLiteral("text"), item.text);
             object.insert(QStringLiteral("font"), item.font.toString());
             object.insert(QStringLiteral("colour"), colourText(item.colour));
@@ -956,10 +1156,10 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     QJsonObject root{
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
-         slotted || !groups.isEmpty() ? CompositionFile::kVersion
-             : masked                 ? CompositionFile::kShapedVersion
-             : moving                 ? CompositionFile::kMovingVersion
-                                      : CompositionFile::kStillVersion},
+         slotted || texts || !groups.isEmpty() ? CompositionFile::kVersion
+             : masked                          ? CompositionFile::kShapedVersion
+             : moving                          ? CompositionFile::kMovingVersion
+                                               : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},

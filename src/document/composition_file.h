@@ -34,9 +34,10 @@ public:
     // kStillVersion (every program since the first reads it), kMovingVersion
     // when something moves, kShapedVersion when a picture has a mask or a crop
     // or an item an outline of its shape, kVersion for what came after them
-    // (template slots, groups of items).
+    // (kTextVersion: text items; template slots, groups of items).
     // A field is refused in a file of a version older than the one that brought it.
     static constexpr int kVersion = 4;
+    static constexpr int kTextVersion = 4;
     static constexpr int kShapedVersion = 3;
     static constexpr int kMovingVersion = 2;
     static constexpr int kStillVersion = 1;
@@ -87,6 +88,7 @@ public:
         GroupMissingItem,  // a group names an item the composition does not hold
         GroupItemTwice,    // an item in two groups, or twice in one
         GroupNested,       // a group written inside a group
+        BadText,           // a text item's family, alignment, writing, spacing, box or backdrop out of range
     };
 
     struct Loaded

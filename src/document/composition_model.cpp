@@ -71,6 +71,9 @@ void CompositionModel::setOutputSize(const Composition::OutputSize &size)
 
 int CompositionModel::addItem(Composition::Item item)
 {
+    // A text item takes a placement's id even where no caption holds 9 and 10.
+    if (item.isTextItem())
+        m_lastId = std::max(m_lastId, Composition::kFirstPlacementId - 1);
     item.id = ++m_lastId;
     item.zoomH = item.zoomH > 0 ? item.zoomH : 1000;
     item.zoomV = item.zoomV > 0 ? item.zoomV : 1000;
@@ -324,6 +327,38 @@ void CompositionModel::setCaption(int id, const QString &text, const QFont &font
     refresh(id);
     notify(before | m_shapes.at(id).paintedRect());
     Q_EMIT edited();
+}
+
+void CompositionModel::setTextItem(int id, const Composition::Item &look)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || !m_composition.items.at(at).isTextItem())
+        return;
+    Composition::Item &item = m_composition.items[at];
+    QColor opaque = look.colour.toRgb();
+    opaque.setAlpha(255);
+    if (item.text == look.text && item.font == look.font && item.colour == opaque && item.outline == look.outline
+        && item.textStyle == look.textStyle)
+        return;
+    const QRect before = m_shapes.at(id).rect();
+    const QRect painted = m_shapes.at(id).paintedRect();
+    item.text = look.text;
+    item.font = look.font;
+    item.colour = opaque;
+    item.outline = look.outline;
+    item.textStyle = look.textStyle;
+    refresh(id);
+    const QSize drawn = m_shapes.at(id).drawn();
+    item.left += before.width() / 2 - drawn.width() / 2;
+    item.top += before.height() / 2 - drawn.height() / 2;
+    m_shapes.at(id).moveTo(item.left, item.top);
+    notify(painted | m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+bool CompositionModel::itemOverflows(int id) const
+{
+    return contains(id) && m_shapes.at(id).overflows();
 }
 
 int CompositionModel::itemLeft(int id) const

@@ -84,6 +84,13 @@ public:
     void setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                     const std::optional<Composition::Outline> &outline);
 
+    // A text item's words and look, taken from `look`: its text, font,
+    // colour (stored opaque), outline and text style. What it draws keeps its
+    // centre. Ignored for any other kind.
+    void setTextItem(int id, const Composition::Item &look);
+    // Whether a text item's words overflow its box (TextLayout).
+    bool itemOverflows(int id) const;
+
     // Where and how large the item is drawn. A caption the renderer lays out
     // anew (CaptionLayout) reads where it is drawn, not the place it keeps.
     int itemLeft(int id) const;

@@ -3,7 +3,7 @@
 
 #include "document/picture_crop.h"
 #include "document/picture_mask.h"
-#include "runtime/font_hinting.h"
+#include "document/text_layout.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -22,51 +22,6 @@ int zoomed(int side, int perMille)
 {
     const qint64 scaled = (static_cast<qint64>(side) * perMille + 500) / 1000;
     return static_cast<int>(std::clamp<qint64>(scaled, 0, ItemShape::kMaxSide));
-}
-
-// A font of the same request as `font` that draws only from `family` and is
-// hinted as the system configures that family.
-QFont configuredFont(const QFont &font, const QString &family, qreal pixelSize)
-{
-    QFont configured(font);
-    configured.setFamilies({family});
-    configured.setHintingPreference(FontHinting::configured(family, font.weight(), font.italic(), pixelSize));
-    return configured;
-}
-
-// One line of letters with its baseline at `origin`, each run of letters in
-// the font that has them, hinted as the system configures that font, not as
-// the screen's scale would have it: saved pictures are the same on every
-// screen. Where and which letters are laid out is Qt's own, as drawText does.
-void fillLine(QPainter &painter, const QPointF &origin, const QString &line, const QFont &font)
-{
-    if (line.isEmpty())
-        return;
-    QTextLayout layout(line, font, painter.device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(painter.layoutDirection());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine laid = layout.createLine();
-    layout.endLayout();
-    if (!laid.isValid())
-        return;
-    const QPointF at = origin - QPointF(0, laid.ascent());
-    for (QGlyphRun run : layout.glyphRuns()) {
-        const QRawFont own = run.rawFont();
-        // Letters no installed font has come as empty boxes from a font with
-        // no file and no family; Qt crashes when asked that family's name.
-        // There is nothing to hint: the boxes are drawn as laid out.
-        if (!own.isValid() || own.fontTable("head").isEmpty()) {
-            painter.drawGlyphRun(at, run);
-            continue;
-        }
-        const QRawFont hinted = QRawFont::fromFont(configuredFont(font, own.familyName(), own.pixelSize()));
-        if (hinted.isValid() && hinted.familyName() == own.familyName() && hinted.pixelSize() == own.pixelSize())
-            run.setRawFont(hinted);
-        painter.drawGlyphRun(at, run);
-    }
 }
 
 // The closed shapes of `path` whose bounds, grown by `reach`, meet `shown`;
@@ -125,7 +80,7 @@ void drawText(QPainter &painter, const QString &text, const QFont &font, const Q
     const QFontMetricsF metrics(font);
     qreal baseline = metrics.ascent();
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        fillLine(painter, QPointF(0, baseline), line, font);
+        TextLayout::fillLine(painter, QPointF(0, baseline), line, font);
         baseline += metrics.lineSpacing();
     }
 }
@@ -136,9 +91,12 @@ ItemShape::ItemShape(const Composition::Item &item)
     : m_item(item)
 {
     QSize source;
-    if (m_item.isPicture())
+    if (m_item.isPicture()) {
         source = m_item.picture.size();
-    else if (!m_item.text.isEmpty())
+    } else if (m_item.isTextItem()) {
+        m_text = std::make_shared<const TextLayout::Laid>(TextLayout::lay(m_item));
+        source = m_text->size;
+    } else if (!m_item.text.isEmpty())
         source = textSize(m_item.text, m_item.font);
     if (!source.isValid())
         source = QSize(0, 0);
@@ -150,7 +108,7 @@ ItemShape::ItemShape(const Composition::Item &item)
     if (m_item.shapeOutline && m_item.shapeOutline->width > 0)
         m_outlineReach = std::min(m_item.shapeOutline->width, Composition::ItemOutline::kMaxWidth) + 1;
     if (m_item.outline && m_item.outline->width > 0 && !m_item.isPicture() && !m_unturned.isEmpty()) {
-        const QSize natural = textSize(m_item.text, m_item.font);
+        const QSize natural = m_text ? m_text->size : textSize(m_item.text, m_item.font);
         if (!natural.isEmpty()) {
             const qreal scale = std::max(static_cast<qreal>(m_unturned.width()) / natural.width(),
                                          static_cast<qreal>(m_unturned.height()) / natural.height());
@@ -208,6 +166,20 @@ QString ItemShape::lookKey(const Composition::Item &item)
             key += QLatin1Char(' ') + item.outline->colour.name(QColor::HexArgb) + QLatin1Char(' ')
                 + QString::number(item.outline->width);
     }
+    if (item.isTextItem()) {
+        const Composition::TextStyle &style = item.textStyle;
+        key += QStringLiteral(" text %1 %2 %3 %4x%5")
+                   .arg(static_cast<int>(style.align))
+                   .arg(static_cast<int>(style.writing))
+                   .arg(style.lineSpacing)
+                   .arg(style.box.width())
+                   .arg(style.box.height());
+        if (style.backdrop)
+            key += QStringLiteral(" backdrop %1 %2 %3")
+                       .arg(style.backdrop->colour.name(QColor::HexArgb))
+                       .arg(style.backdrop->padding)
+                       .arg(style.backdrop->radius);
+    }
     return key;
 }
 
@@ -215,12 +187,20 @@ bool ItemShape::sameLook(const Composition::Item &a, const Composition::Item &b)
 {
     return a.kind == b.kind && a.zoomH == b.zoomH && a.zoomV == b.zoomV && a.angle == b.angle && a.flipH == b.flipH
         && a.flipV == b.flipV && a.picture.cacheKey() == b.picture.cacheKey() && a.text == b.text && a.font == b.font
-        && a.colour == b.colour && a.outline == b.outline && a.mask.cacheKey() == b.mask.cacheKey() && a.crop == b.crop;
+        && a.colour == b.colour && a.outline == b.outline && a.mask.cacheKey() == b.mask.cacheKey() && a.crop == b.crop
+        && a.textStyle == b.textStyle;
 }
 
 bool ItemShape::turned() const
 {
-    return m_item.isPicture() && m_item.angle % 360 != 0 && !m_item.picture.isNull();
+    if (m_item.angle % 360 == 0)
+        return false;
+    return m_item.isTextItem() || (m_item.isPicture() && !m_item.picture.isNull());
+}
+
+bool ItemShape::overflows() const
+{
+    return m_text && m_text->overflow;
 }
 
 QSize ItemShape::turnedBounds(QSize size, int angle)
@@ -281,6 +261,12 @@ bool ItemShape::hits(QPoint point) const
 {
     if (m_drawn.isEmpty() || !rect().contains(point))
         return false;
+    if (m_item.isTextItem()) {
+        // Anywhere in its box, turned with it.
+        QPointF local(point.x() - m_item.left + 0.5, point.y() - m_item.top + 0.5);
+        local = placement().inverted().map(local);
+        return QRectF(QPointF(0, 0), QSizeF(m_unturned)).contains(local);
+    }
     if (!m_item.isPicture())
         return true;  // a caption is hit anywhere in its text box
     // A cut-out is hit where it keeps the picture.
@@ -343,6 +329,15 @@ void ItemShape::paintThrough(QPainter &painter) const
 
 void ItemShape::drawDirect(QPainter &painter, bool outline) const
 {
+    if (m_text) {
+        if (m_text->size.isEmpty())
+            return;
+        painter.setTransform(placement(), true);
+        painter.scale(static_cast<qreal>(m_unturned.width()) / m_text->size.width(),
+                      static_cast<qreal>(m_unturned.height()) / m_text->size.height());
+        TextLayout::paint(painter, *m_text, m_item, outline);
+        return;
+    }
     if (!m_item.isPicture()) {
         const QSize natural = textSize(m_item.text, m_item.font);
         if (natural.isEmpty())

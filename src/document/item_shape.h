@@ -2,12 +2,15 @@
 #pragma once
 
 #include "document/composition.h"
+#include "document/text_layout.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QTransform>
+
+#include <memory>
 
 class QPainter;
 
@@ -72,6 +75,10 @@ public:
         return rect().adjusted(-grown, -grown, grown, grown);
     }
     bool turned() const;
+    // A text item whose words do not fit its box even at the floor size.
+    bool overflows() const;
+    // A text item's laid-out words; null for every other item.
+    const TextLayout::Laid *textLayout() const { return m_text.get(); }
 
     // A non-transparent pixel of the item at the point (area pixels); a
     // caption counts its whole text box.
@@ -132,4 +139,5 @@ private:
     mutable bool m_maskedDetailValid = false;
     mutable QImage m_denseCache;
     mutable qreal m_denseRatio = 0;
+    std::shared_ptr<const TextLayout::Laid> m_text;
 };

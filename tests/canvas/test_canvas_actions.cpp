@@ -150,7 +150,7 @@ private Q_SLOTS:
             QCOMPARE(row.keys, action->keysText);
             QCOMPARE(row.enabled, action->canAct());
         }
-        QCOMPARE(commands, 18);
+        QCOMPARE(commands, 19);
         // What the state greys: 删除 for a caption and with nothing selected.
         QCOMPARE(canvas.commands.actions().named(QStringLiteral("delete"))->canAct(), selected != 0 && selected != 9);
         QCOMPARE(canvas.commands.actions().named(QStringLiteral("duplicate"))->canAct(),

@@ -343,9 +343,9 @@ private Q_SLOTS:
         QTest::mouseClick(m_canvas->view(), Qt::LeftButton, {}, QPoint(200, 200));
         QTest::keyClick(m_canvas, Qt::Key_Menu);
         QVERIFY(m_canvas->layerMenuCommands().menu().window());
-        // Up from nothing marks the last entry that can act, 设为模板槽… (取消模板槽 is greyed), then
-        // 描边, 裁剪, 抠图, and once more 动作; Right opens it at 不动.
-        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right,
+        // Up from nothing marks the last entry that can act, 设为模板槽… (取消模板槽 is greyed, and so are
+        // 组合 and 取消组合), then 添加文字, 描边, 裁剪, 抠图, and once more 动作; Right opens it at 不动.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right,
                                   Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
             QWidget *top = QApplication::activePopupWidget();
             QVERIFY(top);

@@ -59,7 +59,7 @@ private Q_SLOTS:
             separators << entry.separator;
         }
         // The first six keep their numbers; the later ones come after them, the
-        // transparent sticker after its separator, then the animation's entries, 动作, 抠图, 裁剪 and 描边.
+        // transparent sticker after its separator, then the animation's entries, 动作, 抠图, 裁剪, 描边 and 添加文字.
         QCOMPARE(texts, QStringList({"上移一层", "下移一层",       "分割线",
                                      "删除",     "全部删除",       "保存并复制",
                                      "分割线",   "水平翻转",       "垂直翻转",
@@ -67,11 +67,12 @@ private Q_SLOTS:
                                      "重做",     "分割线",         "保存透明贴纸并复制",
                                      "分割线",   "保存动图并复制", "保存透明动图并复制",
                                      "动作",     "抠图",           "裁剪",
-                                     "描边",     "分割线",         "组合",
+                                     "描边",     "添加文字",       "组合",
                                      "取消组合", "设为模板槽…",    "取消模板槽"}));
         QCOMPARE(separators, QList<bool>({false, false, true,  false, false, false, true,  false, false,
                                           false, true,  false, false, true,  false, true,  false, false,
-                                          false, false, false, false, true,  false, false, false, false}));
+                                          false, false, false, false, false, false, false, false, false}));
+        QCOMPARE(menu.entries().at(LayerMenuCommands::AddText - 1).keys, QStringLiteral("T"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::Group - 1).keys, QStringLiteral("Ctrl+Alt+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::Ungroup - 1).keys, QStringLiteral("Ctrl+Alt+Shift+G"));
         QCOMPARE(menu.entries().at(LayerMenuCommands::SaveAnimation - 1).keys, QStringLiteral("Ctrl+G"));
@@ -495,22 +496,21 @@ private Q_SLOTS:
         const QList<int> animations{E::SaveAnimation, E::SaveTransparentAnimation, E::Group, E::Ungroup};
         QTest::newRow("a picture, nothing moving") << 12 << false << (animations + QList<int>{E::UnmarkSlot});
         QTest::newRow("a moving picture") << 12 << true << QList<int>{E::Group, E::Ungroup, E::UnmarkSlot};
-        QTest::newRow("the notice card")
-            << 11 << false
-            << (QList<int>{E::CutOut, E::Crop, E::Outline, E::MarkSlot, E::UnmarkSlot} + animations);
+        QTest::newRow("the notice card") << 11 << false
+                                         << (QList<int>{E::CutOut, E::Crop, E::Outline, E::MarkSlot, E::UnmarkSlot}
+                                             + animations);
         QTest::newRow("a caption") << 9 << false
                                    << (QList<int>{E::Delete, E::Duplicate, E::CutOut, E::Crop, E::UnmarkSlot}
                                        + animations);
-        QTest::newRow("nothing selected") << 0 << false
-                                          << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal,
-                                                         E::FlipVertical, E::Duplicate, E::CutOut, E::Crop, E::Outline,
-                                                         E::MarkSlot, E::UnmarkSlot}
-                                              + animations);
+        QTest::newRow("nothing selected")
+            << 0 << false
+            << (QList<int>{E::Raise, E::Lower, E::Delete, E::FlipHorizontal, E::FlipVertical, E::Duplicate, E::CutOut,
+                           E::Crop, E::Outline, E::MarkSlot, E::UnmarkSlot}
+                + animations);
         QTest::newRow("a deleted selection, another item moving")
-            << -12 << true
-            << QList<int>{E::Raise,  E::Lower, E::Delete,  E::FlipHorizontal, E::FlipVertical, E::Duplicate,
-                          E::CutOut, E::Crop,  E::Outline, E::MarkSlot,       E::UnmarkSlot,
-                          E::Group,  E::Ungroup};
+            << -12 << true << QList<int>{E::Raise,      E::Lower,  E::Delete, E::FlipHorizontal, E::FlipVertical,
+                                         E::Duplicate,  E::CutOut, E::Crop,   E::Outline,        E::MarkSlot,
+                                         E::UnmarkSlot, E::Group,  E::Ungroup};
     }
 
     void entriesThatCannotActAreGreyed()
@@ -756,8 +756,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("selected");
         QTest::addColumn<TemplateSlot>("slot");
-        QTest::newRow("a picture, round") << 12
-                                          << TemplateSlot{QStringLiteral("头像"), QString(), TemplateSlot::Crop::Circle};
+        QTest::newRow("a picture, round")
+            << 12 << TemplateSlot{QStringLiteral("头像"), QString(), TemplateSlot::Crop::Circle};
         QTest::newRow("a caption with default words")
             << 9 << TemplateSlot{QStringLiteral("上"), QStringLiteral("别催了"), TemplateSlot::Crop::None};
     }

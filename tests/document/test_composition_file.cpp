@@ -2,6 +2,7 @@
 #include "document/composition.h"
 #include "document/composition_file.h"
 #include "document/renderer.h"
+#include "document/text_layout.h"
 #include "export/encoder.h"
 #include "runtime/zip_archive.h"
 #include "support/test_pictures.h"
@@ -309,6 +310,45 @@ QByteArray withFirstMask(const QByteArray &bytes)
 }
 
 }  // namespace
+// The sample with two text items: one in a box, vertical, with a backdrop;
+// one turned, bold and italic, right-aligned, with an outline and a motion.
+Composition textSample()
+{
+    Composition composition = sample();
+    Composition::Item boxed;
+    boxed.id = 15;
+    boxed.kind = Composition::ItemKind::Text;
+    boxed.text = QStringLiteral("竖排的字，放进框里。\nQt 6");
+    boxed.font = TextLayout::textFont(QStringLiteral("Noto Sans CJK SC"), 30, false, false);
+    boxed.colour = QColor(0x20, 0x40, 0x60);
+    boxed.left = 250;
+    boxed.top = 30;
+    boxed.layer = 3;
+    boxed.textStyle.writing = Composition::TextStyle::Writing::Vertical;
+    boxed.textStyle.align = Composition::TextStyle::Align::Left;
+    boxed.textStyle.box = QSize(120, 200);
+    boxed.textStyle.lineSpacing = 120;
+    boxed.textStyle.backdrop = Composition::TextStyle::Backdrop{QColor(0xff, 0xee, 0x88, 0xc0), 6, 12};
+    Composition::Item turned;
+    turned.id = 16;
+    turned.kind = Composition::ItemKind::Text;
+    turned.text = QStringLiteral("表情😂\n第二行");
+    turned.font = TextLayout::textFont(QStringLiteral("DejaVu Sans"), 26, true, true);
+    turned.colour = Qt::red;
+    turned.outline = Composition::Outline{Qt::white, 3};
+    turned.left = 40;
+    turned.top = 200;
+    turned.angle = 20;
+    turned.zoomH = 1200;
+    turned.zoomV = 1200;
+    turned.layer = 3;
+    turned.textStyle.align = Composition::TextStyle::Align::Right;
+    turned.motion = {Composition::Motion::Kind::Shake, Composition::Motion::kFastMs};
+    turned.shapeOutline = Composition::ItemOutline{4, Qt::black};
+    composition.items.insert(4, boxed);
+    composition.items.insert(5, turned);
+    return composition;
+}
 
 class TestCompositionFile : public QObject
 {
@@ -354,6 +394,152 @@ private Q_SLOTS:
                  Renderer::render(original, QSize(400, 400), original.ground));
         QCOMPARE(Renderer::render(back, QSize(400, 400), Qt::transparent),
                  Renderer::render(original, QSize(400, 400), Qt::transparent));
+    }
+
+    // Text items come back with every field of their look, in a file of the
+    // version that knows them; without them the file keeps its version.
+    void textItemsComeBackAsTheyWere()
+    {
+        const Composition original = textSample();
+        const QByteArray file = CompositionFile::toBytes(original);
+        QVERIFY(!file.isEmpty());
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kTextVersion);
+        const QJsonObject boxed = root.value(QStringLiteral("items")).toArray().at(4).toObject();
+        QCOMPARE(boxed.value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
+        QCOMPARE(boxed.value(QStringLiteral("writing")).toString(), QStringLiteral("vertical"));
+        QCOMPARE(boxed.value(QStringLiteral("box")).toObject(),
+                 (QJsonObject{{QStringLiteral("width"), 120}, {QStringLiteral("height"), 200}}));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("文字.pelmora"));
+        QVERIFY(CompositionFile::write(path, original, false));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        QCOMPARE(loaded.composition.items.size(), original.items.size());
+        for (const int index : {4, 5}) {
+            const Composition::Item &a = original.items.at(index);
+            const Composition::Item &b = loaded.composition.items.at(index);
+            QCOMPARE(b.kind, Composition::ItemKind::Text);
+            QCOMPARE(b.id, a.id);
+            QCOMPARE(b.text, a.text);
+            QCOMPARE(b.font, a.font);
+            QCOMPARE(b.colour, a.colour);
+            QCOMPARE(b.outline, a.outline);
+            QCOMPARE(b.textStyle, a.textStyle);
+            QCOMPARE(QRect(b.left, b.top, b.zoomH, b.zoomV), QRect(a.left, a.top, a.zoomH, a.zoomV));
+            QCOMPARE(b.angle, a.angle);
+            QCOMPARE(b.motion, a.motion);
+            QCOMPARE(b.shapeOutline, a.shapeOutline);
+            QVERIFY(b.can().text);
+        }
+        const QImage drawn = Renderer::render(original, original.canvasSize, Qt::transparent);
+        QCOMPARE(Renderer::render(loaded.composition, original.canvasSize, Qt::transparent), drawn);
+        QVERIFY(Renderer::render(sample(), original.canvasSize, Qt::transparent) != drawn);
+
+        // The same without its text items is written as before.
+        QCOMPARE(QJsonDocument::fromJson(entry(CompositionFile::toBytes(sample()), CompositionFile::kDocumentEntry))
+                     .object()
+                     .value(QStringLiteral("version"))
+                     .toInt(),
+                 CompositionFile::kStillVersion);
+    }
+
+    void badTextItemsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Refusal>("refusal");
+        const Composition composition = textSample();
+        const auto withField = [&composition](const QString &key, const QJsonValue &value) {
+            return edited(composition, [key, value](QJsonObject &root) { setItemField(root, 4, key, value); });
+        };
+        const auto box = [](const QJsonValue &width, const QJsonValue &height) {
+            return QJsonObject{{QStringLiteral("width"), width}, {QStringLiteral("height"), height}};
+        };
+        const auto backdrop = [](const QJsonValue &colour, const QJsonValue &padding, const QJsonValue &radius) {
+            return QJsonObject{{QStringLiteral("colour"), colour},
+                               {QStringLiteral("padding"), padding},
+                               {QStringLiteral("radius"), radius}};
+        };
+        const QString yellow = QStringLiteral("#ffee88");
+        QTest::newRow("as written") << withField(QStringLiteral("lineSpacing"), 120) << Refusal::None;
+        QTest::newRow("unknown alignment")
+            << withField(QStringLiteral("align"), QStringLiteral("justify")) << Refusal::BadText;
+        QTest::newRow("alignment in capitals")
+            << withField(QStringLiteral("align"), QStringLiteral("Left")) << Refusal::BadText;
+        QTest::newRow("alignment missing")
+            << withField(QStringLiteral("align"), QJsonValue::Undefined) << Refusal::BadText;
+        QTest::newRow("unknown writing") << withField(QStringLiteral("writing"), QStringLiteral("diagonal"))
+                                         << Refusal::BadText;
+        QTest::newRow("writing a number") << withField(QStringLiteral("writing"), 1) << Refusal::BadText;
+        QTest::newRow("line spacing too tight") << withField(QStringLiteral("lineSpacing"), 49) << Refusal::BadText;
+        QTest::newRow("line spacing too wide") << withField(QStringLiteral("lineSpacing"), 301) << Refusal::BadText;
+        QTest::newRow("line spacing a fraction") << withField(QStringLiteral("lineSpacing"), 100.5) << Refusal::BadText;
+        QTest::newRow("box of no width") << withField(QStringLiteral("box"), box(0, 100)) << Refusal::BadText;
+        QTest::newRow("box too tall") << withField(QStringLiteral("box"),
+                                                   box(100, Composition::TextStyle::kMaxBoxSide + 1))
+                                      << Refusal::BadText;
+        QTest::newRow("box side as text")
+            << withField(QStringLiteral("box"), box(QStringLiteral("100"), 100)) << Refusal::BadText;
+        QJsonObject boxExtra = box(100, 100);
+        boxExtra.insert(QStringLiteral("depth"), 3);
+        QTest::newRow("box with a field unknown") << withField(QStringLiteral("box"), boxExtra) << Refusal::BadText;
+        QTest::newRow("box a number") << withField(QStringLiteral("box"), 100) << Refusal::BadText;
+        QTest::newRow("backdrop of no colour")
+            << withField(QStringLiteral("backdrop"), backdrop(QStringLiteral("#zz"), 6, 12)) << Refusal::BadText;
+        QTest::newRow("backdrop padding negative")
+            << withField(QStringLiteral("backdrop"), backdrop(yellow, -1, 12)) << Refusal::BadText;
+        QTest::newRow("backdrop radius too large") << withField(
+            QStringLiteral("backdrop"), backdrop(yellow, 6, Composition::TextStyle::Backdrop::kMaxRadius + 1))
+                                                   << Refusal::BadText;
+        QTest::newRow("backdrop a colour alone") << withField(QStringLiteral("backdrop"), yellow) << Refusal::BadText;
+        QTest::newRow("colour not a colour")
+            << withField(QStringLiteral("colour"), QStringLiteral("blue-ish")) << Refusal::BadText;
+        QTest::newRow("family empty") << withField(QStringLiteral("family"), QString()) << Refusal::BadText;
+        QTest::newRow("family too long") << withField(QStringLiteral("family"), QString(201, QLatin1Char('a')))
+                                         << Refusal::BadText;
+        QTest::newRow("family with a control")
+            << withField(QStringLiteral("family"), QStringLiteral("Sans\n")) << Refusal::BadText;
+        QTest::newRow("bold as text") << withField(QStringLiteral("bold"), QStringLiteral("yes")) << Refusal::BadText;
+        QTest::newRow("size zero") << withField(QStringLiteral("pixelSize"), 0) << Refusal::FontOutOfRange;
+        QTest::newRow("size too large") << withField(QStringLiteral("pixelSize"), CompositionFile::kMaxFontPixels + 1)
+                                        << Refusal::FontOutOfRange;
+        QTest::newRow("size a fraction") << withField(QStringLiteral("pixelSize"), 20.5) << Refusal::BadText;
+        QTest::newRow("outline wider than the letters")
+            << withField(QStringLiteral("outline"),
+                         QJsonObject{{QStringLiteral("colour"), QStringLiteral("#fff")}, {QStringLiteral("width"), 31}})
+            << Refusal::BadText;
+        QTest::newRow("words too long") << withField(QStringLiteral("text"),
+                                                     QString(CompositionFile::kMaxCaptionLength + 1, QLatin1Char('x')))
+                                        << Refusal::TextTooLong;
+        QTest::newRow("a field unknown") << withField(QStringLiteral("shadow"), true) << Refusal::BadText;
+        QTest::newRow("a picture's field")
+            << withField(QStringLiteral("picture"), QStringLiteral("pictures/x.png")) << Refusal::BadText;
+        QTest::newRow("under a caption's id") << edited(composition, [](QJsonObject &root) {
+            QJsonArray items = root.value(QStringLiteral("items")).toArray();
+            items.removeAt(6);
+            root.insert(QStringLiteral("items"), items);
+            setItemField(root, 4, QStringLiteral("id"), 9);
+        }) << Refusal::Malformed;
+        QTest::newRow("text item in a file of the shaped version") << edited(composition, [](QJsonObject &root) {
+            root.insert(QStringLiteral("version"), CompositionFile::kShapedVersion);
+        }) << Refusal::Malformed;
+    }
+
+    void badTextItemsAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Refusal, refusal);
+        QVERIFY(!file.isEmpty());
+        const CompositionFile::Loaded loaded = CompositionFile::fromBytes(file, QStringLiteral("a.pelmora"));
+        QCOMPARE(loaded.refusal, refusal);
+        if (refusal == Refusal::None) {
+            QCOMPARE(loaded.composition.items.at(4).textStyle, textSample().items.at(4).textStyle);
+            return;
+        }
+        QVERIFY(loaded.composition.items.isEmpty());
+        if (refusal == Refusal::BadText)
+            QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里有一段文字的设置坏了，没有打开"));
     }
 
     void theArchiveHoldsEachPictureOnceAndAThumbnail()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/composition_model.h"
+#include "document/text_layout.h"
 #include "support/test_pictures.h"
 
 #include <QBuffer>
@@ -597,6 +598,42 @@ private Q_SLOTS:
         scene.setOutputSize({200, 200});
         QCOMPARE(edited.count(), 2);
         QCOMPARE(scene.composition().outputSize, (Composition::OutputSize{200, 200}));
+    }
+
+    // A text item's look changes through setTextItem, which keeps its centre;
+    // other kinds are left alone, and its ids come after the captions'.
+    void aTextItemKeepsItsCentreAsItsWordsChange()
+    {
+        CompositionModel model;
+        Composition::Item caption;
+        caption.id = Composition::kFirstCaptionId;
+        caption.kind = Composition::ItemKind::Caption;
+        caption.text = QStringLiteral("字幕");
+        model.setComposition(Composition{});
+        Composition::Item text;
+        text.kind = Composition::ItemKind::Text;
+        text.text = QStringLiteral("短");
+        text.font = TextLayout::textFont(QStringLiteral("Noto Sans CJK SC"), 30, false, false);
+        text.left = 100;
+        text.top = 100;
+        const int id = model.addItem(text);
+        QVERIFY(Composition::idFitsKind(Composition::ItemKind::Text, id));
+        QVERIFY(!Composition::idFitsKind(Composition::ItemKind::Text, Composition::kFirstCaptionId));
+        const QPoint centre = model.itemRect(id).center();
+        QSignalSpy edited(&model, &CompositionModel::edited);
+        Composition::Item longer = *model.item(id);
+        longer.text = QStringLiteral("长一些的字");
+        longer.colour = QColor(10, 20, 30, 40);
+        model.setTextItem(id, longer);
+        QCOMPARE(edited.count(), 1);
+        QVERIFY(model.itemRect(id).width() > 100);
+        QVERIFY((model.itemRect(id).center() - centre).manhattanLength() <= 1);
+        QCOMPARE(model.item(id)->colour, QColor(10, 20, 30));  // kept opaque
+        model.setTextItem(id, *model.item(id));
+        QCOMPARE(edited.count(), 1);  // the same look changes nothing
+        const int other = model.addItem(caption);
+        model.setTextItem(other, longer);
+        QCOMPARE(model.item(other)->text, QStringLiteral("字幕"));
     }
 };
 

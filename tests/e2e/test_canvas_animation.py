@@ -106,10 +106,10 @@ class CanvasAnimationTest(PlacedPictureCase):
         for keys in ("Menu", "shift+F10"):
             app.key(keys)
             menu = self.popup_at(app, *centre, what="the layer menu opened by %s" % keys)
-            # Up from nothing marks the last entry that can act, 设为模板槽… (取消模板槽 is greyed),
-            # then 描边, 裁剪, 抠图, and once more 动作;
+            # Up from nothing marks the last entry that can act, 设为模板槽… (取消模板槽, 组合 and
+            # 取消组合 are greyed), then 添加文字, 描边, 裁剪, 抠图, and once more 动作;
             # Right opens its submenu at 不动; two Downs reach 旋转.
-            app.key("Up", "Up", "Up", "Up", "Up", "Right", "Down", "Down", "Return")
+            app.key("Up", "Up", "Up", "Up", "Up", "Up", "Right", "Down", "Down", "Return")
             wait_until(lambda: not menu.is_viewable(), message="the menu closed\n" + app.output())
             shown = self.canvas(app)
             wait_until(lambda: self.canvas(app).mean_difference(shown) > 0,
@@ -117,7 +117,7 @@ class CanvasAnimationTest(PlacedPictureCase):
             # Back to 不动 the same way.
             app.key(keys)
             menu = self.popup_at(app, *centre, what="the layer menu opened by %s again" % keys)
-            app.key("Up", "Up", "Up", "Up", "Up", "Right", "Return")
+            app.key("Up", "Up", "Up", "Up", "Up", "Up", "Right", "Return")
 
             def at_rest_and_still():
                 shot = self.canvas(app)

@@ -90,10 +90,11 @@ class CanvasGroupTest(SeveralCase):
         self.shift_click(app, *self.at(60, 182))
         app.key("ctrl+alt+g")
         self.shoot(app, "group-selected.png")
-        # Up from nothing marks the last entry, 取消组合 (组合 is greyed for a group), then 描边,
+        # Up from nothing marks the last entry that can act, 取消组合 (组合 and the slot entries are greyed
+        # for a group), then 添加文字, 描边,
         # 裁剪, 抠图 and 动作; Right opens its submenu at 不动; three Downs reach 弹跳.
         app.key("Menu")
-        app.key("Up", "Up", "Up", "Up", "Up", "Right", "Down", "Down", "Down", "Return")
+        app.key("Up", "Up", "Up", "Up", "Up", "Up", "Right", "Down", "Down", "Down", "Return")
         app.key("Escape")  # the handles out of the pictures
         bundle = self.bundle_dir
         path = os.path.join(bundle, "cache", "My picture", "1.gif")

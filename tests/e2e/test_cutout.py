@@ -89,10 +89,10 @@ class CutoutTest(PelmoraTestCase):
         app.window(CANVAS_TITLE)
         centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
         app.click(*centre)
-        # Up from nothing marks the last entry that can act, 设为模板槽… (取消模板槽 is greyed),
-        # then 描边, then 裁剪; Right opens its submenu at 圆形.
+        # Up from nothing marks the last entry that can act, 设为模板槽… (取消模板槽, 组合 and 取消组合
+        # are greyed), then 添加文字, 描边, then 裁剪; Right opens its submenu at 圆形.
         app.key("Menu")
-        app.key("Up", "Up", "Up", "Right", "Return")
+        app.key("Up", "Up", "Up", "Up", "Right", "Return")
 
         # The sticker is cut to the circle: the photo's height and the margin of 4 px
         # each way (a pixel more where the centred circle's edge falls mid-pixel), its
@@ -118,10 +118,10 @@ class CutoutTest(PelmoraTestCase):
         app.window(CANVAS_TITLE)
         centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
         app.click(*centre)
-        # Up from nothing marks the last entry that can act, 设为模板槽… (取消模板槽 is greyed),
-        # then 描边; Right opens its submenu at 细.
+        # Up from nothing marks the last entry that can act, 设为模板槽… (取消模板槽, 组合 and 取消组合
+        # are greyed), then 添加文字, then 描边; Right opens its submenu at 细.
         app.key("Menu")
-        app.key("Up", "Up", "Right", "Return")
+        app.key("Up", "Up", "Up", "Right", "Return")
 
         # The sticker holds the photo and its outline of 3 px each way, with the
         # sticker's margin of 4 px round them; the outline is white and opaque.

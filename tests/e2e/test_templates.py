@@ -11,9 +11,9 @@ from harness import Image, colour_box, is_green, is_red, run, wait_until
 from placed_picture import MAIN_X, MAIN_Y, PlacedPictureCase
 
 # Layer menu rows from where it pops up: 4 px padding, 25 px entries, 9 px separators. Entries 1-25
-# hold six separators (3, 7, 11, 14, 16 and 23), so 设为模板槽… (26) starts 4 + 19 * 25 + 6 * 9
+# hold five separators (3, 7, 11, 14 and 16), so 设为模板槽… (26) starts 4 + 20 * 25 + 5 * 9
 # below the menu's top.
-MARK_SLOT_ROW = 4 + 19 * 25 + 6 * 9 + 12
+MARK_SLOT_ROW = 4 + 20 * 25 + 5 * 9 + 12
 SLOT_WINDOW = "设为模板槽"
 # 按钮EX4_工程; with no recent compositions: three entries, a separator, 贴纸包… and 保存为模板….
 PROJECT_BUTTON = (MAIN_X + 726 + 33, MAIN_Y + 10 + 27)

@@ -450,8 +450,9 @@ class WaylandTest(unittest.TestCase):
         self.weston.click(*at, button=3)
         wait_until(lambda: changed_box(before, self.weston.screenshot(), at[1] - 10), message="the layer menu")
         with_menu = self.settled_screenshot()
-        # Up from the top reaches the last entry that can act, 设为模板槽… (取消模板槽 is greyed),
-        # then 描边, 裁剪, 抠图, and once more 动作; Right opens its submenu.
+        # Up from the top reaches the last entry that can act, 设为模板槽… (取消模板槽, 组合 and 取消组合
+        # are greyed), then 添加文字, 描边, 裁剪, 抠图, and once more 动作; Right opens its submenu.
+        self.weston.key("Up")
         self.weston.key("Up")
         self.weston.key("Up")
         self.weston.key("Up")
