@@ -16,7 +16,10 @@
 # window to the front for a later start on X11; qt6-translations-l10n for the Chinese texts of
 # Qt's own dialogs; clang (14) and libclang-rt-14-dev for the libFuzzer targets of the fuzz
 # preset and their sanitizers' runtime; libopencv-imgproc-dev for the cut-out's foreground
-# extraction, GrabCut; unzip to read the sticker packs' ZIP files back in the tests).
+# extraction, GrabCut; unzip to read the sticker packs' ZIP files back in the tests;
+# libvpx-dev for the VP9 of Telegram's moving stickers (WebM), libwebm-dev for libwebm's
+# parser, with which the tests read the WebM files back, ffmpeg (ffprobe, ffmpeg with
+# libvpx's decoder) and apngdis to read the WebM and APNG files back in the tests).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -28,6 +31,7 @@ packages=(
   libimagequant-dev libwebp-dev libdeflate-dev libssl-dev libfontconfig-dev libexif-dev webp
   libxcb1-dev qt6-translations-l10n
   libopencv-imgproc-dev
+  libvpx-dev libwebm-dev ffmpeg apngdis
   fonts-wqy-zenhei fonts-noto-cjk
   xvfb xdotool xclip x11-utils imagemagick unzip
   weston wl-clipboard

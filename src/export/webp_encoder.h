@@ -3,6 +3,7 @@
 
 #include "export/encoder.h"
 
+#include <QImage>
 #include <QSize>
 
 struct WebPAnimEncoder;
@@ -13,7 +14,9 @@ struct WebPAnimEncoder;
 class WebpEncoder : public Encoder
 {
 public:
-    explicit WebpEncoder(int loopCount);
+    // `wholeFirstFrame` stores the first frame as the whole picture even where
+    // the animation encoder would store only its visible part (WhatsApp asks for it).
+    explicit WebpEncoder(int loopCount, float quality = kQuality, bool wholeFirstFrame = false);
     ~WebpEncoder() override;
 
     bool addFrame(const QImage &frame, int delayMs) override;
@@ -24,6 +27,9 @@ public:
 
 private:
     int m_loopCount;
+    float m_quality;
+    bool m_wholeFirstFrame;
+    QImage m_first;  // straight RGBA, kept only for a whole first frame
     QSize m_size;
     WebPAnimEncoder *m_encoder = nullptr;
     int m_timestampMs = 0;
