@@ -443,7 +443,8 @@ QString ByteBudget::report(const Outcome &outcome)
     QString text =
         QStringLiteral("%1×%2，%3").arg(outcome.size.width()).arg(outcome.size.height()).arg(kb(outcome.bytes.size()));
     if (outcome.frames > 1)
-        text = QStringLiteral("%1 帧动图，%2 秒，").arg(outcome.frames).arg(double(outcome.durationMs) / 1000.0, 0, 'f', 2)
+        text =
+            QStringLiteral("%1 帧动图，%2 秒，").arg(outcome.frames).arg(double(outcome.durationMs) / 1000.0, 0, 'f', 2)
             + text;
     if (outcome.limit > 0)
         text += QStringLiteral("（上限 %1）").arg(limit);

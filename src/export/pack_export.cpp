@@ -94,8 +94,9 @@ Made make(const Composition &composition, const QString &profileName, const QStr
     if (moves && profile.moving.formats.isEmpty())
         changes.prepend(QStringLiteral("动图只取静止的画面"));
     else if (moves)
-        changes.prepend(QStringLiteral("动图 %1 帧 %2 秒").arg(result.frames).arg(
-            double(result.outcome.durationMs) / 1000.0, 0, 'f', 2));
+        changes.prepend(QStringLiteral("动图 %1 帧 %2 秒")
+                            .arg(result.frames)
+                            .arg(double(result.outcome.durationMs) / 1000.0, 0, 'f', 2));
     made.row.change = changes.isEmpty() ? QStringLiteral("不用改") : changes.join(QStringLiteral("，"));
     return made;
 }
@@ -200,8 +201,8 @@ PackExport::Result PackExport::build(const Input &input, Platform platform)
     QStringList emojiLines;
     for (qsizetype i = 0; i < count; ++i) {
         const Sticker &sticker = input.stickers.at(i);
-        const QString file = QStringLiteral("%1").arg(i + 1, digits, 10, QLatin1Char('0'))
-            + suffixOf(formatFor(profile, moving.at(i)));
+        const QString file =
+            QStringLiteral("%1").arg(i + 1, digits, 10, QLatin1Char('0')) + suffixOf(formatFor(profile, moving.at(i)));
         const Made made = make(sticker.composition, rules.profile, file, moving.at(i));
         if (!made.error.isEmpty()) {
             result.files.clear();

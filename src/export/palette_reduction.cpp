@@ -108,8 +108,8 @@ QList<QImage> PaletteReduction::reducedTogether(const QList<QImage> &frames, int
             frameRows.resize(static_cast<size_t>(frame.height()));
             for (int y = 0; y < frame.height(); ++y)
                 frameRows[static_cast<size_t>(y)] = frame.constScanLine(y);
-            liq_image *image =
-                liq_image_create_rgba_rows(attr, const_cast<void **>(frameRows.data()), frame.width(), frame.height(), 0);
+            liq_image *image = liq_image_create_rgba_rows(attr, const_cast<void **>(frameRows.data()), frame.width(),
+                                                          frame.height(), 0);
             ok = image != nullptr;
             if (ok) {
                 images.push_back(image);

@@ -199,8 +199,8 @@ StickerExport::Timing StickerExport::timing(const Composition &composition, qint
         int bestCount = 0;
         for (const qint64 period : periods) {
             for (qint64 at = period; at <= maxMs; at += period) {
-                const auto count = int(std::count_if(periods.cbegin(), periods.cend(),
-                                                     [at](qint64 other) { return at % other == 0; }));
+                const auto count = int(
+                    std::count_if(periods.cbegin(), periods.cend(), [at](qint64 other) { return at % other == 0; }));
                 if (count > bestCount || (count == bestCount && at > best)) {
                     best = at;
                     bestCount = count;
@@ -210,8 +210,7 @@ StickerExport::Timing StickerExport::timing(const Composition &composition, qint
         if (best > 0)
             return {best, best, QStringLiteral("一圈 %1 秒太长，截成 %2 秒").arg(seconds(loop), seconds(best))};
     }
-    return {maxMs, loop,
-            QStringLiteral("一圈 %1 秒太长，加快到 %2 秒放完").arg(seconds(loop), seconds(maxMs))};
+    return {maxMs, loop, QStringLiteral("一圈 %1 秒太长，加快到 %2 秒放完").arg(seconds(loop), seconds(maxMs))};
 }
 
 QList<qint64> StickerExport::frameTimes(qint64 durationMs, int framesPerSecond, int minFrames, int maxFrames)
@@ -233,6 +232,47 @@ QList<qint64> StickerExport::frameTimes(qint64 durationMs, int framesPerSecond, 
     return times;
 }
 
+StickerExport::MovingPlan StickerExport::movingPlan(const Composition &composition, const StickerProfile &profile,
+                                                    const Options &options)
+{
+    MovingPlan plan;
+    plan.timing = timing(composition, profile.moving.maxMs, options.tooLong.value_or(TooLong::Cut));
+    plan.content = profile.cuts() ? contentOf(composition) : QRect();
+    plan.border = borderOf(profile, options);
+    plan.borderColour = options.borderColour.value_or(profile.borderColour);
+    return plan;
+}
+
+QList<AnimationFrame> StickerExport::drawMoving(const Composition &composition, const StickerProfile &profile,
+                                                const MovingPlan &plan, const Options &options, qreal scale, int rate)
+{
+    QList<AnimationFrame> frames;
+    const qint64 duration = plan.timing.durationMs;
+    const QList<qint64> times = frameTimes(duration, rate, profile.moving.minFrames, profile.moving.maxFrames);
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const qint64 at = times.at(i);
+        const qint64 end = i + 1 < times.size() ? times.at(i + 1) : duration;
+        const qint64 source = duration > 0 ? at * plan.timing.sourceMs / duration : 0;
+        const QImage frame = profile.cuts()
+            ? cutPicture(composition, profile, plan.content, plan.border, plan.borderColour, scale, source)
+            : picture(composition, profile, source, options);
+        if (frame.isNull())
+            return {};
+        frames.append(AnimationFrame{frame, int(std::max<qint64>(0, end - at))});
+    }
+    return frames;
+}
+
+QList<AnimationFrame> StickerExport::movingFrames(const Composition &given, const StickerProfile &profile,
+                                                  const Options &options)
+{
+    Composition composition = given;
+    if (composition.frames)
+        composition.frames = composition.frames->separateStore();
+    return drawMoving(composition, profile, movingPlan(composition, profile, options), options, 1,
+                      profile.framesPerSecond);
+}
+
 StickerExport::Result StickerExport::renderMoving(const Composition &given, const StickerProfile &profile,
                                                   Encoder::Format format, const Options &options)
 {
@@ -242,34 +282,17 @@ StickerExport::Result StickerExport::renderMoving(const Composition &given, cons
     if (composition.frames)
         composition.frames = composition.frames->separateStore();
     const StickerProfile::Moving &moving = profile.moving;
-    const Timing plan = timing(composition, moving.maxMs, options.tooLong.value_or(TooLong::Cut));
-    const int loops = moving.maxLoops > 0 && plan.durationMs > 0
-        ? int(std::clamp<qint64>(moving.maxMs / plan.durationMs, 1, moving.maxLoops))
-        : 0;
-    const int border = borderOf(profile, options);
-    const QColor borderColour = options.borderColour.value_or(profile.borderColour);
-    const QRect content = profile.cuts() ? contentOf(composition) : QRect();
-    const auto draw = [&](qreal scale, int rate) {
-        QList<AnimationFrame> frames;
-        const QList<qint64> times = frameTimes(plan.durationMs, rate, moving.minFrames, moving.maxFrames);
-        for (qsizetype i = 0; i < times.size(); ++i) {
-            const qint64 at = times.at(i);
-            const qint64 end = i + 1 < times.size() ? times.at(i + 1) : plan.durationMs;
-            const qint64 source = plan.durationMs > 0 ? at * plan.sourceMs / plan.durationMs : 0;
-            const QImage frame = profile.cuts()
-                ? cutPicture(composition, profile, content, border, borderColour, scale, source)
-                : picture(composition, profile, source, options);
-            if (frame.isNull())
-                return QList<AnimationFrame>();
-            frames.append(AnimationFrame{frame, int(std::max<qint64>(0, end - at))});
-        }
-        return frames;
-    };
+    const MovingPlan plan = movingPlan(composition, profile, options);
+    const qint64 duration = plan.timing.durationMs;
+    const int loops =
+        moving.maxLoops > 0 && duration > 0 ? int(std::clamp<qint64>(moving.maxMs / duration, 1, moving.maxLoops)) : 0;
     QList<int> rates{profile.framesPerSecond};
-    rates += ByteBudget::lowerRates(profile.framesPerSecond, plan.durationMs, moving.minFrames);
-    result.outcome = ByteBudget::fitMoving(format, moving.byteLimit, rates, loops, draw);
-    result.outcome.durationMs = plan.durationMs;
-    result.outcome.timing = plan.note;
+    rates += ByteBudget::lowerRates(profile.framesPerSecond, duration, moving.minFrames);
+    result.outcome = ByteBudget::fitMoving(format, moving.byteLimit, rates, loops, [&](qreal scale, int rate) {
+        return drawMoving(composition, profile, plan, options, scale, rate);
+    });
+    result.outcome.durationMs = duration;
+    result.outcome.timing = plan.timing.note;
     result.bytes = result.outcome.bytes;
     result.frames = result.outcome.frames;
     result.report = ByteBudget::report(result.outcome);

@@ -111,7 +111,24 @@ public:
     static Result render(const Composition &composition, const StickerProfile &profile, Encoder::Format format,
                          const Options &options = {});
 
+    // The frames of a moving sticker as render() draws them first (full size,
+    // the profile's frame rate), for a comparison with other encoders; the
+    // profile is the one a moving composition is drawn with (forMoving()).
+    static QList<AnimationFrame> movingFrames(const Composition &composition, const StickerProfile &profile,
+                                              const Options &options = {});
+
 private:
+    // What every frame of a moving sticker is drawn with.
+    struct MovingPlan
+    {
+        Timing timing;
+        QRect content;
+        int border = 0;
+        QColor borderColour;
+    };
+    static MovingPlan movingPlan(const Composition &composition, const StickerProfile &profile, const Options &options);
+    static QList<AnimationFrame> drawMoving(const Composition &composition, const StickerProfile &profile,
+                                            const MovingPlan &plan, const Options &options, qreal scale, int rate);
     static Result renderMoving(const Composition &composition, const StickerProfile &profile, Encoder::Format format,
                                const Options &options);
     static QImage cutPicture(const Composition &composition, const StickerProfile &profile, const QRect &content,

@@ -10,18 +10,16 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <new>
+#include <optional>
 
 namespace {
 
-// libvpx's speed for good-quality encodes (0-8): 4 keeps most of the slower
-// settings' quality at a fraction of their time.
-constexpr int kCpuUsed = 4;
+// libvpx's speed for good-quality encodes (0-8): 2 is within a few bytes of
+// the slower settings' quality in two thirds of their time (bench_moving_sticker).
+constexpr int kCpuUsed = 2;
 constexpr unsigned kThreads = 4;
 constexpr unsigned kLagFrames = 25;
-// The alpha stream is finer than the colours: an edge shows its steps first.
-constexpr int kAlphaLevelShare = 2;
 
 struct Packets
 {
@@ -31,7 +29,9 @@ struct Packets
 class Vp9
 {
 public:
-    Vp9(QSize size, int level)
+    // `rate`: the frames a second, the encoder's time base; each frame is
+    // one tick of it (the file keeps the frames' own times).
+    Vp9(QSize size, int level, int rate)
     {
         vpx_codec_enc_cfg_t config;
         if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK)
@@ -39,7 +39,7 @@ public:
         config.g_w = static_cast<unsigned>(size.width());
         config.g_h = static_cast<unsigned>(size.height());
         config.g_timebase.num = 1;
-        config.g_timebase.den = 1000;
+        config.g_timebase.den = rate;
         config.g_threads = kThreads;
         config.g_lag_in_frames = kLagFrames;
         config.g_pass = VPX_RC_ONE_PASS;
@@ -68,13 +68,12 @@ public:
 
     bool open() const { return m_open; }
 
-    // One picture, its packets landing in `out`; null at the end, which
-    // drains the encoder until it gives nothing more.
-    bool encode(vpx_image_t *image, qint64 timeMs, unsigned long durationMs, bool alpha,
-                std::map<qint64, WebmWriter::Frame> &out)
+    // Picture number `index`, its packets landing in `out` by number; null
+    // at the end, which drains the encoder until it gives nothing more.
+    bool encode(vpx_image_t *image, qint64 index, bool alpha, std::map<qint64, WebmWriter::Frame> &out)
     {
         for (;;) {
-            if (vpx_codec_encode(&m_codec, image, image == nullptr ? -1 : timeMs, durationMs, 0, VPX_DL_GOOD_QUALITY)
+            if (vpx_codec_encode(&m_codec, image, image == nullptr ? -1 : index, 1, 0, VPX_DL_GOOD_QUALITY)
                 != VPX_CODEC_OK)
                 return false;
             if (take(alpha, out) == 0 || image != nullptr)
@@ -94,7 +93,6 @@ private:
             const QByteArray data(static_cast<const char *>(packet->data.frame.buf),
                                   static_cast<qsizetype>(packet->data.frame.sz));
             (alpha ? frame.alpha : frame.data).append(data);
-            frame.timeMs = packet->data.frame.pts;
             if (!alpha)
                 frame.key = (packet->data.frame.flags & VPX_FRAME_IS_KEY) != 0;
             ++taken;
@@ -147,9 +145,8 @@ void toYuv(const QImage &rgba, vpx_image_t *colour, vpx_image_t *alpha)
             for (int dy = 0; dy < 2 && y + dy < height; ++dy) {
                 const uchar *p = rgba.constScanLine(y + dy) + 4 * x;
                 uchar *yRow = colour->planes[VPX_PLANE_Y] + colour->stride[VPX_PLANE_Y] * (y + dy) + x;
-                uchar *aRow = alpha != nullptr
-                    ? alpha->planes[VPX_PLANE_Y] + alpha->stride[VPX_PLANE_Y] * (y + dy) + x
-                    : nullptr;
+                uchar *aRow =
+                    alpha != nullptr ? alpha->planes[VPX_PLANE_Y] + alpha->stride[VPX_PLANE_Y] * (y + dy) + x : nullptr;
                 for (int dx = 0; dx < 2 && x + dx < width; ++dx, p += 4) {
                     yRow[dx] = static_cast<uchar>(p[3] == 0 ? luma(mean[0], mean[1], mean[2]) : luma(p[0], p[1], p[2]));
                     if (aRow != nullptr)
@@ -220,10 +217,14 @@ QByteArray WebmEncoder::finish()
         const bool alpha = std::any_of(frames.cbegin(), frames.cend(),
                                        [](const AnimationFrame &frame) { return anyTransparency(frame.image); });
         const int level = levelOf(m_quality);
-        Vp9 colourCodec(m_size, level);
+        qint64 totalMs = 0;
+        for (const AnimationFrame &frame : frames)
+            totalMs += std::max(1, frame.delayMs);
+        const int rate = int(std::clamp<qint64>((qint64(frames.size()) * 1000 + totalMs / 2) / totalMs, 1, 1000));
+        Vp9 colourCodec(m_size, level, rate);
         std::optional<Vp9> alphaCodec;
         if (alpha)
-            alphaCodec.emplace(m_size, level / kAlphaLevelShare);
+            alphaCodec.emplace(m_size, level, rate);
         if (!colourCodec.open() || (alphaCodec && !alphaCodec->open()))
             return {};
         const auto width = static_cast<unsigned>(m_size.width());
@@ -245,26 +246,25 @@ QByteArray WebmEncoder::finish()
             }
         }
         std::map<qint64, WebmWriter::Frame> packets;
-        qint64 timeMs = 0;
-        for (const AnimationFrame &frame : frames) {
-            if (!ok)
-                break;
-            toYuv(frame.image, &colour, alpha ? &alphaPlane : nullptr);
-            const auto duration = static_cast<unsigned long>(std::max(1, frame.delayMs));
-            ok = colourCodec.encode(&colour, timeMs, duration, false, packets)
-                && (!alpha || alphaCodec->encode(&alphaPlane, timeMs, duration, true, packets));
-            timeMs += std::max(1, frame.delayMs);
+        for (qsizetype i = 0; ok && i < frames.size(); ++i) {
+            toYuv(frames.at(i).image, &colour, alpha ? &alphaPlane : nullptr);
+            ok = colourCodec.encode(&colour, i, false, packets)
+                && (!alpha || alphaCodec->encode(&alphaPlane, i, true, packets));
         }
-        ok = ok && colourCodec.encode(nullptr, 0, 1, false, packets)
-            && (!alpha || alphaCodec->encode(nullptr, 0, 1, true, packets));
+        ok = ok && colourCodec.encode(nullptr, 0, false, packets)
+            && (!alpha || alphaCodec->encode(nullptr, 0, true, packets));
         vpx_img_free(&colour);
         if (alphaAllocated)
             vpx_img_free(&alphaPlane);
         if (!ok || packets.size() != size_t(frames.size()))
             return {};
         QList<WebmWriter::Frame> ordered;
-        for (auto &[time, frame] : packets)
+        qint64 timeMs = 0;
+        for (auto &[index, frame] : packets) {
+            frame.timeMs = timeMs;
+            timeMs += std::max(1, frames.at(index).delayMs);
             ordered.append(std::move(frame));
+        }
         return WebmWriter::write(m_size, ordered, timeMs, alpha);
     } catch (const std::bad_alloc &) {
         return {};

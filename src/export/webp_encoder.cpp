@@ -3,8 +3,8 @@
 
 #include "runtime/straight_alpha.h"
 
-#include <webp/encode.h>
 #include <webp/decode.h>
+#include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <algorithm>

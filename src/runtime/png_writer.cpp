@@ -279,8 +279,8 @@ void appendHeader(QByteArray &out, QSize size, uchar colourType)
     uchar header[13];
     qToBigEndian<quint32>(static_cast<quint32>(size.width()), header);
     qToBigEndian<quint32>(static_cast<quint32>(size.height()), header + 4);
-    header[8] = 8;             // bits per channel
-    header[9] = colourType;    // 3 palette, 6 RGBA, 2 RGB
+    header[8] = 8;                // bits per channel
+    header[9] = colourType;       // 3 palette, 6 RGBA, 2 RGB
     header[10] = header[11] = 0;  // deflate, adaptive filtering
     header[12] = 0;               // not interlaced
     appendChunk(out, "IHDR", header, 13);

@@ -711,19 +711,24 @@ private Q_SLOTS:
         const QString moving = QStringLiteral("动图.pelmora");
         QTest::newRow("webm without a platform")
             << QStringList{moving, QStringLiteral("-o"), QStringLiteral("x.webm")} << 2 << QStringLiteral("--profile");
-        QTest::newRow("too long without a platform") << QStringList{moving, QStringLiteral("-o"), QStringLiteral("x.gif"),
-                                                                    QStringLiteral("--too-long"), QStringLiteral("cut")}
-                                                     << 2 << QStringLiteral("--profile");
-        QTest::newRow("too long, neither cut nor speed")
-            << QStringList{moving, profile, QStringLiteral("telegram"), QStringLiteral("-o"), QStringLiteral("x.webm"),
-                           QStringLiteral("--too-long"), QStringLiteral("fast")}
-            << 2 << QStringLiteral("cut 或 speed");
+        QTest::newRow("too long without a platform")
+            << QStringList{moving, QStringLiteral("-o"), QStringLiteral("x.gif"), QStringLiteral("--too-long"),
+                           QStringLiteral("cut")}
+            << 2 << QStringLiteral("--profile");
+        QTest::newRow("too long, neither cut nor speed") << QStringList{moving,
+                                                                        profile,
+                                                                        QStringLiteral("telegram"),
+                                                                        QStringLiteral("-o"),
+                                                                        QStringLiteral("x.webm"),
+                                                                        QStringLiteral("--too-long"),
+                                                                        QStringLiteral("fast")}
+                                                         << 2 << QStringLiteral("cut 或 speed");
         QTest::newRow("webm the platform refuses")
             << QStringList{moving, profile, QStringLiteral("signal"), QStringLiteral("-o"), QStringLiteral("x.webm")}
             << 2 << QStringLiteral("signal 的贴纸只能是 .png、.webp");
         QTest::newRow("a still composition as webm")
-            << QStringList{in, profile, QStringLiteral("telegram"), QStringLiteral("-o"), QStringLiteral("x.webm")}
-            << 3 << QStringLiteral("不会动");
+            << QStringList{in, profile, QStringLiteral("telegram"), QStringLiteral("-o"), QStringLiteral("x.webm")} << 3
+            << QStringLiteral("不会动");
     }
 
     // --profile: each platform's sticker read back by decoders that are not
@@ -858,10 +863,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("codec");
         QTest::addColumn<qint64>("limit");
-        QTest::newRow("telegram webm") << "telegram" << "moving.webm" << "vp9" << qint64(256 * 1024);
-        QTest::newRow("signal apng") << "signal" << "moving.png" << "apng" << qint64(300 * 1024);
-        QTest::newRow("line apng") << "line" << "moving-line.png" << "apng" << qint64(300 * 1024);
-        QTest::newRow("whatsapp webp") << "whatsapp" << "moving.webp" << "" << qint64(500 * 1024);
+        QTest::newRow("telegram webm") << "telegram"
+                                       << "moving.webm"
+                                       << "vp9" << qint64(256 * 1024);
+        QTest::newRow("signal apng") << "signal"
+                                     << "moving.png"
+                                     << "apng" << qint64(300 * 1024);
+        QTest::newRow("line apng") << "line"
+                                   << "moving-line.png"
+                                   << "apng" << qint64(300 * 1024);
+        QTest::newRow("whatsapp webp") << "whatsapp"
+                                       << "moving.webp"
+                                       << "" << qint64(500 * 1024);
     }
     void movingStickersForThePlatforms()
     {
@@ -870,9 +883,9 @@ private Q_SLOTS:
         QFETCH(QString, codec);
         QFETCH(qint64, limit);
         QByteArray errors;
-        QCOMPARE(render(QStringList{m_moving, QStringLiteral("--profile"), profile, QStringLiteral("-o"), output},
-                        &errors),
-                 0);
+        QCOMPARE(
+            render(QStringList{m_moving, QStringLiteral("--profile"), profile, QStringLiteral("-o"), output}, &errors),
+            0);
         QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("帧动图")), errors.constData());
         const QString file = path(output);
         QVERIFY(QFileInfo(file).size() > 0 && QFileInfo(file).size() < limit);

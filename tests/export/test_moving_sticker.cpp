@@ -69,8 +69,8 @@ QList<QImage> ffmpegFrames(const QString &path, QSize size, const QStringList &b
         return frames;
     const qsizetype each = qsizetype(size.width()) * size.height() * 4;
     for (qsizetype at = 0; at + each <= decoded.out.size(); at += each)
-        frames.append(QImage(reinterpret_cast<const uchar *>(decoded.out.constData() + at), size.width(),
-                             size.height(), size.width() * 4, QImage::Format_RGBA8888)
+        frames.append(QImage(reinterpret_cast<const uchar *>(decoded.out.constData() + at), size.width(), size.height(),
+                             size.width() * 4, QImage::Format_RGBA8888)
                           .copy());
     return frames;
 }
@@ -78,10 +78,10 @@ QList<QImage> ffmpegFrames(const QString &path, QSize size, const QStringList &b
 // How long an animation plays, as ffprobe adds up its packets' durations.
 double playedSeconds(const QString &path)
 {
-    const Run probe = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                                      QStringLiteral("-show_entries"),
-                                                      QStringLiteral("packet=duration_time"), QStringLiteral("-of"),
-                                                      QStringLiteral("csv=p=0"), path});
+    const Run probe =
+        run(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+             QStringLiteral("packet=duration_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     double seconds = 0;
     for (const QByteArray &line : probe.out.split('\n'))
         seconds += line.trimmed().toDouble();
@@ -156,7 +156,8 @@ QList<AnimationFrame> scene(QSize size, int count, bool vanish, bool soft)
         QPainter painter(&frame);
         painter.fillRect(QRect(4, 4, 20, size.height() - 8), QColor(30, 160, 60));
         if (!(vanish && i == count - 1))
-            painter.fillRect(QRect(10 + 7 * i, 12 + 3 * i, 40, 30), soft ? QColor(200, 20, 20, 128) : QColor(200, 20, 20));
+            painter.fillRect(QRect(10 + 7 * i, 12 + 3 * i, 40, 30),
+                             soft ? QColor(200, 20, 20, 128) : QColor(200, 20, 20));
         painter.end();
         frames.append({frame, 40});
     }
@@ -173,7 +174,8 @@ Composition moving(int periodMs, bool noise = false)
         QRandomGenerator random(7);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgb(int(random.bounded(256)), int(random.bounded(256)), int(random.bounded(256))));
+                picture.setPixel(x, y,
+                                 qRgb(int(random.bounded(256)), int(random.bounded(256)), int(random.bounded(256))));
     } else {
         QPainter painter(&picture);
         painter.fillRect(20, 20, 60, 40, QColor(250, 200, 30));
@@ -311,11 +313,11 @@ private Q_SLOTS:
         QCOMPARE(video[QStringLiteral("nb_read_frames")].toString(), QStringLiteral("15"));
         QCOMPARE(video[QStringLiteral("tags")][QStringLiteral("alpha_mode")].toString(),
                  transparent ? QStringLiteral("1") : QString());
-        QVERIFY(std::abs(probe[QStringLiteral("format")][QStringLiteral("duration")].toString().toDouble() - 1.005) < 0.01);
+        QVERIFY(std::abs(probe[QStringLiteral("format")][QStringLiteral("duration")].toString().toDouble() - 1.005)
+                < 0.01);
 
         // libvpx's decoder through ffmpeg reads the alpha stream from the blocks.
-        const QList<QImage> decoded =
-            ffmpegFrames(file, size, {QStringLiteral("-c:v"), QStringLiteral("libvpx-vp9")});
+        const QList<QImage> decoded = ffmpegFrames(file, size, {QStringLiteral("-c:v"), QStringLiteral("libvpx-vp9")});
         QCOMPARE(decoded.size(), frames.size());
         for (qsizetype i = 0; i < frames.size(); ++i) {
             const QImage &frame = decoded.at(i);
@@ -438,11 +440,15 @@ private Q_SLOTS:
         using T = StickerExport::TooLong;
         QTest::newRow("fits") << QList<int>{1000} << qint64(3000) << int(T::Cut) << qint64(1000) << qint64(1000);
         // 1 s and 2.5 s make 5 s; within 3 s only one of them starts again at a time, latest at 3 s.
-        QTest::newRow("cut, one of two") << QList<int>{1000, 2500} << qint64(3000) << int(T::Cut) << qint64(3000) << qint64(3000);
+        QTest::newRow("cut, one of two") << QList<int>{1000, 2500} << qint64(3000) << int(T::Cut) << qint64(3000)
+                                         << qint64(3000);
         // 0.8 s and 1.2 s make 2.4 s: both start again at 2.4 s, within 2.5 s only at... 2.4 s itself.
-        QTest::newRow("cut, both") << QList<int>{800, 1200} << qint64(2000) << int(T::Cut) << qint64(1600) << qint64(1600);
-        QTest::newRow("cut, none fits") << QList<int>{4000} << qint64(3000) << int(T::Cut) << qint64(3000) << qint64(4000);
-        QTest::newRow("speed") << QList<int>{1000, 2500} << qint64(3000) << int(T::Speed) << qint64(3000) << qint64(5000);
+        QTest::newRow("cut, both") << QList<int>{800, 1200} << qint64(2000) << int(T::Cut) << qint64(1600)
+                                   << qint64(1600);
+        QTest::newRow("cut, none fits") << QList<int>{4000} << qint64(3000) << int(T::Cut) << qint64(3000)
+                                        << qint64(4000);
+        QTest::newRow("speed") << QList<int>{1000, 2500} << qint64(3000) << int(T::Speed) << qint64(3000)
+                               << qint64(5000);
     }
     void aLoopTooLongIsCutOrSpedUp()
     {
@@ -459,8 +465,7 @@ private Q_SLOTS:
             item.motion = {Composition::Motion::Kind::Sway, periods.at(i)};
             composition.items.append(item);
         }
-        const StickerExport::Timing timing =
-            StickerExport::timing(composition, maxMs, StickerExport::TooLong(tooLong));
+        const StickerExport::Timing timing = StickerExport::timing(composition, maxMs, StickerExport::TooLong(tooLong));
         QCOMPARE(timing.durationMs, duration);
         QCOMPARE(timing.sourceMs, source);
         QCOMPARE(timing.note.isEmpty(), duration == source && source == periods.first() && periods.size() == 1);
@@ -504,14 +509,53 @@ private Q_SLOTS:
                  result.frames);
     }
 
+    // A limit nothing can reach gives no file and says how small it got;
+    // every encode the search made was over the limit.
+    void aStickerThatCannotFitGivesNoFile_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::newRow("webm") << Format::Webm;
+        QTest::newRow("webp") << Format::WebP;
+        QTest::newRow("apng") << Format::Apng;
+        QTest::newRow("gif") << Format::Gif;
+    }
+    void aStickerThatCannotFitGivesNoFile()
+    {
+        QFETCH(Format, format);
+        QRandomGenerator random(3);
+        const auto draw = [&random](qreal scale, int rate) {
+            QList<AnimationFrame> frames;
+            const int side = std::max(16, int(160 * scale));
+            for (int i = 0; i < rate / 2; ++i) {
+                QImage frame(side, side, QImage::Format_ARGB32);
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        frame.setPixel(x, y, random.generate() | 0xff000000U);
+                frames.append({frame, 1000 / rate});
+            }
+            return frames;
+        };
+        const qint64 limit = 1500;
+        const ByteBudget::Outcome outcome = ByteBudget::fitMoving(format, limit, {24, 12}, 0, draw);
+        QVERIFY(!outcome.fits);
+        QVERIFY(outcome.bytes.isEmpty());
+        QVERIFY(outcome.smallestBytes >= limit);
+        QVERIFY(outcome.encodes > 1);
+        QVERIFY(ByteBudget::report(outcome).contains(QStringLiteral("没有写文件")));
+    }
+
     void aMovingPackHoldsThePlatformsMovingStickers_data()
     {
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("telegram") << "telegram" << ".webm";
-        QTest::newRow("whatsapp") << "whatsapp" << ".webp";
-        QTest::newRow("signal") << "signal" << ".png";
-        QTest::newRow("line") << "line" << ".png";
+        QTest::newRow("telegram") << "telegram"
+                                  << ".webm";
+        QTest::newRow("whatsapp") << "whatsapp"
+                                  << ".webp";
+        QTest::newRow("signal") << "signal"
+                                << ".png";
+        QTest::newRow("line") << "line"
+                              << ".png";
     }
     void aMovingPackHoldsThePlatformsMovingStickers()
     {
@@ -537,7 +581,12 @@ private Q_SLOTS:
                 QVERIFY(!info.out.contains("Number of frames: 1\n"));
             } else {
                 const QJsonObject probe = ffprobe(file);
-                QVERIFY(probe[QStringLiteral("streams")].toArray().at(0)[QStringLiteral("nb_read_frames")].toString().toInt() > 1);
+                QVERIFY(probe[QStringLiteral("streams")]
+                            .toArray()
+                            .at(0)[QStringLiteral("nb_read_frames")]
+                            .toString()
+                            .toInt()
+                        > 1);
             }
         }
     }

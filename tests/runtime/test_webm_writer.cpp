@@ -107,8 +107,8 @@ QList<Frame> frames(int count, bool alpha)
 {
     QList<Frame> made;
     for (int i = 0; i < count; ++i)
-        made.append({QByteArray(40 + i, char('a' + i % 26)), alpha ? QByteArray(10 + i, char('A' + i % 26)) : QByteArray(),
-                     qint64(i) * 1000 / 30, i == 0});
+        made.append({QByteArray(40 + i, char('a' + i % 26)),
+                     alpha ? QByteArray(10 + i, char('A' + i % 26)) : QByteArray(), qint64(i) * 1000 / 30, i == 0});
     return made;
 }
 
