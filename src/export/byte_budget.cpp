@@ -223,8 +223,11 @@ QByteArray ByteBudget::encodeMoving(const QList<AnimationFrame> &frames, Encoder
         encoder = std::make_unique<WebmEncoder>(quality);
         break;
     case Format::WebP:
-        // The platforms' moving WebP (WhatsApp's) wants its first frame whole.
-        encoder = std::make_unique<WebpEncoder>(loops, static_cast<float>(quality), true);
+        // The platforms' moving WebP (WhatsApp's) wants its first frame whole;
+        // method 3 packs a sticker under its budget at a higher quality than
+        // the program's own animations' 2, in less time than img2webp's 4
+        // (bench_moving_sticker).
+        encoder = std::make_unique<WebpEncoder>(loops, static_cast<float>(quality), true, 3);
         break;
     case Format::Apng:
         encoder = std::make_unique<ApngEncoder>(loops, colours);
@@ -269,9 +272,15 @@ ByteBudget::Outcome ByteBudget::fitMoving(Encoder::Format format, qint64 limit, 
     Knob quality = kQuality;
     quality.top = topQuality;
     quality.floor = format == Format::Webm ? kWebmFloor : kWebpFloor;
-    // VP9's bytes fall faster with its quality than WebP's.
-    if (format == Format::Webm)
+    // VP9's bytes fall faster with its quality than WebP's, and its 64
+    // levels are coarser than the quality's steps: the search ends between
+    // two neighbouring levels.
+    if (format == Format::Webm) {
         quality.slope = 0.045;
+        quality.closeEnough = [](int below, int above) {
+            return WebmEncoder::levelOf(below) - WebmEncoder::levelOf(above) <= 1;
+        };
+    }
 
     qreal scale = 1;
     qsizetype rate = 0;

@@ -19,6 +19,9 @@ namespace {
 // the slower settings' quality in two thirds of their time (bench_moving_sticker).
 constexpr int kCpuUsed = 2;
 constexpr unsigned kThreads = 4;
+// The alpha stream's level, this much coarser than the colours': the bytes
+// it leaves to the colours show more (bench_moving_sticker, SSIM on white).
+constexpr int kAlphaCoarser = 8;
 constexpr unsigned kLagFrames = 25;
 
 struct Packets
@@ -55,6 +58,8 @@ public:
         vpx_codec_control(&m_codec, VP8E_SET_CQ_LEVEL, static_cast<unsigned>(level));
         vpx_codec_control(&m_codec, VP8E_SET_ENABLEAUTOALTREF, 1);
         vpx_codec_control(&m_codec, VP9E_SET_TILE_COLUMNS, 1);
+        // Frames that may lean on the ones before them for their probabilities: fewer bytes.
+        vpx_codec_control(&m_codec, VP9E_SET_FRAME_PARALLEL_DECODING, 0);
         vpx_codec_control(&m_codec, VP9E_SET_ROW_MT, 1);
         vpx_codec_control(&m_codec, VP9E_SET_COLOR_SPACE, VPX_CS_BT_601);
     }
@@ -224,7 +229,7 @@ QByteArray WebmEncoder::finish()
         Vp9 colourCodec(m_size, level, rate);
         std::optional<Vp9> alphaCodec;
         if (alpha)
-            alphaCodec.emplace(m_size, level, rate);
+            alphaCodec.emplace(m_size, std::min(63, level + kAlphaCoarser), rate);
         if (!colourCodec.open() || (alphaCodec && !alphaCodec->open()))
             return {};
         const auto width = static_cast<unsigned>(m_size.width());

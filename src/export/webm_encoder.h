@@ -12,7 +12,7 @@
 // transparent pixels lend no colour to an edge), encoded at a constant
 // quality with alt-ref frames, one key frame at the start. A frame that is
 // not opaque everywhere makes the video transparent: the alpha goes to a
-// second VP9 stream as the Y plane (at the colours' level), one frame of it in each block's
+// second VP9 stream as the Y plane (a little coarser than the colours), one frame of it in each block's
 // BlockAdditional (runtime/webm_writer). The frames are held until finish():
 // the encoder decides about alpha from all of them.
 //

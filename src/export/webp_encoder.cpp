@@ -12,16 +12,13 @@
 
 namespace {
 
-// Method 2 of 0-6: most of the size of the slower methods at a fraction of their time.
-constexpr int kMethod = 2;
-
-bool configure(WebPConfig &config, float quality)
+bool configure(WebPConfig &config, float quality, int method)
 {
     if (WebPConfigInit(&config) == 0)
         return false;
     config.lossless = 0;
     config.quality = quality;
-    config.method = kMethod;
+    config.method = method;
     config.alpha_quality = 100;
     return WebPValidateConfig(&config) != 0;
 }
@@ -31,7 +28,7 @@ bool configure(WebPConfig &config, float quality)
 // whole first frame or of its visible part clears the same pixels, since the
 // rest is transparent, so every frame shows as before. The bytes as they are
 // when the first frame is whole already; empty on failure.
-QByteArray withWholeFirstFrame(const QByteArray &bytes, const QImage &first, float quality)
+QByteArray withWholeFirstFrame(const QByteArray &bytes, const QImage &first, float quality, int method)
 {
     WebPData data{reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
     WebPMux *given = WebPMuxCreate(&data, 0);
@@ -68,7 +65,7 @@ QByteArray withWholeFirstFrame(const QByteArray &bytes, const QImage &first, flo
         return done(bytes);
 
     WebPConfig config;
-    if (!configure(config, quality))
+    if (!configure(config, quality, method))
         return done({});
     picture.use_argb = 1;
     picture.width = first.width();
@@ -108,10 +105,11 @@ QByteArray withWholeFirstFrame(const QByteArray &bytes, const QImage &first, flo
 
 }  // namespace
 
-WebpEncoder::WebpEncoder(int loopCount, float quality, bool wholeFirstFrame)
+WebpEncoder::WebpEncoder(int loopCount, float quality, bool wholeFirstFrame, int method)
     : m_loopCount(std::clamp(loopCount, 0, 65535))
     , m_quality(std::clamp(quality, 0.0F, 100.0F))
     , m_wholeFirstFrame(wholeFirstFrame)
+    , m_method(std::clamp(method, 0, 6))
 {
 }
 
@@ -149,7 +147,7 @@ bool WebpEncoder::addFrame(const QImage &frame, int delayMs)
 
     WebPConfig config;
     WebPPicture picture;
-    if (!configure(config, m_quality) || WebPPictureInit(&picture) == 0) {
+    if (!configure(config, m_quality, m_method) || WebPPictureInit(&picture) == 0) {
         m_failed = true;
         return false;
     }
@@ -196,7 +194,7 @@ QByteArray WebpEncoder::finish()
         && WebPAnimEncoderAssemble(m_encoder, &data) != 0)
         bytes = QByteArray(reinterpret_cast<const char *>(data.bytes), static_cast<qsizetype>(data.size));
     if (m_wholeFirstFrame && !bytes.isEmpty())
-        bytes = withWholeFirstFrame(bytes, m_first, m_quality);
+        bytes = withWholeFirstFrame(bytes, m_first, m_quality, m_method);
     // The animation encoder marks the file as having alpha only when a stored
     // rectangle has some; a transparent ground outside every rectangle needs the
     // mark as well, or viewers show that ground opaque.
