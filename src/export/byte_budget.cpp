@@ -284,6 +284,8 @@ ByteBudget::Outcome ByteBudget::fitMoving(Encoder::Format format, qint64 limit, 
 
     qreal scale = 1;
     qsizetype rate = 0;
+    qint64 lastTopBytes = 0;
+    double lastPixels = 1;
     for (;;) {
         const QList<AnimationFrame> frames = draw(scale, rates.at(rate));
         if (frames.isEmpty())
@@ -304,13 +306,23 @@ ByteBudget::Outcome ByteBudget::fitMoving(Encoder::Format format, qint64 limit, 
             outcome.encodes = search.encodes();
             return outcome;
         };
-        const QByteArray top = encodeAt(topQuality, 0);
-        if (top.isEmpty())
-            break;
-        if (outcome.firstBytes == 0)
-            outcome.firstBytes = top.size();
-        if (search.fits(top))
-            return done(top, topQuality, 0);
+        // An APNG in full colour far over the limit at the last rate or size
+        // is not encoded again: its palette is where the search starts.
+        const double pixels = double(frames.size()) * frames.first().image.width() * frames.first().image.height();
+        const bool hopeless = format == Format::Apng && limit > 0 && lastTopBytes > 0
+            && double(lastTopBytes) * pixels / lastPixels > 4.0 * double(limit);
+        QByteArray top;
+        if (!hopeless) {
+            top = encodeAt(topQuality, 0);
+            if (top.isEmpty())
+                break;
+            lastTopBytes = top.size();
+            lastPixels = pixels;
+            if (outcome.firstBytes == 0)
+                outcome.firstBytes = top.size();
+            if (search.fits(top))
+                return done(top, topQuality, 0);
+        }
 
         Trial smallest;
         if (lossy) {
@@ -319,6 +331,8 @@ ByteBudget::Outcome ByteBudget::fitMoving(Encoder::Format format, qint64 limit, 
                 return done(found->bytes, found->setting, 0);
         } else if (format == Format::Apng) {
             const QByteArray full = encodeAt(-1, PaletteReduction::kMaxColours);
+            if (full.isEmpty())
+                break;
             if (search.fits(full))
                 return done(full, -1, PaletteReduction::kMaxColours);
             const auto at = [&](int c) { return encodeAt(-1, c); };
@@ -329,6 +343,8 @@ ByteBudget::Outcome ByteBudget::fitMoving(Encoder::Format format, qint64 limit, 
             smallest = {0, top};
         }
         const qint64 least = smallest.bytes.isEmpty() ? top.size() : smallest.bytes.size();
+        if (least == 0)
+            break;
         outcome.smallestBytes = outcome.smallestBytes == 0 ? least : std::min<qint64>(outcome.smallestBytes, least);
         if (limit <= 0)
             break;
