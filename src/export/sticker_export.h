@@ -105,7 +105,7 @@ public:
     // quality, colours, then size (ByteBudget); one that cannot fit gives
     // empty bytes. A moving composition becomes an animation where the
     // profile's moving stickers take the format (a PNG then is an APNG;
-    // StickerProfile::movingAs), through the moving budget
+    // StickerProfile::movesAs), through the moving budget
     // (ByteBudget::fitMoving) and within the platform's time (Options::tooLong);
     // elsewhere its picture at rest.
     static Result render(const Composition &composition, const StickerProfile &profile, Encoder::Format format,
