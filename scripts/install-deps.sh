@@ -19,7 +19,9 @@
 # extraction, GrabCut; unzip to read the sticker packs' ZIP files back in the tests; systemd's
 # systemd-analyze for the install test, which verifies the render service's unit, and nginx for
 # the end-to-end test that runs two render services behind it; fonts-noto-color-emoji for the
-# emoji of text items, drawn in colour).
+# emoji of text items, drawn in colour; libvpx-dev for the VP9 of Telegram's moving stickers
+# (WebM), libwebm-dev for libwebm's parser, with which the tests read the WebM files back, ffmpeg
+# (ffprobe, ffmpeg with libvpx's decoder) and apngdis to read the WebM and APNG files back in the tests).
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
 
@@ -31,6 +33,7 @@ packages=(
   libimagequant-dev libwebp-dev libdeflate-dev libssl-dev libfontconfig-dev libexif-dev webp
   libxcb1-dev qt6-translations-l10n
   libopencv-imgproc-dev
+  libvpx-dev libwebm-dev ffmpeg apngdis
   fonts-wqy-zenhei fonts-noto-cjk fonts-noto-color-emoji
   xvfb xdotool xclip x11-utils imagemagick unzip
   weston wl-clipboard

@@ -2,6 +2,7 @@
 #include "app/pack_window.h"
 
 #include "document/composition_file.h"
+#include "document/renderer.h"
 #include "kit/icon_list_box.h"
 #include "kit/skin_button.h"
 #include "kit/skin_combo_box.h"
@@ -184,6 +185,23 @@ void PackWindow::setCurrentSticker(int index)
                          : QString());
 }
 
+bool PackWindow::moves(const QString &file)
+{
+    const auto known = m_moves.constFind(file);
+    if (known != m_moves.constEnd())
+        return *known;
+    QString reason;
+    const std::optional<Composition> composition = StickerPack::composition(QDir(m_folder).filePath(file), reason);
+    const bool moving = composition && Renderer::moves(*composition);
+    m_moves.insert(file, moving);
+    return moving;
+}
+
+QString PackWindow::rowText(int index) const
+{
+    return m_list->itemText(index + 1, 1);
+}
+
 void PackWindow::fill()
 {
     const int current = currentSticker();
@@ -192,6 +210,8 @@ void PackWindow::fill()
         const StickerPack::Sticker &sticker = m_pack.stickers.at(i);
         const int item = m_list->insertItem(-1, false);
         QString text = QStringLiteral("%1.  %2").arg(i + 1).arg(sticker.file);
+        if (moves(sticker.file))
+            text += QStringLiteral("   动图");
         if (!sticker.emoji.isEmpty())
             text += QStringLiteral("   ") + sticker.emoji.join(QLatin1Char(' '));
         m_list->setItemText(item, 1, text);

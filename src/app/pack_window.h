@@ -6,6 +6,7 @@
 #include "export/sticker_pack.h"
 #include "windows/secondary_window.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -59,10 +60,15 @@ public:
     void exportPack();
     // What the last export showed: its rows or its error.
     QString report() const;
+    // The text of the list's row of sticker `index` (0-based).
+    QString rowText(int index) const;
 
 private:
     void fill();
     void keep();
+    // Whether the sticker kept as `file` moves, read once per file (a kept
+    // file never changes: a new sticker gets a new name).
+    bool moves(const QString &file);
     void say(const QString &text);
 
     QString m_runFolder;
@@ -70,6 +76,7 @@ private:
     Canvas m_canvas;
     AskOutput m_askOutput;
     StickerPack m_pack;
+    QHash<QString, bool> m_moves;
     SkinEditBox *m_name = nullptr;
     SkinEditBox *m_author = nullptr;
     IconListBox *m_list = nullptr;

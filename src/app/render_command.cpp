@@ -4,6 +4,7 @@
 
 #include "document/composition.h"
 #include "document/composition_file.h"
+#include "document/renderer.h"
 #include "document/template_slot.h"
 #include "export/animation_frames.h"
 #include "export/picture_encoder.h"
@@ -44,6 +45,10 @@ const char kUsage[] =
     "                   怎么压都超过上限时不写文件，退出码 3\n"
     "  --border 像素    贴纸外的描边，0 到 20 像素（whatsapp 默认 8）\n"
     "  --border-colour  描边的颜色，例如 white、#ff0000（默认白色）\n"
+    "      pelmora render 动的工程.pelmora --profile 平台 -o 输出.webm|.png|.webp|.gif [--too-long cut|speed]\n"
+    "                   会动的工程画成平台的动态贴纸：telegram 为 .webm（VP9），whatsapp 为 .webp 动图，\n"
+    "                   signal、line、discord 的 .png 为 APNG；超过上限时依次降质量或颜色、帧率、画面大小\n"
+    "  --too-long       一圈比平台允许的长时：cut 截成放得下的完整一圈（默认），speed 加快放完\n"
     "\n"
     "退出码：0 完成，2 用法不对，3 工程读不出来或被拒绝，4 输出写不进去。\n";
 
@@ -152,6 +157,18 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
                 return std::nullopt;
             }
             options.borderColour = colour;
+        } else if (argument == u"--too-long") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            if (*v == u"cut") {
+                options.tooLong = StickerExport::TooLong::Cut;
+            } else if (*v == u"speed") {
+                options.tooLong = StickerExport::TooLong::Speed;
+            } else {
+                error = QStringLiteral("--too-long 只能是 cut 或 speed");
+                return std::nullopt;
+            }
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             error = QStringLiteral("不认识的选项 %1").arg(argument);
             return std::nullopt;
@@ -175,19 +192,28 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
         error = QStringLiteral("输出文件要以 .jpg、.png、.gif 或 .webp 结尾");
         return std::nullopt;
     }
+    if (options.profile.isEmpty() && (options.tooLong || *kind == Kind::Webm)) {
+        error = QStringLiteral("--too-long 和 .webm 只和 --profile 一起用");
+        return std::nullopt;
+    }
     if (options.profile.isEmpty() && (options.border || options.borderColour)) {
         error = QStringLiteral("--border、--border-colour 只和 --profile 一起用");
         return std::nullopt;
     }
     if (!options.profile.isEmpty()) {
         const StickerProfile profile = *StickerProfile::platform(options.profile);
-        if (!profile.allows(formatOf(*kind))) {
+        if (!profile.allows(formatOf(*kind)) && !profile.movesAs(formatOf(*kind))) {
             QStringList suffixes;
-            for (const Encoder::Format format : profile.formats)
-                suffixes << (format == Encoder::Format::Png        ? QStringLiteral(".png")
-                                 : format == Encoder::Format::WebP ? QStringLiteral(".webp")
-                                 : format == Encoder::Format::Gif  ? QStringLiteral(".gif")
-                                                                   : QStringLiteral(".jpg"));
+            for (const Encoder::Format format : profile.formats + profile.moving.formats) {
+                const QString suffix = format == Encoder::Format::Png || format == Encoder::Format::Apng
+                    ? QStringLiteral(".png")
+                    : format == Encoder::Format::WebP ? QStringLiteral(".webp")
+                    : format == Encoder::Format::Gif  ? QStringLiteral(".gif")
+                    : format == Encoder::Format::Webm ? QStringLiteral(".webm")
+                                                      : QStringLiteral(".jpg");
+                if (!suffixes.contains(suffix))
+                    suffixes << suffix;
+            }
             error = QStringLiteral("%1 的贴纸只能是 %2").arg(options.profile, suffixes.join(QStringLiteral("、")));
             return std::nullopt;
         }
@@ -320,6 +346,8 @@ std::optional<RenderCommand::Kind> RenderCommand::kindOf(const QString &output)
         return Kind::Gif;
     if (suffix == u"webp")
         return Kind::WebP;
+    if (suffix == u"webm")
+        return Kind::Webm;
     return std::nullopt;
 }
 
@@ -334,6 +362,8 @@ Encoder::Format RenderCommand::formatOf(Kind kind)
         return Encoder::Format::Gif;
     case Kind::WebP:
         return Encoder::Format::WebP;
+    case Kind::Webm:
+        return Encoder::Format::Webm;
     }
     return Encoder::Format::Png;
 }
@@ -497,6 +527,13 @@ int RenderCommand::run(int argc, char **argv)
             StickerExport::Options choices;
             choices.border = options->border;
             choices.borderColour = options->borderColour;
+            choices.tooLong = options->tooLong;
+            const StickerProfile profile = *StickerProfile::platform(options->profile);
+            if (!profile.allows(formatOf(kind)) && !Renderer::moves(composition)) {
+                say(QStringLiteral("pelmora render：%1：这个工程不会动，.%2 只用于动态贴纸")
+                        .arg(options->profile, QFileInfo(output).suffix()));
+                return BadInput;
+            }
             const StickerExport::Result sticker = StickerExport::render(
                 composition, *StickerProfile::platform(options->profile), formatOf(kind), choices);
             if (!sticker.report.isEmpty())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "export/encoder.h"
+#include "export/sticker_export.h"
 
 #include <QColor>
 #include <QImage>
@@ -55,6 +56,8 @@ public:
         QString profile;
         std::optional<int> border;
         std::optional<QColor> borderColour;
+        // A moving sticker longer than its platform allows: cut or sped up.
+        std::optional<StickerExport::TooLong> tooLong;
     };
 
     // Whether argv names this command (argv[1] is "render").
@@ -97,7 +100,8 @@ public:
     // for both; none when it is not written so.
     static std::optional<std::pair<int, int>> sizeOf(const QString &text);
     // The picture OUT's type asks for; null when the size breaks the limits.
-    enum class Kind { Jpeg, Png, Gif, WebP };
+    // Webm only with a profile whose moving stickers are WebM.
+    enum class Kind { Jpeg, Png, Gif, WebP, Webm };
     static std::optional<Kind> kindOf(const QString &output);
     static bool isAnimation(Kind kind) { return kind == Kind::Gif || kind == Kind::WebP; }
     static QImage picture(const Composition &composition, Kind kind, const std::optional<std::pair<int, int>> &size);

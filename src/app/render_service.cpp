@@ -269,7 +269,9 @@ std::variant<RenderService::Inputs, Failure> RenderService::inputsOf(const Templ
             inputs.texts[slot] = value;
         } else if (name == u"format") {
             const std::optional<RenderCommand::Kind> kind = RenderCommand::kindOf(QStringLiteral("x.") + value);
-            if (!kind || value.contains(QLatin1Char('.')) || value.contains(QLatin1Char('/')))
+            // A WebM is a platform's moving sticker only, which the service does not draw.
+            if (!kind || *kind == RenderCommand::Kind::Webm || value.contains(QLatin1Char('.'))
+                || value.contains(QLatin1Char('/')))
                 return unsupportedFormat(value);
             inputs.kind = *kind;
         } else if (name == u"size") {
@@ -406,6 +408,9 @@ std::variant<RenderService::Picture, Failure> RenderService::render(const Templa
         break;
     case RenderCommand::Kind::WebP:
         picture.contentType = "image/webp";
+        break;
+    case RenderCommand::Kind::Webm:
+        picture.contentType = "video/webm";
         break;
     }
     if (RenderCommand::isAnimation(inputs.kind)) {

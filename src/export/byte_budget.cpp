@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/byte_budget.h"
 
+#include "export/apng_encoder.h"
 #include "export/palette_reduction.h"
+#include "export/webm_encoder.h"
+#include "export/webp_encoder.h"
 #include "runtime/png_writer.h"
 #include "runtime/straight_alpha.h"
 
@@ -111,6 +114,7 @@ public:
     }
 
     int encodes() const { return m_encodes; }
+    void counted() { ++m_encodes; }
 
     QByteArray encode(const QImage &picture, int quality, int colours)
     {
@@ -203,9 +207,166 @@ QByteArray ByteBudget::encode(const QImage &picture, Encoder::Format format, int
         }
         return PngWriter::encode(picture);
     case Format::Gif:
-        return Encoder::encode(Format::Gif, {AnimationFrame{picture, 0}});
+    case Format::Apng:
+    case Format::Webm:
+        return Encoder::encode(format, {AnimationFrame{picture, 0}});
     }
     return {};
+}
+
+QByteArray ByteBudget::encodeMoving(const QList<AnimationFrame> &frames, Encoder::Format format, int quality,
+                                    int colours, int loops)
+{
+    std::unique_ptr<Encoder> encoder;
+    switch (format) {
+    case Format::Webm:
+        encoder = std::make_unique<WebmEncoder>(quality);
+        break;
+    case Format::WebP:
+        // The platforms' moving WebP (WhatsApp's) wants its first frame whole;
+        // method 3 packs a sticker under its budget at a higher quality than
+        // the program's own animations' 2, in less time than img2webp's 4
+        // (bench_moving_sticker).
+        encoder = std::make_unique<WebpEncoder>(loops, static_cast<float>(quality), true, 3);
+        break;
+    case Format::Apng:
+        encoder = std::make_unique<ApngEncoder>(loops, colours);
+        break;
+    case Format::Gif:
+    case Format::Png:
+    case Format::Jpeg:
+        encoder = Encoder::create(format, loops);
+        break;
+    }
+    if (encoder == nullptr || frames.isEmpty())
+        return {};
+    for (const AnimationFrame &frame : frames) {
+        if (!encoder->addFrame(frame.image, frame.delayMs))
+            return {};
+    }
+    return encoder->finish();
+}
+
+QList<int> ByteBudget::lowerRates(int rate, qint64 durationMs, int minFrames)
+{
+    QList<int> rates;
+    for (const int lower : {24, 20, 15, 12, 10, 8}) {
+        if (lower < rate && (durationMs <= 0 || (durationMs * lower + 999) / 1000 >= minFrames))
+            rates.append(lower);
+    }
+    return rates;
+}
+
+ByteBudget::Outcome ByteBudget::fitMoving(Encoder::Format format, qint64 limit, const QList<int> &rates, int loops,
+                                          const DrawFrames &draw)
+{
+    Outcome outcome;
+    outcome.format = format;
+    outcome.limit = limit;
+    if (rates.isEmpty())
+        return outcome;
+    outcome.firstFramesPerSecond = rates.first();
+    Search search(format, limit);
+    const bool lossy = format == Format::WebP || format == Format::Webm;
+    const int topQuality = format == Format::Webm ? kWebmTopQuality : lossy ? kTopQuality : -1;
+    Knob quality = kQuality;
+    quality.top = topQuality;
+    quality.floor = format == Format::Webm ? kWebmFloor : kWebpFloor;
+    // VP9's bytes fall faster with its quality than WebP's, and its 64
+    // levels are coarser than the quality's steps: the search ends between
+    // two neighbouring levels.
+    if (format == Format::Webm) {
+        quality.slope = 0.045;
+        quality.closeEnough = [](int below, int above) {
+            return WebmEncoder::levelOf(below) - WebmEncoder::levelOf(above) <= 1;
+        };
+    }
+
+    qreal scale = 1;
+    qsizetype rate = 0;
+    qint64 lastTopBytes = 0;
+    double lastPixels = 1;
+    for (;;) {
+        const QList<AnimationFrame> frames = draw(scale, rates.at(rate));
+        if (frames.isEmpty())
+            break;
+        const auto encodeAt = [&](int q, int colours) {
+            search.counted();
+            return encodeMoving(frames, format, q, colours, loops);
+        };
+        const auto done = [&](const QByteArray &bytes, int q, int colours) {
+            outcome.bytes = bytes;
+            outcome.fits = true;
+            outcome.quality = q;
+            outcome.colours = colours;
+            outcome.scale = scale;
+            outcome.size = frames.first().image.size();
+            outcome.frames = int(frames.size());
+            outcome.framesPerSecond = rates.at(rate);
+            outcome.encodes = search.encodes();
+            return outcome;
+        };
+        // An APNG in full colour far over the limit at the last rate or size
+        // is not encoded again: its palette is where the search starts.
+        const double pixels = double(frames.size()) * frames.first().image.width() * frames.first().image.height();
+        const bool hopeless = format == Format::Apng && limit > 0 && lastTopBytes > 0
+            && double(lastTopBytes) * pixels / lastPixels > 4.0 * double(limit);
+        QByteArray top;
+        if (!hopeless) {
+            top = encodeAt(topQuality, 0);
+            if (top.isEmpty())
+                break;
+            lastTopBytes = top.size();
+            lastPixels = pixels;
+            if (outcome.firstBytes == 0)
+                outcome.firstBytes = top.size();
+            if (search.fits(top))
+                return done(top, topQuality, 0);
+        }
+
+        Trial smallest;
+        if (lossy) {
+            const auto at = [&](int q) { return encodeAt(q, 0); };
+            if (const std::optional<Trial> found = search.knob(quality, Trial{topQuality, top}, smallest, at))
+                return done(found->bytes, found->setting, 0);
+        } else if (format == Format::Apng) {
+            const QByteArray full = encodeAt(-1, PaletteReduction::kMaxColours);
+            if (full.isEmpty())
+                break;
+            if (search.fits(full))
+                return done(full, -1, PaletteReduction::kMaxColours);
+            const auto at = [&](int c) { return encodeAt(-1, c); };
+            if (const std::optional<Trial> found =
+                    search.knob(kColours, Trial{PaletteReduction::kMaxColours, full}, smallest, at))
+                return done(found->bytes, -1, found->setting);
+        } else {
+            smallest = {0, top};
+        }
+        const qint64 least = smallest.bytes.isEmpty() ? top.size() : smallest.bytes.size();
+        if (least == 0)
+            break;
+        outcome.smallestBytes = outcome.smallestBytes == 0 ? least : std::min<qint64>(outcome.smallestBytes, least);
+        if (limit <= 0)
+            break;
+        // The bytes go about with the frames: the highest lower rate the
+        // overshoot asks for, or the lowest there is.
+        if (rate + 1 < rates.size()) {
+            const double wanted = rates.at(rate) * double(limit) * kAim / double(least);
+            qsizetype next = rate + 1;
+            while (next + 1 < rates.size() && rates.at(next) > wanted)
+                ++next;
+            rate = next;
+            continue;
+        }
+        if (scale <= kMinScale)
+            break;
+        const qreal shrink = std::clamp<qreal>(std::sqrt(double(limit) * kAim / double(least)), 0.5, kLeastShrink);
+        scale = std::max<qreal>(kMinScale, scale * shrink);
+    }
+    outcome.encodes = search.encodes();
+    outcome.bytes.clear();
+    outcome.fits = false;
+    return outcome;
 }
 
 ByteBudget::Outcome ByteBudget::fit(Encoder::Format format, qint64 limit, const Draw &draw)
@@ -276,10 +437,15 @@ ByteBudget::Outcome ByteBudget::fit(Encoder::Format format, qint64 limit, const 
 QStringList ByteBudget::changes(const Outcome &outcome)
 {
     QStringList changes;
-    if (outcome.quality >= 0 && outcome.quality != kTopQuality)
-        changes << QStringLiteral("质量 %1 → %2").arg(kTopQuality).arg(outcome.quality);
+    if (!outcome.timing.isEmpty())
+        changes << outcome.timing;
+    const int top = outcome.format == Format::Webm ? kWebmTopQuality : kTopQuality;
+    if (outcome.quality >= 0 && outcome.quality != top)
+        changes << QStringLiteral("质量 %1 → %2").arg(top).arg(outcome.quality);
     if (outcome.colours > 0)
         changes << QStringLiteral("颜色 全彩 → %1 色").arg(outcome.colours);
+    if (outcome.framesPerSecond > 0 && outcome.framesPerSecond < outcome.firstFramesPerSecond)
+        changes << QStringLiteral("帧率 %1 → %2").arg(outcome.firstFramesPerSecond).arg(outcome.framesPerSecond);
     if (outcome.scale < 1)
         changes << QStringLiteral("画面缩小到 %1%").arg(qRound(outcome.scale * 100));
     return changes;
@@ -301,6 +467,10 @@ QString ByteBudget::report(const Outcome &outcome)
     const QStringList changes = ByteBudget::changes(outcome);
     QString text =
         QStringLiteral("%1×%2，%3").arg(outcome.size.width()).arg(outcome.size.height()).arg(kb(outcome.bytes.size()));
+    if (outcome.frames > 1)
+        text =
+            QStringLiteral("%1 帧动图，%2 秒，").arg(outcome.frames).arg(double(outcome.durationMs) / 1000.0, 0, 'f', 2)
+            + text;
     if (outcome.limit > 0)
         text += QStringLiteral("（上限 %1）").arg(limit);
     if (changes.isEmpty())

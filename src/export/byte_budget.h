@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,14 @@ public:
         // The file at full quality and size, and the smallest tried when none fits.
         qint64 firstBytes = 0;
         qint64 smallestBytes = 0;
+        // A moving sticker: its frames, frames a second (and those first
+        // asked for), how long a loop plays, and how its time was fitted to
+        // the platform's (cut or sped up), for the user; empty when not.
+        int frames = 1;
+        int framesPerSecond = 0;
+        int firstFramesPerSecond = 0;
+        qint64 durationMs = 0;
+        QString timing;
     };
 
     static constexpr int kTopQuality = 90;
@@ -52,6 +61,28 @@ public:
     static constexpr qreal kMinScale = 0.25;
     // The model aims this far under the limit, so that its first guess fits.
     static constexpr double kAim = 0.97;
+
+    // A moving sticker's frames drawn with the content at `scale` at
+    // `framesPerSecond`; empty when they cannot be drawn.
+    using DrawFrames = std::function<QList<AnimationFrame>(qreal scale, int framesPerSecond)>;
+
+    // The frame rates a moving sticker may drop to, highest first, below `rate`
+    // and giving at least `minFrames` frames in `durationMs`.
+    static QList<int> lowerRates(int rate, qint64 durationMs, int minFrames);
+    static constexpr int kWebmTopQuality = 80;
+    static constexpr int kWebmFloor = 10;
+
+    // The same for a moving sticker in an animated format (WebM, WebP, APNG,
+    // GIF): first the quality (WebM, WebP) or the colours (APNG: a palette of
+    // 256, then fewer), then the frame rate (`rates`, the first the one asked
+    // for), then the size. Each frame rate and size is drawn once and encoded
+    // as few times as the search needs. `loops` is the file's loop count.
+    static Outcome fitMoving(Encoder::Format format, qint64 limit, const QList<int> &rates, int loops,
+                             const DrawFrames &draw);
+    // One animation encoded: WebM and WebP at `quality`, APNG in full colour
+    // (colours 0) or with one palette of `colours`, GIF as the encoder layer writes it.
+    static QByteArray encodeMoving(const QList<AnimationFrame> &frames, Encoder::Format format, int quality,
+                                   int colours, int loops);
 
     // The smallest change that brings the file under `limit` bytes (fewer
     // than: a limit of 0 takes the first encode as it is).

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/encoder.h"
 
+#include "export/apng_encoder.h"
 #include "export/gif_encoder.h"
 #include "export/still_encoder.h"
+#include "export/webm_encoder.h"
 #include "export/webp_encoder.h"
 
 std::unique_ptr<Encoder> Encoder::create(Format format, int loopCount)
@@ -15,6 +17,10 @@ std::unique_ptr<Encoder> Encoder::create(Format format, int loopCount)
         return std::make_unique<GifEncoder>(loopCount);
     case Format::WebP:
         return std::make_unique<WebpEncoder>(loopCount);
+    case Format::Apng:
+        return std::make_unique<ApngEncoder>(loopCount, 0);
+    case Format::Webm:
+        return std::make_unique<WebmEncoder>();
     }
     return nullptr;
 }

@@ -22,14 +22,16 @@ struct AnimationFrame
 //    size makes addFrame false and the whole encode fail (finish() gives empty
 //    bytes). finish() gives empty bytes as well when no frame was added.
 //  - Still formats (JPEG, PNG) keep the first frame and ignore the rest.
-//  - Animated formats (GIF, WebP) play the frames in order, each for its delay,
+//  - Animated formats (GIF, WebP, APNG, WebM) play the frames in order, each for its delay,
 //    loopCount times in all (0: forever). A single frame gives a still file of
 //    that format.
 //  - An encoder is used once: after finish() it accepts nothing more.
 class Encoder
 {
 public:
-    enum class Format { Jpeg, Png, Gif, WebP };
+    // Apng and Webm (VP9 video) are the moving stickers' formats; a single
+    // frame gives a one-frame file of that format.
+    enum class Format { Jpeg, Png, Gif, WebP, Apng, Webm };
 
     virtual ~Encoder() = default;
 

@@ -33,7 +33,10 @@ QString suffixOf(Encoder::Format format)
         return QStringLiteral(".gif");
     case Encoder::Format::Jpeg:
         return QStringLiteral(".jpg");
+    case Encoder::Format::Webm:
+        return QStringLiteral(".webm");
     case Encoder::Format::Png:
+    case Encoder::Format::Apng:
         break;
     }
     return QStringLiteral(".png");
@@ -64,11 +67,20 @@ struct Made
     QString error;
 };
 
-// One picture of the export through its profile.
+// The format a sticker of the profile takes: the moving stickers' first for
+// one that moves, where the platform has moving stickers.
+Encoder::Format formatFor(const StickerProfile &profile, bool moves)
+{
+    return moves && !profile.moving.formats.isEmpty() ? profile.moving.formats.first() : profile.formats.first();
+}
+
+// One picture of the export through its profile; a moving one as the
+// platform's moving sticker, or at rest where the profile has none.
 Made make(const Composition &composition, const QString &profileName, const QString &file, bool moves)
 {
     const StickerProfile profile = *StickerProfile::platform(profileName);
-    const StickerExport::Result result = StickerExport::render(composition, profile, profile.formats.first());
+    const Encoder::Format format = formatFor(profile, moves);
+    const StickerExport::Result result = StickerExport::render(composition, profile, format);
     Made made;
     if (result.bytes.isEmpty()) {
         made.error = result.report.isEmpty() ? QStringLiteral("画不出来") : result.report;
@@ -79,8 +91,12 @@ Made make(const Composition &composition, const QString &profileName, const QStr
     made.row.size = result.outcome.size;
     made.row.bytes = result.bytes.size();
     QStringList changes = ByteBudget::changes(result.outcome);
-    if (moves)
+    if (moves && profile.moving.formats.isEmpty())
         changes.prepend(QStringLiteral("动图只取静止的画面"));
+    else if (moves)
+        changes.prepend(QStringLiteral("动图 %1 帧 %2 秒")
+                            .arg(result.frames)
+                            .arg(double(result.outcome.durationMs) / 1000.0, 0, 'f', 2));
     made.row.change = changes.isEmpty() ? QStringLiteral("不用改") : changes.join(QStringLiteral("，"));
     return made;
 }
@@ -177,7 +193,6 @@ PackExport::Result PackExport::build(const Input &input, Platform platform)
     }
 
     const StickerProfile profile = *StickerProfile::platform(rules.profile);
-    const QString suffix = suffixOf(profile.formats.first());
     const int digits = count > 99 ? 3 : 2;
     const auto add = [&result](const Made &made) {
         result.files.append({made.row.file, made.bytes});
@@ -186,7 +201,8 @@ PackExport::Result PackExport::build(const Input &input, Platform platform)
     QStringList emojiLines;
     for (qsizetype i = 0; i < count; ++i) {
         const Sticker &sticker = input.stickers.at(i);
-        const QString file = QStringLiteral("%1").arg(i + 1, digits, 10, QLatin1Char('0')) + suffix;
+        const QString file =
+            QStringLiteral("%1").arg(i + 1, digits, 10, QLatin1Char('0')) + suffixOf(formatFor(profile, moving.at(i)));
         const Made made = make(sticker.composition, rules.profile, file, moving.at(i));
         if (!made.error.isEmpty()) {
             result.files.clear();

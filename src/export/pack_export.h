@@ -26,9 +26,11 @@
 // The folders hold an emoji.txt, a sticker's file and its emoji a line, for
 // the bots and creators that ask for them one by one.
 //
-// The pipeline's platform profiles draw still stickers: a moving one goes in
-// as its picture at rest, and where the platform's packs are either still or
-// moving (WhatsApp, LINE) a pack holding both is refused.
+// A moving sticker goes in as the platform's moving sticker (Telegram: WebM,
+// WhatsApp: animated WebP, Signal, LINE and Discord: APNG, named .png), its
+// row saying so; the tray, main and tab pictures take a moving composition
+// at rest. Where the platform's packs are either still or moving (WhatsApp,
+// LINE) a pack holding both is refused.
 //
 // Everything is made in memory first; a sticker that cannot fit its profile
 // stops the export with the reason and nothing is written. The output is then

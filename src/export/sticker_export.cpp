@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -142,6 +143,9 @@ StickerExport::Result StickerExport::render(const Composition &composition, cons
                                             Encoder::Format format, const Options &options)
 {
     Result result;
+    if (Renderer::moves(composition) && profile.movesAs(format))
+        return renderMoving(composition, profile.forMoving(),
+                            format == Encoder::Format::Png ? Encoder::Format::Apng : format, options);
     if (!profile.allows(format))
         return result;
     const int border = borderOf(profile, options);
@@ -151,33 +155,6 @@ StickerExport::Result StickerExport::render(const Composition &composition, cons
         return profile.cuts() ? cutPicture(composition, profile, content, border, borderColour, scale, timeMs)
                               : picture(composition, profile, timeMs, options);
     };
-
-    const bool animate = profile.framesPerSecond > 0 && format == Encoder::Format::Gif && Renderer::moves(composition);
-    if (animate) {
-        // One loop at the program's frame rate, every frame cut alike.
-        const qint64 loop = AnimationFrames::loopMs(composition);
-        const int count = AnimationFrames::frameCountOf(loop);
-        const std::unique_ptr<Encoder> encoder = Encoder::create(format, 0);
-        for (int i = 0; encoder != nullptr && i < count; ++i) {
-            const QImage frame = draw(1, qint64(i) * AnimationFrames::kFrameMs);
-            if (!encoder->addFrame(frame, AnimationFrames::delayOf(loop, i)))
-                return result;
-        }
-        result.bytes = encoder != nullptr ? encoder->finish() : QByteArray();
-        result.frames = count;
-        if (profile.byteLimit > 0 && result.bytes.size() >= profile.byteLimit)
-            result.bytes.clear();
-        result.outcome.bytes = result.bytes;
-        result.outcome.fits = !result.bytes.isEmpty();
-        result.outcome.format = format;
-        result.outcome.encodes = 1;
-        result.outcome.limit = profile.byteLimit;
-        if (!result.bytes.isEmpty())
-            result.report = QStringLiteral("%1 帧动图，%2 KB")
-                                .arg(count)
-                                .arg(QString::number(double(result.bytes.size()) / 1024.0, 'f', 1));
-        return result;
-    }
 
     if (profile.byteLimit <= 0) {
         // No budget: the file exactly as the program has always written it.
@@ -194,6 +171,130 @@ StickerExport::Result StickerExport::render(const Composition &composition, cons
     }
     result.outcome = ByteBudget::fit(format, profile.byteLimit, [&](qreal scale) { return draw(scale, 0); });
     result.bytes = result.outcome.bytes;
+    result.report = ByteBudget::report(result.outcome);
+    return result;
+}
+
+StickerExport::Timing StickerExport::timing(const Composition &composition, qint64 maxMs, TooLong tooLong)
+{
+    const qint64 loop = AnimationFrames::loopMs(composition);
+    if (maxMs <= 0 || loop <= maxMs)
+        return {loop, loop, {}};
+    const auto seconds = [](qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 2); };
+    if (tooLong == TooLong::Cut) {
+        // Every moment within the limit at which some motion or moving
+        // picture starts again; of them the one where the most do, the latest
+        // of those.
+        QList<qint64> periods;
+        for (const Composition::Item &item : composition.items) {
+            if (item.motion.moves() && item.motion.periodMs > 0)
+                periods.append(item.motion.periodMs);
+            if (item.isPicture() && composition.frames) {
+                const qint64 duration = composition.frames->durationMs(item.bytes);
+                if (duration > 0)
+                    periods.append(duration);
+            }
+        }
+        qint64 best = 0;
+        int bestCount = 0;
+        for (const qint64 period : periods) {
+            for (qint64 at = period; at <= maxMs; at += period) {
+                const auto count = int(
+                    std::count_if(periods.cbegin(), periods.cend(), [at](qint64 other) { return at % other == 0; }));
+                if (count > bestCount || (count == bestCount && at > best)) {
+                    best = at;
+                    bestCount = count;
+                }
+            }
+        }
+        if (best > 0)
+            return {best, best, QStringLiteral("一圈 %1 秒太长，截成 %2 秒").arg(seconds(loop), seconds(best))};
+    }
+    return {maxMs, loop, QStringLiteral("一圈 %1 秒太长，加快到 %2 秒放完").arg(seconds(loop), seconds(maxMs))};
+}
+
+QList<qint64> StickerExport::frameTimes(qint64 durationMs, int framesPerSecond, int minFrames, int maxFrames)
+{
+    QList<qint64> times;
+    if (durationMs <= 0 || framesPerSecond <= 0)
+        return {0};
+    const qint64 count = (durationMs * framesPerSecond + 999) / 1000;
+    const qint64 least = std::max(1, minFrames);
+    const qint64 most = maxFrames > 0 ? maxFrames : count;
+    if (count >= least && count <= most) {
+        for (qint64 i = 0; i < count; ++i)
+            times.append(i * 1000 / framesPerSecond);
+        return times;
+    }
+    const qint64 frames = std::clamp(count, least, std::max(least, most));
+    for (qint64 i = 0; i < frames; ++i)
+        times.append(i * durationMs / frames);
+    return times;
+}
+
+StickerExport::MovingPlan StickerExport::movingPlan(const Composition &composition, const StickerProfile &profile,
+                                                    const Options &options)
+{
+    MovingPlan plan;
+    plan.timing = timing(composition, profile.moving.maxMs, options.tooLong.value_or(TooLong::Cut));
+    plan.content = profile.cuts() ? contentOf(composition) : QRect();
+    plan.border = borderOf(profile, options);
+    plan.borderColour = options.borderColour.value_or(profile.borderColour);
+    return plan;
+}
+
+QList<AnimationFrame> StickerExport::drawMoving(const Composition &composition, const StickerProfile &profile,
+                                                const MovingPlan &plan, const Options &options, qreal scale, int rate)
+{
+    QList<AnimationFrame> frames;
+    const qint64 duration = plan.timing.durationMs;
+    const QList<qint64> times = frameTimes(duration, rate, profile.moving.minFrames, profile.moving.maxFrames);
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const qint64 at = times.at(i);
+        const qint64 end = i + 1 < times.size() ? times.at(i + 1) : duration;
+        const qint64 source = duration > 0 ? at * plan.timing.sourceMs / duration : 0;
+        const QImage frame = profile.cuts()
+            ? cutPicture(composition, profile, plan.content, plan.border, plan.borderColour, scale, source)
+            : picture(composition, profile, source, options);
+        if (frame.isNull())
+            return {};
+        frames.append(AnimationFrame{frame, int(std::max<qint64>(0, end - at))});
+    }
+    return frames;
+}
+
+QList<AnimationFrame> StickerExport::movingFrames(const Composition &given, const StickerProfile &profile,
+                                                  const Options &options)
+{
+    Composition composition = given;
+    if (composition.frames)
+        composition.frames = composition.frames->separateStore();
+    return drawMoving(composition, profile, movingPlan(composition, profile, options), options, 1,
+                      profile.framesPerSecond);
+}
+
+StickerExport::Result StickerExport::renderMoving(const Composition &given, const StickerProfile &profile,
+                                                  Encoder::Format format, const Options &options)
+{
+    Result result;
+    // The animated pictures decode in order from a store of this export's own.
+    Composition composition = given;
+    if (composition.frames)
+        composition.frames = composition.frames->separateStore();
+    const StickerProfile::Moving &moving = profile.moving;
+    const MovingPlan plan = movingPlan(composition, profile, options);
+    const qint64 duration = plan.timing.durationMs;
+    const int loops =
+        moving.maxLoops > 0 && duration > 0 ? int(std::clamp<qint64>(moving.maxMs / duration, 1, moving.maxLoops)) : 0;
+    QList<int> rates{profile.framesPerSecond};
+    rates += ByteBudget::lowerRates(profile.framesPerSecond, duration, moving.minFrames);
+    result.outcome = ByteBudget::fitMoving(format, moving.byteLimit, rates, loops, [&](qreal scale, int rate) {
+        return drawMoving(composition, profile, plan, options, scale, rate);
+    });
+    result.outcome.durationMs = duration;
+    result.outcome.timing = plan.timing.note;
+    result.bytes = result.outcome.bytes;
+    result.frames = result.outcome.frames;
     result.report = ByteBudget::report(result.outcome);
     return result;
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -31,11 +32,35 @@ class StickerExport
 {
 public:
     // Choices a profile leaves to the user.
+    // What becomes of a moving sticker whose loop plays longer than its
+    // platform allows: cut to the longest whole loop that fits (the longest
+    // time within the limit after which the most of its motions and moving
+    // pictures start again; sped up when not even one of them fits), or
+    // sped up to play its whole loop within the limit.
+    enum class TooLong { Cut, Speed };
+
     struct Options
     {
         std::optional<int> border;  // output pixels, 0-20; the profile's own when unset
         std::optional<QColor> borderColour;
+        std::optional<TooLong> tooLong;  // cut when unset
     };
+
+    // How a moving sticker's loop is fitted to a limit of `maxMs` (0: none):
+    // the output plays durationMs, showing the composition's moments
+    // 0 to sourceMs in that time.
+    struct Timing
+    {
+        qint64 durationMs = 0;
+        qint64 sourceMs = 0;
+        QString note;  // what was done, for the user; empty when nothing
+    };
+    static Timing timing(const Composition &composition, qint64 maxMs, TooLong tooLong);
+    // The output moments of the frames of a loop of durationMs at
+    // framesPerSecond, with at least minFrames and at most maxFrames (0: no
+    // limit) frames; each frame lasts until the next one's moment, the last
+    // until durationMs.
+    static QList<qint64> frameTimes(qint64 durationMs, int framesPerSecond, int minFrames, int maxFrames);
 
     // Where the content goes in a cut sticker: the canvas rectangle drawn and
     // the picture's size.
@@ -79,12 +104,33 @@ public:
     // profile allows). A still sticker over the profile's byte limit gives up
     // quality, colours, then size (ByteBudget); one that cannot fit gives
     // empty bytes. A moving composition becomes an animation where the
-    // profile has a frame rate and the format moves (GIF); elsewhere its
-    // picture at rest.
+    // profile's moving stickers take the format (a PNG then is an APNG;
+    // StickerProfile::movesAs), through the moving budget
+    // (ByteBudget::fitMoving) and within the platform's time (Options::tooLong);
+    // elsewhere its picture at rest.
     static Result render(const Composition &composition, const StickerProfile &profile, Encoder::Format format,
                          const Options &options = {});
 
+    // The frames of a moving sticker as render() draws them first (full size,
+    // the profile's frame rate), for a comparison with other encoders; the
+    // profile is the one a moving composition is drawn with (forMoving()).
+    static QList<AnimationFrame> movingFrames(const Composition &composition, const StickerProfile &profile,
+                                              const Options &options = {});
+
 private:
+    // What every frame of a moving sticker is drawn with.
+    struct MovingPlan
+    {
+        Timing timing;
+        QRect content;
+        int border = 0;
+        QColor borderColour;
+    };
+    static MovingPlan movingPlan(const Composition &composition, const StickerProfile &profile, const Options &options);
+    static QList<AnimationFrame> drawMoving(const Composition &composition, const StickerProfile &profile,
+                                            const MovingPlan &plan, const Options &options, qreal scale, int rate);
+    static Result renderMoving(const Composition &composition, const StickerProfile &profile, Encoder::Format format,
+                               const Options &options);
     static QImage cutPicture(const Composition &composition, const StickerProfile &profile, const QRect &content,
                              int border, const QColor &borderColour, qreal scale, qint64 timeMs);
 };

@@ -48,7 +48,30 @@ struct StickerProfile
     int border = 0;
     QColor borderColour = Qt::white;
 
+    // How a composition that moves is written; no formats where a moving
+    // composition goes in as its picture at rest.
+    struct Moving
+    {
+        QList<Encoder::Format> formats;  // the first is the one chosen when nothing else asks
+        QSize box;                       // empty: the still stickers' box
+        qint64 byteLimit = 0;            // fewer bytes than this; 0 for no limit
+        qint64 maxMs = 0;                // the longest one loop may play; 0 for no limit
+        int minFrames = 1;
+        int maxFrames = 0;  // 0 for no limit
+        int maxLoops = 0;   // played at most this often, within maxMs in all; 0 for forever
+    };
+    Moving moving;
+
     bool allows(Encoder::Format format) const { return formats.contains(format); }
+    // Whether a moving composition can be written in `format` (a PNG is an APNG then).
+    bool movesAs(Encoder::Format format) const
+    {
+        return framesPerSecond > 0
+            && (moving.formats.contains(format)
+                || (format == Encoder::Format::Png && moving.formats.contains(Encoder::Format::Apng)));
+    }
+    // The profile a moving composition is drawn with: the moving formats, box and limit.
+    StickerProfile forMoving() const;
     bool cuts() const { return fit != Fit::SizeBoxes && fit != Fit::SizeBoxesCut; }
 
     // The chat platforms' stickers, in one table.

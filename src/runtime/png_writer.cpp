@@ -4,6 +4,7 @@
 #include "runtime/deflate_join.h"
 #include "runtime/straight_alpha.h"
 
+#include <QRect>
 #include <QtEndian>
 
 #include <libdeflate.h>
@@ -270,6 +271,57 @@ std::vector<uchar> packPicture(const QImage &rows, int bpp, int level)
 
 }  // namespace
 
+namespace {
+
+void appendHeader(QByteArray &out, QSize size, uchar colourType)
+{
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    uchar header[13];
+    qToBigEndian<quint32>(static_cast<quint32>(size.width()), header);
+    qToBigEndian<quint32>(static_cast<quint32>(size.height()), header + 4);
+    header[8] = 8;                // bits per channel
+    header[9] = colourType;       // 3 palette, 6 RGBA, 2 RGB
+    header[10] = header[11] = 0;  // deflate, adaptive filtering
+    header[12] = 0;               // not interlaced
+    appendChunk(out, "IHDR", header, 13);
+}
+
+// The palette, and the alphas of its entries up to the last one not opaque.
+void appendPalette(QByteArray &out, const QList<QRgb> &table)
+{
+    QByteArray colours;
+    QByteArray alphas;
+    for (const QRgb entry : table) {
+        colours.append(char(qRed(entry))).append(char(qGreen(entry))).append(char(qBlue(entry)));
+        alphas.append(char(qAlpha(entry)));
+    }
+    while (!alphas.isEmpty() && uchar(alphas.back()) == 255)
+        alphas.chop(1);
+    appendChunk(out, "PLTE", reinterpret_cast<const uchar *>(colours.constData()), colours.size());
+    if (!alphas.isEmpty())
+        appendChunk(out, "tRNS", reinterpret_cast<const uchar *>(alphas.constData()), alphas.size());
+}
+
+// The packed rows in chunks of `type` no longer than kIdatPiece; an fdAT
+// chunk starts with the animation's next sequence number.
+void appendData(QByteArray &out, const char *type, const std::vector<uchar> &packed, quint32 *sequence)
+{
+    std::vector<uchar> body;
+    for (size_t at = 0; at < packed.size(); at += kIdatPiece) {
+        const auto piece = std::min<size_t>(kIdatPiece, packed.size() - at);
+        if (sequence == nullptr) {
+            appendChunk(out, type, packed.data() + at, static_cast<qsizetype>(piece));
+            continue;
+        }
+        body.resize(4 + piece);
+        qToBigEndian<quint32>((*sequence)++, body.data());
+        std::copy_n(packed.data() + at, piece, body.data() + 4);
+        appendChunk(out, type, body.data(), static_cast<qsizetype>(body.size()));
+    }
+}
+
+}  // namespace
+
 QByteArray PngWriter::encode(const QImage &picture, int level)
 {
     if (picture.isNull())
@@ -287,37 +339,71 @@ QByteArray PngWriter::encode(const QImage &picture, int level)
         const std::vector<uchar> packed = packPicture(rows, bpp, std::clamp(level, 1, 12));
         if (packed.empty())
             return {};
-        const size_t packedSize = packed.size();
 
         QByteArray out;
-        out.reserve(static_cast<qsizetype>(packedSize) + 64);
-        out.append("\x89PNG\r\n\x1a\n", 8);
-        uchar header[13];
-        qToBigEndian<quint32>(static_cast<quint32>(rows.width()), header);
-        qToBigEndian<quint32>(static_cast<quint32>(rows.height()), header + 4);
-        header[8] = 8;                            // bits per channel
-        header[9] = indexed ? 3 : alpha ? 6 : 2;  // palette, RGBA or RGB
-        header[10] = header[11] = 0;              // deflate, adaptive filtering
-        header[12] = 0;                           // not interlaced
-        appendChunk(out, "IHDR", header, 13);
-        if (indexed) {
-            // The palette, and the alphas of its entries up to the last one not opaque.
-            const QList<QRgb> table = picture.colorTable();
-            QByteArray colours;
-            QByteArray alphas;
-            for (const QRgb entry : table) {
-                colours.append(char(qRed(entry))).append(char(qGreen(entry))).append(char(qBlue(entry)));
-                alphas.append(char(qAlpha(entry)));
+        out.reserve(static_cast<qsizetype>(packed.size()) + 64);
+        appendHeader(out, rows.size(), indexed ? 3 : alpha ? 6 : 2);
+        if (indexed)
+            appendPalette(out, picture.colorTable());
+        appendData(out, "IDAT", packed, nullptr);
+        appendChunk(out, "IEND", nullptr, 0);
+        return out;
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+QByteArray PngWriter::encodeAnimation(QSize size, const QList<Frame> &frames, const QList<QRgb> &palette, int loops,
+                                      int level)
+{
+    if (frames.isEmpty() || size.isEmpty() || palette.size() > 256)
+        return {};
+    const bool indexed = !palette.isEmpty();
+    const QImage::Format wanted = indexed ? QImage::Format_Indexed8 : QImage::Format_RGBA8888;
+    const QRect whole(QPoint(0, 0), size);
+    const Frame &first = frames.first();
+    if (first.offset != QPoint(0, 0) || first.picture.size() != size)
+        return {};
+    for (const Frame &frame : frames) {
+        if (frame.picture.isNull() || frame.picture.format() != wanted
+            || !whole.contains(QRect(frame.offset, frame.picture.size())))
+            return {};
+    }
+    try {
+        QByteArray out;
+        appendHeader(out, size, indexed ? 3 : 6);
+        uchar control[8];
+        qToBigEndian<quint32>(static_cast<quint32>(frames.size()), control);
+        qToBigEndian<quint32>(static_cast<quint32>(std::max(0, loops)), control + 4);
+        appendChunk(out, "acTL", control, 8);
+        if (indexed)
+            appendPalette(out, palette);
+        quint32 sequence = 0;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const Frame &frame = frames.at(i);
+            uchar fctl[26];
+            qToBigEndian<quint32>(sequence++, fctl);
+            qToBigEndian<quint32>(static_cast<quint32>(frame.picture.width()), fctl + 4);
+            qToBigEndian<quint32>(static_cast<quint32>(frame.picture.height()), fctl + 8);
+            qToBigEndian<quint32>(static_cast<quint32>(frame.offset.x()), fctl + 12);
+            qToBigEndian<quint32>(static_cast<quint32>(frame.offset.y()), fctl + 16);
+            // The delay as a fraction of a second: milliseconds over 1000,
+            // halved until it fits the 16-bit fields.
+            int numerator = std::max(0, frame.delayMs);
+            int denominator = 1000;
+            while (numerator > 0xFFFF) {
+                numerator = (numerator + 1) / 2;
+                denominator /= 2;
             }
-            while (!alphas.isEmpty() && uchar(alphas.back()) == 255)
-                alphas.chop(1);
-            appendChunk(out, "PLTE", reinterpret_cast<const uchar *>(colours.constData()), colours.size());
-            if (!alphas.isEmpty())
-                appendChunk(out, "tRNS", reinterpret_cast<const uchar *>(alphas.constData()), alphas.size());
-        }
-        for (size_t at = 0; at < packedSize; at += kIdatPiece) {
-            const auto piece = static_cast<qsizetype>(std::min<size_t>(kIdatPiece, packedSize - at));
-            appendChunk(out, "IDAT", packed.data() + at, piece);
+            qToBigEndian<quint16>(static_cast<quint16>(numerator), fctl + 20);
+            qToBigEndian<quint16>(static_cast<quint16>(denominator), fctl + 22);
+            fctl[24] = static_cast<uchar>(frame.dispose);
+            fctl[25] = static_cast<uchar>(frame.blend);
+            appendChunk(out, "fcTL", fctl, 26);
+            const std::vector<uchar> packed = packPicture(frame.picture, indexed ? 1 : 4, std::clamp(level, 1, 12));
+            if (packed.empty())
+                return {};
+            appendData(out, i == 0 ? "IDAT" : "fdAT", packed, i == 0 ? nullptr : &sequence);
         }
         appendChunk(out, "IEND", nullptr, 0);
         return out;

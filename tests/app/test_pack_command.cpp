@@ -282,6 +282,32 @@ private Q_SLOTS:
         QCOMPARE(everything(m_dir.path()).filter(QStringLiteral(".saving")), QStringList());
     }
 
+    // A moving composition goes into Telegram's folder as a WebM beside the
+    // still stickers, its row saying it moves; ffprobe reads it.
+    void aMovingStickerGoesInAsThePlatformsMovingSticker()
+    {
+        Composition moving = sticker(Qt::red, QStringLiteral("转"));
+        moving.items.first().motion = {Composition::Motion::Kind::Spin, Composition::Motion::kMediumMs};
+        QVERIFY(CompositionFile::write(path(QStringLiteral("turning.pelmora")), moving, true));
+        const QString out = path(QStringLiteral("telegram-moving"));
+        const Ran ran =
+            pack(QStringList{m_six.first(), path(QStringLiteral("turning.pelmora")), QStringLiteral("--profile"),
+                             QStringLiteral("telegram"), QStringLiteral("-o"), out});
+        QVERIFY2(ran.code == 0, ran.errors.constData());
+        QCOMPARE(rowFiles(ran.out), (QStringList{QStringLiteral("01.png"), QStringLiteral("02.webm")}));
+        QVERIFY2(QString::fromUtf8(ran.out).contains(QStringLiteral("动图 ")), ran.out.constData());
+        const QString file = out + QStringLiteral("/02.webm");
+        QVERIFY(QFileInfo(file).size() < 256 * 1024);
+        const Ran probe = runTool(QStringLiteral("ffprobe"),
+                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                   QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
+                                   QStringLiteral("csv=p=0"), file});
+        QCOMPARE(probe.code, 0);
+        const QStringList lines = QString::fromUtf8(probe.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QStringLiteral("vp9"));
+        QVERIFY(lines.last().toDouble() > 0 && lines.last().toDouble() <= 3.0);
+    }
+
     void lineTakesAZipOfNumberedStickers()
     {
         const QString out = path(QStringLiteral("line.zip"));

@@ -108,6 +108,37 @@ private Q_SLOTS:
         QVERIFY2(window.report().contains(QStringLiteral("01.png  512×512")), qPrintable(window.report()));
     }
 
+    // A moving canvas is marked in its row, and goes into an export as the
+    // platform's moving sticker: Telegram's WebM.
+    void aMovingStickerIsShownAndExportedMoving()
+    {
+        QTemporaryDir run;
+        bool turning = false;
+        PackWindow window(run.path(), [&turning] {
+            Composition composition = square(Qt::red);
+            if (turning)
+                composition.items.first().motion = {Composition::Motion::Kind::Spin, Composition::Motion::kMediumMs};
+            return composition;
+        });
+        window.addCanvas();
+        turning = true;
+        window.addCanvas();
+        QVERIFY(!window.rowText(0).contains(QStringLiteral("动图")));
+        QCOMPARE(window.rowText(1), QStringLiteral("2.  2.pelmora   动图"));
+        // A window opened later reads the same from the files.
+        PackWindow again(run.path(), {});
+        QCOMPARE(again.rowText(1), window.rowText(1));
+
+        const QString out = run.filePath(QStringLiteral("telegram"));
+        window.setAskOutput([&out](const QString &) { return out; });
+        window.choosePlatform(QStringLiteral("telegram"));
+        window.exportPack();
+        QVERIFY(QFileInfo(out + QStringLiteral("/01.png")).isFile());
+        QVERIFY(QFileInfo(out + QStringLiteral("/02.webm")).isFile());
+        QVERIFY2(window.report().contains(QStringLiteral("02.webm")), qPrintable(window.report()));
+        QVERIFY2(window.report().contains(QStringLiteral("动图 ")), qPrintable(window.report()));
+    }
+
     // 贴纸包… comes after every entry the menu had, and only when it can open.
     void theMenuEntryComesLast()
     {

@@ -854,6 +854,27 @@ private Q_SLOTS:
                                                               QStringLiteral("--border-colour"),
                                                               QStringLiteral("nope")}
                                                << 2 << QStringLiteral("nope");
+        const QString moving = QStringLiteral("动图.pelmora");
+        QTest::newRow("webm without a platform")
+            << QStringList{moving, QStringLiteral("-o"), QStringLiteral("x.webm")} << 2 << QStringLiteral("--profile");
+        QTest::newRow("too long without a platform")
+            << QStringList{moving, QStringLiteral("-o"), QStringLiteral("x.gif"), QStringLiteral("--too-long"),
+                           QStringLiteral("cut")}
+            << 2 << QStringLiteral("--profile");
+        QTest::newRow("too long, neither cut nor speed") << QStringList{moving,
+                                                                        profile,
+                                                                        QStringLiteral("telegram"),
+                                                                        QStringLiteral("-o"),
+                                                                        QStringLiteral("x.webm"),
+                                                                        QStringLiteral("--too-long"),
+                                                                        QStringLiteral("fast")}
+                                                         << 2 << QStringLiteral("cut 或 speed");
+        QTest::newRow("webm the platform refuses")
+            << QStringList{moving, profile, QStringLiteral("signal"), QStringLiteral("-o"), QStringLiteral("x.webm")}
+            << 2 << QStringLiteral("signal 的贴纸只能是 .png、.webp");
+        QTest::newRow("a still composition as webm")
+            << QStringList{in, profile, QStringLiteral("telegram"), QStringLiteral("-o"), QStringLiteral("x.webm")} << 3
+            << QStringLiteral("不会动");
     }
 
     // --profile: each platform's sticker read back by decoders that are not
@@ -977,6 +998,70 @@ private Q_SLOTS:
             QVERIFY(bytes.size() < line.byteLimit);
             const Composition composition = withCaptions(sample(), pairs.at(i).first, pairs.at(i).second);
             QCOMPARE(bytes, StickerExport::render(composition, line, Encoder::Format::Png).bytes);
+        }
+    }
+
+    // A moving composition becomes the platform's moving sticker, chosen by
+    // the output's suffix, read back by ffprobe and webpmux.
+    void movingStickersForThePlatforms_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("telegram webm") << "telegram"
+                                       << "moving.webm"
+                                       << "vp9" << qint64(256 * 1024);
+        QTest::newRow("signal apng") << "signal"
+                                     << "moving.png"
+                                     << "apng" << qint64(300 * 1024);
+        QTest::newRow("line apng") << "line"
+                                   << "moving-line.png"
+                                   << "apng" << qint64(300 * 1024);
+        QTest::newRow("whatsapp webp") << "whatsapp"
+                                       << "moving.webp"
+                                       << "" << qint64(500 * 1024);
+    }
+    void movingStickersForThePlatforms()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, output);
+        QFETCH(QString, codec);
+        QFETCH(qint64, limit);
+        QByteArray errors;
+        QCOMPARE(
+            render(QStringList{m_moving, QStringLiteral("--profile"), profile, QStringLiteral("-o"), output}, &errors),
+            0);
+        QVERIFY2(QString::fromLocal8Bit(errors).contains(QStringLiteral("帧动图")), errors.constData());
+        const QString file = path(output);
+        QVERIFY(QFileInfo(file).size() > 0 && QFileInfo(file).size() < limit);
+        if (codec.isEmpty()) {
+            QProcess mux;
+            mux.start(QStringLiteral("webpmux"), {QStringLiteral("-info"), file});
+            QVERIFY(mux.waitForFinished(60000));
+            const QByteArray info = mux.readAllStandardOutput();
+            QVERIFY2(info.contains("Features present: animation"), info.constData());
+            QVERIFY(info.contains("Canvas size: 512 x 512"));
+            return;
+        }
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                     QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,width,height,nb_read_frames"),
+                     QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+        QVERIFY(probe.waitForFinished(60000));
+        const QStringList fields = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.at(0), codec);
+        const int width = fields.at(1).toInt();
+        const int height = fields.at(2).toInt();
+        const int frames = fields.at(3).toInt();
+        if (profile == u"line") {
+            QVERIFY(width <= 320 && height <= 270 && width % 2 == 0 && height % 2 == 0);
+            QVERIFY(frames >= 5 && frames <= 20);
+        } else {
+            QCOMPARE(std::max(width, height), 512);
+            QVERIFY(frames > 1);
         }
     }
 

@@ -85,6 +85,10 @@ QString suffixOf(Format format)
         return QStringLiteral("GIF");
     case Format::Jpeg:
         return QStringLiteral("JPEG");
+    case Format::Apng:
+        return QStringLiteral("APNG");
+    case Format::Webm:
+        return QStringLiteral("WEBM");
     }
     return {};
 }
@@ -100,6 +104,10 @@ bool startsAs(const QByteArray &bytes, Format format)
         return bytes.startsWith("GIF89a");
     case Format::Jpeg:
         return bytes.startsWith("\xff\xd8");
+    case Format::Apng:
+        return bytes.startsWith("\x89PNG\r\n\x1a\n") && bytes.mid(37, 4) == "acTL";
+    case Format::Webm:
+        return bytes.startsWith("\x1a\x45\xdf\xa3");
     }
     return false;
 }

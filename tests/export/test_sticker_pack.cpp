@@ -306,7 +306,7 @@ private Q_SLOTS:
             QVERIFY(result.rows.isEmpty());
         } else {
             QCOMPARE(result.rows.size() >= still + moving, true);
-            // A moving sticker goes in at rest, and its row says so.
+            // A moving sticker goes in as the platform's moving sticker, and its row says so.
             for (qsizetype i = still; i < still + moving; ++i)
                 QVERIFY(result.rows.at(i).change.contains(QStringLiteral("动图")));
         }

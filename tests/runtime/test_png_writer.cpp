@@ -213,6 +213,64 @@ private Q_SLOTS:
     }
 
     void aNullPictureGivesNothing() { QVERIFY(PngWriter::encode(QImage()).isEmpty()); }
+
+    // An animation whose frames break the format's rules makes no file; the
+    // same frames without the fault make one whose first frame reads back as
+    // the still picture.
+    void anAnimationThatBreaksTheRulesIsRefused_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("none") << 0;
+        QTest::newRow("first frame not whole") << 1;
+        QTest::newRow("first frame moved") << 2;
+        QTest::newRow("a frame past the picture") << 3;
+        QTest::newRow("a frame of another format") << 4;
+        QTest::newRow("more than 256 colours") << 5;
+        QTest::newRow("no frames") << 6;
+    }
+    void anAnimationThatBreaksTheRulesIsRefused()
+    {
+        QFETCH(int, fault);
+        using Frame = PngWriter::Frame;
+        QImage whole(40, 30, QImage::Format_RGBA8888);
+        whole.fill(QColor(10, 200, 30, 255));
+        QImage part(10, 10, QImage::Format_RGBA8888);
+        part.fill(QColor(200, 10, 30, 128));
+        QList<Frame> frames{{whole, QPoint(0, 0), 50, Frame::Dispose::None, Frame::Blend::Source},
+                            {part, QPoint(30, 20), 50, Frame::Dispose::Background, Frame::Blend::Over}};
+        QList<QRgb> palette;
+        switch (fault) {
+        case 1:
+            frames[0].picture = whole.copy(0, 0, 39, 30);
+            break;
+        case 2:
+            frames[0].offset = QPoint(1, 0);
+            break;
+        case 3:
+            frames[1].offset = QPoint(31, 20);
+            break;
+        case 4:
+            frames[1].picture = part.convertToFormat(QImage::Format_ARGB32);
+            break;
+        case 5:
+            palette = QList<QRgb>(257, qRgba(0, 0, 0, 0));
+            break;
+        case 6:
+            frames.clear();
+            break;
+        default:
+            break;
+        }
+        const QByteArray bytes = PngWriter::encodeAnimation(QSize(40, 30), frames, palette, 0);
+        QCOMPARE(bytes.isEmpty(), fault != 0);
+        if (fault == 0) {
+            const QImage still = QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_RGBA8888);
+            QCOMPARE(still, whole);
+            QVERIFY(bytes.contains("acTL"));
+            QCOMPARE(bytes.count("fcTL"), 2);
+            QCOMPARE(bytes.count("fdAT"), 1);
+        }
+    }
 };
 
 QTEST_MAIN(TestPngWriter)
