@@ -189,7 +189,7 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList &ar
     }
     const std::optional<Kind> kind = kindOf(options.output);
     if (!kind) {
-        error = QStringLiteral("输出文件要以 .jpg、.png、.gif 或 .webp 结尾");
+        error = QStringLiteral("输出文件要以 .jpg、.png、.gif、.webp 或 .webm 结尾");
         return std::nullopt;
     }
     if (options.profile.isEmpty() && (options.tooLong || *kind == Kind::Webm)) {

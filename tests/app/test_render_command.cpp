@@ -727,7 +727,7 @@ private Q_SLOTS:
         QTest::newRow("nothing") << QStringList() << 2 << QStringLiteral("少了工程文件");
         QTest::newRow("no output") << QStringList{in} << 2 << QStringLiteral("少了 -o");
         QTest::newRow("other type") << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.tiff")} << 2
-                                    << QStringLiteral(".jpg、.png、.gif 或 .webp");
+                                    << QStringLiteral(".jpg、.png、.gif、.webp 或 .webm");
         QTest::newRow("transparent still")
             << QStringList{in, QStringLiteral("-o"), QStringLiteral("x.jpg"), QStringLiteral("--transparent")} << 2
             << QStringLiteral("--transparent");
