@@ -43,6 +43,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("裁剪");
     case CanvasCommand::Outline:
         return QStringLiteral("描边");
+    case CanvasCommand::Shadow:
+        return QStringLiteral("阴影");
     }
     return QString();
 }

@@ -40,7 +40,8 @@ public:
         Resize,
         CutOut,
         Crop,
-        Outline
+        Outline,
+        Shadow
     };
 
     static constexpr qint64 kMergeWindowMs = 1000;

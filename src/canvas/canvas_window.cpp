@@ -2,7 +2,9 @@
 #include "canvas/canvas_window.h"
 
 #include "canvas/canvas_view.h"
+#include "canvas/crop_window.h"
 #include "canvas/cutout_window.h"
+#include "document/picture_mask.h"
 #include "kit/skin.h"
 #include "runtime/own_picture.h"
 
@@ -68,6 +70,36 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     m_placement.setUp();
     m_layerMenu.setUpMenu();
     m_layerMenu.setOpenCutOut([this](int id) { openCutOut(id); });
+    m_layerMenu.setOpenCrop([this](int id) { openCrop(id); });
+}
+
+CropWindow *CanvasWindow::cropWindow() const
+{
+    return m_crop.data();
+}
+
+void CanvasWindow::openCrop(int id)
+{
+    if (m_crop) {
+        m_crop->restoreAndRaise();
+        return;
+    }
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isPicture() || item->picture.isNull())
+        return;
+    // Decoded no larger than it is shown, its cut-out applied.
+    const QSize size = item->picture.size();
+    const QSize shown = size.scaled(CropWindow::kViewRect.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    QImage picture = Composition::decodePicture(item->bytes, shown);
+    if (picture.isNull())
+        picture = item->picture.image();
+    picture = PictureMask::apply(picture, item->mask);
+    m_crop = new CropWindow(picture, size, item->crop, this);
+    connect(m_crop, &CropWindow::finished, this, [this, id](const std::optional<PictureCrop> &crop) {
+        m_layerMenu.applyCrop(id, crop);
+        activate();
+    });
+    m_crop->open(this);
 }
 
 CutoutWindow *CanvasWindow::cutOutWindow() const

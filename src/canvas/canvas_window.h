@@ -18,6 +18,7 @@
 #include <functional>
 
 class CanvasView;
+class CropWindow;
 class CutoutWindow;
 class QMimeData;
 
@@ -102,6 +103,9 @@ public:
     // 完成 or 还原 is one step in the history.
     void openCutOut(int id);
     CutoutWindow *cutOutWindow() const;
+    // Opens 自定义裁剪 on the picture `id` (or brings back the one open).
+    void openCrop(int id);
+    CropWindow *cropWindow() const;
 
 Q_SIGNALS:
     void compositionChanged();
@@ -134,4 +138,5 @@ private:
     QString m_blankCaptionText = CanvasPlacement::captionPlaceholder();
     std::optional<QFont> m_blankCaptionFont;
     QPointer<CutoutWindow> m_cutOut;
+    QPointer<CropWindow> m_crop;
 };

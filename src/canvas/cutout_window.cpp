@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/cutout_window.h"
 
+#include "canvas/checkerboard.h"
 #include "document/picture_mask.h"
 #include "kit/skin_button.h"
 #include "kit/skin_check_box.h"
@@ -18,24 +19,10 @@
 
 namespace {
 
-constexpr int kChecker = 10;
-const QColor kCheckerLight(0xFF, 0xFF, 0xFF);
-const QColor kCheckerDark(0xD8, 0xD8, 0xD8);
 const QColor kKeepInk(0x2E, 0xC2, 0x5A, 150);
 const QColor kDropInk(0xE5, 0x3B, 0x3B, 150);
 constexpr int kColumnLeft = 612;
 constexpr int kColumnWidth = 152;
-
-QImage checkerboard(QSize size)
-{
-    QImage board(size, QImage::Format_RGB32);
-    board.fill(kCheckerLight);
-    QPainter painter(&board);
-    for (int y = 0; y < size.height(); y += kChecker)
-        for (int x = (y / kChecker) % 2 * kChecker; x < size.width(); x += 2 * kChecker)
-            painter.fillRect(x, y, kChecker, kChecker, kCheckerDark);
-    return board;
-}
 
 }  // namespace
 
@@ -203,7 +190,7 @@ void CutoutWindow::restoreWhole()
 void CutoutWindow::updateShown()
 {
     const QRectF shown = shownRect();
-    QImage board = checkerboard(shown.size().toSize().expandedTo(QSize(1, 1)));
+    QImage board = Checkerboard::make(shown.size().toSize().expandedTo(QSize(1, 1)));
     if (!m_fitted.isNull()) {
         const QImage mask = m_session.workingMask().scaled(
             m_fitted.size(), Qt::IgnoreAspectRatio,

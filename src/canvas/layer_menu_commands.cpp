@@ -46,6 +46,7 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::cropEntries()
         {CropRounded, QStringLiteral("圆角"), QString()},
         {CropSeparator, QStringLiteral("分割线"), QString(), true},
         {CropWhole, QStringLiteral("还原"), QString()},
+        {CropCustom, QStringLiteral("自定义裁剪…"), QString()},
     };
 }
 
@@ -60,6 +61,8 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::outlineEntries()
         {OutlineBlack, QStringLiteral("黑色"), QString()},
         {OutlineColourSeparator, QStringLiteral("分割线"), QString(), true},
         {OutlineNone, QStringLiteral("去掉"), QString()},
+        {OutlineShadowSeparator, QStringLiteral("分割线"), QString(), true},
+        {OutlineShadow, QStringLiteral("阴影"), QString()},
     };
 }
 
@@ -178,6 +181,7 @@ void LayerMenuCommands::updateEntryStates()
         for (int row = OutlineWhite; row <= OutlineBlack; ++row)
             outlines->setEntryChecked(row, outline && outline->colour == kOutlineColours[row - OutlineWhite]);
         outlines->setEntryEnabled(OutlineNone, outline.has_value());
+        outlines->setEntryChecked(OutlineShadow, m_model.itemShadow(id).has_value());
     }
     updateMotionEntries();
 }
@@ -398,6 +402,12 @@ void LayerMenuCommands::runCrop(int entry)
     case CropWhole:
         applyCrop(id, std::nullopt);
         break;
+    case CropCustom:
+        if (m_openCrop) {
+            m_manipulation.settleGestures();
+            m_openCrop(id);
+        }
+        break;
     default:
         break;  // the separator and numbers outside the submenu
     }
@@ -437,6 +447,10 @@ void LayerMenuCommands::runOutline(int entry)
         outline.colour = kOutlineColours[entry - OutlineWhite];
     else if (entry == OutlineNone)
         return applyOutline(id, std::nullopt);
+    else if (entry == OutlineShadow)
+        return applyShadow(id,
+                           m_model.itemShadow(id) ? std::nullopt
+                                                  : std::optional<Composition::ItemShadow>(Composition::ItemShadow{}));
     else
         return;  // the separators and numbers outside the submenu
     applyOutline(id, outline);
@@ -452,6 +466,18 @@ void LayerMenuCommands::applyOutline(int id, const std::optional<Composition::It
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.setItemOutline(id, outline);
     m_history.record(CanvasCommand::Outline, before);
+}
+
+void LayerMenuCommands::applyShadow(int id, const std::optional<Composition::ItemShadow> &shadow)
+{
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || (!item->isPicture() && !item->can().text) || item->shadow == shadow
+        || (shadow && !shadow->valid()))
+        return;
+    m_manipulation.settleGestures();
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_model.setItemShadow(id, shadow);
+    m_history.record(CanvasCommand::Shadow, before);
 }
 
 void LayerMenuCommands::flip(bool horizontal)

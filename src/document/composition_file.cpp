@@ -285,6 +285,8 @@ private:
         item.motion = motion(object);
         if (!m_bad && m_refusal == CompositionFile::Refusal::None)
             item.shapeOutline = border(object, item.id);
+        if (!m_bad && m_refusal == CompositionFile::Refusal::None)
+            item.shadow = shadow(object, item.id);
         if (caption) {
             item.text = text(object, QStringLiteral("text"));
             if (!item.font.fromString(text(object, QStringLiteral("font"))))
@@ -372,6 +374,44 @@ private:
         }
         if (!good) {
             fail(CompositionFile::Refusal::BadBorder, QString::number(id));
+            return std::nullopt;
+        }
+        return result;
+    }
+
+    // An item's soft shadow: absent, none; present (from version 4 on), whole
+    // offsets of -40 to 40, a whole blur of 0-20 and a colour.
+    std::optional<Composition::ItemShadow> shadow(const QJsonObject &object, int id)
+    {
+        const QJsonValue value = object.value(QStringLiteral("shadow"));
+        if (value.isUndefined())
+            return std::nullopt;
+        if (m_version < CompositionFile::kVersion) {
+            m_bad = true;
+            return std::nullopt;
+        }
+        const QJsonObject fields = value.toObject();
+        const auto whole = [&fields](const QString &key, int least, int most, int &out) {
+            const QJsonValue number = fields.value(key);
+            const double v = number.toDouble(std::nan(""));
+            if (!number.isDouble() || !std::isfinite(v) || v != std::floor(v) || v < least || v > most)
+                return false;
+            out = static_cast<int>(v);
+            return true;
+        };
+        using Shadow = Composition::ItemShadow;
+        Shadow result;
+        const QJsonValue colour = fields.value(QStringLiteral("colour"));
+        bool good = value.isObject() && fields.size() == 4
+            && whole(QStringLiteral("dx"), -Shadow::kMaxOffset, Shadow::kMaxOffset, result.dx)
+            && whole(QStringLiteral("dy"), -Shadow::kMaxOffset, Shadow::kMaxOffset, result.dy)
+            && whole(QStringLiteral("blur"), 0, Shadow::kMaxBlur, result.blur) && colour.isString();
+        if (good) {
+            result.colour = QColor::fromString(colour.toString());
+            good = result.valid();
+        }
+        if (!good) {
+            fail(CompositionFile::Refusal::BadShadow, QString::number(id));
             return std::nullopt;
         }
         return result;
@@ -583,6 +623,8 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里有一张图片的裁剪坏了，没有打开");
     case Refusal::BadBorder:
         return quoted + QStringLiteral("里有一项的描边坏了，没有打开");
+    case Refusal::BadShadow:
+        return quoted + QStringLiteral("里有一项的阴影坏了，没有打开");
     }
     return {};
 }
@@ -723,6 +765,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
 {
     bool moving = false;
     bool masked = false;
+    bool shadowed = false;
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -773,12 +816,21 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
                                       {QStringLiteral("colour"), colourText(item.shapeOutline->colour)}});
             masked = true;
         }
+        if (item.shadow && item.shadow->valid()) {
+            object.insert(QStringLiteral("shadow"),
+                          QJsonObject{{QStringLiteral("dx"), item.shadow->dx},
+                                      {QStringLiteral("dy"), item.shadow->dy},
+                                      {QStringLiteral("blur"), item.shadow->blur},
+                                      {QStringLiteral("colour"), colourText(item.shadow->colour)}});
+            shadowed = true;
+        }
         items.append(object);
     }
     const QJsonObject root{
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
-         masked       ? CompositionFile::kShapedVersion
+         shadowed     ? CompositionFile::kVersion
+             : masked ? CompositionFile::kShapedVersion
              : moving ? CompositionFile::kMovingVersion
                       : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),

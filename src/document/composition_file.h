@@ -33,7 +33,8 @@ public:
     // refuses what it would lose instead of dropping it, and opens the rest:
     // kStillVersion (every program since the first reads it), kMovingVersion
     // when something moves, kShapedVersion when a picture has a mask or a crop
-    // or an item an outline of its shape, kVersion for what came after them.
+    // or an item an outline of its shape, kVersion for what came after them
+    // (an item's soft shadow).
     // A field is refused in a file of a version older than the one that brought it.
     static constexpr int kVersion = 4;
     static constexpr int kShapedVersion = 3;
@@ -82,6 +83,7 @@ public:
         BadMask,             // a cut-out's mask missing, damaged, not 8-bit grey or not its picture's size
         BadCrop,             // a picture's crop of an unknown shape, empty or past the picture
         BadBorder,           // an item's outline of a width out of 0-20 or a colour that is none
+        BadShadow,           // an item's shadow of an offset or blur out of range or a colour that is none
     };
 
     struct Loaded
