@@ -135,6 +135,10 @@ CropWindow::CropWindow(const QImage &picture, QSize size, const std::optional<Pi
                                        SkinButton::Glyph::Close, QStringLiteral("关闭"), skin());
     connect(m_close, &SkinButton::clicked, this, &QWidget::close);
 
+    // A round or rounded crop that is square (圆形 and 圆角 make one) keeps its sides equal.
+    const QRectF frame = m_frame.rect();
+    if (crop && crop->shape != PictureCrop::Shape::Rectangle && std::abs(frame.width() - frame.height()) < 0.5)
+        m_frame.setSquareLocked(true);
     updateControls();
 }
 

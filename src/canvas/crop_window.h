@@ -16,7 +16,8 @@ class SkinLabel;
 // checkerboard, a frame over it that is dragged whole or by its edges and
 // corners (a CropFrame), what the crop leaves out shaded, the shape 矩形,
 // 圆形 or 圆角, 锁定正方形 (the frame's sides kept equal), 完成 (Enter) and
-// 取消 (Escape). It opens with the picture's crop when it has one. 完成 raises
+// 取消 (Escape). It opens with the picture's crop when it has one (held
+// square when that is a square circle or rounded square). 完成 raises
 // finished() with the crop (none: the whole picture) and closes the window;
 // 取消, Escape and the close button close it without. It deletes itself when closed.
 class CropWindow : public SkinWindow

@@ -165,9 +165,15 @@ private Q_SLOTS:
         QVERIFY(circle && square);
         QCOMPARE(circle->text(), QStringLiteral("圆形"));
         QCOMPARE(square->text(), QStringLiteral("锁定正方形"));
+        // The centred rounded square opens held square.
+        QVERIFY(window->frame().squareLocked());
+        QVERIFY(square->isChecked());
         QTest::mouseClick(circle, Qt::LeftButton);
         QCOMPARE(window->frame().shape(), Shape::Circle);
+        QTest::mouseClick(square, Qt::LeftButton);
+        QVERIFY(!window->frame().squareLocked());
         window->frame().setRect(QRectF(0, 0, m_size.width(), m_size.height() / 2.0));
+        QCOMPARE(window->frame().rect().width(), qreal(m_size.width()));
         QTest::mouseClick(square, Qt::LeftButton);
         QVERIFY(window->frame().squareLocked());
         QCOMPARE(window->frame().rect().width(), window->frame().rect().height());
@@ -188,6 +194,7 @@ private Q_SLOTS:
         CropWindow *window = m_canvas->cropWindow();
         QVERIFY(window);
         window->setShape(PictureCrop::Shape::Rectangle);
+        window->setSquareLocked(false);
         window->frame().setRect(QRectF(QPointF(0, 0), QSizeF(m_size)));
         window->finish();
         QVERIFY(!m_canvas->model().itemCrop(kPicture));
