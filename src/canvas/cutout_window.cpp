@@ -9,10 +9,13 @@
 #include "kit/window_skin.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -110,11 +113,66 @@ CutoutWindow::CutoutWindow(const QImage &picture, const QImage &mask, QWidget *p
                                        SkinButton::Glyph::Close, QStringLiteral("关闭"), skin());
     connect(m_close, &SkinButton::clicked, this, &QWidget::close);
 
-    updateShown();
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, &CutoutWindow::refineNow);
+    changed();
     updateControls();
 }
 
 CutoutWindow::~CutoutWindow() = default;
+
+void CutoutWindow::changed()
+{
+    ++m_generation;
+    m_refinedMask = QImage();
+    m_showsRefined = false;
+    updateShown();
+    if (!m_session.isNull())
+        m_pause.start();
+}
+
+void CutoutWindow::refineNow()
+{
+    m_pause.stop();
+    if (m_session.isNull() || m_showsRefined || m_refining == m_generation)
+        return;
+    if (m_painting) {
+        m_pause.start();  // not while a stroke is being drawn
+        return;
+    }
+    const CutoutSession::Refinement refinement = m_session.refinement();
+    if (refinement.isNull())
+        return;
+    m_refining = m_generation;
+    const quint64 generation = m_generation;
+    const CutoutSession::Edge edge = m_edge;
+    QPointer<CutoutWindow> window(this);
+    // The full-size work runs beside the interface; its mask comes back to
+    // the interface thread, where a window closed meanwhile takes nothing.
+    QThreadPool::globalInstance()->start([refinement, generation, edge, window] {
+        const QImage mask = refinement.mask(edge);
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [window, generation, edge, mask] {
+                    if (window)
+                        window->refined(generation, edge, mask);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void CutoutWindow::refined(quint64 generation, CutoutSession::Edge edge, const QImage &mask)
+{
+    if (m_refining == generation)
+        m_refining = 0;
+    if (generation != m_generation || edge != m_edge || mask.isNull())
+        return;  // the cut-out changed meanwhile: its own refinement follows
+    m_refinedMask = mask;
+    m_showsRefined = true;
+    updateShown();
+}
 
 void CutoutWindow::open(QWidget *over)
 {
@@ -136,7 +194,7 @@ void CutoutWindow::setEdge(CutoutSession::Edge edge)
 {
     m_edge = edge;
     (edge == CutoutSession::Edge::Soft ? m_soft : m_hard)->setChecked(true);
-    updateShown();
+    changed();
 }
 
 void CutoutWindow::setBrushSize(int size)
@@ -166,14 +224,15 @@ QPointF CutoutWindow::toPicture(QPointF windowPoint) const
 void CutoutWindow::undoStroke()
 {
     if (m_session.undoStroke()) {
-        updateShown();
+        changed();
         updateControls();
     }
 }
 
 void CutoutWindow::finish()
 {
-    const QImage mask = m_session.mask(m_edge);
+    // The mask the view shows, when it was made for the cut-out as it stands.
+    const QImage mask = m_showsRefined ? m_refinedMask : m_session.mask(m_edge);
     // Closed first: a handler may open another window at once.
     close();
     // No mask could be made (no memory): the picture stays as it was.
@@ -192,9 +251,13 @@ void CutoutWindow::updateShown()
     const QRectF shown = shownRect();
     QImage board = Checkerboard::make(shown.size().toSize().expandedTo(QSize(1, 1)));
     if (!m_fitted.isNull()) {
-        const QImage mask = m_session.workingMask().scaled(
-            m_fitted.size(), Qt::IgnoreAspectRatio,
-            m_edge == CutoutSession::Edge::Soft ? Qt::SmoothTransformation : Qt::FastTransformation);
+        // The full-size mask brought to the shown size as every sticker draws
+        // it (PictureMask); until it is known, the working mask enlarged.
+        const QImage mask = m_showsRefined
+            ? m_refinedMask
+            : m_session.workingMask().scaled(m_fitted.size(), Qt::IgnoreAspectRatio,
+                                             m_edge == CutoutSession::Edge::Soft ? Qt::SmoothTransformation
+                                                                                 : Qt::FastTransformation);
         QPainter painter(&board);
         painter.drawImage(0, 0, PictureMask::apply(m_fitted, mask));
     }
@@ -294,7 +357,7 @@ void CutoutWindow::mouseReleaseEvent(QMouseEvent *event)
         stroke.points.append(toPicture(point));
     m_stroke.clear();
     if (m_session.addStroke(stroke))
-        updateShown();
+        changed();
     updateControls();
     update();
 }

@@ -304,12 +304,34 @@ QImage CutoutSession::workingMask() const
     return toImage(kept(m_data->states.back().mask));
 }
 
-QImage CutoutSession::mask(Edge edge) const
+struct CutoutSession::Refinement::Parts
 {
-    if (isNull())
+    cv::Mat full;
+    cv::Mat fullAlpha;
+    cv::Mat small;
+    double scale = 1;
+    State last;
+    QList<Stroke> strokes;
+
+    QImage refined(Edge edge) const;
+};
+
+CutoutSession::Refinement::Refinement() = default;
+CutoutSession::Refinement::~Refinement() = default;
+CutoutSession::Refinement::Refinement(const Refinement &) = default;
+CutoutSession::Refinement &CutoutSession::Refinement::operator=(const Refinement &) = default;
+
+bool CutoutSession::Refinement::isNull() const
+{
+    return !m_parts;
+}
+
+QImage CutoutSession::Refinement::mask(Edge edge) const
+{
+    if (!m_parts)
         return {};
     try {
-        return refined(edge);
+        return m_parts->refined(edge);
     } catch (const cv::Exception &) {
         return {};  // no memory for the full-size work
     } catch (const std::bad_alloc &) {
@@ -317,11 +339,40 @@ QImage CutoutSession::mask(Edge edge) const
     }
 }
 
-QImage CutoutSession::refined(Edge edge) const
+CutoutSession::Refinement CutoutSession::refinement() const
 {
+    Refinement refinement;
+    if (isNull())
+        return refinement;
     const Data &d = *m_data;
-    const State &last = d.states.back();
-    const cv::Mat smallKept = kept(last.mask);
+    try {
+        auto parts = std::make_shared<Refinement::Parts>();
+        // The pictures are never written after the start: shared.
+        parts->full = d.full;
+        parts->fullAlpha = d.fullAlpha;
+        parts->small = d.small;
+        parts->scale = d.scale;
+        d.states.back().mask.copyTo(parts->last.mask);
+        d.states.back().background.copyTo(parts->last.background);
+        d.states.back().foreground.copyTo(parts->last.foreground);
+        parts->strokes = d.strokes;
+        refinement.m_parts = std::move(parts);
+    } catch (const cv::Exception &) {
+    } catch (const std::bad_alloc &) {
+    }
+    return refinement;
+}
+
+QImage CutoutSession::mask(Edge edge) const
+{
+    return refinement().mask(edge);
+}
+
+QImage CutoutSession::Refinement::Parts::refined(Edge edge) const
+{
+    const Parts &d = *this;
+    const State &latest = d.last;
+    const cv::Mat smallKept = kept(latest.mask);
     cv::Mat result;
     if (d.small.data == d.full.data) {
         result = smallKept;
@@ -338,30 +389,30 @@ QImage CutoutSession::refined(Edge edge) const
         cv::Mat outer;
         cv::erode(guess, inner, kernel);
         cv::dilate(guess, outer, kernel);
-        cv::Mat full(d.full.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
-        full.setTo(cv::GC_PR_BGD, outer);
-        full.setTo(cv::GC_PR_FGD, guess);
-        full.setTo(cv::GC_FGD, inner);
-        // What the brushes marked stays marked, at full precision.
+        cv::Mat labels(d.full.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
+        labels.setTo(cv::GC_PR_BGD, outer);
+        labels.setTo(cv::GC_PR_FGD, guess);
+        labels.setTo(cv::GC_FGD, inner);
+        // What the brushes marked stays marked, at labels precision.
         for (const Stroke &stroke : d.strokes)
-            paintStroke(full, stroke, 1.0);
-        full.setTo(cv::GC_BGD, d.fullAlpha < kTransparentAlpha);
+            paintStroke(labels, stroke, 1.0);
+        labels.setTo(cv::GC_BGD, d.fullAlpha < kTransparentAlpha);
         // Only the band goes through GrabCut again, within the rectangle
         // round it; the rest keeps its label.
         const cv::Mat band = outer & ~inner;
         const cv::Rect box = cv::boundingRect(band);
-        if (!box.empty() && !last.background.empty() && !last.foreground.empty()) {
+        if (!box.empty() && !latest.background.empty() && !latest.foreground.empty()) {
             const cv::Rect grown = (box + cv::Point(-reach, -reach) + cv::Size(2 * reach, 2 * reach))
-                & cv::Rect(0, 0, full.cols, full.rows);
-            cv::Mat part = full(grown).clone();
-            cv::Mat background = last.background.clone();
-            cv::Mat foreground = last.foreground.clone();
+                & cv::Rect(0, 0, labels.cols, labels.rows);
+            cv::Mat part = labels(grown).clone();
+            cv::Mat background = latest.background.clone();
+            cv::Mat foreground = latest.foreground.clone();
             // The working copy's colour models describe the whole picture:
             // kept as they are, the band is cut in one round.
             if (grabCut(d.full(grown), part, cv::Rect(), background, foreground, 1, cv::GC_EVAL_FREEZE_MODEL))
-                part.copyTo(full(grown));
+                part.copyTo(labels(grown));
         }
-        result = kept(full);
+        result = kept(labels);
     }
     if (edge == Edge::Soft) {
         // Feathered over about a working pixel: soft hair and fur instead of a staircase.
