@@ -31,7 +31,7 @@ constexpr int kColumnWidth = 152;
 
 CutoutWindow::CutoutWindow(const QImage &picture, const QImage &mask, QWidget *parent)
     : SkinWindow(parent, Qt::Tool)
-    , m_picture(picture)
+    , m_pictureSize(picture.size())
     , m_session(picture, mask)
 {
     setObjectName(QStringLiteral("CutoutWindow"));
@@ -46,9 +46,10 @@ CutoutWindow::CutoutWindow(const QImage &picture, const QImage &mask, QWidget *p
         QStringLiteral("在图上涂抹：保留的涂绿色，去掉的涂红色；Ctrl+Z 撤销一笔，Enter 完成，Escape 取消"));
 
     const QRectF shown = shownRect();
-    if (!m_picture.isNull())
+    // Only the picture at its shown size is kept here; the session keeps what it works on.
+    if (!picture.isNull())
         m_fitted =
-            m_picture
+            picture
                 .scaled(shown.size().toSize().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
@@ -205,9 +206,9 @@ void CutoutWindow::setBrushSize(int size)
 
 QRectF CutoutWindow::shownRect() const
 {
-    if (m_picture.isNull())
+    if (m_pictureSize.isEmpty())
         return QRectF(kViewRect);
-    const QSizeF fitted = QSizeF(m_picture.size()).scaled(QSizeF(kViewRect.size()), Qt::KeepAspectRatio);
+    const QSizeF fitted = QSizeF(m_pictureSize).scaled(QSizeF(kViewRect.size()), Qt::KeepAspectRatio);
     const QSizeF whole(std::max<qreal>(1, std::round(fitted.width())), std::max<qreal>(1, std::round(fitted.height())));
     return QRectF(QPointF(kViewRect.left() + std::floor((kViewRect.width() - whole.width()) / 2),
                           kViewRect.top() + std::floor((kViewRect.height() - whole.height()) / 2)),
@@ -217,8 +218,8 @@ QRectF CutoutWindow::shownRect() const
 QPointF CutoutWindow::toPicture(QPointF windowPoint) const
 {
     const QRectF shown = shownRect();
-    return QPointF((windowPoint.x() - shown.left()) * m_picture.width() / shown.width(),
-                   (windowPoint.y() - shown.top()) * m_picture.height() / shown.height());
+    return QPointF((windowPoint.x() - shown.left()) * m_pictureSize.width() / shown.width(),
+                   (windowPoint.y() - shown.top()) * m_pictureSize.height() / shown.height());
 }
 
 void CutoutWindow::undoStroke()
@@ -352,7 +353,7 @@ void CutoutWindow::mouseReleaseEvent(QMouseEvent *event)
     m_painting = false;
     CutoutSession::Stroke stroke;
     stroke.brush = m_brush;
-    stroke.radius = m_brushSize * m_picture.width() / shownRect().width();
+    stroke.radius = m_brushSize * m_pictureSize.width() / shownRect().width();
     for (const QPointF &point : std::as_const(m_stroke))
         stroke.points.append(toPicture(point));
     m_stroke.clear();

@@ -91,7 +91,7 @@ private:
     void changed();
     void refined(quint64 generation, CutoutSession::Edge edge, const QImage &mask);
 
-    QImage m_picture;
+    QSize m_pictureSize;
     QImage m_fitted;  // the picture at its shown size
     CutoutSession m_session;
     CutoutSession::Brush m_brush = CutoutSession::Brush::Keep;

@@ -52,6 +52,10 @@ public:
     static constexpr double kProposalShare = 0.8;
     // Pixels whose alpha is below this are background whatever the strokes say.
     static constexpr int kTransparentAlpha = 8;
+    // The full-size refinement works on tiles of this side (each with the
+    // margin it depends on), so it holds a few tiles' worth of memory beside
+    // the picture and the mask, whatever their size.
+    static constexpr int kRefinementTile = 1024;
 
     // `picture` at its full size; `mask` (optional) a mask made before for
     // it, at any size, which the session starts from as it is, instead of the
