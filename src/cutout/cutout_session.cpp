@@ -399,8 +399,13 @@ QImage CutoutSession::Refinement::Parts::refined(Edge edge) const
     // Feathered over about a working pixel: soft hair and fur instead of a staircase.
     const double sigma = std::max(0.7, 0.75 / d.scale);
     const auto feather = [sigma](const cv::Mat &hard, const cv::Mat &clear) {
-        cv::Mat soft;
-        cv::GaussianBlur(hard, soft, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);
+        double least = 0;
+        double most = 0;
+        cv::minMaxLoc(hard, &least, &most);
+        // A blur of one value is that value again.
+        cv::Mat soft = least == most ? hard.clone() : cv::Mat();
+        if (soft.empty())
+            cv::GaussianBlur(hard, soft, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);
         soft.setTo(0, clear);
         return soft;
     };
@@ -436,8 +441,18 @@ QImage CutoutSession::Refinement::Parts::refined(Edge edge) const
             const cv::Mat guess = enlarged >= 128;
             cv::Mat inner;
             cv::Mat outer;
-            cv::erode(guess, inner, kernel);
-            cv::dilate(guess, outer, kernel);
+            double least = 0;
+            double most = 0;
+            cv::minMaxLoc(guess, &least, &most);
+            if (least == most) {
+                // Wholly inside or outside the subject: no border here, and the
+                // band's wide kernel would only give the same pixels back.
+                inner = guess;
+                outer = guess;
+            } else {
+                cv::erode(guess, inner, kernel);
+                cv::dilate(guess, outer, kernel);
+            }
             cv::Mat labels(area.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
             labels.setTo(cv::GC_PR_BGD, outer);
             labels.setTo(cv::GC_PR_FGD, guess);
