@@ -136,7 +136,8 @@ void CutoutWindow::changed()
 void CutoutWindow::refineNow()
 {
     m_pause.stop();
-    if (m_session.isNull() || m_showsRefined || m_refining == m_generation)
+    // One refinement at a time: one of an older cut-out running, this one follows it.
+    if (m_session.isNull() || m_showsRefined || m_refining != 0)
         return;
     if (m_painting) {
         m_pause.start();  // not while a stroke is being drawn
@@ -168,8 +169,12 @@ void CutoutWindow::refined(quint64 generation, CutoutSession::Edge edge, const Q
 {
     if (m_refining == generation)
         m_refining = 0;
-    if (generation != m_generation || edge != m_edge || mask.isNull())
-        return;  // the cut-out changed meanwhile: its own refinement follows
+    if (generation != m_generation || edge != m_edge || mask.isNull()) {
+        // The cut-out changed meanwhile: its own refinement follows, after a pause.
+        if (generation != m_generation && !m_pause.isActive())
+            m_pause.start();
+        return;
+    }
     m_refinedMask = mask;
     m_showsRefined = true;
     updateShown();
