@@ -53,6 +53,8 @@ QString stepName(CanvasCommand::Kind kind)
         return QStringLiteral("改文字");
     case CanvasCommand::TextLook:
         return QStringLiteral("文字样式");
+    case CanvasCommand::Shadow:
+        return QStringLiteral("阴影");
     }
     return QString();
 }

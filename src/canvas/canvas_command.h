@@ -46,6 +46,7 @@ public:
         Ungroup,
         Words,     // a text item's words typed where it stands
         TextLook,  // a text item's font, colour, box ... from the 文字 panel
+        Shadow
     };
 
     static constexpr qint64 kMergeWindowMs = 1000;

@@ -2,10 +2,12 @@
 #include "canvas/canvas_window.h"
 
 #include "canvas/canvas_view.h"
+#include "canvas/crop_window.h"
 #include "canvas/cutout_window.h"
 #include "canvas/slot_window.h"
 #include "canvas/text_editor.h"
 #include "canvas/text_panel.h"
+#include "document/picture_mask.h"
 #include "kit/skin.h"
 #include "runtime/own_picture.h"
 
@@ -91,6 +93,7 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     connect(m_textPanel, &TextPanel::lookChosen, this, &CanvasWindow::applyTextLook);
     connect(&m_model, &CompositionModel::edited, this, &CanvasWindow::updateTextPanel);
     connect(&m_handles, &CanvasHandles::changed, this, &CanvasWindow::updateTextPanel);
+    m_layerMenu.setOpenCrop([this](int id) { openCrop(id); });
 }
 
 SlotWindow *CanvasWindow::slotWindow() const
@@ -221,6 +224,35 @@ void CanvasWindow::endTextEdit(bool commit)
         m_manipulation.select(id);
     m_textBefore = {};
     activate();
+}
+
+CropWindow *CanvasWindow::cropWindow() const
+{
+    return m_crop.data();
+}
+
+void CanvasWindow::openCrop(int id)
+{
+    if (m_crop) {
+        m_crop->restoreAndRaise();
+        return;
+    }
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || !item->isPicture() || item->picture.isNull())
+        return;
+    // Decoded no larger than it is shown, its cut-out applied.
+    const QSize size = item->picture.size();
+    const QSize shown = size.scaled(CropWindow::kViewRect.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    QImage picture = Composition::decodePicture(item->bytes, shown);
+    if (picture.isNull())
+        picture = item->picture.image();
+    picture = PictureMask::apply(picture, item->mask);
+    m_crop = new CropWindow(picture, size, item->crop, this);
+    connect(m_crop, &CropWindow::finished, this, [this, id](const std::optional<PictureCrop> &crop) {
+        m_layerMenu.applyCrop(id, crop);
+        activate();
+    });
+    m_crop->open(this);
 }
 
 CutoutWindow *CanvasWindow::cutOutWindow() const

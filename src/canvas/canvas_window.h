@@ -10,6 +10,7 @@
 #include <functional>
 
 class CanvasView;
+class CropWindow;
 class CutoutWindow;
 class SlotWindow;
 class TextEditor;
@@ -122,6 +123,9 @@ public:
     void applyTextLook(const Composition::Item &look);
     // The text item whose words are open for typing; 0 when none is.
     int editedText() const { return m_editedText; }
+    // Opens 自定义裁剪 on the picture `id` (or brings back the one open).
+    void openCrop(int id);
+    CropWindow *cropWindow() const;
 
 Q_SIGNALS:
     void compositionChanged();
@@ -163,4 +167,5 @@ private:
     TextPanel *m_textPanel;
     int m_editedText = 0;
     CanvasCommand::Side m_textBefore;
+    QPointer<CropWindow> m_crop;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/cutout_window.h"
 
+#include "canvas/checkerboard.h"
 #include "document/picture_mask.h"
 #include "kit/skin_button.h"
 #include "kit/skin_check_box.h"
@@ -8,40 +9,29 @@
 #include "kit/window_skin.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int kChecker = 10;
-const QColor kCheckerLight(0xFF, 0xFF, 0xFF);
-const QColor kCheckerDark(0xD8, 0xD8, 0xD8);
 const QColor kKeepInk(0x2E, 0xC2, 0x5A, 150);
 const QColor kDropInk(0xE5, 0x3B, 0x3B, 150);
 constexpr int kColumnLeft = 612;
 constexpr int kColumnWidth = 152;
 
-QImage checkerboard(QSize size)
-{
-    QImage board(size, QImage::Format_RGB32);
-    board.fill(kCheckerLight);
-    QPainter painter(&board);
-    for (int y = 0; y < size.height(); y += kChecker)
-        for (int x = (y / kChecker) % 2 * kChecker; x < size.width(); x += 2 * kChecker)
-            painter.fillRect(x, y, kChecker, kChecker, kCheckerDark);
-    return board;
-}
-
 }  // namespace
 
 CutoutWindow::CutoutWindow(const QImage &picture, const QImage &mask, QWidget *parent)
     : SkinWindow(parent, Qt::Tool)
-    , m_picture(picture)
+    , m_pictureSize(picture.size())
     , m_session(picture, mask)
 {
     setObjectName(QStringLiteral("CutoutWindow"));
@@ -56,9 +46,10 @@ CutoutWindow::CutoutWindow(const QImage &picture, const QImage &mask, QWidget *p
         QStringLiteral("在图上涂抹：保留的涂绿色，去掉的涂红色；Ctrl+Z 撤销一笔，Enter 完成，Escape 取消"));
 
     const QRectF shown = shownRect();
-    if (!m_picture.isNull())
+    // Only the picture at its shown size is kept here; the session keeps what it works on.
+    if (!picture.isNull())
         m_fitted =
-            m_picture
+            picture
                 .scaled(shown.size().toSize().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
@@ -123,11 +114,71 @@ CutoutWindow::CutoutWindow(const QImage &picture, const QImage &mask, QWidget *p
                                        SkinButton::Glyph::Close, QStringLiteral("关闭"), skin());
     connect(m_close, &SkinButton::clicked, this, &QWidget::close);
 
-    updateShown();
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, &CutoutWindow::refineNow);
+    changed();
     updateControls();
 }
 
 CutoutWindow::~CutoutWindow() = default;
+
+void CutoutWindow::changed()
+{
+    ++m_generation;
+    m_refinedMask = QImage();
+    m_showsRefined = false;
+    updateShown();
+    if (!m_session.isNull())
+        m_pause.start();
+}
+
+void CutoutWindow::refineNow()
+{
+    m_pause.stop();
+    // One refinement at a time: one of an older cut-out running, this one follows it.
+    if (m_session.isNull() || m_showsRefined || m_refining != 0)
+        return;
+    if (m_painting) {
+        m_pause.start();  // not while a stroke is being drawn
+        return;
+    }
+    const CutoutSession::Refinement refinement = m_session.refinement();
+    if (refinement.isNull())
+        return;
+    m_refining = m_generation;
+    const quint64 generation = m_generation;
+    const CutoutSession::Edge edge = m_edge;
+    QPointer<CutoutWindow> window(this);
+    // The full-size work runs beside the interface; its mask comes back to
+    // the interface thread, where a window closed meanwhile takes nothing.
+    QThreadPool::globalInstance()->start([refinement, generation, edge, window] {
+        const QImage mask = refinement.mask(edge);
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [window, generation, edge, mask] {
+                    if (window)
+                        window->refined(generation, edge, mask);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void CutoutWindow::refined(quint64 generation, CutoutSession::Edge edge, const QImage &mask)
+{
+    if (m_refining == generation)
+        m_refining = 0;
+    if (generation != m_generation || edge != m_edge || mask.isNull()) {
+        // The cut-out changed meanwhile: its own refinement follows, after a pause.
+        if (generation != m_generation && !m_pause.isActive())
+            m_pause.start();
+        return;
+    }
+    m_refinedMask = mask;
+    m_showsRefined = true;
+    updateShown();
+}
 
 void CutoutWindow::open(QWidget *over)
 {
@@ -149,7 +200,7 @@ void CutoutWindow::setEdge(CutoutSession::Edge edge)
 {
     m_edge = edge;
     (edge == CutoutSession::Edge::Soft ? m_soft : m_hard)->setChecked(true);
-    updateShown();
+    changed();
 }
 
 void CutoutWindow::setBrushSize(int size)
@@ -160,9 +211,9 @@ void CutoutWindow::setBrushSize(int size)
 
 QRectF CutoutWindow::shownRect() const
 {
-    if (m_picture.isNull())
+    if (m_pictureSize.isEmpty())
         return QRectF(kViewRect);
-    const QSizeF fitted = QSizeF(m_picture.size()).scaled(QSizeF(kViewRect.size()), Qt::KeepAspectRatio);
+    const QSizeF fitted = QSizeF(m_pictureSize).scaled(QSizeF(kViewRect.size()), Qt::KeepAspectRatio);
     const QSizeF whole(std::max<qreal>(1, std::round(fitted.width())), std::max<qreal>(1, std::round(fitted.height())));
     return QRectF(QPointF(kViewRect.left() + std::floor((kViewRect.width() - whole.width()) / 2),
                           kViewRect.top() + std::floor((kViewRect.height() - whole.height()) / 2)),
@@ -172,21 +223,22 @@ QRectF CutoutWindow::shownRect() const
 QPointF CutoutWindow::toPicture(QPointF windowPoint) const
 {
     const QRectF shown = shownRect();
-    return QPointF((windowPoint.x() - shown.left()) * m_picture.width() / shown.width(),
-                   (windowPoint.y() - shown.top()) * m_picture.height() / shown.height());
+    return QPointF((windowPoint.x() - shown.left()) * m_pictureSize.width() / shown.width(),
+                   (windowPoint.y() - shown.top()) * m_pictureSize.height() / shown.height());
 }
 
 void CutoutWindow::undoStroke()
 {
     if (m_session.undoStroke()) {
-        updateShown();
+        changed();
         updateControls();
     }
 }
 
 void CutoutWindow::finish()
 {
-    const QImage mask = m_session.mask(m_edge);
+    // The mask the view shows, when it was made for the cut-out as it stands.
+    const QImage mask = m_showsRefined ? m_refinedMask : m_session.mask(m_edge);
     // Closed first: a handler may open another window at once.
     close();
     // No mask could be made (no memory): the picture stays as it was.
@@ -203,11 +255,15 @@ void CutoutWindow::restoreWhole()
 void CutoutWindow::updateShown()
 {
     const QRectF shown = shownRect();
-    QImage board = checkerboard(shown.size().toSize().expandedTo(QSize(1, 1)));
+    QImage board = Checkerboard::make(shown.size().toSize().expandedTo(QSize(1, 1)));
     if (!m_fitted.isNull()) {
-        const QImage mask = m_session.workingMask().scaled(
-            m_fitted.size(), Qt::IgnoreAspectRatio,
-            m_edge == CutoutSession::Edge::Soft ? Qt::SmoothTransformation : Qt::FastTransformation);
+        // The full-size mask brought to the shown size as every sticker draws
+        // it (PictureMask); until it is known, the working mask enlarged.
+        const QImage mask = m_showsRefined
+            ? m_refinedMask
+            : m_session.workingMask().scaled(m_fitted.size(), Qt::IgnoreAspectRatio,
+                                             m_edge == CutoutSession::Edge::Soft ? Qt::SmoothTransformation
+                                                                                 : Qt::FastTransformation);
         QPainter painter(&board);
         painter.drawImage(0, 0, PictureMask::apply(m_fitted, mask));
     }
@@ -302,12 +358,12 @@ void CutoutWindow::mouseReleaseEvent(QMouseEvent *event)
     m_painting = false;
     CutoutSession::Stroke stroke;
     stroke.brush = m_brush;
-    stroke.radius = m_brushSize * m_picture.width() / shownRect().width();
+    stroke.radius = m_brushSize * m_pictureSize.width() / shownRect().width();
     for (const QPointF &point : std::as_const(m_stroke))
         stroke.points.append(toPicture(point));
     m_stroke.clear();
     if (m_session.addStroke(stroke))
-        updateShown();
+        changed();
     updateControls();
     update();
 }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QTimer>
 
 #include <memory>
 
@@ -21,6 +22,11 @@ class SkinLabel;
 // 完成 and 还原 raise finished() with the mask (null for 还原) and close the
 // window; 取消, Escape and the close button close it without. It deletes
 // itself when closed.
+//
+// A stroke shows at once through the working mask enlarged; once the user
+// pauses (kPauseMs without a change), the mask 完成 would give is refined at
+// full size on a worker thread and, when it comes back for the cut-out still
+// shown, the view shows it at its own size instead (and 完成 takes it as it is).
 class CutoutWindow : public SkinWindow
 {
     Q_OBJECT
@@ -32,6 +38,8 @@ public:
     static constexpr int kSmallestBrush = 2;
     static constexpr int kLargestBrush = 80;
     static constexpr int kFirstBrush = 14;  // in shown pixels
+    // How long the cut-out stands unchanged before its full-size mask is made.
+    static constexpr int kPauseMs = 300;
 
     // `picture` at its full size (the item's bytes decoded whole), `mask` the
     // one it has (null for none).
@@ -54,6 +62,11 @@ public:
     QRectF shownRect() const;
     // What the view shows now: the picture cut out over the checkerboard.
     QImage shown() const { return m_shown; }
+    // Whether it shows the full-size mask of the cut-out as it stands (not the
+    // working mask enlarged).
+    bool showsRefined() const { return m_showsRefined; }
+    // Starts making the full-size mask now, as a pause would.
+    void refineNow();
 
     void undoStroke();
     void finish();
@@ -74,14 +87,23 @@ private:
     QPointF toPicture(QPointF windowPoint) const;
     void updateShown();
     void updateControls();
+    // The cut-out changed: shown from the working mask, refined after a pause.
+    void changed();
+    void refined(quint64 generation, CutoutSession::Edge edge, const QImage &mask);
 
-    QImage m_picture;
+    QSize m_pictureSize;
     QImage m_fitted;  // the picture at its shown size
     CutoutSession m_session;
     CutoutSession::Brush m_brush = CutoutSession::Brush::Keep;
     CutoutSession::Edge m_edge = CutoutSession::Edge::Soft;
     int m_brushSize = kFirstBrush;
     QImage m_shown;
+    bool m_showsRefined = false;
+    QTimer m_pause;
+    // Counts the cut-out's changes; a refinement of an older one is dropped.
+    quint64 m_generation = 0;
+    quint64 m_refining = 0;  // the generation being refined, 0 for none
+    QImage m_refinedMask;    // the full-size mask of the generation shown, when known
     bool m_painting = false;
     QList<QPointF> m_stroke;  // window points of the stroke being drawn
 

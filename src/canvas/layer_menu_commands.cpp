@@ -53,6 +53,7 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::cropEntries()
         {CropRounded, QStringLiteral("圆角"), QString()},
         {CropSeparator, QStringLiteral("分割线"), QString(), true},
         {CropWhole, QStringLiteral("还原"), QString()},
+        {CropCustom, QStringLiteral("自定义裁剪…"), QString()},
     };
 }
 
@@ -67,6 +68,8 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::outlineEntries()
         {OutlineBlack, QStringLiteral("黑色"), QString()},
         {OutlineColourSeparator, QStringLiteral("分割线"), QString(), true},
         {OutlineNone, QStringLiteral("去掉"), QString()},
+        {OutlineShadowSeparator, QStringLiteral("分割线"), QString(), true},
+        {OutlineShadow, QStringLiteral("阴影"), QString()},
     };
 }
 
@@ -185,6 +188,7 @@ void LayerMenuCommands::updateEntryStates()
         for (int row = OutlineWhite; row <= OutlineBlack; ++row)
             outlines->setEntryChecked(row, outline && outline->colour == kOutlineColours[row - OutlineWhite]);
         outlines->setEntryEnabled(OutlineNone, outline.has_value());
+        outlines->setEntryChecked(OutlineShadow, m_model.itemShadow(id).has_value());
     }
     updateMotionEntries();
 }
@@ -476,6 +480,12 @@ void LayerMenuCommands::runCrop(int entry)
     case CropWhole:
         applyCrop(id, std::nullopt);
         break;
+    case CropCustom:
+        if (m_openCrop) {
+            m_manipulation.settleGestures();
+            m_openCrop(id);
+        }
+        break;
     default:
         break;  // the separator and numbers outside the submenu
     }
@@ -515,6 +525,10 @@ void LayerMenuCommands::runOutline(int entry)
         outline.colour = kOutlineColours[entry - OutlineWhite];
     else if (entry == OutlineNone)
         return applyOutline(id, std::nullopt);
+    else if (entry == OutlineShadow)
+        return applyShadow(id,
+                           m_model.itemShadow(id) ? std::nullopt
+                                                  : std::optional<Composition::ItemShadow>(Composition::ItemShadow{}));
     else
         return;  // the separators and numbers outside the submenu
     applyOutline(id, outline);
@@ -558,6 +572,18 @@ void LayerMenuCommands::applySlot(int id, const std::optional<TemplateSlot> &slo
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.setItemSlot(id, slot);
     m_history.record(CanvasCommand::Slot, before);
+}
+
+void LayerMenuCommands::applyShadow(int id, const std::optional<Composition::ItemShadow> &shadow)
+{
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || (!item->isPicture() && !item->can().text) || item->shadow == shadow
+        || (shadow && !shadow->valid()))
+        return;
+    m_manipulation.settleGestures();
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_model.setItemShadow(id, shadow);
+    m_history.record(CanvasCommand::Shadow, before);
 }
 
 void LayerMenuCommands::flip(bool horizontal)

@@ -64,17 +64,20 @@ public:
     };
 
     // The rows of the 裁剪 submenu: the picture's centred largest circle or
-    // rounded square, or the whole picture again.
+    // rounded square, the whole picture again, or a frame of the user's own
+    // dragged in the 自定义裁剪 window.
     enum CropEntry {
         CropCircle = 1,
         CropRounded = 2,
         CropSeparator = 3,
         CropWhole = 4,
+        CropCustom = 5,
     };
 
     // The rows of the 描边 submenu: an outline of the selection's shape, three
     // widths and two colours (a width keeps the colour, a colour the width;
-    // either gives an item without an outline one), or none again.
+    // either gives an item without an outline one), or none again; after
+    // them 阴影 puts a soft shadow under the shape (and its outline) or takes it away.
     enum OutlineEntry {
         OutlineThin = 1,
         OutlineMedium = 2,
@@ -84,6 +87,8 @@ public:
         OutlineBlack = 6,
         OutlineColourSeparator = 7,
         OutlineNone = 8,
+        OutlineShadowSeparator = 9,
+        OutlineShadow = 10,
     };
     // The widths of 细, 中 and 粗, in canvas pixels.
     static constexpr int kThinOutline = 3;
@@ -175,6 +180,8 @@ public:
     void setCopyToClipboard(std::function<void()> copy) { m_copyToClipboard = std::move(copy); }
     // What 抠图 (K) runs with the selected picture's id; the canvas window opens its cut-out window.
     void setOpenCutOut(std::function<void(int)> open) { m_openCutOut = std::move(open); }
+    // What 自定义裁剪… runs with the selected picture's id; the canvas window opens its crop window.
+    void setOpenCrop(std::function<void(int)> open) { m_openCrop = std::move(open); }
     // Gives the picture `id` its cut-out (a null mask: the whole picture
     // again) as one step in the history; nothing when it has that mask already.
     void applyCutOut(int id, const QImage &mask);
@@ -204,6 +211,9 @@ public:
     void setEditText(std::function<void(int)> edit) { m_editText = std::move(edit); }
     // Whether the selection is a text item (Enter edits it, the 文字 panel shows it).
     bool textSelected() const;
+    // Gives the item `id` a soft shadow (none: no shadow) as one step in the
+    // history; nothing when it has that shadow already or one out of range.
+    void applyShadow(int id, const std::optional<Composition::ItemShadow> &shadow);
     // What Ctrl+C runs: the picture 保存并复制 would copy, no file.
     void copyToClipboard();
     // Whether 组合 can act: several items are selected that are not one group already.
@@ -242,4 +252,5 @@ private:
     std::function<void(int)> m_openSlotWindow;
     std::function<void()> m_addText;
     std::function<void(int)> m_editText;
+    std::function<void(int)> m_openCrop;
 };

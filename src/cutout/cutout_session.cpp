@@ -30,29 +30,49 @@ struct State
 };
 
 // A picture as 8-bit three-channel pixels (the channel order does not matter
-// to GrabCut), and its alpha.
-void toMats(const QImage &picture, cv::Mat &colour, cv::Mat &alpha)
+// to GrabCut) over `keep`, which holds them, and its alpha when any pixel is
+// (nearly) transparent; otherwise `alpha` stays empty, for an opaque photo
+// needs none. Read in bands, so no second whole copy is made.
+void toMats(const QImage &picture, QImage &keep, cv::Mat &colour, cv::Mat &alpha)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull())
+    keep = picture.convertToFormat(QImage::Format_RGB888);
+    if (keep.isNull())
         return;
-    colour =
-        cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()), size_t(rgb.bytesPerLine()))
-            .clone();
-    alpha = cv::Mat(picture.height(), picture.width(), CV_8UC1, cv::Scalar(255));
+    colour = cv::Mat(keep.height(), keep.width(), CV_8UC3, keep.bits(), size_t(keep.bytesPerLine()));
     if (!picture.hasAlphaChannel())
         return;
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    if (argb.isNull()) {
-        colour.release();
-        return;
+    constexpr int kBand = 256;
+    const bool direct =
+        picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied;
+    for (int top = 0; top < picture.height(); top += kBand) {
+        const int rows = std::min(kBand, picture.height() - top);
+        const QImage band =
+            direct ? QImage() : picture.copy(0, top, picture.width(), rows).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < rows; ++y) {
+            const auto *line =
+                reinterpret_cast<const QRgb *>(direct ? picture.constScanLine(top + y) : band.constScanLine(y));
+            if (alpha.empty()) {
+                int x = 0;
+                while (x < picture.width() && qAlpha(line[x]) >= CutoutSession::kTransparentAlpha)
+                    ++x;
+                if (x == picture.width())
+                    continue;
+                // The first clear pixel: from here on the alpha is kept, the rows above opaque.
+                alpha = cv::Mat(picture.height(), picture.width(), CV_8UC1, cv::Scalar(255));
+            }
+            auto *out = alpha.ptr<uchar>(top + y);
+            for (int x = 0; x < picture.width(); ++x)
+                out[x] = uchar(qAlpha(line[x]));
+        }
     }
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        auto *out = alpha.ptr<uchar>(y);
-        for (int x = 0; x < argb.width(); ++x)
-            out[x] = uchar(qAlpha(line[x]));
-    }
+}
+
+// Where `alpha` (possibly empty: nothing clear) marks a (nearly) transparent pixel.
+cv::Mat clearOf(const cv::Mat &alpha, const cv::Rect &rect)
+{
+    if (alpha.empty())
+        return cv::Mat(rect.size(), CV_8UC1, cv::Scalar(0));
+    return alpha(rect) < CutoutSession::kTransparentAlpha;
 }
 
 cv::Mat grey(const QImage &image)
@@ -105,16 +125,16 @@ bool grabCut(const cv::Mat &colour, cv::Mat &mask, const cv::Rect &rect, cv::Mat
 }
 
 // Paints a stroke into a GrabCut mask whose pixels are `scale` times the
-// stroke's.
-void paintStroke(cv::Mat &mask, const CutoutSession::Stroke &stroke, double scale)
+// stroke's, the mask's top-left corner at `origin` of those.
+void paintStroke(cv::Mat &mask, const CutoutSession::Stroke &stroke, double scale, cv::Point origin = cv::Point())
 {
     const uchar label = stroke.brush == CutoutSession::Brush::Keep ? cv::GC_FGD : cv::GC_BGD;
     const int radius = std::max(1, int(std::lround(stroke.radius * scale)));
     // Sub-pixel positions: 4 fractional bits.
     constexpr int kShift = 4;
-    const auto at = [scale](const QPointF &p) {
-        return cv::Point(int(std::lround(p.x() * scale * (1 << kShift))),
-                         int(std::lround(p.y() * scale * (1 << kShift))));
+    const auto at = [scale, origin](const QPointF &p) {
+        return cv::Point(int(std::lround(p.x() * scale * (1 << kShift))) - (origin.x << kShift),
+                         int(std::lround(p.y() * scale * (1 << kShift))) - (origin.y << kShift));
     };
     cv::Point last = at(stroke.points.constFirst());
     cv::circle(mask, last, radius << kShift, cv::Scalar(label), cv::FILLED, cv::LINE_8, kShift);
@@ -132,8 +152,9 @@ void paintStroke(cv::Mat &mask, const CutoutSession::Stroke &stroke, double scal
 struct CutoutSession::Data
 {
     QSize pictureSize;
+    QImage held;         // the picture's three channels, which `full` shows
     cv::Mat full;        // the picture at full size, three channels
-    cv::Mat fullAlpha;   // its alpha
+    cv::Mat fullAlpha;   // its alpha; empty when no pixel is (nearly) transparent
     cv::Mat small;       // the working copy
     cv::Mat smallClear;  // the working copy's (nearly) transparent pixels, 255
     double scale = 1;    // working pixels per picture pixel
@@ -195,7 +216,7 @@ CutoutSession::CutoutSession(const QImage &picture, const QImage &mask)
 void CutoutSession::start(const QImage &picture, const QImage &mask)
 {
     Data &d = *m_data;
-    toMats(picture, d.full, d.fullAlpha);
+    toMats(picture, d.held, d.full, d.fullAlpha);
     if (d.full.empty())
         return;
     d.pictureSize = picture.size();
@@ -203,13 +224,15 @@ void CutoutSession::start(const QImage &picture, const QImage &mask)
     d.scale = longer > kWorkingSide ? double(kWorkingSide) / longer : 1.0;
     const cv::Size working(std::max(1, int(std::lround(picture.width() * d.scale))),
                            std::max(1, int(std::lround(picture.height() * d.scale))));
-    cv::Mat smallAlpha;
+    cv::Mat smallAlpha(working, CV_8UC1, cv::Scalar(255));
     if (working == d.full.size()) {
         d.small = d.full;
-        smallAlpha = d.fullAlpha;
+        if (!d.fullAlpha.empty())
+            smallAlpha = d.fullAlpha;
     } else {
         cv::resize(d.full, d.small, working, 0, 0, cv::INTER_AREA);
-        cv::resize(d.fullAlpha, smallAlpha, working, 0, 0, cv::INTER_AREA);
+        if (!d.fullAlpha.empty())
+            cv::resize(d.fullAlpha, smallAlpha, working, 0, 0, cv::INTER_AREA);
     }
     d.smallClear = smallAlpha < kTransparentAlpha;
     d.propose(mask);
@@ -304,12 +327,34 @@ QImage CutoutSession::workingMask() const
     return toImage(kept(m_data->states.back().mask));
 }
 
-QImage CutoutSession::mask(Edge edge) const
+struct CutoutSession::Refinement::Parts
 {
-    if (isNull())
+    cv::Mat full;
+    cv::Mat fullAlpha;
+    cv::Mat small;
+    double scale = 1;
+    State last;
+    QList<Stroke> strokes;
+
+    QImage refined(Edge edge) const;
+};
+
+CutoutSession::Refinement::Refinement() = default;
+CutoutSession::Refinement::~Refinement() = default;
+CutoutSession::Refinement::Refinement(const Refinement &) = default;
+CutoutSession::Refinement &CutoutSession::Refinement::operator=(const Refinement &) = default;
+
+bool CutoutSession::Refinement::isNull() const
+{
+    return !m_parts;
+}
+
+QImage CutoutSession::Refinement::mask(Edge edge) const
+{
+    if (!m_parts)
         return {};
     try {
-        return refined(edge);
+        return m_parts->refined(edge);
     } catch (const cv::Exception &) {
         return {};  // no memory for the full-size work
     } catch (const std::bad_alloc &) {
@@ -317,59 +362,126 @@ QImage CutoutSession::mask(Edge edge) const
     }
 }
 
-QImage CutoutSession::refined(Edge edge) const
+CutoutSession::Refinement CutoutSession::refinement() const
 {
+    Refinement refinement;
+    if (isNull())
+        return refinement;
     const Data &d = *m_data;
-    const State &last = d.states.back();
-    const cv::Mat smallKept = kept(last.mask);
-    cv::Mat result;
-    if (d.small.data == d.full.data) {
-        result = smallKept;
-    } else {
-        // The working result enlarged smoothly and cut at half: a border
-        // without the working size's staircase, to be refined.
-        cv::Mat enlarged;
-        cv::resize(smallKept, enlarged, d.full.size(), 0, 0, cv::INTER_LINEAR);
-        const cv::Mat guess = enlarged >= 128;
-        // The band the working size cannot tell: two working pixels each side.
-        const int reach = std::max(2, int(std::ceil(2 / d.scale)));
-        const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1));
-        cv::Mat inner;
-        cv::Mat outer;
-        cv::erode(guess, inner, kernel);
-        cv::dilate(guess, outer, kernel);
-        cv::Mat full(d.full.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
-        full.setTo(cv::GC_PR_BGD, outer);
-        full.setTo(cv::GC_PR_FGD, guess);
-        full.setTo(cv::GC_FGD, inner);
-        // What the brushes marked stays marked, at full precision.
-        for (const Stroke &stroke : d.strokes)
-            paintStroke(full, stroke, 1.0);
-        full.setTo(cv::GC_BGD, d.fullAlpha < kTransparentAlpha);
-        // Only the band goes through GrabCut again, within the rectangle
-        // round it; the rest keeps its label.
-        const cv::Mat band = outer & ~inner;
-        const cv::Rect box = cv::boundingRect(band);
-        if (!box.empty() && !last.background.empty() && !last.foreground.empty()) {
-            const cv::Rect grown = (box + cv::Point(-reach, -reach) + cv::Size(2 * reach, 2 * reach))
-                & cv::Rect(0, 0, full.cols, full.rows);
-            cv::Mat part = full(grown).clone();
-            cv::Mat background = last.background.clone();
-            cv::Mat foreground = last.foreground.clone();
-            // The working copy's colour models describe the whole picture:
-            // kept as they are, the band is cut in one round.
-            if (grabCut(d.full(grown), part, cv::Rect(), background, foreground, 1, cv::GC_EVAL_FREEZE_MODEL))
-                part.copyTo(full(grown));
-        }
-        result = kept(full);
+    try {
+        auto parts = std::make_shared<Refinement::Parts>();
+        // The pictures are never written after the start: shared.
+        parts->full = d.full;
+        parts->fullAlpha = d.fullAlpha;
+        parts->small = d.small;
+        parts->scale = d.scale;
+        d.states.back().mask.copyTo(parts->last.mask);
+        d.states.back().background.copyTo(parts->last.background);
+        d.states.back().foreground.copyTo(parts->last.foreground);
+        parts->strokes = d.strokes;
+        refinement.m_parts = std::move(parts);
+    } catch (const cv::Exception &) {
+    } catch (const std::bad_alloc &) {
     }
-    if (edge == Edge::Soft) {
-        // Feathered over about a working pixel: soft hair and fur instead of a staircase.
-        const double sigma = std::max(0.7, 0.75 / d.scale);
-        cv::Mat soft;
-        cv::GaussianBlur(result, soft, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);
-        soft.setTo(0, d.fullAlpha < kTransparentAlpha);
-        result = soft;
+    return refinement;
+}
+
+QImage CutoutSession::mask(Edge edge) const
+{
+    return refinement().mask(edge);
+}
+
+QImage CutoutSession::Refinement::Parts::refined(Edge edge) const
+{
+    const Parts &d = *this;
+    const State &latest = d.last;
+    const cv::Mat smallKept = kept(latest.mask);
+    // Feathered over about a working pixel: soft hair and fur instead of a staircase.
+    const double sigma = std::max(0.7, 0.75 / d.scale);
+    const auto feather = [sigma](const cv::Mat &hard, const cv::Mat &clear) {
+        double least = 0;
+        double most = 0;
+        cv::minMaxLoc(hard, &least, &most);
+        // A blur of one value is that value again.
+        cv::Mat soft = least == most ? hard.clone() : cv::Mat();
+        if (soft.empty())
+            cv::GaussianBlur(hard, soft, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);
+        soft.setTo(0, clear);
+        return soft;
+    };
+    if (d.small.data == d.full.data) {
+        const cv::Rect all(0, 0, d.full.cols, d.full.rows);
+        return toImage(edge == Edge::Soft ? feather(smallKept, clearOf(d.fullAlpha, all)) : smallKept);
+    }
+    cv::Mat result(d.full.size(), CV_8UC1);
+    // The band the working size cannot tell: two working pixels each side.
+    const int reach = std::max(2, int(std::ceil(2 / d.scale)));
+    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1));
+    // The picture is refined tile by tile, so the work holds a few tiles'
+    // worth of memory whatever the picture's size. Each tile is worked with
+    // a margin that holds all its pixels depend on (the band's reach, GrabCut's
+    // neighbours about it and the feathering's kernel), then only the tile kept.
+    const int margin = 2 * reach + (edge == Edge::Soft ? int(std::ceil(4 * sigma)) + 2 : 0);
+    const cv::Rect picture(0, 0, d.full.cols, d.full.rows);
+    const double toSmallX = double(d.small.cols) / d.full.cols;
+    const double toSmallY = double(d.small.rows) / d.full.rows;
+    const bool models = !latest.background.empty() && !latest.foreground.empty();
+    for (int top = 0; top < picture.height; top += kRefinementTile) {
+        for (int left = 0; left < picture.width; left += kRefinementTile) {
+            const cv::Rect tile = cv::Rect(left, top, kRefinementTile, kRefinementTile) & picture;
+            const cv::Rect area = (tile + cv::Point(-margin, -margin) + cv::Size(2 * margin, 2 * margin)) & picture;
+            // The working result enlarged smoothly (as a whole-picture resize
+            // would, pixel centre to pixel centre) and cut at half: a border
+            // without the working size's staircase, to be refined.
+            const cv::Matx23d toSmall(toSmallX, 0, (area.x + 0.5) * toSmallX - 0.5, 0, toSmallY,
+                                      (area.y + 0.5) * toSmallY - 0.5);
+            cv::Mat enlarged;
+            cv::warpAffine(smallKept, enlarged, toSmall, area.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                           cv::BORDER_REPLICATE);
+            const cv::Mat guess = enlarged >= 128;
+            cv::Mat inner;
+            cv::Mat outer;
+            double least = 0;
+            double most = 0;
+            cv::minMaxLoc(guess, &least, &most);
+            if (least == most) {
+                // Wholly inside or outside the subject: no border here, and the
+                // band's wide kernel would only give the same pixels back.
+                inner = guess;
+                outer = guess;
+            } else {
+                cv::erode(guess, inner, kernel);
+                cv::dilate(guess, outer, kernel);
+            }
+            cv::Mat labels(area.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
+            labels.setTo(cv::GC_PR_BGD, outer);
+            labels.setTo(cv::GC_PR_FGD, guess);
+            labels.setTo(cv::GC_FGD, inner);
+            // What the brushes marked stays marked, at full precision.
+            for (const Stroke &stroke : d.strokes)
+                paintStroke(labels, stroke, 1.0, area.tl());
+            const cv::Mat clear = clearOf(d.fullAlpha, area);
+            labels.setTo(cv::GC_BGD, clear);
+            // Only the band goes through GrabCut again, within the rectangle
+            // round it; the rest keeps its label.
+            const cv::Mat band = outer & ~inner;
+            const cv::Rect box = cv::boundingRect(band);
+            if (!box.empty() && models) {
+                const cv::Rect grown = (box + cv::Point(-reach, -reach) + cv::Size(2 * reach, 2 * reach))
+                    & cv::Rect(0, 0, labels.cols, labels.rows);
+                cv::Mat part = labels(grown).clone();
+                cv::Mat background = latest.background.clone();
+                cv::Mat foreground = latest.foreground.clone();
+                // The working copy's colour models describe the whole picture:
+                // kept as they are, the band is cut in one round.
+                if (grabCut(d.full(area)(grown), part, cv::Rect(), background, foreground, 1, cv::GC_EVAL_FREEZE_MODEL))
+                    part.copyTo(labels(grown));
+            }
+            cv::Mat done = kept(labels);
+            if (edge == Edge::Soft)
+                done = feather(done, clear);
+            done(tile - area.tl()).copyTo(result(tile));
+        }
     }
     return toImage(result);
 }

@@ -52,6 +52,10 @@ public:
     static constexpr double kProposalShare = 0.8;
     // Pixels whose alpha is below this are background whatever the strokes say.
     static constexpr int kTransparentAlpha = 8;
+    // The full-size refinement works on tiles of this side (each with the
+    // margin it depends on), so it holds a few tiles' worth of memory beside
+    // the picture and the mask, whatever their size.
+    static constexpr int kRefinementTile = 1024;
 
     // `picture` at its full size; `mask` (optional) a mask made before for
     // it, at any size, which the session starts from as it is, instead of the
@@ -84,9 +88,29 @@ public:
     // Grayscale8 (255 keeps the pixel); null when there is no memory for it.
     QImage mask(Edge edge) const;
 
+    // What mask() works from, taken as the session stands: a plain value that
+    // may make the mask on any thread while the session takes more strokes
+    // (the pictures are shared, never written again; the rest is copied).
+    class Refinement
+    {
+    public:
+        Refinement();
+        ~Refinement();
+        Refinement(const Refinement &);
+        Refinement &operator=(const Refinement &);
+        bool isNull() const;
+        // mask(edge) of the session when this was taken.
+        QImage mask(Edge edge) const;
+
+    private:
+        friend class CutoutSession;
+        struct Parts;
+        std::shared_ptr<const Parts> m_parts;
+    };
+    Refinement refinement() const;
+
 private:
     void start(const QImage &picture, const QImage &mask);
-    QImage refined(Edge edge) const;
 
     struct Data;
     std::unique_ptr<Data> m_data;

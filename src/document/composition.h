@@ -109,6 +109,26 @@ struct Composition
         bool operator==(const TextStyle &) const = default;
     };
 
+    // A soft shadow under an item's drawn shape and its outline: their alpha
+    // moved by (dx, dy), blurred over `blur` pixels (runtime/shape_shadow) and
+    // laid in `colour`, whose alpha is the shadow's strength. Canvas pixels,
+    // scaled with the output like everything else.
+    struct ItemShadow
+    {
+        static constexpr int kMaxOffset = 40;
+        static constexpr int kMaxBlur = 20;
+        int dx = 4;    // -kMaxOffset to kMaxOffset, right
+        int dy = 4;    // -kMaxOffset to kMaxOffset, down
+        int blur = 6;  // 0-kMaxBlur
+        QColor colour = QColor(0, 0, 0, 110);
+        bool operator==(const ItemShadow &) const = default;
+        bool valid() const
+        {
+            return dx >= -kMaxOffset && dx <= kMaxOffset && dy >= -kMaxOffset && dy <= kMaxOffset && blur >= 0
+                && blur <= kMaxBlur && colour.isValid();
+        }
+    };
+
     // A movement played on top of an item's place, zoom, angle and flip. At
     // time 0, and at every whole period, each motion is at rest, so a still
     // picture of the composition shows every item as placed.
@@ -189,6 +209,9 @@ struct Composition
         // Pictures and captions alike: the outline of the drawn shape; none
         // draws the item bare.
         std::optional<ItemOutline> shapeOutline;
+        // Pictures and captions alike: a soft shadow under the drawn shape
+        // and its outline; none draws no shadow.
+        std::optional<ItemShadow> shadow;
 
         // Any item may move; the default stands still. The items of a group
         // play their motions about the group's drawn bounds (groupRect), so

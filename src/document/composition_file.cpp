@@ -385,6 +385,8 @@ private:
             item.shapeOutline = border(object, item.id);
         if (!m_bad && m_refusal == CompositionFile::Refusal::None)
             item.slot = slot(object, item);
+        if (!m_bad && m_refusal == CompositionFile::Refusal::None)
+            item.shadow = shadow(object, item.id);
         if (caption) {
             item.text = text(object, QStringLiteral("text"));
             if (!item.font.fromString(text(object, QStringLiteral("font"))))
@@ -682,6 +684,44 @@ private:
         return result;
     }
 
+    // An item's soft shadow: absent, none; present (from version 4 on), whole
+    // offsets of -40 to 40, a whole blur of 0-20 and a colour.
+    std::optional<Composition::ItemShadow> shadow(const QJsonObject &object, int id)
+    {
+        const QJsonValue value = object.value(QStringLiteral("shadow"));
+        if (value.isUndefined())
+            return std::nullopt;
+        if (m_version < CompositionFile::kVersion) {
+            m_bad = true;
+            return std::nullopt;
+        }
+        const QJsonObject fields = value.toObject();
+        const auto whole = [&fields](const QString &key, int least, int most, int &out) {
+            const QJsonValue number = fields.value(key);
+            const double v = number.toDouble(std::nan(""));
+            if (!number.isDouble() || !std::isfinite(v) || v != std::floor(v) || v < least || v > most)
+                return false;
+            out = static_cast<int>(v);
+            return true;
+        };
+        using Shadow = Composition::ItemShadow;
+        Shadow result;
+        const QJsonValue colour = fields.value(QStringLiteral("colour"));
+        bool good = value.isObject() && fields.size() == 4
+            && whole(QStringLiteral("dx"), -Shadow::kMaxOffset, Shadow::kMaxOffset, result.dx)
+            && whole(QStringLiteral("dy"), -Shadow::kMaxOffset, Shadow::kMaxOffset, result.dy)
+            && whole(QStringLiteral("blur"), 0, Shadow::kMaxBlur, result.blur) && colour.isString();
+        if (good) {
+            result.colour = QColor::fromString(colour.toString());
+            good = result.valid();
+        }
+        if (!good) {
+            fail(CompositionFile::Refusal::BadShadow, QString::number(id));
+            return std::nullopt;
+        }
+        return result;
+    }
+
     // A picture's crop: absent, the picture is drawn whole; present (from the
     // version that knows masks on), a known shape and a rectangle of shares
     // of the picture, not empty and not past its edges.
@@ -899,6 +939,8 @@ QString CompositionFile::reasonText(Refusal refusal, const QString &name)
         return quoted + QStringLiteral("里有组合套在组合里，没有打开");
     case Refusal::BadText:
         return quoted + QStringLiteral("里有一段文字的设置坏了，没有打开");
+    case Refusal::BadShadow:
+        return quoted + QStringLiteral("里有一项的阴影坏了，没有打开");
     }
     return {};
 }
@@ -1062,6 +1104,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
         groups.append(QJsonObject{{QStringLiteral("members"), ids}});
     }
     bool texts = false;
+    bool shadowed = false;
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -1149,6 +1192,14 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
                                       {QStringLiteral("colour"), colourText(item.shapeOutline->colour)}});
             masked = true;
         }
+        if (item.shadow && item.shadow->valid()) {
+            object.insert(QStringLiteral("shadow"),
+                          QJsonObject{{QStringLiteral("dx"), item.shadow->dx},
+                                      {QStringLiteral("dy"), item.shadow->dy},
+                                      {QStringLiteral("blur"), item.shadow->blur},
+                                      {QStringLiteral("colour"), colourText(item.shadow->colour)}});
+            shadowed = true;
+        }
         items.append(object);
     }
     if (composition.templateInfo)
@@ -1156,10 +1207,10 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     QJsonObject root{
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
-         slotted || texts || !groups.isEmpty() ? CompositionFile::kVersion
-             : masked                          ? CompositionFile::kShapedVersion
-             : moving                          ? CompositionFile::kMovingVersion
-                                               : CompositionFile::kStillVersion},
+         slotted || texts || shadowed || !groups.isEmpty() ? CompositionFile::kVersion
+             : masked                                      ? CompositionFile::kShapedVersion
+             : moving                                      ? CompositionFile::kMovingVersion
+                                                           : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},

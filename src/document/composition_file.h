@@ -34,7 +34,7 @@ public:
     // kStillVersion (every program since the first reads it), kMovingVersion
     // when something moves, kShapedVersion when a picture has a mask or a crop
     // or an item an outline of its shape, kVersion for what came after them
-    // (kTextVersion: text items; template slots, groups of items).
+    // (kTextVersion: text items; template slots, groups of items, an item's soft shadow).
     // A field is refused in a file of a version older than the one that brought it.
     static constexpr int kVersion = 4;
     static constexpr int kTextVersion = 4;
@@ -89,6 +89,7 @@ public:
         GroupItemTwice,    // an item in two groups, or twice in one
         GroupNested,       // a group written inside a group
         BadText,           // a text item's family, alignment, writing, spacing, box or backdrop out of range
+        BadShadow,         // an item's shadow of an offset or blur out of range or a colour that is none
     };
 
     struct Loaded

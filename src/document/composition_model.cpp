@@ -298,6 +298,27 @@ std::optional<TemplateSlot> CompositionModel::itemSlot(int id) const
     return found ? found->slot : std::nullopt;
 }
 
+void CompositionModel::setItemShadow(int id, const std::optional<Composition::ItemShadow> &shadow)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || (shadow && !shadow->valid()))
+        return;
+    Composition::Item &item = m_composition.items[at];
+    if ((!item.isPicture() && !item.can().text) || item.shadow == shadow)
+        return;
+    const QRect before = m_shapes.at(id).paintedRect();
+    item.shadow = shadow;
+    refresh(id);
+    notify(before | m_shapes.at(id).paintedRect());
+    Q_EMIT edited();
+}
+
+std::optional<Composition::ItemShadow> CompositionModel::itemShadow(int id) const
+{
+    const Composition::Item *found = m_composition.item(id);
+    return found ? found->shadow : std::nullopt;
+}
+
 std::optional<PictureCrop> CompositionModel::itemCrop(int id) const
 {
     const Composition::Item *found = m_composition.item(id);
@@ -456,6 +477,7 @@ void CompositionModel::restoreItem(const Composition::Item &state, int beneath)
     item.mask = state.mask;
     item.crop = state.crop;
     item.shapeOutline = state.shapeOutline;
+    item.shadow = state.shadow;
     placeInOrder(item, beneath);
     refresh(state.id);
     notify(before | m_shapes.at(state.id).paintedRect());
@@ -510,7 +532,7 @@ void CompositionModel::refresh(int id)
     const Composition::Item *item = m_composition.item(id);
     auto it = m_shapes.find(id);
     if (it != m_shapes.end() && ItemShape::sameLook(it->second.item(), *item)
-        && it->second.item().shapeOutline == item->shapeOutline) {
+        && it->second.item().shapeOutline == item->shapeOutline && it->second.item().shadow == item->shadow) {
         it->second.moveTo(item->left, item->top);  // an unchanged look keeps its drawn picture
     } else if (it != m_shapes.end()) {
         it->second = ItemShape(*item);

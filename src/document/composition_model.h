@@ -80,6 +80,10 @@ public:
     // be a slot (TemplateSlot::canBeSlot).
     void setItemSlot(int id, const std::optional<TemplateSlot> &slot);
     std::optional<TemplateSlot> itemSlot(int id) const;
+    // The soft shadow under a picture's or a caption's shape (see
+    // Composition::Item::shadow); none draws none. One out of range is ignored.
+    void setItemShadow(int id, const std::optional<Composition::ItemShadow> &shadow);
+    std::optional<Composition::ItemShadow> itemShadow(int id) const;
     // A caption's words, font, colour (stored opaque) and outline.
     void setCaption(int id, const QString &text, const QFont &font, const QColor &colour,
                     const std::optional<Composition::Outline> &outline);

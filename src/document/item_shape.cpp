@@ -107,6 +107,8 @@ ItemShape::ItemShape(const Composition::Item &item)
 
     if (m_item.shapeOutline && m_item.shapeOutline->width > 0)
         m_outlineReach = std::min(m_item.shapeOutline->width, Composition::ItemOutline::kMaxWidth) + 1;
+    if (m_item.shadow && m_item.shadow->valid())
+        m_outlineReach += std::max(std::abs(m_item.shadow->dx), std::abs(m_item.shadow->dy)) + m_item.shadow->blur + 1;
     if (m_item.outline && m_item.outline->width > 0 && !m_item.isPicture() && !m_unturned.isEmpty()) {
         const QSize natural = m_text ? m_text->size : textSize(m_item.text, m_item.font);
         if (!natural.isEmpty()) {

@@ -66,7 +66,7 @@ public:
     int reach() const { return m_reach; }
     // How far the outline of the item's shape paints past what the item
     // paints itself, in area pixels (0 without one): its width and the
-    // antialiased pixel past it.
+    // antialiased pixel past it, and the soft shadow's offset and blur.
     int outlineReach() const { return m_outlineReach; }
     // The area the item paints: its bounds grown by its reach and its outline's.
     QRect paintedRect() const

@@ -6,6 +6,7 @@
 #include "document/motion.h"
 #include "runtime/picture_stretch.h"
 #include "runtime/shape_outline.h"
+#include "runtime/shape_shadow.h"
 #include "runtime/still_picture.h"
 
 #include <QBuffer>
@@ -179,12 +180,15 @@ QImage detailOf(const Composition::Item &item, QHash<qint64, QImage> &details)
 
 namespace {
 
-// Draws an item with the outline of its drawn shape under it: the item is
-// drawn alone onto a layer at the device's pixels, the outline is taken from
-// that layer's alpha (its width scaled to the device like the item), and the
-// two are laid onto the painter together at `opacity`. `painted` is what the
-// item and its outline cover, in the painter's coordinates.
-void paintOutlined(QPainter &painter, const QRect &painted, const Composition::ItemOutline &outline, qreal opacity,
+// Draws an item with the outline of its drawn shape and its soft shadow
+// under it: the item is drawn alone onto a layer at the device's pixels, the
+// outline is taken from that layer's alpha (its width scaled to the device
+// like the item), the shadow from the alpha of both (its offset and blur
+// scaled alike), and all are laid onto the painter together at `opacity`.
+// `painted` is what the item, its outline and its shadow cover, in the
+// painter's coordinates.
+void paintOutlined(QPainter &painter, const QRect &painted, const std::optional<Composition::ItemOutline> &outline,
+                   const std::optional<Composition::ItemShadow> &shadow, qreal opacity,
                    const std::function<void(QPainter &, qreal)> &draw)
 {
     const QPaintDevice *device = painter.device();
@@ -192,16 +196,20 @@ void paintOutlined(QPainter &painter, const QRect &painted, const Composition::I
     const QTransform world = painter.worldTransform();
     const QTransform toDevice = world * QTransform::fromScale(ratio, ratio);
     const qreal scale = std::sqrt(std::abs(toDevice.determinant()));
-    const int width =
-        static_cast<int>(std::lround(std::clamp(outline.width, 0, Composition::ItemOutline::kMaxWidth) * scale));
+    const auto scaled = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
+    const int width = outline ? scaled(std::clamp(outline->width, 0, Composition::ItemOutline::kMaxWidth)) : 0;
+    const bool shaded = shadow && shadow->valid() && shadow->colour.alpha() > 0;
+    const int dx = shaded ? scaled(shadow->dx) : 0;
+    const int dy = shaded ? scaled(shadow->dy) : 0;
+    const int blur = shaded ? scaled(shadow->blur) : 0;
+    const int reach = std::max(width, 0) + 1 + (shaded ? std::max(std::abs(dx), std::abs(dy)) + blur + 1 : 0);
     QRect pixels = toDevice.mapRect(QRectF(painted)).toAlignedRect();
-    // Only what can show is drawn, with room for the outline of a shape just
-    // outside it.
+    // Only what can show is drawn, with room for the outline and the shadow
+    // of a shape just outside it.
     if (painter.hasClipping())
-        pixels &= toDevice.mapRect(painter.clipBoundingRect())
-                      .toAlignedRect()
-                      .adjusted(-width - 1, -width - 1, width + 1, width + 1);
-    if (width <= 0 || pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > Renderer::kOutlineLayerPixels) {
+        pixels &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
+    if ((width <= 0 && !shaded) || pixels.isEmpty()
+        || qint64(pixels.width()) * pixels.height() > Renderer::kOutlineLayerPixels) {
         draw(painter, opacity);
         return;
     }
@@ -220,7 +228,9 @@ void paintOutlined(QPainter &painter, const QRect &painted, const Composition::I
         draw(onLayer, 1.0);
     }
     layer.setDevicePixelRatio(1.0);
-    QImage outlined = ShapeOutline::drawn(layer, width, outline.colour);
+    QImage outlined = width > 0 ? ShapeOutline::drawn(layer, width, outline->colour) : layer;
+    if (shaded)
+        outlined = ShapeShadow::drawn(outlined, dx, dy, blur, shadow->colour);
     outlined.setDevicePixelRatio(ratio);
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
@@ -444,8 +454,8 @@ void Renderer::paint(QPainter &painter, const Composition &composition, const QR
                 shape.paintFrame(target, frame.picture);
             target.restore();
         };
-        if (shape.outlineReach() > 0 && item.shapeOutline)
-            paintOutlined(painter, reach, *item.shapeOutline, pose.opacity, draw);
+        if (shape.outlineReach() > 0 && (item.shapeOutline || item.shadow))
+            paintOutlined(painter, reach, item.shapeOutline, item.shadow, pose.opacity, draw);
         else
             draw(painter, pose.opacity);
     }

@@ -423,6 +423,42 @@ private Q_SLOTS:
         QVERIFY(bytes != AnimationFrames::encode(apart, AnimationFrames::Ground::Own, Encoder::Format::Gif));
     }
 
+    // Soft shadows under a picture and under a caption's outline are drawn
+    // as on the canvas, at the canvas's size and at twice it.
+    void shadowsAreRenderedAsOnTheCanvas_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("canvas size") << QStringList() << QStringLiteral("shadow.png");
+        QTest::newRow("twice") << QStringList{QStringLiteral("--size"), QStringLiteral("800x800")}
+                               << QStringLiteral("shadow2.png");
+    }
+
+    void shadowsAreRenderedAsOnTheCanvas()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, output);
+        Composition shaded = sample();
+        shaded.items[0].shadow = Composition::ItemShadow{5, 3, 8, QColor(0, 0, 0, 140)};
+        for (Composition::Item &item : shaded.items)
+            if (item.can().text) {
+                item.shapeOutline = Composition::ItemOutline{3, Qt::white};
+                item.shadow = Composition::ItemShadow{};
+            }
+        const QString input = path(QStringLiteral("阴影.pelmora"));
+        QVERIFY(CompositionFile::write(input, shaded, true));
+        QByteArray errors;
+        QCOMPARE(render(QStringList{input, QStringLiteral("-o"), output} + extra, &errors), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        const QImage made = decoded(path(output));
+        const QString side = extra.isEmpty() ? QString() : QStringLiteral("800");
+        QCOMPARE(pixels(made), pixels(transparentOf(shaded, side, side)));
+        Composition bare = shaded;
+        for (Composition::Item &item : bare.items)
+            item.shadow.reset();
+        QVERIFY(pixels(made) != pixels(transparentOf(bare, side, side)));
+    }
+
     // .gif and .webp: one loop of the animation, 25 frames a second, looping
     // forever, as the program's own animated output makes it.
     void rendersAnimations_data()

@@ -8,13 +8,16 @@
 
 #include "canvas/canvas_view.h"
 #include "canvas/canvas_window.h"
+#include "canvas/checkerboard.h"
 #include "canvas/cutout_window.h"
 #include "cutout/cutout_photos.h"
 #include "document/composition_model.h"
+#include "document/picture_mask.h"
 #include "kit/popup_menu.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +39,18 @@ QByteArray pngOf(const QImage &image)
 bool checker(QRgb pixel)
 {
     return pixel == qRgb(0xFF, 0xFF, 0xFF) || pixel == qRgb(0xD8, 0xD8, 0xD8);
+}
+
+// The mean difference of the alpha of two pictures of one size, per pixel.
+double alphaDistance(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column)
+            sum += std::abs(qAlpha(x.pixel(column, row)) - qAlpha(y.pixel(column, row)));
+    return double(sum) / (qint64(x.width()) * x.height());
 }
 
 int kept(const QImage &mask)
@@ -213,6 +228,67 @@ private Q_SLOTS:
         QCOMPARE(m_canvas->view()->grab().toImage(), drawnBefore);
         m_canvas->layerMenuCommands().run(LayerMenuCommands::Redo);
         QCOMPARE(m_canvas->model().itemMask(kPicture), mask);
+    }
+
+    // Once the user pauses, the view shows the full-size mask 完成 gives,
+    // brought to the shown size, instead of the working mask enlarged: closer
+    // to the subject's true edge. A stroke shows at once, enlarged, and is
+    // refined again after it; 完成 takes the refined mask as it is.
+    void thePreviewShowsTheFullSizeMaskOnceRefined_data()
+    {
+        QTest::addColumn<int>("photo");
+        QTest::addColumn<int>("edge");
+        QTest::newRow("ellipse, soft") << 0 << int(CutoutSession::Edge::Soft);
+        QTest::newRow("ellipse, hard") << 0 << int(CutoutSession::Edge::Hard);
+        QTest::newRow("another, soft") << 5 << int(CutoutSession::Edge::Soft);
+    }
+
+    void thePreviewShowsTheFullSizeMaskOnceRefined()
+    {
+        QFETCH(int, photo);
+        QFETCH(int, edge);
+        const CutoutPhotos::Photo made = CutoutPhotos::make(photo, QSize(960, 720));
+        QPointer<CutoutWindow> window = new CutoutWindow(made.picture, QImage(), m_canvas);
+        window->setEdge(CutoutSession::Edge(edge));
+        QVERIFY(!window->showsRefined());
+        const QImage enlarged = window->shown();
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsRefined(), 120000);
+
+        const QImage mask = window->session().mask(CutoutSession::Edge(edge));
+        const QSize size = window->shownRect().size().toSize();
+        const QImage fitted = made.picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage expected = Checkerboard::make(size);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(0, 0, PictureMask::apply(fitted, mask));
+        }
+        QCOMPARE(window->shown(), expected);
+        QVERIFY(window->shown() != enlarged);
+
+        // Sharper: nearer the truth at the shown size than the working mask enlarged.
+        const QImage truth = PictureMask::apply(fitted, made.truth);
+        const QImage working = PictureMask::apply(
+            fitted, window->session().workingMask().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const double refinedOff = alphaDistance(PictureMask::apply(fitted, mask), truth);
+        const double enlargedOff = alphaDistance(working, truth);
+        QVERIFY2(refinedOff < enlargedOff,
+                 qPrintable(QStringLiteral("%1 against %2").arg(refinedOff).arg(enlargedOff)));
+
+        // A stroke shows at once, from the working mask.
+        window->setBrush(CutoutSession::Brush::Drop);
+        const QPoint middle = window->shownRect().center().toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, middle);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, middle);
+        QCOMPARE(window->session().strokeCount(), 1);
+        QVERIFY(!window->showsRefined());
+        QVERIFY(checker(window->shown().pixel(middle - window->shownRect().topLeft().toPoint())));
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsRefined(), 120000);
+        const QImage stroked = window->session().mask(CutoutSession::Edge(edge));
+        QSignalSpy finished(window.data(), &CutoutWindow::finished);
+        window->finish();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<QImage>(), stroked);
     }
 
     void escapeLeavesThePictureAsItWas()

@@ -87,12 +87,13 @@ private Q_SLOTS:
         QStringList outlines;
         for (const PopupMenu::Entry &entry : menu.submenu(LayerMenuCommands::Outline)->entries())
             outlines << entry.text;
-        QCOMPARE(outlines, QStringList({"细", "中", "粗", "分割线", "白色", "黑色", "分割线", "去掉"}));
+        QCOMPARE(outlines,
+                 QStringList({"细", "中", "粗", "分割线", "白色", "黑色", "分割线", "去掉", "分割线", "阴影"}));
         QCOMPARE(menu.submenu(LayerMenuCommands::Crop)->style().entryHeight, menu.style().entryHeight);
         QStringList crops;
         for (const PopupMenu::Entry &entry : menu.submenu(LayerMenuCommands::Crop)->entries())
             crops << entry.text;
-        QCOMPARE(crops, QStringList({"圆形", "圆角", "分割线", "还原"}));
+        QCOMPARE(crops, QStringList({"圆形", "圆角", "分割线", "还原", "自定义裁剪…"}));
         const PopupMenu &motions = *menu.submenu(LayerMenuCommands::Motion);
         QCOMPARE(motions.style().firstColour, menu.style().firstColour);
         QCOMPARE(motions.style().secondColour, menu.style().secondColour);
@@ -593,7 +594,7 @@ private Q_SLOTS:
         Canvas canvas;
         canvas.select(12);
         PopupMenu &crops = *canvas.commands.menu().submenu(LayerMenuCommands::Crop);
-        QCOMPARE(crops.entries().size(), 4);
+        QCOMPARE(crops.entries().size(), 5);
         const int before = canvas.history.count();
         const QPoint corner(151, 151);
         QVERIFY(canvas.model.shape(12).hits(corner));
@@ -699,6 +700,68 @@ private Q_SLOTS:
         QCOMPARE(canvas.model.itemRect(selected), place);
     }
 
+    // 阴影 puts the soft shadow under a picture or a caption, checked while it
+    // is there, and takes it away again; each is one undo step, and the
+    // outline, the place and every other item stay as they were.
+    void shadowIsOnOrOffAsOneStep_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::newRow("a picture") << 12;
+        QTest::newRow("a caption") << 9;
+    }
+
+    void shadowIsOnOrOffAsOneStep()
+    {
+        using E = LayerMenuCommands;
+        QFETCH(int, selected);
+        Canvas canvas;
+        canvas.select(selected);
+        PopupMenu &rows = *canvas.commands.menu().submenu(E::Outline);
+        rows.choose(E::OutlineWhite);
+        const std::optional<Composition::ItemOutline> outline = canvas.model.itemOutline(selected);
+        QVERIFY(outline);
+        const QRect place = canvas.model.itemRect(selected);
+        const QRect painted = canvas.model.shape(selected).paintedRect();
+        const int before = canvas.history.count();
+        canvas.commands.updateEntryStates();
+        QVERIFY(!rows.entryChecked(E::OutlineShadow));
+
+        rows.choose(E::OutlineShadow);
+        QCOMPARE(canvas.model.itemShadow(selected), Composition::ItemShadow{});
+        canvas.commands.updateEntryStates();
+        QVERIFY(rows.entryChecked(E::OutlineShadow));
+        QCOMPARE(canvas.history.count(), before + 1);
+        QCOMPARE(canvas.history.stack().undoText(), QStringLiteral("阴影"));
+        QCOMPARE(canvas.model.itemOutline(selected), outline);
+        QCOMPARE(canvas.model.itemRect(selected), place);
+        // The painted reach covers the shadow's offset and blur.
+        const Composition::ItemShadow shadow;
+        const int grown = std::max(shadow.dx, shadow.dy) + shadow.blur + 1;
+        QCOMPARE(canvas.model.shape(selected).paintedRect(), painted.adjusted(-grown, -grown, grown, grown));
+        for (const int id : canvas.ids())
+            if (id != selected)
+                QVERIFY(!canvas.model.itemShadow(id));
+
+        rows.choose(E::OutlineShadowSeparator);  // no step
+        rows.choose(E::OutlineShadow);
+        QVERIFY(!canvas.model.itemShadow(selected));
+        QCOMPARE(canvas.history.count(), before + 2);
+        canvas.commands.run(E::Undo);
+        QCOMPARE(canvas.model.itemShadow(selected), Composition::ItemShadow{});
+        canvas.commands.run(E::Undo);
+        QVERIFY(!canvas.model.itemShadow(selected));
+        QCOMPARE(canvas.model.itemOutline(selected), outline);
+        canvas.commands.run(E::Redo);
+        QCOMPARE(canvas.model.itemShadow(selected), Composition::ItemShadow{});
+
+        // Out of range: no step.
+        Composition::ItemShadow far;
+        far.blur = Composition::ItemShadow::kMaxBlur + 1;
+        canvas.commands.applyShadow(selected, far);
+        QCOMPARE(canvas.model.itemShadow(selected), Composition::ItemShadow{});
+        QCOMPARE(canvas.history.count(), before + 2);
+    }
+
     void outlineOfTheCardOrNothingIsNoStep_data()
     {
         QTest::addColumn<int>("selected");
@@ -713,9 +776,12 @@ private Q_SLOTS:
         canvas.state.selection.selectedId = selected;
         const int steps = canvas.history.count();
         canvas.commands.menu().submenu(LayerMenuCommands::Outline)->choose(LayerMenuCommands::OutlineThick);
+        canvas.commands.menu().submenu(LayerMenuCommands::Outline)->choose(LayerMenuCommands::OutlineShadow);
         QCOMPARE(canvas.history.count(), steps);
-        for (const int id : canvas.ids())
+        for (const int id : canvas.ids()) {
             QVERIFY(!canvas.model.itemOutline(id));
+            QVERIFY(!canvas.model.itemShadow(id));
+        }
     }
 
     void cropOfACaptionOrNothingIsNoStep_data()

@@ -90,6 +90,8 @@ private Q_SLOTS:
     void strokesThatChangeNothingAreNotKept();
     void edges();
     void transparentPixelsAreDropped();
+    void aLargePictureIsRefinedTileByTileWithoutSeams_data();
+    void aLargePictureIsRefinedTileByTileWithoutSeams();
     void startsFromAMaskMadeBefore();
     void picturesTooSmallOrPlain_data();
     void picturesTooSmallOrPlain();
@@ -295,6 +297,63 @@ void TestCutoutSession::transparentPixelsAreDropped()
                 QCOMPARE(qGray(mask.pixel(x, y)), 0);
         QCOMPARE(fraction(mask, QRect(300, 200, 40, 15), true), 1.0);
     }
+}
+
+void TestCutoutSession::aLargePictureIsRefinedTileByTileWithoutSeams_data()
+{
+    QTest::addColumn<int>("edge");
+    QTest::newRow("hard") << int(CutoutSession::Edge::Hard);
+    QTest::newRow("soft") << int(CutoutSession::Edge::Soft);
+}
+
+// A picture of several refinement tiles each way, with a transparent hole
+// across a tile's corner: the mask finds the subject, drops the hole, and
+// changes no more from one row or column to the next at a tile's edge than
+// anywhere else (no seam where two tiles meet).
+void TestCutoutSession::aLargePictureIsRefinedTileByTileWithoutSeams()
+{
+    QFETCH(int, edge);
+    constexpr int tile = CutoutSession::kRefinementTile;
+    const QSize size(2 * tile + tile / 2, tile + tile / 2 + 100);
+    CutoutPhotos::Photo photo = CutoutPhotos::make(3, size);
+    QImage picture = photo.picture.convertToFormat(QImage::Format_ARGB32);
+    const QRect hole(tile - 30, tile - 30, 60, 60);
+    for (int y = hole.top(); y <= hole.bottom(); ++y)
+        for (int x = hole.left(); x <= hole.right(); ++x)
+            picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+    CutoutSession session(picture);
+    const QImage mask = session.mask(CutoutSession::Edge(edge));
+    QCOMPARE(mask.size(), size);
+    QVERIFY2(CutoutPhotos::iou(mask, photo.truth) > 0.85,
+             qPrintable(QString::number(CutoutPhotos::iou(mask, photo.truth))));
+    for (int y = hole.top(); y <= hole.bottom(); ++y)
+        for (int x = hole.left(); x <= hole.right(); ++x)
+            QCOMPARE(qGray(mask.pixel(x, y)), 0);
+    // How many pixels differ by more than a step of the feathering from the next row's (column's).
+    const auto rowChange = [&mask](int y) {
+        int changed = 0;
+        for (int x = 0; x < mask.width(); ++x)
+            changed += std::abs(int(mask.constScanLine(y)[x]) - int(mask.constScanLine(y + 1)[x])) > 64;
+        return changed;
+    };
+    const auto columnChange = [&mask](int x) {
+        int changed = 0;
+        for (int y = 0; y < mask.height(); ++y)
+            changed += std::abs(int(mask.constScanLine(y)[x]) - int(mask.constScanLine(y)[x + 1])) > 64;
+        return changed;
+    };
+    int rowsMost = 0;
+    for (int y = 0; y + 1 < mask.height(); ++y)
+        if (y != tile - 1)
+            rowsMost = std::max(rowsMost, rowChange(y));
+    int columnsMost = 0;
+    for (int x = 0; x + 1 < mask.width(); ++x)
+        if (x != tile - 1 && x != 2 * tile - 1)
+            columnsMost = std::max(columnsMost, columnChange(x));
+    QVERIFY2(rowChange(tile - 1) <= rowsMost,
+             qPrintable(QStringLiteral("%1 > %2").arg(rowChange(tile - 1)).arg(rowsMost)));
+    QVERIFY(columnChange(tile - 1) <= columnsMost);
+    QVERIFY(columnChange(2 * tile - 1) <= columnsMost);
 }
 
 void TestCutoutSession::startsFromAMaskMadeBefore()

@@ -1395,6 +1395,45 @@ private Q_SLOTS:
         QVERIFY(!still.contains(QStringLiteral("groups")));
     }
 
+    // A soft shadow is kept (a version 4 file, the oldest that knows it);
+    // taken away, the file is of the version its other fields ask for.
+    void aShadowComesBackAsItWas()
+    {
+        Composition original = sample();
+        original.items[0].shadow = Composition::ItemShadow{-7, 12, 20, QColor(0x20, 0x40, 0x60, 0x50)};
+        original.items[1].shadow = Composition::ItemShadow{};
+        const QByteArray file = CompositionFile::toBytes(original);
+        QVERIFY(!file.isEmpty());
+        const QJsonObject root = QJsonDocument::fromJson(entry(file, CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), CompositionFile::kVersion);
+        const QJsonArray items = root.value(QStringLiteral("items")).toArray();
+        QCOMPARE(items.at(0).toObject().value(QStringLiteral("shadow")).toObject(),
+                 (QJsonObject{{QStringLiteral("dx"), -7},
+                              {QStringLiteral("dy"), 12},
+                              {QStringLiteral("blur"), 20},
+                              {QStringLiteral("colour"), QStringLiteral("#50204060")}}));
+        QVERIFY(!items.at(2).toObject().contains(QStringLiteral("shadow")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("阴影.pelmora"));
+        QVERIFY(CompositionFile::write(path, original, false));
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        for (qsizetype i = 0; i < original.items.size(); ++i)
+            QCOMPARE(loaded.composition.items.at(i).shadow, original.items.at(i).shadow);
+        const QImage drawn = Renderer::render(original, original.canvasSize, Qt::transparent);
+        QCOMPARE(Renderer::render(loaded.composition, original.canvasSize, Qt::transparent), drawn);
+        QVERIFY(Renderer::render(sample(), original.canvasSize, Qt::transparent) != drawn);
+
+        Composition outlined = sample();
+        outlined.items[1].shapeOutline = Composition::ItemOutline{6, Qt::black};
+        QCOMPARE(QJsonDocument::fromJson(entry(CompositionFile::toBytes(outlined), CompositionFile::kDocumentEntry))
+                     .object()
+                     .value(QStringLiteral("version"))
+                     .toInt(),
+                 CompositionFile::kShapedVersion);
+    }
+
     void badOutlinesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1428,6 +1467,49 @@ private Q_SLOTS:
         }) << Refusal::Malformed;
         QTest::newRow("widest, any colour, read")
             << withBorder(fields(20, QStringLiteral("#80123456"))) << Refusal::None;
+
+        // The soft shadow beside it, in a file of the version that knows it.
+        const auto withShadow = [&composition](const QJsonValue &shadow) {
+            return edited(composition, [&shadow](QJsonObject &root) {
+                root.insert(QStringLiteral("version"), CompositionFile::kVersion);
+                setItemField(root, 0, QStringLiteral("border"),
+                             QJsonObject{{QStringLiteral("width"), 20},
+                                         {QStringLiteral("colour"), QStringLiteral("#80123456")}});
+                setItemField(root, 0, QStringLiteral("shadow"), shadow);
+            });
+        };
+        const auto shadow = [](const QJsonValue &dx, const QJsonValue &dy, const QJsonValue &blur,
+                               const QJsonValue &colour) {
+            return QJsonObject{{QStringLiteral("dx"), dx},
+                               {QStringLiteral("dy"), dy},
+                               {QStringLiteral("blur"), blur},
+                               {QStringLiteral("colour"), colour}};
+        };
+        const QString grey = QStringLiteral("#6e000000");
+        QTest::newRow("shadow offset too far right") << withShadow(shadow(41, 0, 6, grey)) << Refusal::BadShadow;
+        QTest::newRow("shadow offset too far up") << withShadow(shadow(0, -41, 6, grey)) << Refusal::BadShadow;
+        QTest::newRow("shadow blur too wide") << withShadow(shadow(4, 4, 21, grey)) << Refusal::BadShadow;
+        QTest::newRow("shadow blur negative") << withShadow(shadow(4, 4, -1, grey)) << Refusal::BadShadow;
+        QTest::newRow("shadow offset a fraction") << withShadow(shadow(1.5, 4, 6, grey)) << Refusal::BadShadow;
+        QTest::newRow("shadow blur as text")
+            << withShadow(shadow(4, 4, QStringLiteral("6"), grey)) << Refusal::BadShadow;
+        QTest::newRow("shadow of no colour")
+            << withShadow(shadow(4, 4, 6, QStringLiteral("grey-ish"))) << Refusal::BadShadow;
+        QJsonObject noBlur = shadow(4, 4, 6, grey);
+        noBlur.remove(QStringLiteral("blur"));
+        QTest::newRow("shadow blur missing") << withShadow(noBlur) << Refusal::BadShadow;
+        QJsonObject spread = shadow(4, 4, 6, grey);
+        spread.insert(QStringLiteral("spread"), 2);
+        QTest::newRow("shadow field unknown") << withShadow(spread) << Refusal::BadShadow;
+        QTest::newRow("shadow not an object") << withShadow(true) << Refusal::BadShadow;
+        QTest::newRow("shadow in a file of the shaped version") << edited(
+            composition, [&shadow, &grey](QJsonObject &root) {
+                setItemField(root, 0, QStringLiteral("border"),
+                             QJsonObject{{QStringLiteral("width"), 20},
+                                         {QStringLiteral("colour"), QStringLiteral("#80123456")}});
+                setItemField(root, 0, QStringLiteral("shadow"), shadow(4, 4, 6, grey));
+            }) << Refusal::Malformed;
+        QTest::newRow("widest shadow, read") << withShadow(shadow(-40, 40, 20, grey)) << Refusal::None;
     }
 
     void badOutlinesAreRefused()
@@ -1440,11 +1522,16 @@ private Q_SLOTS:
         if (refusal == Refusal::None) {
             QCOMPARE(loaded.composition.items.at(0).shapeOutline,
                      (Composition::ItemOutline{20, QColor::fromString(QStringLiteral("#80123456"))}));
+            if (loaded.composition.items.at(0).shadow)
+                QCOMPARE(*loaded.composition.items.at(0).shadow,
+                         (Composition::ItemShadow{-40, 40, 20, QColor::fromString(QStringLiteral("#6e000000"))}));
             return;
         }
         QVERIFY(loaded.composition.items.isEmpty());
         if (refusal == Refusal::BadBorder)
             QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里有一项的描边坏了，没有打开"));
+        if (refusal == Refusal::BadShadow)
+            QCOMPARE(loaded.reason, QStringLiteral("「a.pelmora」里有一项的阴影坏了，没有打开"));
     }
 
     void badCropsAreRefused_data()

@@ -12,6 +12,7 @@ from harness import CANVAS_TITLE, TOAST_TITLE, PelmoraTestCase, netpbm_header, r
 MAIN_X, MAIN_Y = 50, 50
 CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
 CUTOUT_TITLE = "抠图"
+CROP_TITLE = "自定义裁剪"
 # The photo is drawn 260 x 195 at (60, 100) of the canvas's area; its subject, an
 # ellipse, fills the middle of it.
 DRAWN = (260, 195)
@@ -137,3 +138,62 @@ class CutoutTest(PelmoraTestCase):
         width, height, alpha = self.save_transparent(app, bundle, "2.png")
         self.assertEqual((width, height), (DRAWN[0] + 8, DRAWN[1] + 8))
         self.assertEqual(alpha[4 * width + 4], 255, "the photo's corner")
+
+    def test_custom_crop_drags_a_frame_and_enter_crops_the_photo(self):
+        bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
+        app = self.launch(bundle, args=[self.composition_with_a_photo()])
+        app.window(CANVAS_TITLE)
+        centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
+        app.click(*centre)
+        # 裁剪's submenu opens at 圆形; Up goes round to its last row, 自定义裁剪….
+        app.key("Menu")
+        app.key("Up", "Up", "Right", "Up", "Return")
+        window = app.window(CROP_TITLE)
+        left, top, width, height = window.geometry()
+        self.assertEqual((width, height), (780, 560))
+        # The photo (4:3) fills the view's width: 580 x 435 at (16, 78) of the window.
+        shown = (left + 16, top + 78, 580, 435)
+        # The bottom-right corner dragged to the middle: the top-left quarter stays.
+        app.drag(shown[0] + shown[2] - 1, shown[1] + shown[3] - 1, shown[0] + shown[2] // 2, shown[1] + shown[3] // 2)
+        app.key("Return")
+        app.wait_window_gone(CROP_TITLE)
+        app.click(CANVAS_X + 60 + 20, CANVAS_Y + 100 + 20)
+
+        width, height, alpha = self.save_transparent(app, bundle, "1.png")
+        self.assertAlmostEqual(width, DRAWN[0] // 2 + 8, delta=1)
+        self.assertAlmostEqual(height, DRAWN[1] // 2 + 8, delta=1)
+        self.assertEqual(alpha[5 * width + 5], 255, "the photo's own corner")
+        app.wait_window_gone(TOAST_TITLE, timeout=15)
+
+        # One step back: the whole photo again.
+        app.click(CANVAS_X + 60 + 20, CANVAS_Y + 100 + 20)
+        app.key("ctrl+z")
+        width, height, alpha = self.save_transparent(app, bundle, "2.png")
+        self.assertEqual((width, height), (DRAWN[0] + 8, DRAWN[1] + 8))
+
+    def test_the_shadow_row_lays_a_soft_shadow_under_the_photo(self):
+        bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
+        app = self.launch(bundle, args=[self.composition_with_a_photo()])
+        app.window(CANVAS_TITLE)
+        centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
+        app.click(*centre)
+        # 描边's submenu opens at 细; Up goes round to its last row, 阴影.
+        app.key("Menu")
+        app.key("Up", "Right", "Up", "Return")
+
+        # The shadow, 4 px right and down and blurred over 6, reaches past the
+        # photo's right and bottom edges: the sticker grows that way, and the
+        # shadow just past the photo is partly opaque.
+        width, height, alpha = self.save_transparent(app, bundle, "1.png")
+        self.assertGreater(width, DRAWN[0] + 8 + 4)
+        self.assertGreater(height, DRAWN[1] + 8 + 4)
+        photo_left = next(x for x in range(width) if alpha[(height // 2) * width + x] == 255)
+        past = alpha[(height // 2) * width + photo_left + DRAWN[0] + 2]
+        self.assertTrue(0 < past < 255, "the shadow beside the photo is %d" % past)
+        app.wait_window_gone(TOAST_TITLE, timeout=15)
+
+        # One step back: no shadow.
+        app.click(*centre)
+        app.key("ctrl+z")
+        width, height, alpha = self.save_transparent(app, bundle, "2.png")
+        self.assertEqual((width, height), (DRAWN[0] + 8, DRAWN[1] + 8))
