@@ -145,9 +145,10 @@ class CutoutTest(PelmoraTestCase):
         app.window(CANVAS_TITLE)
         centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
         app.click(*centre)
-        # 裁剪's submenu opens at 圆形; Up goes round to its last row, 自定义裁剪….
+        # Up from nothing marks 设为模板槽…, then 添加文字, 描边 and 裁剪; 裁剪's submenu opens at
+        # 圆形; Up goes round to its last row, 自定义裁剪….
         app.key("Menu")
-        app.key("Up", "Up", "Right", "Up", "Return")
+        app.key("Up", "Up", "Up", "Up", "Right", "Up", "Return")
         window = app.window(CROP_TITLE)
         left, top, width, height = window.geometry()
         self.assertEqual((width, height), (780, 560))
@@ -177,9 +178,10 @@ class CutoutTest(PelmoraTestCase):
         app.window(CANVAS_TITLE)
         centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
         app.click(*centre)
-        # 描边's submenu opens at 细; Up goes round to its last row, 阴影.
+        # Up from nothing marks 设为模板槽…, then 添加文字 and 描边; 描边's submenu opens at 细; Up
+        # goes round to its last row, 阴影.
         app.key("Menu")
-        app.key("Up", "Right", "Up", "Return")
+        app.key("Up", "Up", "Up", "Right", "Up", "Return")
 
         # The shadow, 4 px right and down and blurred over 6, reaches past the
         # photo's right and bottom edges: the sticker grows that way, and the

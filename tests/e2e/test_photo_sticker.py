@@ -89,10 +89,11 @@ class PhotoStickerTest(PelmoraTestCase):
         app.key("Return")
         app.wait_window_gone(CUTOUT_TITLE)
 
-        # 描边 白色: the layer menu's last entry, its submenu opened at 细; 白色 three rows down.
+        # 描边 白色: Up from nothing marks 设为模板槽…, then 添加文字 and 描边, its submenu opened at 细;
+        # 白色 three rows down.
         app.click(*FACE)
         app.key("Menu")
-        app.key("Up", "Right", "Down", "Down", "Down", "Return")
+        app.key("Up", "Up", "Up", "Right", "Down", "Down", "Down", "Return")
 
         # Words under it; the second caption's first words taken away.
         app.click(*FIRST_CAPTION_BOX)
