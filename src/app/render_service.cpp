@@ -2,6 +2,7 @@
 #include "app/render_service.h"
 
 #include "document/composition_file.h"
+#include "document/renderer.h"
 #include "document/template_slot.h"
 #include "export/animation_frames.h"
 #include "runtime/own_picture.h"
@@ -507,11 +508,15 @@ std::variant<RenderService::Picture, Failure> RenderService::renderInPool(const 
     // are bounded in number, the still ones are not held up behind them.
     const bool moving = entry.moves && RenderCommand::isAnimation(inputs.kind);
     const auto ticket = m_pool.submit(
-        [this, &entry, inputs, result] {
+        [this, &entry, inputs, result, moving] {
             QElapsedTimer timer;
             timer.start();
             *result = render(entry, inputs);
             m_metrics.countRender(double(timer.nsecsElapsed()) / 1e9);
+            // Its frames' drawn pictures would stay with the worker's thread
+            // until the thread is renewed, on every worker that drew one.
+            if (moving)
+                Renderer::forgetDrawnPictures();
         },
         moving);
     if (!ticket)

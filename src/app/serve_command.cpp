@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include <malloc.h>
 #include <pthread.h>
 
 namespace {
@@ -44,6 +45,9 @@ const char kUsage[] =
     "退出码：0 收到 SIGTERM 后停下，2 用法不对，3 模板文件夹读不出来，4 地址听不了。\n";
 
 using HeadlessCommand::say;
+
+// Allocations of this many bytes or more get pages of their own (see run()).
+constexpr int kOwnPagesFrom = 128 * 1024;
 
 int usage(const QString &error)
 {
@@ -179,6 +183,14 @@ int ServeCommand::run(int argc, char **argv)
     sigaddset(&stopping, SIGINT);
     sigaddset(&stopping, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+
+    // Pictures and frames (a 400 x 400 frame is 640 KB) are given their own
+    // pages and handed back to the system when freed. Left to itself the
+    // allocator raises this bound after the first large free, and then serves
+    // frames from each thread's heap, which keeps their pages after a moving
+    // render has ended: a flood of GIFs on 15 workers held 640 MB where the
+    // still renders alone hold 150 (docs/architecture.md has the figures).
+    mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
 
     const HeadlessCommand::Application app(argv);
 
