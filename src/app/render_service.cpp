@@ -533,6 +533,7 @@ void RenderService::routes()
         return new httplib::ThreadPool(std::size_t(connections));
     };
     server.set_payload_max_length(std::size_t(m_options.maxBodyBytes));
+    server.set_read_timeout(m_options.readTimeoutSeconds, 0);
     server.set_keep_alive_max_count(1000);
     // The header and the picture go out as separate writes: without this the
     // picture waits for the client's delayed acknowledgement of the header.

@@ -50,6 +50,10 @@ public:
         int timeLimitMs = 20000;
         // Threads that read requests and write answers (each holds one connection at a time).
         int connections = 64;
+        // How long one read of a request may wait for bytes before the
+        // connection is closed: a slow or idle client holds a connection
+        // thread that long at a time, never a worker.
+        int readTimeoutSeconds = 5;
         QString holdFifo;  // see RenderPool
         int renewAfter = kRenewAfter;
         // Renders of a moving template to an animation at once (0: no bound);

@@ -28,6 +28,9 @@
 #include <future>
 #include <memory>
 #include <sys/stat.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -266,6 +269,44 @@ void release(const QString &fifo)
     const char byte = 'g';
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     ::close(fd);
+}
+
+// A plain TCP connection to the server at `base` (http://127.0.0.1:PORT), for
+// a client that writes its request a byte at a time; -1 when it fails.
+int connectTo(const QByteArray &base)
+{
+    const int port = base.mid(base.lastIndexOf(':') + 1).toInt();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+// Everything the server writes until it closes the connection.
+QByteArray readToEnd(int fd)
+{
+    QByteArray out;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        out.append(buffer, qsizetype(n));
+    return out;
 }
 
 }  // namespace
@@ -1169,6 +1210,46 @@ private Q_SLOTS:
         QCOMPARE(metric(server, "pelmora_serve_cache_misses_total"), 0);
         QCOMPARE(metric(server, "pelmora_serve_cache_bytes"), 0);
         QCOMPARE(metric(server, "pelmora_serve_cache_budget_bytes"), 0);
+        QCOMPARE(server.stop(), 0);
+    }
+
+    // With one worker, a client sending its body a byte between other
+    // requests and one that connects and sends nothing hold a connection
+    // thread each, never the worker: the other renders are answered, and the
+    // slow one is too once its body is whole.
+    void aSlowClientHoldsNoWorker()
+    {
+        Server server(m_templates, {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--queue"),
+                                    QStringLiteral("1"), QStringLiteral("--cache-mb"), QStringLiteral("0")});
+        QVERIFY(server.started());
+        const QByteArray base = server.url("");
+        const int idle = connectTo(base);
+        QVERIFY(idle >= 0);
+        const int slow = connectTo(base);
+        QVERIFY(slow >= 0);
+        const QByteArray body = R"({"texts":["慢慢来"],"format":"png"})";
+        QVERIFY(sendAll(slow, "POST /render/still HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                              "Content-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"));
+        const QByteArray url = server.url("/render/still");
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            QVERIFY(sendAll(slow, body.mid(i, 1)));
+            if (i % 8 != 0 || i + 1 == body.size())
+                continue;
+            const Reply other = call(url, R"({"texts":["第)" + QByteArray::number(i) + R"(张"]})", "application/json");
+            QCOMPARE(other.status, 200L);
+            QVERIFY(!decoded(other.body).isNull());
+            QCOMPARE(metric(server, "pelmora_serve_queue_length"), 0);
+        }
+        const QByteArray reply = readToEnd(slow);
+        ::close(slow);
+        QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.left(200).constData());
+        QVERIFY(reply.contains("Content-Type: image/png"));
+        const Reply same = call(url, body, "application/json");
+        QCOMPARE(same.status, 200L);
+        QVERIFY(reply.endsWith(same.body));
+        QCOMPARE(call(server.url("/health")).status, 200L);
+        ::close(idle);
         QCOMPARE(server.stop(), 0);
     }
 
