@@ -46,8 +46,8 @@ const char kUsage[] =
 
 using HeadlessCommand::say;
 
-// Allocations of this many bytes or more get pages of their own (see run()).
-constexpr int kOwnPagesFrom = 128 * 1024;
+// The allocator's heaps the threads share (see run()).
+constexpr int kHeaps = 16;
 
 int usage(const QString &error)
 {
@@ -184,13 +184,13 @@ int ServeCommand::run(int argc, char **argv)
     sigaddset(&stopping, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
 
-    // Pictures and frames (a 400 x 400 frame is 640 KB) are given their own
-    // pages and handed back to the system when freed. Left to itself the
-    // allocator raises this bound after the first large free, and then serves
-    // frames from each thread's heap, which keeps their pages after a moving
-    // render has ended: a flood of GIFs on 15 workers held 640 MB where the
-    // still renders alone hold 150 (docs/architecture.md has the figures).
-    mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+    // Every thread that allocates is otherwise given a heap of its own (up
+    // to eight a core), and each heap keeps the pages of the frames a moving
+    // render freed in it: a flood of GIFs on 15 workers held 640 MB where
+    // the still renders alone hold 150. The workers share a few heaps, and
+    // what one render freed the next one reuses (docs/architecture.md has
+    // the figures).
+    mallopt(M_ARENA_MAX, kHeaps);
 
     const HeadlessCommand::Application app(argv);
 
