@@ -936,9 +936,9 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QCOMPARE(::mkfifo(QFile::encodeName(movingFifo).constData(), 0600), 0);
         qputenv("PELMORA_SERVE_HOLD_MOVING_FIFO", QFile::encodeName(movingFifo));
-        Server server(m_templates,
-                      {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--moving"), QStringLiteral("1")},
-                      fifo);
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--moving"), QStringLiteral("1")}, fifo);
         qunsetenv("PELMORA_SERVE_HOLD_MOVING_FIFO");
         QVERIFY(server.started());
         QCOMPARE(metric(server, "pelmora_serve_moving_limit"), 1);
@@ -990,8 +990,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("moving");
         QTest::addColumn<qint64>("cacheBytes");
         QTest::newRow("defaults, 6 workers") << QStringList{} << 1 << qint64(64) * 1024 * 1024;
-        QTest::newRow("a quarter of 16 workers") << QStringList{QStringLiteral("--workers"), QStringLiteral("16")} << 4
-                                                 << qint64(64) * 1024 * 1024;
+        QTest::newRow("a quarter of 16 workers")
+            << QStringList{QStringLiteral("--workers"), QStringLiteral("16")} << 4 << qint64(64) * 1024 * 1024;
         QTest::newRow("given") << QStringList{QStringLiteral("--moving"), QStringLiteral("3"),
                                               QStringLiteral("--cache-mb"), QStringLiteral("5")}
                                << 3 << qint64(5) * 1024 * 1024;
@@ -1114,10 +1114,8 @@ private Q_SLOTS:
         const QByteArray row = QTest::currentDataTag();
         QImage otherImage(160, 160, QImage::Format_ARGB32_Premultiplied);
         otherImage.fill(Qt::cyan);
-        QList<QPair<QByteArray, QByteArray>> base{{"上", "缓存 " + row},
-                                                  {"下", "再来一次"},
-                                                  {"头像", avatarPng()},
-                                                  {"format", "jpg"}};
+        QList<QPair<QByteArray, QByteArray>> base{
+            {"上", "缓存 " + row}, {"下", "再来一次"}, {"头像", avatarPng()}, {"format", "jpg"}};
         const qint64 hits = metric(*m_server, "pelmora_serve_cache_hits_total");
         const qint64 misses = metric(*m_server, "pelmora_serve_cache_misses_total");
         const qint64 renders = metric(*m_server, "pelmora_serve_render_seconds_count");
@@ -1153,8 +1151,9 @@ private Q_SLOTS:
     // budget, keeps the latest and lets the oldest go.
     void theCacheKeepsWithinItsBudget()
     {
-        Server server(m_templates, {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--cache-mb"),
-                                    QStringLiteral("1")});
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--cache-mb"), QStringLiteral("1")});
         QVERIFY(server.started());
         const qint64 budget = 1024 * 1024;
         QCOMPARE(metric(server, "pelmora_serve_cache_budget_bytes"), budget);
@@ -1197,8 +1196,9 @@ private Q_SLOTS:
     // --cache-mb 0: every request is rendered, nothing is held or counted.
     void aCacheOfNoMegabytesIsOff()
     {
-        Server server(m_templates, {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--cache-mb"),
-                                    QStringLiteral("0")});
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--cache-mb"), QStringLiteral("0")});
         QVERIFY(server.started());
         const QByteArray url = server.url("/render/still");
         const Reply first = call(url, R"({"texts":["不记"]})", "application/json");
@@ -1219,8 +1219,9 @@ private Q_SLOTS:
     // slow one is too once its body is whole.
     void aSlowClientHoldsNoWorker()
     {
-        Server server(m_templates, {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--queue"),
-                                    QStringLiteral("1"), QStringLiteral("--cache-mb"), QStringLiteral("0")});
+        Server server(m_templates,
+                      {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("1"),
+                       QStringLiteral("--cache-mb"), QStringLiteral("0")});
         QVERIFY(server.started());
         const QByteArray base = server.url("");
         const int idle = connectTo(base);
@@ -1228,9 +1229,10 @@ private Q_SLOTS:
         const int slow = connectTo(base);
         QVERIFY(slow >= 0);
         const QByteArray body = R"({"texts":["慢慢来"],"format":"png"})";
-        QVERIFY(sendAll(slow, "POST /render/still HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                              "Content-Length: "
-                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"));
+        QVERIFY(sendAll(slow,
+                        "POST /render/still HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                        "Content-Length: "
+                            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"));
         const QByteArray url = server.url("/render/still");
         for (qsizetype i = 0; i < body.size(); ++i) {
             QVERIFY(sendAll(slow, body.mid(i, 1)));
