@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/render_pool.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
-RenderPool::RenderPool(int workers, int queueLength, const QString &holdFifo, int renewAfter)
+RenderPool::RenderPool(int workers, int queueLength, const QString &holdFifo, int renewAfter, int heavyAtOnce,
+                       const QString &holdHeavyFifo)
     : m_queueLimit(queueLength)
     , m_holdFifo(holdFifo)
     , m_renewAfter(renewAfter)
+    , m_heavyAtOnce(heavyAtOnce)
+    , m_holdHeavyFifo(holdHeavyFifo)
 {
     m_threads.reserve(std::size_t(workers));
     for (int i = 0; i < workers; ++i)
@@ -22,10 +26,11 @@ RenderPool::~RenderPool()
     stop();
 }
 
-std::shared_ptr<RenderPool::Ticket> RenderPool::submit(Job job)
+std::shared_ptr<RenderPool::Ticket> RenderPool::submit(Job job, bool heavy)
 {
     auto ticket = std::make_shared<Ticket>();
     ticket->job = std::move(job);
+    ticket->heavy = heavy;
     {
         const std::lock_guard lock(m_mutex);
         if (m_stopping || int(m_queue.size()) >= m_queueLimit)
@@ -51,6 +56,19 @@ int RenderPool::queued() const
     return int(m_queue.size());
 }
 
+int RenderPool::heavyRunning() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_heavyRunning;
+}
+
+std::deque<std::shared_ptr<RenderPool::Ticket>>::iterator RenderPool::nextJob()
+{
+    const bool heavyFree = m_heavyAtOnce <= 0 || m_heavyRunning < m_heavyAtOnce;
+    return std::find_if(m_queue.begin(), m_queue.end(),
+                        [heavyFree](const std::shared_ptr<Ticket> &ticket) { return heavyFree || !ticket->heavy; });
+}
+
 void RenderPool::stop()
 {
     {
@@ -67,37 +85,48 @@ void RenderPool::keepWorking()
 {
     // Open for reading and writing, so that the open does not wait for a
     // writer and a byte written before a worker reads is never lost.
-    const int hold = m_holdFifo.isEmpty() ? -1 : ::open(m_holdFifo.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+    const auto openHold = [](const QString &fifo) {
+        return fifo.isEmpty() ? -1 : ::open(fifo.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+    };
+    const int hold = openHold(m_holdFifo);
+    const int holdHeavy = m_holdHeavyFifo.isEmpty() ? hold : openHold(m_holdHeavyFifo);
     // Each round on a new thread: what Qt and the renderer keep per thread
     // (fonts, their glyphs at every scale drawn, drawn pictures) goes with the
     // thread that kept it.
     bool more = true;
     while (more) {
-        std::thread round([this, hold, &more] { more = work(hold); });
+        std::thread round([this, hold, holdHeavy, &more] { more = work(hold, holdHeavy); });
         round.join();
         // What the ended thread freed goes back to the system, not only to the allocator.
         malloc_trim(0);
     }
+    if (holdHeavy >= 0 && holdHeavy != hold)
+        ::close(holdHeavy);
     if (hold >= 0)
         ::close(hold);
 }
 
-bool RenderPool::work(int hold)
+bool RenderPool::work(int hold, int holdHeavy)
 {
     for (int done = 0; m_renewAfter <= 0 || done < m_renewAfter; ++done) {
         std::shared_ptr<Ticket> ticket;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
+            // Stopping, the worker still takes what is queued: a heavy job
+            // waiting for a place is taken when a running one ends.
+            m_wake.wait(lock, [this] { return (m_stopping && m_queue.empty()) || nextJob() != m_queue.end(); });
+            const auto next = nextJob();
+            if (next == m_queue.end())
                 return false;
-            ticket = std::move(m_queue.front());
-            m_queue.pop_front();
+            ticket = std::move(*next);
+            m_queue.erase(next);
+            if (ticket->heavy)
+                ++m_heavyRunning;
             ++m_busy;
         }
-        if (hold >= 0) {
+        if (const int held = ticket->heavy ? holdHeavy : hold; held >= 0) {
             char byte = 0;
-            [[maybe_unused]] const ssize_t got = ::read(hold, &byte, 1);
+            [[maybe_unused]] const ssize_t got = ::read(held, &byte, 1);
         }
         bool run = false;
         {
@@ -111,6 +140,17 @@ bool RenderPool::work(int hold)
             ticket->finished = true;
         }
         ticket->done.notify_all();
+        if (ticket->heavy) {
+            // Whatever the heavy job left freed goes back to the system at
+            // once, not at the thread's end.
+            malloc_trim(0);
+            {
+                const std::lock_guard lock(m_mutex);
+                --m_heavyRunning;
+            }
+            // A heavy job waiting behind the place freed may now be taken.
+            m_wake.notify_all();
+        }
         --m_busy;
     }
     return true;

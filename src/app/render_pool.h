@@ -19,6 +19,11 @@
 //
 // A job whose caller stopped waiting for it (its time ran out) is dropped when
 // a worker reaches it, without running.
+//
+// A job can be marked heavy (a moving render: its frames and their encoding
+// take many times a still's memory). At most `heavyAtOnce` of them run at
+// once; a heavy job beyond that waits in the queue, in its place, while the
+// workers take the jobs behind it that are not heavy.
 class RenderPool
 {
 public:
@@ -31,13 +36,17 @@ public:
     // not a race.
     // Each worker hands its place to a new thread after `renewAfter` jobs (0:
     // never), so that no thread's caches grow without bound.
-    RenderPool(int workers, int queueLength, const QString &holdFifo = QString(), int renewAfter = 0);
+    // `heavyAtOnce` 0: no bound. `holdHeavyFifo`, when not empty, holds the
+    // heavy jobs in place of `holdFifo`, so a test can let a still job go
+    // while a heavy one stays held.
+    RenderPool(int workers, int queueLength, const QString &holdFifo = QString(), int renewAfter = 0,
+               int heavyAtOnce = 0, const QString &holdHeavyFifo = QString());
     ~RenderPool();
     RenderPool(const RenderPool &) = delete;
     RenderPool &operator=(const RenderPool &) = delete;
 
     // Queues the job; null when the queue is full (or the pool stopping).
-    std::shared_ptr<Ticket> submit(Job job);
+    std::shared_ptr<Ticket> submit(Job job, bool heavy = false);
     // Waits until the job has run or `timeoutMs` has passed; true when it ran.
     // When the time ran out a job not yet started is dropped, and one running
     // finishes with nobody waiting for it.
@@ -47,6 +56,8 @@ public:
     int queueLimit() const { return m_queueLimit; }
     int queued() const;
     int busy() const { return m_busy.load(); }
+    int heavyLimit() const { return m_heavyAtOnce; }
+    int heavyRunning() const;
 
     // Lets the workers finish what they have started and what is queued, then ends them.
     void stop();
@@ -54,11 +65,16 @@ public:
 private:
     void keepWorking();
     // Runs up to m_renewAfter jobs; false when the pool is stopping.
-    bool work(int hold);
+    bool work(int hold, int holdHeavy);
+    // The first queued job a worker may take now (m_mutex held); end() when none.
+    std::deque<std::shared_ptr<Ticket>>::iterator nextJob();
 
     const int m_queueLimit;
     const QString m_holdFifo;
     const int m_renewAfter;
+    const int m_heavyAtOnce;
+    const QString m_holdHeavyFifo;
+    int m_heavyRunning = 0;  // guarded by m_mutex
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Ticket>> m_queue;
@@ -70,6 +86,7 @@ private:
 struct RenderPool::Ticket
 {
     Job job;
+    bool heavy = false;
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;

@@ -2,10 +2,12 @@
 #include "app/render_service.h"
 
 #include "document/composition_file.h"
+#include "document/renderer.h"
 #include "document/template_slot.h"
 #include "export/animation_frames.h"
 #include "runtime/own_picture.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -432,10 +434,46 @@ std::variant<RenderService::Picture, Failure> RenderService::render(const Templa
     return picture;
 }
 
+QByteArray RenderService::cacheKey(const TemplateStore::Template &entry, const Inputs &inputs)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Every field goes in with its length before it, so that no two different
+    // sets of inputs can run together into the same bytes.
+    const auto add = [&hash](QByteArrayView bytes) {
+        const qint64 size = bytes.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+        hash.addData(bytes);
+    };
+    const auto number = [&add](qint64 value) {
+        add(QByteArrayView(reinterpret_cast<const char *>(&value), sizeof value));
+    };
+    add(entry.key.toUtf8());
+    add(entry.digest);
+    number(inputs.texts.size());
+    for (const std::optional<QString> &text : inputs.texts) {
+        number(text ? 1 : 0);
+        if (text)
+            add(text->toUtf8());
+    }
+    number(inputs.pictures.size());
+    for (const QByteArray &picture : inputs.pictures)
+        add(picture);
+    number(qint64(inputs.kind));
+    number(inputs.size ? 1 : 0);
+    if (inputs.size) {
+        number(inputs.size->first);
+        number(inputs.size->second);
+    }
+    number(inputs.transparent ? 1 : 0);
+    return hash.result();
+}
+
 RenderService::RenderService(TemplateStore templates, const Options &options)
     : m_templates(std::move(templates))
     , m_options(options)
-    , m_pool(options.workers, options.queueLength, options.holdFifo, options.renewAfter)
+    , m_pool(options.workers, options.queueLength, options.holdFifo, options.renewAfter, options.movingAtOnce,
+             options.holdMovingFifo)
+    , m_cache(options.cacheBytes)
     , m_server(std::make_unique<httplib::Server>())
 {
     routes();
@@ -471,12 +509,21 @@ std::variant<RenderService::Picture, Failure> RenderService::renderInPool(const 
     // Held by the job as well: a render that outlives its request's time
     // limit finishes into it with nobody waiting.
     auto result = std::make_shared<std::variant<Picture, Failure>>(renderFailed());
-    const auto ticket = m_pool.submit([this, &entry, inputs, result] {
-        QElapsedTimer timer;
-        timer.start();
-        *result = render(entry, inputs);
-        m_metrics.countRender(double(timer.nsecsElapsed()) / 1e9);
-    });
+    // Every frame of a moving render is drawn and held for its encoder: those
+    // are bounded in number, the still ones are not held up behind them.
+    const bool moving = entry.moves && RenderCommand::isAnimation(inputs.kind);
+    const auto ticket = m_pool.submit(
+        [this, &entry, inputs, result, moving] {
+            QElapsedTimer timer;
+            timer.start();
+            *result = render(entry, inputs);
+            m_metrics.countRender(double(timer.nsecsElapsed()) / 1e9);
+            // Its frames' drawn pictures would stay with the worker's thread
+            // until the thread is renewed, on every worker that drew one.
+            if (moving)
+                Renderer::forgetDrawnPictures();
+        },
+        moving);
     if (!ticket)
         return queueFull();
     if (!m_pool.wait(ticket, m_options.timeLimitMs))
@@ -491,6 +538,7 @@ void RenderService::routes()
         return new httplib::ThreadPool(std::size_t(connections));
     };
     server.set_payload_max_length(std::size_t(m_options.maxBodyBytes));
+    server.set_read_timeout(m_options.readTimeoutSeconds, 0);
     server.set_keep_alive_max_count(1000);
     // The header and the picture go out as separate writes: without this the
     // picture waits for the client's delayed acknowledgement of the header.
@@ -525,8 +573,16 @@ void RenderService::routes()
         res.set_content(R"({"status":"ok"})", "application/json");
     });
     server.Get("/metrics", [this](const httplib::Request &, httplib::Response &res) {
-        const ServeMetrics::Gauges gauges{m_pool.queued(), m_pool.queueLimit(), m_pool.busy(), m_pool.workers(),
-                                          int(m_templates.all().size())};
+        ServeMetrics::Gauges gauges{m_pool.queued(), m_pool.queueLimit(), m_pool.busy(), m_pool.workers(),
+                                    int(m_templates.all().size())};
+        gauges.movingBusy = m_pool.heavyRunning();
+        gauges.movingLimit = m_pool.heavyLimit();
+        const ResultCache::Counts cache = m_cache.counts();
+        gauges.cacheHits = cache.hits;
+        gauges.cacheMisses = cache.misses;
+        gauges.cacheBytes = cache.bytes;
+        gauges.cacheBudget = cache.budget;
+        gauges.cacheEntries = cache.entries;
         const QByteArray text = m_metrics.text(gauges);
         res.set_content(text.constData(), std::size_t(text.size()), "text/plain; version=0.0.4; charset=utf-8");
     });
@@ -581,9 +637,15 @@ void RenderService::routes()
         const auto inputs = inputsOf(*entry, fields);
         if (const auto *failure = std::get_if<Failure>(&inputs))
             return answer(res, *failure);
+        // A render answered before is answered again from the cache, without a worker.
+        const QByteArray hashed = m_cache.enabled() ? cacheKey(*entry, std::get<Inputs>(inputs)) : QByteArray();
+        if (const auto kept = m_cache.find(hashed))
+            return answer(res, Picture{kept->bytes, kept->contentType});
         const auto made = renderInPool(*entry, std::get<Inputs>(inputs));
-        if (const auto *picture = std::get_if<Picture>(&made))
+        if (const auto *picture = std::get_if<Picture>(&made)) {
+            m_cache.keep(hashed, {picture->bytes, picture->contentType});
             return answer(res, *picture);
+        }
         answer(res, std::get<Failure>(made));
     });
 }

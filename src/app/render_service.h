@@ -3,6 +3,7 @@
 
 #include "app/render_command.h"
 #include "app/render_pool.h"
+#include "app/result_cache.h"
 #include "app/serve_metrics.h"
 #include "app/template_store.h"
 
@@ -49,8 +50,18 @@ public:
         int timeLimitMs = 20000;
         // Threads that read requests and write answers (each holds one connection at a time).
         int connections = 64;
+        // How long one read of a request may wait for bytes before the
+        // connection is closed: a slow or idle client holds a connection
+        // thread that long at a time, never a worker.
+        int readTimeoutSeconds = 5;
         QString holdFifo;  // see RenderPool
         int renewAfter = kRenewAfter;
+        // Renders of a moving template to an animation at once (0: no bound);
+        // the others wait in the queue while still renders go on.
+        int movingAtOnce = 0;
+        // The budget of the cache of answers (0: no cache).
+        qint64 cacheBytes = 64 * 1024 * 1024;
+        QString holdMovingFifo;  // see RenderPool (its heavy jobs)
     };
 
     // An answer that is not a picture: an HTTP status and the JSON error body's fields.
@@ -84,6 +95,11 @@ public:
         QByteArray bytes;
         const char *contentType = "";
     };
+    // The hash an answer is cached by: of the template (its key and its
+    // file) and of every input (each text, given or not, each picture's
+    // bytes, the format, the size, the ground).
+    static QByteArray cacheKey(const TemplateStore::Template &entry, const Inputs &inputs);
+
     // The template filled with the inputs, encoded: a pure function of both.
     static std::variant<Picture, Failure> render(const TemplateStore::Template &entry, const Inputs &inputs);
 
@@ -112,5 +128,6 @@ private:
     Options m_options;
     ServeMetrics m_metrics;
     RenderPool m_pool;
+    ResultCache m_cache;
     std::unique_ptr<httplib::Server> m_server;
 };

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include <malloc.h>
 #include <pthread.h>
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 const char kUsage[] =
     "用法：pelmora serve [--listen 127.0.0.1:8730] [--templates 文件夹] [--workers N]\n"
     "                    [--queue N] [--max-body 字节] [--time-limit 毫秒]\n"
+    "                    [--moving N] [--cache-mb N]\n"
     "\n"
     "不开窗口，在 HTTP 上出图：文件夹里每个 .pelmora 工程是一个模板，名字（去掉 .pelmora）是它的键，\n"
     "标成模板槽的文字和图片是它的槽（没有槽的工程，第一行和第二行文字是它的两个文字槽）。\n"
@@ -36,10 +38,16 @@ const char kUsage[] =
     "  --queue N           最多几张排队，再多就答 503，默认为工作线程数的 4 倍\n"
     "  --max-body 字节     请求内容最大多少，默认 8388608\n"
     "  --time-limit 毫秒   一张图从排队到画完最多多久，默认 20000\n"
+    "  --moving N          会动的模板出 GIF、WebP，最多同时画几张，默认为工作线程数的四分之一（至少 1）；\n"
+    "                      多出来的在队里等，静止的图照样画\n"
+    "  --cache-mb N        画过的图按模板和输入记下，同样的请求不再画，最多占多少 MB，默认 64，0 为不记\n"
     "\n"
     "退出码：0 收到 SIGTERM 后停下，2 用法不对，3 模板文件夹读不出来，4 地址听不了。\n";
 
 using HeadlessCommand::say;
+
+// The allocator's heaps the threads share (see run()).
+constexpr int kHeaps = 16;
 
 int usage(const QString &error)
 {
@@ -75,6 +83,7 @@ std::optional<ServeCommand::Options> ServeCommand::parse(const QStringList &argu
     Options options;
     options.service.workers = qMax(1, cores);
     std::optional<int> queue;
+    std::optional<int> moving;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (i + 1 >= arguments.size()) {
@@ -126,14 +135,26 @@ std::optional<ServeCommand::Options> ServeCommand::parse(const QStringList &argu
             if (!n)
                 return std::nullopt;
             options.service.timeLimitMs = int(*n);
+        } else if (argument == u"--moving") {
+            const auto n = count(1, 1024);
+            if (!n)
+                return std::nullopt;
+            moving = int(*n);
+        } else if (argument == u"--cache-mb") {
+            const auto n = count(0, 1 << 20);
+            if (!n)
+                return std::nullopt;
+            options.service.cacheBytes = *n * 1024 * 1024;
         } else {
             error = QStringLiteral("不认识的选项 %1").arg(argument);
             return std::nullopt;
         }
     }
     options.service.queueLength = queue.value_or(4 * options.service.workers);
+    options.service.movingAtOnce = moving.value_or(qMax(1, options.service.workers / 4));
     // The tests' way of holding the workers (see RenderPool); never set in service.
     options.service.holdFifo = qEnvironmentVariable("PELMORA_SERVE_HOLD_FIFO");
+    options.service.holdMovingFifo = qEnvironmentVariable("PELMORA_SERVE_HOLD_MOVING_FIFO");
     // Every connection waiting for a render holds a thread; enough that a full
     // queue and full workers still leave threads to answer 503 and /health.
     options.service.connections = qMax(64, options.service.workers + options.service.queueLength + 16);
@@ -162,6 +183,14 @@ int ServeCommand::run(int argc, char **argv)
     sigaddset(&stopping, SIGINT);
     sigaddset(&stopping, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+
+    // Every thread that allocates is otherwise given a heap of its own (up
+    // to eight a core), and each heap keeps the pages of the frames a moving
+    // render freed in it: a flood of GIFs on 15 workers held 640 MB where
+    // the still renders alone hold 150. The workers share a few heaps, and
+    // what one render freed the next one reuses (docs/architecture.md has
+    // the figures).
+    mallopt(M_ARENA_MAX, kHeaps);
 
     const HeadlessCommand::Application app(argv);
 

@@ -50,6 +50,17 @@ QByteArray ServeMetrics::text(const Gauges &gauges) const
     gauge("pelmora_serve_workers", "Workers in the pool.", gauges.workers);
     gauge("pelmora_serve_templates", "Templates loaded.", gauges.templates);
     gauge("process_resident_memory_bytes", "Resident memory size in bytes.", residentBytes());
+    gauge("pelmora_serve_moving_renders", "Renders of a moving template to an animation now.", gauges.movingBusy);
+    gauge("pelmora_serve_moving_limit", "Moving renders at once at most (0: no bound).", gauges.movingLimit);
+    const auto counter = [&out](const char *name, const char *help, quint64 value) {
+        out += QByteArray("# HELP ") + name + ' ' + help + "\n# TYPE " + name + " counter\n" + name + ' '
+            + QByteArray::number(value) + '\n';
+    };
+    counter("pelmora_serve_cache_hits_total", "Renders answered from the cache.", gauges.cacheHits);
+    counter("pelmora_serve_cache_misses_total", "Renders the cache did not hold.", gauges.cacheMisses);
+    gauge("pelmora_serve_cache_bytes", "Bytes of answers the cache holds.", gauges.cacheBytes);
+    gauge("pelmora_serve_cache_budget_bytes", "Bytes the cache may hold at most (0: no cache).", gauges.cacheBudget);
+    gauge("pelmora_serve_cache_entries", "Answers the cache holds.", gauges.cacheEntries);
     return out;
 }
 

@@ -26,6 +26,14 @@ public:
         int busy = 0;
         int workers = 0;
         int templates = 0;
+        int movingBusy = 0;
+        int movingLimit = 0;  // 0: no bound
+        // The cache of answers (see ResultCache).
+        quint64 cacheHits = 0;
+        quint64 cacheMisses = 0;
+        qint64 cacheBytes = 0;
+        qint64 cacheBudget = 0;
+        qint64 cacheEntries = 0;
     };
     QByteArray text(const Gauges &gauges) const;
 

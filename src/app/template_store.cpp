@@ -6,7 +6,9 @@
 #include "document/template_slot.h"
 #include "export/save_and_copy.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,7 +38,14 @@ TemplateStore TemplateStore::load(const QStringList &folders, QStringList *refus
                     refused->append(loaded.reason);
                 continue;
             }
-            std::shared_ptr<const Template> entry = make(key, loaded.composition);
+            std::shared_ptr<Template> made = make(key, loaded.composition);
+            QFile file(dir.filePath(fileName));
+            if (file.open(QIODevice::ReadOnly)) {
+                QCryptographicHash hash(QCryptographicHash::Sha256);
+                hash.addData(&file);
+                made->digest = hash.result();
+            }
+            std::shared_ptr<const Template> entry = std::move(made);
             store.m_byKey[entry->key] = entry;
             store.m_templates.append(std::move(entry));
         }

@@ -49,6 +49,9 @@ public:
         QList<PictureSlot> pictures;
         QSize size;  // of its picture with the defaults, as 保存并复制 draws it
         bool moves = false;
+        // A hash of the file it was read from (empty for one made otherwise):
+        // with the key, what names the template in a cached answer's hash.
+        QByteArray digest;
 
         // The preview, made once when first asked for (a render is a pure function).
         mutable std::mutex previewMutex;

@@ -47,6 +47,13 @@ public:
         return it.value()->second;
     }
 
+    void clear()
+    {
+        m_order.clear();
+        m_index.clear();
+        m_pixels = 0;
+    }
+
     void keep(const QString &key, const QImage &picture)
     {
         if (picture.isNull() || m_index.contains(key))
@@ -461,4 +468,9 @@ void Renderer::paint(QPainter &painter, const Composition &composition, const QR
     }
     if (!afterDone)
         after();
+}
+
+void Renderer::forgetDrawnPictures()
+{
+    drawnPictures().clear();
 }

@@ -49,6 +49,9 @@ public:
     static qint64 loopMs(const Composition &composition);
     // Whether anything in the composition moves: a motion or an animated picture.
     static bool moves(const Composition &composition);
+    // Lets go of the drawn pictures this thread keeps for the renders after
+    // (a moving render leaves one for each frame's turn and zoom).
+    static void forgetDrawnPictures();
 
     // The output size's rules applied to the canvas size (see
     // Composition::OutputSize; either direction empty keeps the canvas size);

@@ -106,6 +106,99 @@ private Q_SLOTS:
         QCOMPARE(fresh, threads);
     }
 
+    // Two workers, one heavy place: the second heavy job waits in the queue
+    // while a job behind it that is not heavy is taken and run.
+    void aHeavyJobWaitsWhileLightOnesRun()
+    {
+        RenderPool pool(2, 8, QString(), 0, 1);
+        QCOMPARE(pool.heavyLimit(), 1);
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::atomic<int> heavyAtOnce{0};
+        std::atomic<int> mostHeavyAtOnce{0};
+        const auto heavyJob = [&heavyAtOnce, &mostHeavyAtOnce, opened] {
+            const int now = ++heavyAtOnce;
+            int most = mostHeavyAtOnce.load();
+            while (now > most && !mostHeavyAtOnce.compare_exchange_weak(most, now)) {
+            }
+            opened.wait();
+            --heavyAtOnce;
+        };
+        const auto first = pool.submit(heavyJob, true);
+        QTRY_COMPARE(pool.heavyRunning(), 1);
+        bool secondRan = false;
+        const auto second = pool.submit(
+            [&secondRan, heavyJob] {
+                heavyJob();
+                secondRan = true;
+            },
+            true);
+        QVERIFY(second);
+        QCOMPARE(pool.queued(), 1);
+        bool lightRan = false;
+        const auto light = pool.submit([&lightRan] { lightRan = true; });
+        QVERIFY(pool.wait(light, 60000));
+        QVERIFY(lightRan);
+        // The heavy one is still in its place in the queue, the other worker idle.
+        QCOMPARE(pool.queued(), 1);
+        QCOMPARE(pool.heavyRunning(), 1);
+        QVERIFY(!secondRan);
+        gate.set_value();
+        QVERIFY(pool.wait(first, 60000));
+        QVERIFY(pool.wait(second, 60000));
+        QVERIFY(secondRan);
+        QCOMPARE(mostHeavyAtOnce.load(), 1);
+        QTRY_COMPARE(pool.heavyRunning(), 0);
+    }
+
+    // However many heavy jobs are queued, no more than the bound run at once,
+    // every one runs, and no bound (0) lets them run on every worker.
+    void heavyJobsRunAtMostTheBoundAtOnce_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("most");
+        QTest::newRow("one of four") << 4 << 1 << 1;
+        QTest::newRow("two of four") << 4 << 2 << 2;
+        QTest::newRow("no bound") << 3 << 0 << 3;
+    }
+    void heavyJobsRunAtMostTheBoundAtOnce()
+    {
+        QFETCH(int, workers);
+        QFETCH(int, bound);
+        QFETCH(int, most);
+        RenderPool pool(workers, 16, QString(), 2, bound);
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::atomic<int> running{0};
+        std::atomic<int> seen{0};
+        std::atomic<int> ran{0};
+        std::vector<std::shared_ptr<RenderPool::Ticket>> tickets;
+        for (int i = 0; i < 12; ++i) {
+            tickets.push_back(pool.submit(
+                [&, opened] {
+                    const int now = ++running;
+                    int before = seen.load();
+                    while (now > before && !seen.compare_exchange_weak(before, now)) {
+                    }
+                    opened.wait();
+                    --running;
+                    ++ran;
+                },
+                true));
+            QVERIFY(tickets.back());
+        }
+        // The bound's worth are taken and the rest wait, whatever the workers do meanwhile.
+        QTRY_COMPARE(running.load(), most);
+        QCOMPARE(pool.busy(), most);
+        QCOMPARE(pool.queued(), 12 - most);
+        gate.set_value();
+        for (const auto &ticket : tickets)
+            QVERIFY(pool.wait(ticket, 60000));
+        QCOMPARE(ran.load(), 12);
+        QCOMPARE(seen.load(), most);
+    }
+
     void stopFinishesWhatWasQueued()
     {
         std::atomic<int> ran{0};

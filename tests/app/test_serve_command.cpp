@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real `pelmora serve` on 127.0.0.1, called over HTTP with libcurl.
+#include "app/render_service.h"
 #include "app/serve_command.h"
 #include "app/template_store.h"
 #include "document/composition.h"
@@ -23,9 +24,12 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +269,44 @@ void release(const QString &fifo)
     const char byte = 'g';
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     ::close(fd);
+}
+
+// A plain TCP connection to the server at `base` (http://127.0.0.1:PORT), for
+// a client that writes its request a byte at a time; -1 when it fails.
+int connectTo(const QByteArray &base)
+{
+    const int port = base.mid(base.lastIndexOf(':') + 1).toInt();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+// Everything the server writes until it closes the connection.
+QByteArray readToEnd(int fd)
+{
+    QByteArray out;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        out.append(buffer, qsizetype(n));
+    return out;
 }
 
 }  // namespace
@@ -881,6 +923,336 @@ private Q_SLOTS:
         QVERIFY2(log.contains("still POST /render/still 200 ") && log.count("still POST /render/still 200 ") == 2,
                  log.constData());
         QVERIFY2(!log.contains(" 503 "), log.constData());
+    }
+
+    // Two workers, one moving render at once, both fifos holding: the second
+    // moving render waits in the queue while a still one is taken past it and
+    // answered; it is drawn once the first has ended.
+    void aStillRenderIsAnsweredWhileAMovingOneWaits()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("hold"));
+        const QString movingFifo = dir.filePath(QStringLiteral("hold-moving"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(movingFifo).constData(), 0600), 0);
+        qputenv("PELMORA_SERVE_HOLD_MOVING_FIFO", QFile::encodeName(movingFifo));
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--moving"), QStringLiteral("1")}, fifo);
+        qunsetenv("PELMORA_SERVE_HOLD_MOVING_FIFO");
+        QVERIFY(server.started());
+        QCOMPARE(metric(server, "pelmora_serve_moving_limit"), 1);
+        const QByteArray moving = server.url("/render/moving");
+        auto first = std::async(std::launch::async, [&] {
+            return call(moving, R"({"texts":["先动"],"format":"gif"})", "application/json");
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_moving_renders"), 1, 30000);
+        auto second = std::async(std::launch::async, [&] {
+            return call(moving, R"({"texts":["后动"],"format":"gif"})", "application/json");
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_queue_length"), 1, 30000);
+        // The other worker stays free for what is not moving.
+        QCOMPARE(metric(server, "pelmora_serve_busy_workers"), 1);
+        auto still = std::async(std::launch::async, [&] {
+            return call(server.url("/render/still"), R"({"texts":["不动"],"format":"png"})", "application/json");
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_busy_workers"), 2, 30000);
+        QCOMPARE(metric(server, "pelmora_serve_queue_length"), 1);
+        release(fifo);
+        const Reply answered = still.get();
+        QCOMPARE(answered.status, 200L);
+        QCOMPARE(answered.contentType, QByteArray("image/png"));
+        QVERIFY(!decoded(answered.body).isNull());
+        // The second moving render has not been taken meanwhile.
+        QCOMPARE(metric(server, "pelmora_serve_queue_length"), 1);
+        QCOMPARE(metric(server, "pelmora_serve_moving_renders"), 1);
+        QCOMPARE(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        release(movingFifo);
+        const Reply one = first.get();
+        QCOMPARE(one.status, 200L);
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_queue_length"), 0, 30000);
+        QCOMPARE(metric(server, "pelmora_serve_moving_renders"), 1);
+        release(movingFifo);
+        const Reply two = second.get();
+        QCOMPARE(two.status, 200L);
+        QCOMPARE(two.contentType, QByteArray("image/gif"));
+        QVERIFY(frameCount(one.body) > 1);
+        QVERIFY(frameCount(two.body) > 1);
+        QVERIFY(one.body != two.body);
+        QTRY_COMPARE_WITH_TIMEOUT(metric(server, "pelmora_serve_moving_renders"), 0, 30000);
+        QCOMPARE(metric(server, "pelmora_serve_render_seconds_count"), 3);
+        QCOMPARE(server.stop(), 0);
+    }
+
+    void parseTakesTheMovingBoundAndTheCache_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("moving");
+        QTest::addColumn<qint64>("cacheBytes");
+        QTest::newRow("defaults, 6 workers") << QStringList{} << 1 << qint64(64) * 1024 * 1024;
+        QTest::newRow("a quarter of 16 workers")
+            << QStringList{QStringLiteral("--workers"), QStringLiteral("16")} << 4 << qint64(64) * 1024 * 1024;
+        QTest::newRow("given") << QStringList{QStringLiteral("--moving"), QStringLiteral("3"),
+                                              QStringLiteral("--cache-mb"), QStringLiteral("5")}
+                               << 3 << qint64(5) * 1024 * 1024;
+        QTest::newRow("cache off") << QStringList{QStringLiteral("--cache-mb"), QStringLiteral("0")} << 1 << qint64(0);
+    }
+    void parseTakesTheMovingBoundAndTheCache()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, moving);
+        QFETCH(qint64, cacheBytes);
+        QString error;
+        const auto options = ServeCommand::parse(arguments, 6, error);
+        QVERIFY2(options, qPrintable(error));
+        QCOMPARE(options->service.movingAtOnce, moving);
+        QCOMPARE(options->service.cacheBytes, cacheBytes);
+    }
+
+    void parseRefusesABadMovingBoundOrCache_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no moving render") << QStringList{QStringLiteral("--moving"), QStringLiteral("0")};
+        QTest::newRow("moving not a number") << QStringList{QStringLiteral("--moving"), QStringLiteral("two")};
+        QTest::newRow("negative cache") << QStringList{QStringLiteral("--cache-mb"), QStringLiteral("-1")};
+        QTest::newRow("cache without a value") << QStringList{QStringLiteral("--cache-mb")};
+    }
+    void parseRefusesABadMovingBoundOrCache()
+    {
+        QFETCH(QStringList, arguments);
+        QString error;
+        QVERIFY(!ServeCommand::parse(arguments, 6, error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    // Each input, and the template, changes the hash an answer is cached by;
+    // the same inputs give the same hash.
+    void cacheKeyTellsEveryInputApart_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("first text") << 0;
+        QTest::newRow("second text") << 1;
+        QTest::newRow("a text given as its default words") << 2;
+        QTest::newRow("picture bytes") << 3;
+        QTest::newRow("format") << 4;
+        QTest::newRow("size") << 5;
+        QTest::newRow("ground") << 6;
+        QTest::newRow("template key") << 7;
+        QTest::newRow("template file") << 8;
+        QTest::newRow("words moved between texts") << 9;
+    }
+    void cacheKeyTellsEveryInputApart()
+    {
+        QFETCH(int, change);
+        const auto entry = TemplateStore::make(QStringLiteral("t"), slotted());
+        entry->digest = "file one";
+        RenderService::Inputs inputs;
+        inputs.texts = {std::nullopt, QStringLiteral("乙")};
+        inputs.pictures = {avatarPng()};
+        RenderService::Inputs same = inputs;
+        QCOMPARE(RenderService::cacheKey(*entry, same), RenderService::cacheKey(*entry, inputs));
+        auto other = TemplateStore::make(QStringLiteral("t"), slotted());
+        other->digest = entry->digest;
+        RenderService::Inputs changed = inputs;
+        switch (change) {
+        case 0:
+            changed.texts[0] = QStringLiteral("甲");
+            break;
+        case 1:
+            changed.texts[1] = QStringLiteral("乙乙");
+            break;
+        case 2:
+            // Drawn alike, but not the same request: kept apart all the same.
+            changed.texts[0] = QStringLiteral("别催了");
+            break;
+        case 3: {
+            QByteArray bytes = changed.pictures[0];
+            bytes[bytes.size() - 1] = char(bytes.back() ^ 1);
+            changed.pictures[0] = bytes;
+            break;
+        }
+        case 4:
+            changed.kind = RenderCommand::Kind::Jpeg;
+            break;
+        case 5:
+            changed.size = std::pair{200, 200};
+            break;
+        case 6:
+            changed.transparent = true;
+            break;
+        case 7:
+            other = TemplateStore::make(QStringLiteral("u"), slotted());
+            other->digest = entry->digest;
+            break;
+        case 8:
+            other->digest = "file two";
+            break;
+        case 9:
+            inputs.texts = {QStringLiteral("甲乙"), QStringLiteral("")};
+            changed.texts = {QStringLiteral("甲"), QStringLiteral("乙")};
+            break;
+        }
+        QVERIFY(RenderService::cacheKey(*other, changed) != RenderService::cacheKey(*entry, inputs));
+        QCOMPARE(RenderService::cacheKey(*other, changed), RenderService::cacheKey(*other, changed));
+    }
+
+    // A repeat is answered from the cache with the same bytes, without a render;
+    // a change of any input is a render of its own.
+    void aRepeatIsAHitAndAChangeAMiss_data()
+    {
+        QTest::addColumn<QStringList>("change");  // name, value: the field changed
+        QTest::newRow("first text") << QStringList{QStringLiteral("上"), QStringLiteral("换了上面")};
+        QTest::newRow("second text") << QStringList{QStringLiteral("下"), QStringLiteral("换了下面")};
+        QTest::newRow("picture") << QStringList{QStringLiteral("头像"), QStringLiteral("@other")};
+        QTest::newRow("format") << QStringList{QStringLiteral("format"), QStringLiteral("png")};
+        QTest::newRow("size") << QStringList{QStringLiteral("size"), QStringLiteral("200")};
+    }
+    void aRepeatIsAHitAndAChangeAMiss()
+    {
+        QFETCH(QStringList, change);
+        const QByteArray url = m_server->url("/render/template");
+        const QByteArray row = QTest::currentDataTag();
+        QImage otherImage(160, 160, QImage::Format_ARGB32_Premultiplied);
+        otherImage.fill(Qt::cyan);
+        QList<QPair<QByteArray, QByteArray>> base{
+            {"上", "缓存 " + row}, {"下", "再来一次"}, {"头像", avatarPng()}, {"format", "jpg"}};
+        const qint64 hits = metric(*m_server, "pelmora_serve_cache_hits_total");
+        const qint64 misses = metric(*m_server, "pelmora_serve_cache_misses_total");
+        const qint64 renders = metric(*m_server, "pelmora_serve_render_seconds_count");
+        const Reply first = call(url, {}, {}, base);
+        QCOMPARE(first.status, 200L);
+        const Reply again = call(url, {}, {}, base);
+        QCOMPARE(again.status, 200L);
+        QCOMPARE(again.body, first.body);
+        QCOMPARE(again.contentType, first.contentType);
+        QCOMPARE(metric(*m_server, "pelmora_serve_cache_hits_total"), hits + 1);
+        QCOMPARE(metric(*m_server, "pelmora_serve_cache_misses_total"), misses + 1);
+        QCOMPARE(metric(*m_server, "pelmora_serve_render_seconds_count"), renders + 1);
+        QList<QPair<QByteArray, QByteArray>> changed = base;
+        const QByteArray value = change.at(1) == u"@other" ? TestPictures::png(otherImage) : change.at(1).toUtf8();
+        bool replaced = false;
+        for (auto &field : changed)
+            if (field.first == change.at(0).toUtf8()) {
+                field.second = value;
+                replaced = true;
+            }
+        if (!replaced)
+            changed.append({change.at(0).toUtf8(), value});
+        const Reply other = call(url, {}, {}, changed);
+        QCOMPARE(other.status, 200L);
+        QVERIFY(other.body != first.body);
+        QCOMPARE(metric(*m_server, "pelmora_serve_cache_hits_total"), hits + 1);
+        QCOMPARE(metric(*m_server, "pelmora_serve_cache_misses_total"), misses + 2);
+        QCOMPARE(metric(*m_server, "pelmora_serve_render_seconds_count"), renders + 2);
+        QVERIFY(metric(*m_server, "pelmora_serve_cache_bytes") >= first.body.size() + other.body.size());
+    }
+
+    // Many different answers, each large: the cache never holds more than its
+    // budget, keeps the latest and lets the oldest go.
+    void theCacheKeepsWithinItsBudget()
+    {
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--cache-mb"), QStringLiteral("1")});
+        QVERIFY(server.started());
+        const qint64 budget = 1024 * 1024;
+        QCOMPARE(metric(server, "pelmora_serve_cache_budget_bytes"), budget);
+        // Noise does not compress: every answer is a few hundred kilobytes.
+        QImage noise(300, 300, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, seed >> 8);
+            }
+        const QByteArray picture = TestPictures::png(noise);
+        const QByteArray url = server.url("/render/template");
+        const auto form = [&picture](int i) {
+            return QList<QPair<QByteArray, QByteArray>>{
+                {"下", "第" + QByteArray::number(i) + "张"}, {"头像", picture}, {"format", "png"}, {"size", "500"}};
+        };
+        qint64 total = 0;
+        const int count = 64;
+        for (int i = 0; i < count; ++i) {
+            const Reply reply = call(url, {}, {}, form(i));
+            QCOMPARE(reply.status, 200L);
+            total += reply.body.size();
+            const qint64 held = metric(server, "pelmora_serve_cache_bytes");
+            QVERIFY2(held > 0 && held <= budget, QByteArray::number(held).constData());
+        }
+        QVERIFY2(total > 2 * budget, QByteArray::number(total).constData());
+        QVERIFY(metric(server, "pelmora_serve_cache_entries") < count);
+        QCOMPARE(metric(server, "pelmora_serve_cache_misses_total"), count);
+        // The latest is still there; the first was let go for room.
+        QCOMPARE(call(url, {}, {}, form(count - 1)).status, 200L);
+        QCOMPARE(metric(server, "pelmora_serve_cache_hits_total"), 1);
+        QCOMPARE(call(url, {}, {}, form(0)).status, 200L);
+        QCOMPARE(metric(server, "pelmora_serve_cache_hits_total"), 1);
+        QCOMPARE(metric(server, "pelmora_serve_render_seconds_count"), count + 1);
+        QVERIFY(metric(server, "pelmora_serve_cache_bytes") <= budget);
+        QCOMPARE(server.stop(), 0);
+    }
+
+    // --cache-mb 0: every request is rendered, nothing is held or counted.
+    void aCacheOfNoMegabytesIsOff()
+    {
+        Server server(
+            m_templates,
+            {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--cache-mb"), QStringLiteral("0")});
+        QVERIFY(server.started());
+        const QByteArray url = server.url("/render/still");
+        const Reply first = call(url, R"({"texts":["不记"]})", "application/json");
+        const Reply again = call(url, R"({"texts":["不记"]})", "application/json");
+        QCOMPARE(first.status, 200L);
+        QCOMPARE(again.body, first.body);
+        QCOMPARE(metric(server, "pelmora_serve_render_seconds_count"), 2);
+        QCOMPARE(metric(server, "pelmora_serve_cache_hits_total"), 0);
+        QCOMPARE(metric(server, "pelmora_serve_cache_misses_total"), 0);
+        QCOMPARE(metric(server, "pelmora_serve_cache_bytes"), 0);
+        QCOMPARE(metric(server, "pelmora_serve_cache_budget_bytes"), 0);
+        QCOMPARE(server.stop(), 0);
+    }
+
+    // With one worker, a client sending its body a byte between other
+    // requests and one that connects and sends nothing hold a connection
+    // thread each, never the worker: the other renders are answered, and the
+    // slow one is too once its body is whole.
+    void aSlowClientHoldsNoWorker()
+    {
+        Server server(m_templates,
+                      {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("1"),
+                       QStringLiteral("--cache-mb"), QStringLiteral("0")});
+        QVERIFY(server.started());
+        const QByteArray base = server.url("");
+        const int idle = connectTo(base);
+        QVERIFY(idle >= 0);
+        const int slow = connectTo(base);
+        QVERIFY(slow >= 0);
+        const QByteArray body = R"({"texts":["慢慢来"],"format":"png"})";
+        QVERIFY(sendAll(slow,
+                        "POST /render/still HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                        "Content-Length: "
+                            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"));
+        const QByteArray url = server.url("/render/still");
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            QVERIFY(sendAll(slow, body.mid(i, 1)));
+            if (i % 8 != 0 || i + 1 == body.size())
+                continue;
+            const Reply other = call(url, R"({"texts":["第)" + QByteArray::number(i) + R"(张"]})", "application/json");
+            QCOMPARE(other.status, 200L);
+            QVERIFY(!decoded(other.body).isNull());
+            QCOMPARE(metric(server, "pelmora_serve_queue_length"), 0);
+        }
+        const QByteArray reply = readToEnd(slow);
+        ::close(slow);
+        QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.left(200).constData());
+        QVERIFY(reply.contains("Content-Type: image/png"));
+        const Reply same = call(url, body, "application/json");
+        QCOMPARE(same.status, 200L);
+        QVERIFY(reply.endsWith(same.body));
+        QCOMPARE(call(server.url("/health")).status, 200L);
+        ::close(idle);
+        QCOMPARE(server.stop(), 0);
     }
 
     void logLineFields_data()
