@@ -1164,9 +1164,9 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
          slotted || texts || turnedCaption || !groups.isEmpty() ? CompositionFile::kVersion
-             : masked                          ? CompositionFile::kShapedVersion
-             : moving                          ? CompositionFile::kMovingVersion
-                                               : CompositionFile::kStillVersion},
+             : masked                                           ? CompositionFile::kShapedVersion
+             : moving                                           ? CompositionFile::kMovingVersion
+                                                                : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},
