@@ -1160,13 +1160,15 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     }
     if (composition.templateInfo)
         slotted = true;
+    // A turned caption is written in the version that brought text items.
+    texts = texts || turnedCaption;
     QJsonObject root{
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),
-         slotted || texts || turnedCaption || !groups.isEmpty() ? CompositionFile::kVersion
-             : masked                                           ? CompositionFile::kShapedVersion
-             : moving                                           ? CompositionFile::kMovingVersion
-                                                                : CompositionFile::kStillVersion},
+         slotted || texts || !groups.isEmpty() ? CompositionFile::kVersion
+             : masked                          ? CompositionFile::kShapedVersion
+             : moving                          ? CompositionFile::kMovingVersion
+                                               : CompositionFile::kStillVersion},
         {QStringLiteral("canvas"),
          QJsonObject{{QStringLiteral("width"), composition.canvasSize.width()},
                      {QStringLiteral("height"), composition.canvasSize.height()}}},
