@@ -63,8 +63,7 @@ public:
     // Every item moved by `by` from its start.
     void moveBy(CompositionModel &model, QPoint by) const;
     // Turned clockwise by `degrees` about the bounds' centre: each item's
-    // centre goes round it, and an item that turns turns by as much (a caption
-    // keeps its angle, drawn upright).
+    // centre goes round it, and an item that turns turns by as much.
     void turn(CompositionModel &model, int degrees) const;
     // Scaled about `about` by the factors (zooms held in [minZoom, maxZoom]),
     // each item's centre keeping its place relative to `about`.

@@ -237,6 +237,21 @@ void LayerMenuCommands::run(int entry)
 
 void LayerMenuCommands::changeLayer(int by, CanvasCommand::Kind kind)
 {
+    if (m_manipulation.severalSelected()) {
+        // Every selected item (a group's members with it) one layer, as one
+        // step. Taken bottom first: each enters its new layer above the items
+        // already there, so the ones that meet in a layer keep their order.
+        const QList<int> selected = m_manipulation.selectedItems();
+        QList<int> ids;
+        for (const Composition::Item &item : m_model.composition().items)
+            if (selected.contains(item.id))
+                ids << item.id;
+        const CanvasCommand::Side before = m_history.capture(ids);
+        for (const int id : std::as_const(ids))
+            m_model.setItemLayer(id, m_model.itemLayer(id) + by);
+        m_history.record(kind, before);
+        return;
+    }
     const int selected = m_state.selection.selectedId;
     if (!m_model.contains(selected))
         return;  // a missing item's layer reads 0 and the model ignores it

@@ -30,7 +30,7 @@ Composition::Capabilities Composition::capabilities(ItemKind kind)
         can.deletable = can.duplicable = can.turns = can.picture = true;
         break;
     case ItemKind::Caption:
-        can.text = true;
+        can.turns = can.text = true;
         break;
     case ItemKind::Text:
         can.deletable = can.duplicable = can.turns = can.text = true;

@@ -44,7 +44,7 @@ struct Composition
     {
         bool deletable = false;   // 删除 takes it away
         bool duplicable = false;  // 复制一份 makes a copy of it, a placed picture
-        bool turns = false;       // drawn turned by its angle (a caption keeps it, upright)
+        bool turns = false;       // drawn turned by its angle
         bool text = false;        // words, font, colour and outline
         bool picture = false;     // drawn from picture bytes
         bool placed = false;      // a placed picture: 全部删除 takes it away
@@ -171,8 +171,8 @@ struct Composition
         // Zoom per mille of the source size, per direction; always > 0.
         int zoomH = 1000;
         int zoomV = 1000;
-        // Degrees clockwise, 0-359. Turns pictures and the card; a caption keeps
-        // the value but is drawn upright.
+        // Degrees clockwise, 0-359. Turns every kind of item: pictures, the
+        // card, the captions and text items.
         int angle = 0;
         // Mirrored about the item's own centre along its own (turned) axes.
         bool flipH = false;

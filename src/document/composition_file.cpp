@@ -378,6 +378,10 @@ private:
         item.zoomH = integer(object, QStringLiteral("zoomH"), 1, kMaxZoom);
         item.zoomV = integer(object, QStringLiteral("zoomV"), 1, kMaxZoom);
         item.angle = integer(object, QStringLiteral("angle"), 0, 359);
+        // A caption turns from kVersion on; the programs that wrote the older
+        // versions kept its angle but drew it upright, and so it opens.
+        if (caption && m_version < CompositionFile::kVersion)
+            item.angle = 0;
         item.flipH = boolean(object, QStringLiteral("flipH"));
         item.flipV = boolean(object, QStringLiteral("flipV"));
         item.motion = motion(object);
@@ -1105,6 +1109,7 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     }
     bool texts = false;
     bool shadowed = false;
+    bool turnedCaption = false;
     QJsonArray items;
     for (qsizetype index = 0; index < composition.items.size(); ++index) {
         const Composition::Item &item = composition.items.at(index);
@@ -1150,6 +1155,8 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
                                                        {QStringLiteral("radius"), style.backdrop->radius}})
                               : QJsonValue(QJsonValue::Null));
         } else if (item.can().text) {
+            // Programs before kVersion drew a caption upright whatever its angle.
+            turnedCaption = turnedCaption || item.angle != 0;
             object.insert(QStringLiteral("text"), item.text);
             object.insert(QStringLiteral("font"), item.font.toString());
             object.insert(QStringLiteral("colour"), colourText(item.colour));
@@ -1204,6 +1211,8 @@ QByteArray json(const Composition &composition, const QList<QString> &pictures, 
     }
     if (composition.templateInfo)
         slotted = true;
+    // A turned caption is written in the version that brought text items.
+    texts = texts || turnedCaption;
     QJsonObject root{
         {QStringLiteral("format"), kFormatName},
         {QStringLiteral("version"),

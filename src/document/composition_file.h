@@ -34,7 +34,8 @@ public:
     // kStillVersion (every program since the first reads it), kMovingVersion
     // when something moves, kShapedVersion when a picture has a mask or a crop
     // or an item an outline of its shape, kVersion for what came after them
-    // (kTextVersion: text items; template slots, groups of items, an item's soft shadow).
+    // (kTextVersion: text items; template slots, groups of items, an item's soft shadow,
+    // a turned caption).
     // A field is refused in a file of a version older than the one that brought it.
     static constexpr int kVersion = 4;
     static constexpr int kTextVersion = 4;

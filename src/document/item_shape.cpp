@@ -197,7 +197,7 @@ bool ItemShape::turned() const
 {
     if (m_item.angle % 360 == 0)
         return false;
-    return m_item.isTextItem() || (m_item.isPicture() && !m_item.picture.isNull());
+    return !m_item.isPicture() || !m_item.picture.isNull();
 }
 
 bool ItemShape::overflows() const
@@ -263,14 +263,14 @@ bool ItemShape::hits(QPoint point) const
 {
     if (m_drawn.isEmpty() || !rect().contains(point))
         return false;
-    if (m_item.isTextItem()) {
-        // Anywhere in its box, turned with it.
+    if (!m_item.isPicture()) {
+        // A text item or a caption: anywhere in its box, turned with it.
+        if (!turned())
+            return true;
         QPointF local(point.x() - m_item.left + 0.5, point.y() - m_item.top + 0.5);
         local = placement().inverted().map(local);
         return QRectF(QPointF(0, 0), QSizeF(m_unturned)).contains(local);
     }
-    if (!m_item.isPicture())
-        return true;  // a caption is hit anywhere in its text box
     // A cut-out is hit where it keeps the picture.
     const QImage &picture = maskedPicture();
     if (picture.isNull())

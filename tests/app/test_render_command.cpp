@@ -396,6 +396,35 @@ private Q_SLOTS:
         QVERIFY(pixels(made) != pixels(transparentOf(bare, QString(), QString())));
     }
 
+    // A turned, zoomed caption is rendered turned, as on the canvas, also
+    // with new words from the command line.
+    void aTurnedCaptionIsRenderedAsOnTheCanvas()
+    {
+        Composition turned = sample();
+        Composition::Item *caption = turned.caption(1);
+        QVERIFY(caption != nullptr && !caption->text.isEmpty());
+        caption->angle = 20;
+        caption->zoomH = caption->zoomV = 1200;
+        const QString input = path(QStringLiteral("转.pelmora"));
+        QVERIFY(CompositionFile::write(input, turned, true));
+        QByteArray errors;
+        QCOMPARE(render(QStringList{input, QStringLiteral("-o"), QStringLiteral("turned.png")}, &errors), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        const QImage made = decoded(path(QStringLiteral("turned.png")));
+        QCOMPARE(pixels(made), pixels(transparentOf(turned, QString(), QString())));
+        Composition upright = turned;
+        upright.caption(1)->angle = 0;
+        QVERIFY(pixels(made) != pixels(transparentOf(upright, QString(), QString())));
+
+        QCOMPARE(render(QStringList{input, QStringLiteral("-o"), QStringLiteral("words.png"), QStringLiteral("--caption1"),
+                                    QStringLiteral("转一转")},
+                        &errors),
+                 0);
+        const QString second = turned.item(Composition::kSecondCaptionId)->text;
+        QCOMPARE(pixels(decoded(path(QStringLiteral("words.png")))),
+                 pixels(transparentOf(withCaptions(turned, QStringLiteral("转一转"), second), QString(), QString())));
+    }
+
     // A group's items move about the group's bounds in the rendered
     // animation as on the canvas: the same bytes as the program's own GIF
     // of the group, and not those of the same items apart.

@@ -7,6 +7,7 @@
 #include "canvas/canvas_state.h"
 #include "canvas/canvas_handles.h"
 #include "document/composition_model.h"
+#include "document/item_shape.h"
 #include "support/test_pictures.h"
 
 #include <QTest>
@@ -562,6 +563,74 @@ private Q_SLOTS:
         canvas.manipulation.wheel(-1);
         QCOMPARE(canvas.model.itemZoomH(9), 909);
         QVERIFY(canvas.model.itemWidth(9) < caption.width());
+    }
+
+    // A caption turns by the knob as a picture does, about its centre, and
+    // the turn is one step undone whole.
+    void captionTurnsByTheKnobAndUndoes_data()
+    {
+        QTest::addColumn<int>("caption");
+        QTest::addColumn<QPoint>("towards");  // from the caption's centre
+        QTest::addColumn<int>("angle");
+        QTest::newRow("caption 1, a quarter turn") << 9 << QPoint(100, 0) << 90;
+        QTest::newRow("caption 1, an eighth") << 9 << QPoint(80, -80) << 45;
+        QTest::newRow("caption 2, a half turn") << 10 << QPoint(0, 100) << 180;
+        QTest::newRow("caption 2, back a quarter") << 10 << QPoint(-100, 0) << 270;
+    }
+
+    void captionTurnsByTheKnobAndUndoes()
+    {
+        QFETCH(int, caption);
+        QFETCH(QPoint, towards);
+        QFETCH(int, angle);
+        Canvas canvas;
+        canvas.model.removeItem(CanvasIds::kNoticeCard);
+        const QRect upright = canvas.model.itemRect(caption);
+        QVERIFY(!upright.isEmpty());
+        canvas.select(caption);
+        QCOMPARE(canvas.state.selection.selectedId, caption);
+        const int steps = canvas.history.count();
+        const QPoint centre = upright.center();
+        const QPoint knob = canvas.handles.handleRect(CanvasIds::kRotateHandle).center();
+        canvas.pressAt(knob.x(), knob.y());
+        canvas.manipulation.mouseMove(centre.x() + towards.x(), centre.y() + towards.y(), CanvasIds::kRotateHandle);
+        canvas.manipulation.objectRelease(0);
+        // The knob stands above the centre to the pixel the caption's odd width allows.
+        const int turnedBy = canvas.model.itemAngle(caption);
+        QVERIFY2(std::abs(turnedBy - angle) <= 1, qPrintable(QString::number(turnedBy)));
+        const QRect turned = canvas.model.itemRect(caption);
+        QCOMPARE(turned.size(), ItemShape::turnedBounds(upright.size(), turnedBy));
+        QVERIFY(std::abs(QRectF(turned).center().x() - QRectF(upright).center().x()) <= 1);
+        QVERIFY(std::abs(QRectF(turned).center().y() - QRectF(upright).center().y()) <= 1);
+        QCOMPARE(canvas.history.count(), steps + 1);
+        canvas.history.undo();
+        QCOMPARE(canvas.model.itemAngle(caption), 0);
+        QCOMPARE(canvas.model.itemRect(caption), upright);
+        canvas.history.redo();
+        QCOMPARE(canvas.model.itemAngle(caption), turnedBy);
+        QCOMPARE(canvas.model.itemRect(caption), turned);
+    }
+
+    // A caption's corner mark zooms it keeping its aspect, one step.
+    void captionResizesByItsCorner()
+    {
+        Canvas canvas;
+        canvas.model.removeItem(CanvasIds::kNoticeCard);
+        canvas.select(9);
+        const QRect before = canvas.model.itemRect(9);
+        const int steps = canvas.history.count();
+        const QPoint mark = canvas.handles.handleRect(CanvasHit::BottomRight).center();
+        QCOMPARE(canvas.objectAt(mark), CanvasHit::BottomRight);
+        canvas.pressAt(mark.x(), mark.y());
+        canvas.manipulation.mouseMove(mark.x() + before.width(), mark.y() + before.height(), CanvasHit::BottomRight);
+        canvas.manipulation.objectRelease(0);
+        QVERIFY2(canvas.model.itemZoomH(9) > 1500, qPrintable(QString::number(canvas.model.itemZoomH(9))));
+        QCOMPARE(canvas.model.itemZoomH(9), canvas.model.itemZoomV(9));
+        QCOMPARE(canvas.model.itemRect(9).topLeft(), before.topLeft());
+        QCOMPARE(canvas.history.count(), steps + 1);
+        canvas.history.undo();
+        QCOMPARE(canvas.model.itemRect(9), before);
+        QCOMPARE(canvas.model.itemZoomH(9), 1000);
     }
 
     void anItemAboveTheHandlesLayerCoversTheRotateKnob()

@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(centre(9), centre9);
     }
 
-    void aCaptionGoesRoundButStaysUpright()
+    void aCaptionGoesRoundAndTurns()
     {
         CompositionModel model;
         model.addItem(picture(0, 0));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         const int id = model.addItem(caption);
         const QRect before = model.itemRect(id);
         CanvasSelection::Start(model, {9, id}).turn(model, 180);
-        QCOMPARE(model.itemAngle(id), 0);
+        QCOMPARE(model.itemAngle(id), 180);
         QCOMPARE(model.itemAngle(9), 180);
         QVERIFY(model.itemRect(id).center().x() < before.center().x());
     }

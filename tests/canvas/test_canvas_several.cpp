@@ -68,6 +68,46 @@ struct Canvas : CanvasFixture
     CanvasHit held;
 };
 
+
+// Four pictures, 12 to 15, each 130 x 130 in a corner of its own (12 top
+// left, 13 top right, 14 bottom left, 15 bottom right), for the layer steps.
+struct Layers : CanvasFixture
+{
+    Layers()
+        : CanvasFixture(5)
+    {
+        model.removeItem(CanvasIds::kNoticeCard);
+        model.moveItem(12, 0, 0);
+        model.moveItem(13, 200, 0);
+        model.moveItem(14, 0, 200);
+        model.moveItem(15, 200, 200);
+    }
+    void click(int id, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPoint at = model.itemRect(id).center();
+        const CanvasHit hit = CanvasView::hitAt(model, handles, at);
+        manipulation.press(at.x(), at.y());
+        manipulation.objectPress(hit, modifiers);
+        manipulation.objectRelease(CanvasView::hitAt(model, handles, at));
+    }
+    // The pictures' ids in drawing order, bottom first.
+    QList<int> order() const
+    {
+        QList<int> ids;
+        for (const Composition::Item &item : model.composition().items)
+            if (item.id >= 12)
+                ids << item.id;
+        return ids;
+    }
+    QList<int> layers() const
+    {
+        QList<int> layers;
+        for (int id = 12; id <= 15; ++id)
+            layers << model.itemLayer(id);
+        return layers;
+    }
+};
+
 }  // namespace
 
 class TestCanvasSeveral : public QObject
@@ -75,6 +115,89 @@ class TestCanvasSeveral : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    // 上移一层 and 下移一层 (PgUp, PgDn) take every selected item, a group's
+    // members with it, one layer up or down as one step; the selected items
+    // keep their order among themselves.
+    void theLayerStepsMoveTheWholeSelection_data()
+    {
+        QTest::addColumn<QList<int>>("layers");  // of 12 to 15, given in that order
+        QTest::addColumn<QList<int>>("group");   // grouped before the clicks
+        QTest::addColumn<QList<int>>("clicks");  // the first plain, the rest with Shift
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("order");  // the pictures after, bottom first
+        QTest::addColumn<QList<int>>("after");  // the layers of 12 to 15 after
+        const QList<int> flat{5, 5, 5, 5};
+        const QList<int> stairs{3, 4, 5, 5};
+        QTest::newRow("two apart, up") << flat << QList<int>{} << QList<int>{12, 14} << int(Qt::Key_PageUp)
+                                       << QList<int>{12, 14} << QList<int>{13, 15, 12, 14} << QList<int>{6, 5, 6, 5};
+        QTest::newRow("two apart, down") << flat << QList<int>{} << QList<int>{15, 13} << int(Qt::Key_PageDown)
+                                         << QList<int>{13, 15} << QList<int>{13, 15, 12, 14} << QList<int>{5, 4, 5, 4};
+        QTest::newRow("three on three layers, up")
+            << stairs << QList<int>{} << QList<int>{12, 13, 15} << int(Qt::Key_PageUp) << QList<int>{12, 13, 15}
+            << QList<int>{12, 14, 13, 15} << QList<int>{4, 5, 5, 6};
+        QTest::newRow("three on two layers, down")
+            << stairs << QList<int>{} << QList<int>{14, 13, 15} << int(Qt::Key_PageDown) << QList<int>{13, 14, 15}
+            << QList<int>{12, 13, 14, 15} << QList<int>{3, 3, 4, 4};
+        QTest::newRow("a group, up as one") << flat << QList<int>{12, 14} << QList<int>{12} << int(Qt::Key_PageUp)
+                                            << QList<int>{12, 14} << QList<int>{13, 15, 12, 14}
+                                            << QList<int>{6, 5, 6, 5};
+        QTest::newRow("a group, down as one") << flat << QList<int>{13, 15} << QList<int>{15}
+                                              << int(Qt::Key_PageDown) << QList<int>{13, 15}
+                                              << QList<int>{13, 15, 12, 14} << QList<int>{5, 4, 5, 4};
+        QTest::newRow("a group and one more, up")
+            << flat << QList<int>{12, 13} << QList<int>{12, 15} << int(Qt::Key_PageUp) << QList<int>{12, 13, 15}
+            << QList<int>{14, 12, 13, 15} << QList<int>{6, 6, 5, 6};
+        QTest::newRow("one alone, up as ever") << flat << QList<int>{} << QList<int>{13} << int(Qt::Key_PageUp)
+                                               << QList<int>{13} << QList<int>{12, 14, 15, 13}
+                                               << QList<int>{5, 6, 5, 5};
+    }
+
+    void theLayerStepsMoveTheWholeSelection()
+    {
+        QFETCH(QList<int>, layers);
+        QFETCH(QList<int>, group);
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, key);
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, order);
+        QFETCH(QList<int>, after);
+        Layers canvas;
+        for (int i = 0; i < layers.size(); ++i)
+            canvas.model.setItemLayer(12 + i, layers.at(i));
+        QCOMPARE(canvas.order(), QList<int>({12, 13, 14, 15}));
+        if (!group.isEmpty()) {
+            canvas.manipulation.selectItems(group);
+            canvas.commands.run(LayerMenuCommands::Group);
+            canvas.manipulation.selectItems({});
+        }
+        for (int i = 0; i < clicks.size(); ++i)
+            canvas.click(clicks.at(i), i == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+        QList<int> chosen = canvas.manipulation.selectedItems();
+        std::sort(chosen.begin(), chosen.end());
+        QCOMPARE(chosen, selected);
+
+        const QList<Composition::Item> before = canvas.model.composition().items;
+        const int steps = canvas.history.count();
+        const CanvasActions::Action *action = canvas.commands.actions().forKey(key, Qt::NoModifier);
+        QVERIFY(action != nullptr);
+        QVERIFY(action->canAct());
+        action->run();
+        QCOMPARE(canvas.order(), order);
+        QCOMPARE(canvas.layers(), after);
+        QCOMPARE(canvas.history.count(), steps + 1);
+        canvas.history.undo();
+        QVERIFY(Canvas::same(canvas.model.composition().items, before));
+        canvas.history.redo();
+        QCOMPARE(canvas.order(), order);
+        QCOMPARE(canvas.layers(), after);
+        // The selection stays selected for the next step.
+        chosen = canvas.manipulation.selectedItems();
+        std::sort(chosen.begin(), chosen.end());
+        QCOMPARE(chosen, selected);
+    }
+
     void aHitIsAnItemAHandleOrNothing_data()
     {
         QTest::addColumn<QPoint>("at");

@@ -22,7 +22,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("placed");
         QTest::newRow("picture") << Kind::Picture << true << true << true << false << true << true;
         QTest::newRow("notice card") << Kind::NoticeCard << true << true << true << false << true << false;
-        QTest::newRow("caption") << Kind::Caption << false << false << false << true << false << false;
+        QTest::newRow("caption") << Kind::Caption << false << false << true << true << false << false;
     }
 
     void eachKindHasItsCapabilities()

@@ -1434,6 +1434,60 @@ private Q_SLOTS:
                  CompositionFile::kShapedVersion);
     }
 
+    // A turned caption is kept with its angle and zoom (the version that
+    // turns captions); one that is only zoomed keeps the file's version. A
+    // caption's angle in a file of an older version opens upright, as the
+    // programs that wrote it drew it.
+    void aTurnedCaptionComesBackAsItWas_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("zoomH");
+        QTest::addColumn<int>("zoomV");
+        QTest::addColumn<int>("version");
+        QTest::newRow("turned a little") << 30 << 1000 << 1000 << CompositionFile::kVersion;
+        QTest::newRow("turned and zoomed") << 275 << 1400 << 900 << CompositionFile::kVersion;
+        QTest::newRow("upright and zoomed") << 0 << 1400 << 900 << CompositionFile::kStillVersion;
+    }
+
+    void aTurnedCaptionComesBackAsItWas()
+    {
+        QFETCH(int, angle);
+        QFETCH(int, zoomH);
+        QFETCH(int, zoomV);
+        QFETCH(int, version);
+        Composition original = sample();
+        original.items[4].angle = angle;
+        original.items[4].zoomH = zoomH;
+        original.items[4].zoomV = zoomV;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("转.pelmora"));
+        QVERIFY(CompositionFile::write(path, original, false));
+        const QJsonObject root = QJsonDocument::fromJson(entry(contents(path), CompositionFile::kDocumentEntry)).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), version);
+        const CompositionFile::Loaded loaded = CompositionFile::read(path);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.reason));
+        const Composition::Item &caption = loaded.composition.items.at(4);
+        QCOMPARE(caption.kind, Composition::ItemKind::Caption);
+        QCOMPARE(caption.angle, angle);
+        QCOMPARE(caption.zoomH, zoomH);
+        QCOMPARE(caption.zoomV, zoomV);
+        QCOMPARE(caption.text, original.items[4].text);
+
+        // The same angle in a file of each older version opens upright, the zoom kept.
+        for (const int older : {CompositionFile::kStillVersion, CompositionFile::kMovingVersion,
+                                CompositionFile::kShapedVersion}) {
+            const QByteArray file = edited(original, [older](QJsonObject &json) {
+                json.insert(QStringLiteral("version"), older);
+            });
+            const CompositionFile::Loaded old = CompositionFile::fromBytes(file, QStringLiteral("旧.pelmora"));
+            QVERIFY2(old.ok(), qPrintable(old.reason));
+            QCOMPARE(old.composition.items.at(4).angle, 0);
+            QCOMPARE(old.composition.items.at(4).zoomH, zoomH);
+            // Pictures keep their angle in every version.
+            QCOMPARE(old.composition.items.at(0).angle, original.items[0].angle);
+        }
+    }
+
     void badOutlinesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("file");

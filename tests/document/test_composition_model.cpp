@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/composition_model.h"
+#include "document/item_shape.h"
 #include "document/text_layout.h"
 #include "support/test_pictures.h"
 
@@ -369,7 +370,9 @@ private Q_SLOTS:
         QCOMPARE(QSize(scene.itemWidth(id), scene.itemHeight(id)), size);
     }
 
-    void turningACaptionChangesNothingDrawn()
+    // A caption turns as a picture does: its bounds are its words' box
+    // turned, and what is drawn changes; turned back it is drawn as before.
+    void turningACaptionTurnsWhatIsDrawn()
     {
         CompositionModel scene;
         const int text = addCaption(scene, QStringLiteral("请输入文字"), 10, 50);
@@ -377,6 +380,9 @@ private Q_SLOTS:
         const QImage before = render(scene);
         scene.setItemAngle(text, 45);
         QCOMPARE(scene.itemAngle(text), 45);
+        QCOMPARE(scene.itemRect(text).size(), ItemShape::turnedBounds(textRect.size(), 45));
+        QVERIFY(render(scene) != before);
+        scene.setItemAngle(text, 0);
         QCOMPARE(scene.itemRect(text), textRect);
         QCOMPARE(render(scene), before);
     }

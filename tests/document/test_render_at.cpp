@@ -111,6 +111,8 @@ private Q_SLOTS:
     void everyItemLandsWhereTheCanvasHasIt();
     void aRectangleIsCentredAndScaledAlike();
     void sizesPastTheLimitsGiveNothing();
+    void aTurnedCaptionIsDrawnAsTheCanvasHasIt_data();
+    void aTurnedCaptionIsDrawnAsTheCanvasHasIt();
 };
 
 void TestRenderAt::atTheCanvasSizeItIsTheCanvasPicture_data()
@@ -196,6 +198,44 @@ void TestRenderAt::everyItemLandsWhereTheCanvasHasIt()
     QCOMPARE(at.size(), QSize(side, side));
     QCOMPARE(at.devicePixelRatio(), 1.0);
     const QImage canvas = Renderer::render(c, QSize(400, 400), Qt::transparent);
+    const double figure = side < 400
+        ? psnr(at, canvas.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+        : psnr(at.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), canvas);
+    QVERIFY2(figure > 26, qPrintable(QString::number(figure)));
+}
+
+void TestRenderAt::aTurnedCaptionIsDrawnAsTheCanvasHasIt_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<int>("side");
+    QTest::newRow("30 degrees at 400") << 30 << 400;
+    QTest::newRow("30 degrees at 240") << 30 << 240;
+    QTest::newRow("30 degrees at 1024") << 30 << 1024;
+    QTest::newRow("quarter turn at 800") << 90 << 800;
+    QTest::newRow("200 degrees, zoomed, at 512") << 200 << 512;
+}
+
+void TestRenderAt::aTurnedCaptionIsDrawnAsTheCanvasHasIt()
+{
+    QFETCH(int, angle);
+    QFETCH(int, side);
+    Composition c = sample();
+    Composition::Item &caption = c.items.last();
+    QCOMPARE(caption.kind, Composition::ItemKind::Caption);
+    caption.angle = angle;
+    if (angle == 200)
+        caption.zoomH = caption.zoomV = 1300;
+    const QImage canvas = Renderer::render(c, QSize(400, 400), Qt::transparent);
+    // The turn shows: the canvas differs from the upright caption's.
+    Composition upright = c;
+    upright.items.last().angle = 0;
+    QVERIFY(canvas != Renderer::render(upright, QSize(400, 400), Qt::transparent));
+    const QImage at = Renderer::renderAt(c, kCanvas, QSize(side, side), Qt::transparent);
+    QCOMPARE(at.size(), QSize(side, side));
+    if (side == 400) {
+        QVERIFY(at == canvas);
+        return;
+    }
     const double figure = side < 400
         ? psnr(at, canvas.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
         : psnr(at.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), canvas);

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cstdlib>
+
 namespace {
 
 Composition::Item pictureItem(int id, const QImage &picture, int left, int top)
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void flipMirrorsWholePixels();
     void zoomAndTurnGiveTheDrawnSize_data();
     void zoomAndTurnGiveTheDrawnSize();
+    void aTurnedCaptionIsDrawnTurned_data();
+    void aTurnedCaptionIsDrawnTurned();
     void drawingOrderPutsLaterItemsOnTop();
     void outputSizeStretchesOrRefuses_data();
     void outputSizeStretchesOrRefuses();
@@ -134,14 +138,97 @@ void TestRenderer::zoomAndTurnGiveTheDrawnSize()
     item.zoomH = item.zoomV = zoom;
     item.angle = angle;
     QCOMPARE(ItemShape(item).drawn(), drawn);
-    // A caption is never turned: its size ignores the angle.
+    // A caption turns as a picture does: its drawn size is its upright box turned.
     Composition::Item caption;
     caption.kind = Composition::ItemKind::Caption;
     caption.text = QStringLiteral("字");
+    caption.zoomH = caption.zoomV = zoom;
     caption.angle = angle;
     Composition::Item upright = caption;
     upright.angle = 0;
-    QCOMPARE(ItemShape(caption).drawn(), ItemShape(upright).drawn());
+    QCOMPARE(ItemShape(caption).drawn(),
+             angle == 0 ? ItemShape(upright).drawn() : ItemShape::turnedBounds(ItemShape(upright).drawn(), angle));
+}
+
+void TestRenderer::aTurnedCaptionIsDrawnTurned_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::newRow("upright") << 0;
+    QTest::newRow("30 degrees") << 30;
+    QTest::newRow("quarter turn") << 90;
+    QTest::newRow("half turn") << 180;
+    QTest::newRow("300 degrees") << 300;
+}
+
+void TestRenderer::aTurnedCaptionIsDrawnTurned()
+{
+    // Letters that are solid blocks: their ink is a rectangle, and turned its
+    // bounds are that rectangle's turned bounds, about the same centre.
+    QFETCH(int, angle);
+    const auto inkOf = [](const QImage &image, int *count) {
+        QRect ink;
+        *count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qRed(image.pixel(x, y)) > 128 && qAlpha(image.pixel(x, y)) > 128) {
+                    ink |= QRect(x, y, 1, 1);
+                    ++*count;
+                }
+        return ink;
+    };
+    Composition composition;
+    Composition::Item caption;
+    caption.id = Composition::kFirstCaptionId;
+    caption.kind = Composition::ItemKind::Caption;
+    caption.text = QStringLiteral("██");
+    caption.font.setPixelSize(30);
+    caption.colour = Qt::red;
+    caption.left = 150;
+    caption.top = 150;
+    composition.items << caption;
+    int uprightCount = 0;
+    const QRect upright = inkOf(Renderer::render(composition, composition.canvasSize, Qt::transparent), &uprightCount);
+    QVERIFY(uprightCount > 300);
+
+    composition.items[0].angle = angle;
+    const ItemShape shape(composition.items[0]);
+    QCOMPARE(shape.drawn(), angle == 0 ? ItemShape(caption).drawn()
+                                       : ItemShape::turnedBounds(ItemShape(caption).drawn(), angle));
+    int turnedCount = 0;
+    const QRect turned = inkOf(Renderer::render(composition, composition.canvasSize, Qt::transparent), &turnedCount);
+    const QSize expected = angle == 0 ? upright.size() : ItemShape::turnedBounds(upright.size(), angle);
+    QVERIFY2(std::abs(turned.width() - expected.width()) <= 3 && std::abs(turned.height() - expected.height()) <= 3,
+             qPrintable(QStringLiteral("ink %1 x %2, expected about %3 x %4")
+                            .arg(turned.width())
+                            .arg(turned.height())
+                            .arg(expected.width())
+                            .arg(expected.height())));
+    // Inside the turned bounds, turned about the bounds' centre, as much ink as upright.
+    const QRect bounds = shape.rect().translated(-1, -1);  // the area's corner is at (-1, -1)
+    QVERIFY2(bounds.adjusted(-1, -1, 1, 1).contains(turned),
+             qPrintable(QStringLiteral("ink at %1, %2 %3 x %4 in %5, %6 %7 x %8")
+                            .arg(turned.x())
+                            .arg(turned.y())
+                            .arg(turned.width())
+                            .arg(turned.height())
+                            .arg(bounds.x())
+                            .arg(bounds.y())
+                            .arg(bounds.width())
+                            .arg(bounds.height())));
+    const QPointF shift = QRectF(turned).center() - QRectF(shape.rect().translated(-1, -1)).center();
+    const QPointF uprightShift = QRectF(upright).center() - QRectF(ItemShape(caption).rect().translated(-1, -1)).center();
+    if (angle == 0)
+        QCOMPARE(turned, upright);
+    else if (angle == 180)
+        QVERIFY2(std::abs(shift.x() + uprightShift.x()) <= 1.5 && std::abs(shift.y() + uprightShift.y()) <= 1.5,
+                 "a half turn mirrors the ink's place in its box");
+    QVERIFY2(std::abs(turnedCount - uprightCount) <= uprightCount / 8,
+             qPrintable(QStringLiteral("%1 pixels of ink turned, %2 upright").arg(turnedCount).arg(uprightCount)));
+    // The caption is hit on its turned letters' box, not in the bounds' empty corners.
+    if (angle == 30) {
+        QVERIFY(shape.hits(shape.rect().center()));
+        QVERIFY(!shape.hits(shape.rect().topLeft() + QPoint(1, 1)));
+    }
 }
 
 void TestRenderer::drawingOrderPutsLaterItemsOnTop()

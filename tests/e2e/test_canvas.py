@@ -120,6 +120,28 @@ class CanvasTest(PelmoraTestCase):
         self.assertIsNone(red_box(final))
         self.assertGreater(final.count(is_dark, 80, 345, 300, 40), 50)
 
+    def test_a_caption_turns_by_its_handle_and_back_with_ctrl_z(self):
+        app = self.launch(self.bundle(config_ini="[up]\r\nup=o\r\n"))
+        # The two captions stand on the bottom line: their dark letters, one line high.
+        upright = colour_box(self.canvas(app).crop(0, 300, 400, 100), is_dark)
+        self.assertIsNotNone(upright)
+        self.assertLess(upright[3], 30)
+        x, y, w, h = upright
+        # Select the caption at the right end of the line: its handles show (blue).
+        app.click(*self.at(x + w - 20, 300 + y + h // 2))
+        bx, by, bw, bh = colour_box(self.canvas(app), lambda r, g, b: b > 200 and r < 60 and g < 60)
+        rx, ry, rw, rh = bx + 8, by + 8, bw - 16, bh - 16  # the caption's bounds inside its marks
+        cx, cy = rx + rw // 2, ry + rh // 2
+        # Drag the round handle above it round to the upper right: the letters stand turned.
+        app.drag(*self.at(rx + rw // 2 + 5, ry - 25), *self.at(cx + 70, cy - 70))
+        app.click(*self.at(200, 120))  # empty canvas: the handles go
+        turned = colour_box(self.canvas(app).crop(0, 250, 400, 150), is_dark)
+        self.assertGreater(turned[3], 45)
+        # One Ctrl+Z puts it upright where it was.
+        app.key("ctrl+z")
+        again = colour_box(self.canvas(app).crop(0, 300, 400, 100), is_dark)
+        self.assertEqual(again, upright)
+
     def test_saving_from_the_layer_menu_leaves_the_handles_on_screen_and_out_of_the_picture(self):
         material = make_material(os.path.join(self.tmp, "material"))
         bundle = self.bundle(material=material, config_ini="[up]\r\nup=o\r\n")
