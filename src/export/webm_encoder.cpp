@@ -15,9 +15,10 @@
 
 namespace {
 
-// libvpx's speed for good-quality encodes (0-8): 2 is within a few bytes of
-// the slower settings' quality in two thirds of their time (bench_moving_sticker).
-constexpr int kCpuUsed = 2;
+// libvpx's speed for good-quality encodes (0-8): 1, as ffmpeg's libvpx-vp9
+// uses by default; at 2 the same level took some 5 % more bytes, which the
+// budget then paid for with a coarser level (bench_moving_sticker).
+constexpr int kCpuUsed = 1;
 constexpr unsigned kThreads = 4;
 // The alpha stream's level, this much coarser than the colours': the bytes
 // it leaves to the colours show more (bench_moving_sticker, SSIM on white).
@@ -123,41 +124,39 @@ inline int redDifference(int r, int g, int b)
 }
 
 // The picture's colours into `colour` (I420), its alpha into `alpha`'s Y plane.
+// Every pixel's luma is its own colour's, transparent ones included (black),
+// and each 2 × 2 block's chroma the plain mean of its four pixels: the
+// colours' edges then follow the alpha's own edge. Giving transparent pixels
+// their block's opaque colour instead (so that no dark rim could bleed in)
+// drew a staircase of 2 × 2 steps along every edge, which cost the stream
+// about a tenth more bytes at the same level and, within the byte budget,
+// more on white than the rim it kept away (bench_moving_sticker).
 void toYuv(const QImage &rgba, vpx_image_t *colour, vpx_image_t *alpha)
 {
     const int width = rgba.width();
     const int height = rgba.height();
     for (int y = 0; y < height; y += 2) {
         for (int x = 0; x < width; x += 2) {
-            // The block's colour, weighed by alpha; its pixels that are
-            // transparent take it whole, so no dark rim bleeds into an edge.
             int sum[3] = {0, 0, 0};
-            int weight = 0;
-            for (int dy = 0; dy < 2 && y + dy < height; ++dy) {
-                const uchar *p = rgba.constScanLine(y + dy) + 4 * x;
-                for (int dx = 0; dx < 2 && x + dx < width; ++dx, p += 4) {
-                    sum[0] += p[0] * p[3];
-                    sum[1] += p[1] * p[3];
-                    sum[2] += p[2] * p[3];
-                    weight += p[3];
-                }
-            }
-            int mean[3] = {0, 0, 0};
-            if (weight > 0) {
-                for (int c = 0; c < 3; ++c)
-                    mean[c] = (sum[c] + weight / 2) / weight;
-            }
+            int count = 0;
             for (int dy = 0; dy < 2 && y + dy < height; ++dy) {
                 const uchar *p = rgba.constScanLine(y + dy) + 4 * x;
                 uchar *yRow = colour->planes[VPX_PLANE_Y] + colour->stride[VPX_PLANE_Y] * (y + dy) + x;
                 uchar *aRow =
                     alpha != nullptr ? alpha->planes[VPX_PLANE_Y] + alpha->stride[VPX_PLANE_Y] * (y + dy) + x : nullptr;
                 for (int dx = 0; dx < 2 && x + dx < width; ++dx, p += 4) {
-                    yRow[dx] = static_cast<uchar>(p[3] == 0 ? luma(mean[0], mean[1], mean[2]) : luma(p[0], p[1], p[2]));
+                    sum[0] += p[0];
+                    sum[1] += p[1];
+                    sum[2] += p[2];
+                    ++count;
+                    yRow[dx] = static_cast<uchar>(luma(p[0], p[1], p[2]));
                     if (aRow != nullptr)
                         aRow[dx] = p[3];
                 }
             }
+            int mean[3];
+            for (int c = 0; c < 3; ++c)
+                mean[c] = (sum[c] + count / 2) / count;
             colour->planes[VPX_PLANE_U][colour->stride[VPX_PLANE_U] * (y / 2) + x / 2] =
                 static_cast<uchar>(blueDifference(mean[0], mean[1], mean[2]));
             colour->planes[VPX_PLANE_V][colour->stride[VPX_PLANE_V] * (y / 2) + x / 2] =

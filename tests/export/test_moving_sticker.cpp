@@ -25,6 +25,8 @@
 
 #include <cmath>
 
+#include <sched.h>
+
 using Format = Encoder::Format;
 
 namespace {
@@ -333,6 +335,49 @@ private Q_SLOTS:
     }
 
     // Each platform's moving sticker, read back by another program, keeps its rules.
+    // The encoder's threads are a fixed number, so its bytes are the same
+    // on every run and however many processors the program may use: here
+    // once on all of them and once pinned to the first one it has (the
+    // encoder's threads start from this thread and keep its mask).
+    void webmIsTheSameOnAnyNumberOfProcessors()
+    {
+        const QSize size(200, 160);
+        QList<QImage> frames;
+        for (int i = 0; i < 12; ++i) {
+            QImage frame(size, QImage::Format_ARGB32);
+            frame.fill(i % 2 == 0 ? QColor(Qt::transparent) : QColor(250, 250, 240, 128));
+            QPainter painter(&frame);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(QColor(40 + 15 * i, 120, 200));
+            painter.drawEllipse(QRectF(10 + 9 * i, 20 + 3 * i, 70, 60));
+            painter.end();
+            frames.append(frame);
+        }
+        const auto encode = [&frames]() {
+            WebmEncoder encoder(70);
+            for (const QImage &frame : frames) {
+                if (!encoder.addFrame(frame, 40))
+                    return QByteArray();
+            }
+            return encoder.finish();
+        };
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof(all), &all), 0);
+        const QByteArray first = encode();
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(encode(), first);
+        int one = 0;
+        while (!CPU_ISSET(one, &all))
+            ++one;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        CPU_SET(one, &pinned);
+        QCOMPARE(sched_setaffinity(0, sizeof(pinned), &pinned), 0);
+        const QByteArray onOne = encode();
+        QCOMPARE(sched_setaffinity(0, sizeof(all), &all), 0);
+        QCOMPARE(onOne, first);
+    }
+
     void everyPlatformGetsItsMovingSticker_data()
     {
         QTest::addColumn<QString>("name");
