@@ -102,8 +102,8 @@ OutlineWindow::OutlineWindow(const OutlineLook &look, QWidget *parent)
                           QRect(kLabelLeft, kFirstRow + row * kRow + 4, 76, 24), caption, font, skin().text);
     };
     int combos = 0;
-    const auto combo = [this, &font, &combos](const QString &name, const QRect &place, int from, int to,
-                                              int step, const QString &unit) {
+    const auto combo = [this, &font, &combos](const QString &name, const QRect &place, int from, int to, int step,
+                                              const QString &unit) {
         ++combos;
         auto *made = new SkinComboBox(this);
         made->setObjectName(QStringLiteral("组合框EX%1").arg(combos));
@@ -166,8 +166,8 @@ OutlineWindow::OutlineWindow(const OutlineLook &look, QWidget *parent)
     m_dy = combo(QStringLiteral("向下偏移"), QRect(kControlLeft + 140, kFirstRow + 3 * kRow, 130, 30),
                  -Shadow::kMaxOffset, Shadow::kMaxOffset, 1, QStringLiteral("下 %1"));
     label(QStringLiteral("模糊"), 4);
-    m_blur = combo(QStringLiteral("模糊"), QRect(kControlLeft, kFirstRow + 4 * kRow, 130, 30), 0, Shadow::kMaxBlur,
-                   1, QStringLiteral("%1 像素"));
+    m_blur = combo(QStringLiteral("模糊"), QRect(kControlLeft, kFirstRow + 4 * kRow, 130, 30), 0, Shadow::kMaxBlur, 1,
+                   QStringLiteral("%1 像素"));
     label(QStringLiteral("阴影颜色"), 5);
     swatchRow(5, m_shadowColours, true);
     SkinButton *otherShadow = button(QStringLiteral("其他颜色…"), QRect(otherLeft, kFirstRow + 5 * kRow, 96, 30));
@@ -179,9 +179,7 @@ OutlineWindow::OutlineWindow(const OutlineLook &look, QWidget *parent)
     SkinButton *closer = SkinButton::headerButton(this, QStringLiteral("按钮EX1"), QRect(kWidth - 39, 11, 20, 20),
                                                   SkinButton::Glyph::Close, QStringLiteral("关闭"), skin());
 
-    connect(m_width, &SkinComboBox::selectionChanged, this, [this](int number) {
-        m_look.outline.width = number - 1;
-    });
+    connect(m_width, &SkinComboBox::selectionChanged, this, [this](int number) { m_look.outline.width = number - 1; });
     connect(m_shadowOn, &QAbstractButton::clicked, this, [this] {
         m_look.shadowOn = m_shadowOn->isChecked();
         showLook();

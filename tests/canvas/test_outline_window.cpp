@@ -88,20 +88,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strength");  // 浓淡 as shown, the nearest step
         const QColor defaultShadow(0, 0, 0, 110);
         QTest::newRow("nothing: white 6 px, no shadow")
-            << OptionalOutline() << OptionalShadow() << 6 << QColor(Qt::white) << false << 4 << 4 << 6
-            << defaultShadow << QStringLiteral("45%");
+            << OptionalOutline() << OptionalShadow() << 6 << QColor(Qt::white) << false << 4 << 4 << 6 << defaultShadow
+            << QStringLiteral("45%");
         QTest::newRow("its own outline") << OptionalOutline(Outline{13, QColor(0x12, 0x34, 0x56)}) << OptionalShadow()
                                          << 13 << QColor(0x12, 0x34, 0x56) << false << 4 << 4 << 6 << defaultShadow
                                          << QStringLiteral("45%");
-        QTest::newRow("its own shadow") << OptionalOutline()
-                                        << OptionalShadow(Shadow{-7, 12, 3, QColor(200, 0, 0, 60)}) << 6
-                                        << QColor(Qt::white) << true << -7 << 12 << 3 << QColor(200, 0, 0, 60) << QStringLiteral("25%");
+        QTest::newRow("its own shadow") << OptionalOutline() << OptionalShadow(Shadow{-7, 12, 3, QColor(200, 0, 0, 60)})
+                                        << 6 << QColor(Qt::white) << true << -7 << 12 << 3 << QColor(200, 0, 0, 60)
+                                        << QStringLiteral("25%");
         QTest::newRow("too wide, too far, too soft")
             << OptionalOutline(Outline{35, Qt::black}) << OptionalShadow(Shadow{-90, 41, 50, QColor(0, 0, 255, 255)})
             << 20 << QColor(Qt::black) << true << -40 << 40 << 20 << QColor(0, 0, 255, 255) << QStringLiteral("100%");
-        QTest::newRow("below the ranges") << OptionalOutline(Outline{-3, Qt::black})
-                                          << OptionalShadow(Shadow{3, -41, -2, QColor(0, 0, 0, 0)}) << 0
-                                          << QColor(Qt::black) << true << 3 << -40 << 0 << QColor(0, 0, 0, 0) << QStringLiteral("0%");
+        QTest::newRow("below the ranges")
+            << OptionalOutline(Outline{-3, Qt::black}) << OptionalShadow(Shadow{3, -41, -2, QColor(0, 0, 0, 0)}) << 0
+            << QColor(Qt::black) << true << 3 << -40 << 0 << QColor(0, 0, 0, 0) << QStringLiteral("0%");
     }
 
     void theLookOfAnItem()
@@ -208,10 +208,10 @@ private Q_SLOTS:
         QTest::mouseClick(window->colourSwatch(2), Qt::LeftButton);  // red
         QTest::mouseClick(window->shadowBox(), Qt::LeftButton);
         QVERIFY(window->dxBox()->isEnabled());
-        Q_EMIT window->dxBox()->selectionChanged(1);                                  // -40
-        Q_EMIT window->dyBox()->selectionChanged(2 * Shadow::kMaxOffset + 1);         // 40
-        Q_EMIT window->blurBox()->selectionChanged(10);                               // 9
-        QTest::mouseClick(window->shadowSwatch(6), Qt::LeftButton);                   // blue
+        Q_EMIT window->dxBox()->selectionChanged(1);                                             // -40
+        Q_EMIT window->dyBox()->selectionChanged(2 * Shadow::kMaxOffset + 1);                    // 40
+        Q_EMIT window->blurBox()->selectionChanged(10);                                          // 9
+        QTest::mouseClick(window->shadowSwatch(6), Qt::LeftButton);                              // blue
         Q_EMIT window->strengthBox()->selectionChanged(100 / OutlineWindow::kStrengthStep + 1);  // 100%
         QSignalSpy accepted(window.data(), &OutlineWindow::accepted);
         if (enter) {
