@@ -4,6 +4,7 @@
 #include "canvas/canvas_view.h"
 #include "canvas/crop_window.h"
 #include "canvas/cutout_window.h"
+#include "canvas/outline_window.h"
 #include "canvas/slot_window.h"
 #include "canvas/text_editor.h"
 #include "canvas/text_panel.h"
@@ -94,6 +95,26 @@ CanvasWindow::CanvasWindow(QWidget *owner, const CanvasPictures &pictures)
     connect(&m_model, &CompositionModel::edited, this, &CanvasWindow::updateTextPanel);
     connect(&m_handles, &CanvasHandles::changed, this, &CanvasWindow::updateTextPanel);
     m_layerMenu.setOpenCrop([this](int id) { openCrop(id); });
+    m_layerMenu.setOpenOutline([this](int id) { openOutlineWindow(id); });
+}
+
+OutlineWindow *CanvasWindow::outlineWindow() const
+{
+    return m_outlineWindow.data();
+}
+
+void CanvasWindow::openOutlineWindow(int id)
+{
+    if (m_outlineWindow)
+        m_outlineWindow->close();
+    if (m_model.item(id) == nullptr)
+        return;
+    m_outlineWindow = new OutlineWindow(OutlineLook::of(m_model.itemOutline(id), m_model.itemShadow(id)), this);
+    connect(m_outlineWindow, &OutlineWindow::accepted, this, [this, id](const OutlineLook &look) {
+        m_layerMenu.applyOutlineAndShadow(id, look.chosenOutline(), look.chosenShadow());
+        activate();
+    });
+    m_outlineWindow->ask(this);
 }
 
 SlotWindow *CanvasWindow::slotWindow() const

@@ -13,6 +13,7 @@ class CanvasView;
 class CropWindow;
 class CutoutWindow;
 class SlotWindow;
+class OutlineWindow;
 class TextEditor;
 class TextPanel;
 class QMimeData;
@@ -104,6 +105,10 @@ public:
     // the item's kind, a caption's words as the default words).
     void openSlotWindow(int id);
     SlotWindow *slotWindow() const;
+    // 描边 › 自定义…: the 自定义描边 window for the item `id`, opened with its
+    // outline and shadow; 完成 gives it both as one step.
+    void openOutlineWindow(int id);
+    OutlineWindow *outlineWindow() const;
     // 添加文字 and T: a text item in the middle of the canvas, on top,
     // selected, its words open for typing (one step for the placing, one for
     // the words typed).
@@ -163,6 +168,7 @@ private:
     std::optional<QFont> m_blankCaptionFont;
     QPointer<CutoutWindow> m_cutOut;
     QPointer<SlotWindow> m_slotWindow;
+    QPointer<OutlineWindow> m_outlineWindow;
     TextEditor *m_textEditor;
     TextPanel *m_textPanel;
     int m_editedText = 0;

@@ -70,6 +70,7 @@ QList<LayerMenuCommands::MenuEntry> LayerMenuCommands::outlineEntries()
         {OutlineNone, QStringLiteral("去掉"), QString()},
         {OutlineShadowSeparator, QStringLiteral("分割线"), QString(), true},
         {OutlineShadow, QStringLiteral("阴影"), QString()},
+        {OutlineCustom, QStringLiteral("自定义…"), QString()},
     };
 }
 
@@ -544,7 +545,13 @@ void LayerMenuCommands::runOutline(int entry)
         return applyShadow(id,
                            m_model.itemShadow(id) ? std::nullopt
                                                   : std::optional<Composition::ItemShadow>(Composition::ItemShadow{}));
-    else
+    else if (entry == OutlineCustom) {
+        if (m_openOutline) {
+            m_manipulation.settleGestures();
+            m_openOutline(id);
+        }
+        return;
+    } else
         return;  // the separators and numbers outside the submenu
     applyOutline(id, outline);
 }
@@ -558,6 +565,22 @@ void LayerMenuCommands::applyOutline(int id, const std::optional<Composition::It
     m_manipulation.settleGestures();
     const CanvasCommand::Side before = m_history.capture(id);
     m_model.setItemOutline(id, outline);
+    m_history.record(CanvasCommand::Outline, before);
+}
+
+void LayerMenuCommands::applyOutlineAndShadow(int id, const std::optional<Composition::ItemOutline> &outline,
+                                              const std::optional<Composition::ItemShadow> &shadow)
+{
+    const Composition::Item *item = m_model.item(id);
+    if (item == nullptr || (!item->isPicture() && !item->can().text)
+        || (item->shapeOutline == outline && item->shadow == shadow)
+        || (outline && (outline->width < 0 || outline->width > Composition::ItemOutline::kMaxWidth))
+        || (shadow && !shadow->valid()))
+        return;
+    m_manipulation.settleGestures();
+    const CanvasCommand::Side before = m_history.capture(id);
+    m_model.setItemOutline(id, outline);
+    m_model.setItemShadow(id, shadow);
     m_history.record(CanvasCommand::Outline, before);
 }
 

@@ -77,7 +77,8 @@ public:
     // The rows of the 描边 submenu: an outline of the selection's shape, three
     // widths and two colours (a width keeps the colour, a colour the width;
     // either gives an item without an outline one), or none again; after
-    // them 阴影 puts a soft shadow under the shape (and its outline) or takes it away.
+    // them 阴影 puts a soft shadow under the shape (and its outline) or takes it away;
+    // 自定义… opens the 自定义描边 window for any width, colour and shadow.
     enum OutlineEntry {
         OutlineThin = 1,
         OutlineMedium = 2,
@@ -89,6 +90,7 @@ public:
         OutlineNone = 8,
         OutlineShadowSeparator = 9,
         OutlineShadow = 10,
+        OutlineCustom = 11,
     };
     // The widths of 细, 中 and 粗, in canvas pixels.
     static constexpr int kThinOutline = 3;
@@ -195,6 +197,13 @@ public:
     // Gives the item `id` the outline of its shape (none: bare again) as one
     // step in the history; nothing when it has that outline already.
     void applyOutline(int id, const std::optional<Composition::ItemOutline> &outline);
+    // What 自定义… (描边) runs with the selected item's id; the canvas window opens the 自定义描边 window.
+    void setOpenOutline(std::function<void(int)> open) { m_openOutline = std::move(open); }
+    // Gives the item `id` both its outline and its shadow (none: without) as
+    // one step in the history; nothing when it has both already, or when
+    // either is out of range.
+    void applyOutlineAndShadow(int id, const std::optional<Composition::ItemOutline> &outline,
+                               const std::optional<Composition::ItemShadow> &shadow);
     // What 设为模板槽… runs with the selected item's id: the canvas window opens the naming window.
     void setOpenSlotWindow(std::function<void(int)> open) { m_openSlotWindow = std::move(open); }
     // Whether 设为模板槽… can act: a text item or a placed picture is selected.
@@ -253,4 +262,5 @@ private:
     std::function<void()> m_addText;
     std::function<void(int)> m_editText;
     std::function<void(int)> m_openCrop;
+    std::function<void(int)> m_openOutline;
 };

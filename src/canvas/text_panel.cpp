@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/text_panel.h"
 
+#include "canvas/colour_swatch.h"
 #include "document/text_layout.h"
 #include "kit/skin_check_box.h"
 #include "kit/skin_combo_box.h"
@@ -9,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QFontDatabase>
-#include <QPainter>
 
 #include <functional>
 
@@ -28,40 +28,6 @@ constexpr int kOutlineWidth = 3;
 // The edges of 描边 and the faces of 底框, in row order after 无.
 const QList<QColor> kEdges{QColor(Qt::white), QColor(Qt::black)};
 const QList<QColor> kFaces{QColor(Qt::white), QColor(Qt::black), QColor(0xFF, 0xE0, 0x66)};
-
-// A square of one colour, ringed when it is the text's colour.
-class ColourSwatch : public QAbstractButton
-{
-public:
-    ColourSwatch(const QColor &colour, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_colour(colour)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(QStringLiteral("颜色 %1").arg(colour.name()));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Skin skin;
-        const QRectF face = QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5);
-        painter.setPen(QPen(skin.panelBorder, 1));
-        painter.setBrush(m_colour);
-        painter.drawRoundedRect(face, 4, 4);
-        if (isChecked() || hasFocus()) {
-            painter.setPen(QPen(skin.accent, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        }
-    }
-
-private:
-    QColor m_colour;
-};
 
 }  // namespace
 

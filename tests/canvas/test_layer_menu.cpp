@@ -88,7 +88,7 @@ private Q_SLOTS:
         for (const PopupMenu::Entry &entry : menu.submenu(LayerMenuCommands::Outline)->entries())
             outlines << entry.text;
         QCOMPARE(outlines,
-                 QStringList({"细", "中", "粗", "分割线", "白色", "黑色", "分割线", "去掉", "分割线", "阴影"}));
+                 QStringList({"细", "中", "粗", "分割线", "白色", "黑色", "分割线", "去掉", "分割线", "阴影", "自定义…"}));
         QCOMPARE(menu.submenu(LayerMenuCommands::Crop)->style().entryHeight, menu.style().entryHeight);
         QStringList crops;
         for (const PopupMenu::Entry &entry : menu.submenu(LayerMenuCommands::Crop)->entries())

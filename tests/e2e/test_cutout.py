@@ -13,6 +13,7 @@ MAIN_X, MAIN_Y = 50, 50
 CANVAS_X, CANVAS_Y = MAIN_X + 297, MAIN_Y + 112
 CUTOUT_TITLE = "抠图"
 CROP_TITLE = "自定义裁剪"
+OUTLINE_TITLE = "自定义描边"
 # The photo is drawn 260 x 195 at (60, 100) of the canvas's area; its subject, an
 # ellipse, fills the middle of it.
 DRAWN = (260, 195)
@@ -179,9 +180,9 @@ class CutoutTest(PelmoraTestCase):
         centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
         app.click(*centre)
         # Up from nothing marks 设为模板槽…, then 添加文字 and 描边; 描边's submenu opens at 细; Up
-        # goes round to its last row, 阴影.
+        # goes round to its last row, 自定义…, and on to 阴影.
         app.key("Menu")
-        app.key("Up", "Up", "Up", "Right", "Up", "Return")
+        app.key("Up", "Up", "Up", "Right", "Up", "Up", "Return")
 
         # The shadow, 4 px right and down and blurred over 6, reaches past the
         # photo's right and bottom edges: the sticker grows that way, and the
@@ -195,6 +196,34 @@ class CutoutTest(PelmoraTestCase):
         app.wait_window_gone(TOAST_TITLE, timeout=15)
 
         # One step back: no shadow.
+        app.click(*centre)
+        app.key("ctrl+z")
+        width, height, alpha = self.save_transparent(app, bundle, "2.png")
+        self.assertEqual((width, height), (DRAWN[0] + 8, DRAWN[1] + 8))
+
+    def test_the_custom_row_gives_the_photo_an_outline_of_its_own(self):
+        bundle = self.bundle(config_ini="[up]\r\nup=o\r\n")
+        app = self.launch(bundle, args=[self.composition_with_a_photo()])
+        app.window(CANVAS_TITLE)
+        centre = (CANVAS_X + 60 + DRAWN[0] // 2, CANVAS_Y + 100 + DRAWN[1] // 2)
+        app.click(*centre)
+        # 描边's submenu opens at 细; Up goes round to its last row, 自定义….
+        app.key("Menu")
+        app.key("Up", "Up", "Up", "Right", "Up", "Return")
+        window = app.window(OUTLINE_TITLE)
+        self.assertEqual(window.geometry()[2:], (420, 392))
+        # The keyboard starts in 粗细 at 6 px: four steps down make 10 px; Enter is 完成.
+        app.key("Down", "Down", "Down", "Down")
+        app.key("Return")
+        app.wait_window_gone(OUTLINE_TITLE)
+
+        # The white 10 px outline reaches past the photo on every side.
+        width, height, alpha = self.save_transparent(app, bundle, "1.png")
+        self.assertGreaterEqual(width, DRAWN[0] + 8 + 18)
+        self.assertGreaterEqual(height, DRAWN[1] + 8 + 18)
+        app.wait_window_gone(TOAST_TITLE, timeout=15)
+
+        # One step back: the bare photo.
         app.click(*centre)
         app.key("ctrl+z")
         width, height, alpha = self.save_transparent(app, bundle, "2.png")
