@@ -327,7 +327,7 @@ QImage CutoutSession::workingMask() const
     return toImage(kept(m_data->states.back().mask));
 }
 
-struct CutoutSession::Refinement::Parts
+struct CutoutSession::Refinement::Pieces
 {
     cv::Mat full;
     cv::Mat fullAlpha;
@@ -369,7 +369,7 @@ CutoutSession::Refinement CutoutSession::refinement() const
         return refinement;
     const Data &d = *m_data;
     try {
-        auto parts = std::make_shared<Refinement::Parts>();
+        auto parts = std::make_shared<Refinement::Pieces>();
         // The pictures are never written after the start: shared.
         parts->full = d.full;
         parts->fullAlpha = d.fullAlpha;
@@ -391,9 +391,9 @@ QImage CutoutSession::mask(Edge edge) const
     return refinement().mask(edge);
 }
 
-QImage CutoutSession::Refinement::Parts::refined(Edge edge) const
+QImage CutoutSession::Refinement::Pieces::refined(Edge edge) const
 {
-    const Parts &d = *this;
+    const Pieces &d = *this;
     const State &latest = d.last;
     const cv::Mat smallKept = kept(latest.mask);
     // Feathered over about a working pixel: soft hair and fur instead of a staircase.

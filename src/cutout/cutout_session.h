@@ -104,8 +104,8 @@ public:
 
     private:
         friend class CutoutSession;
-        struct Parts;
-        std::shared_ptr<const Parts> m_parts;
+        struct Pieces;
+        std::shared_ptr<const Pieces> m_parts;
     };
     Refinement refinement() const;
 

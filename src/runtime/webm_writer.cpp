@@ -8,7 +8,7 @@
 
 namespace {
 
-// Element ids, as Matroska's specification numbers them.
+// Element ids, the numbers Matroska and WebM give their elements.
 enum Id : quint32 {
     Ebml = 0x1A45DFA3,
     EbmlVersion = 0x4286,
